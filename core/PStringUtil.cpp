@@ -1,0 +1,42 @@
+#include "core/PStringUtil.h"
+
+#include <algorithm>
+
+bool IsSpace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+void Trim(std::string& text)
+{
+    auto first = std::find_if_not(text.begin(), text.end(), IsSpace);
+    text.erase(text.begin(), first);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), IsSpace).base();
+    text.erase(last, text.end());
+}
+
+bool IsNumber(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '-' || c == '.' || (c >= '0' && c <= '9'); });
+}
+
+bool IsInteger(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+}
+
+void ToLower(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
+void ToUpper(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}

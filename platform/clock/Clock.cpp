@@ -1,0 +1,49 @@
+#include "platform/clock/Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace plat
+{
+namespace
+{
+const auto programStart = std::chrono::steady_clock::now();
+std::function<uint32_t()> millisecondSource;
+std::function<void(uint32_t)> sleeper;
+} // namespace
+
+uint32_t GetMilliseconds()
+{
+    if (millisecondSource)
+        return millisecondSource();
+    auto elapsed = std::chrono::steady_clock::now() - programStart;
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void Sleep(uint32_t milliseconds)
+{
+    if (sleeper)
+        sleeper(milliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::tm LocalTime()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+void SetMillisecondSource(std::function<uint32_t()> source)
+{
+    millisecondSource = std::move(source);
+}
+
+void SetSleeper(std::function<void(uint32_t)> replacement)
+{
+    sleeper = std::move(replacement);
+}
+} // namespace plat

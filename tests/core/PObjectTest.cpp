@@ -1,0 +1,86 @@
+#include "core/PObject.h"
+#include "core/PObjectList.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+struct Counted : IPObject
+{
+    int32_t GetByteSize() const override { return 8; }
+    std::string GetTypeName() const override { return "Counted"; }
+};
+} // namespace
+
+TEST(IPObject, ReleaseSetsCountToZeroAndFreesNothing)
+{
+    Counted object;
+    for (int i = 0; i < 5; ++i)
+        object.AddRef();
+    object.Release();
+    EXPECT_EQ(object.GetRefCount(), 0);
+    object.AddRef();
+    EXPECT_EQ(object.GetRefCount(), 1);
+}
+
+TEST(CPRef, CopyAssignAndDestroyCountWithoutFreeing)
+{
+    Counted a, b;
+    {
+        CPRef first(&a);
+        CPRef second(first);
+        EXPECT_EQ(a.GetRefCount(), 2);
+        second = &b;
+        EXPECT_EQ(a.GetRefCount(), 0); // Release resets, it does not decrement
+        EXPECT_EQ(b.GetRefCount(), 1);
+        second = second; // self-assignment keeps the object held
+        EXPECT_EQ(second.Get(), &b);
+        CPRef empty;
+        EXPECT_FALSE(empty.IsValid());
+    }
+    EXPECT_EQ(b.GetRefCount(), 0);
+    EXPECT_TRUE(CPObjectList::Global().Contains(&a));
+}
+
+TEST(CPObjectList, HoldsLiveObjectsInConstructionOrder)
+{
+    auto first = std::make_unique<Counted>();
+    auto second = std::make_unique<Counted>();
+    const auto& objects = CPObjectList::Global().Objects();
+    auto last = std::prev(objects.end());
+    EXPECT_EQ(*last, second.get());
+    EXPECT_EQ(*std::prev(last), first.get());
+    IPObject* gone = first.get();
+    first.reset();
+    EXPECT_FALSE(CPObjectList::Global().Contains(gone));
+}
+
+TEST(CPObjectList, DeleteAllPendingDeletesAndSkipsNull)
+{
+    PendingObjects().push_back(new Counted);
+    PendingObjects().push_back(nullptr);
+    DeleteAllPending();
+    EXPECT_TRUE(PendingObjects().empty());
+    DeleteAllPending();
+    EXPECT_TRUE(PendingObjects().empty());
+}
+
+TEST(ObjectText, RoundTripsLiveObjectsOnlyWithAllBits)
+{
+    Counted object;
+    std::string text = ObjectToText(&object);
+    EXPECT_EQ(text, std::to_string(reinterpret_cast<intptr_t>(&object)));
+    EXPECT_EQ(TextToObject(text), &object);
+    EXPECT_EQ(TextToObject("0"), nullptr);
+    EXPECT_EQ(TextToObject("not a number"), nullptr);
+    // An address above 4 GiB that names no object.
+    EXPECT_EQ(TextToObject("81985529216486895"), nullptr);
+    // Only the low 32 bits of a live object name nothing.
+    auto low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&object));
+    if (reinterpret_cast<uintptr_t>(&object) > 0xffffffffu)
+    {
+        EXPECT_EQ(TextToObject(std::to_string(low)), nullptr);
+    }
+}
