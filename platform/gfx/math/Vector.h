@@ -1,0 +1,191 @@
+#pragma once
+
+// Plain vectors with the usual arithmetic. Points transform as row vectors (v x M).
+namespace plat
+{
+
+struct Vector2
+{
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct Vector3
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+struct Vector4
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+};
+
+// Vector2 operators
+inline Vector2 operator+(const Vector2& a, const Vector2& b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vector2 operator-(const Vector2& a, const Vector2& b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vector2 operator-(const Vector2& a)
+{
+    return {-a.x, -a.y};
+}
+inline Vector2 operator*(const Vector2& a, float s)
+{
+    return {a.x * s, a.y * s};
+}
+inline Vector2 operator*(float s, const Vector2& a)
+{
+    return a * s;
+}
+inline Vector2 operator/(const Vector2& a, float s)
+{
+    return {a.x / s, a.y / s};
+}
+inline Vector2& operator+=(Vector2& a, const Vector2& b)
+{
+    return a = a + b;
+}
+inline Vector2& operator-=(Vector2& a, const Vector2& b)
+{
+    return a = a - b;
+}
+inline Vector2& operator*=(Vector2& a, float s)
+{
+    return a = a * s;
+}
+inline Vector2& operator/=(Vector2& a, float s)
+{
+    return a = a / s;
+}
+inline bool operator==(const Vector2& a, const Vector2& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// Vector3 operators
+inline Vector3 operator+(const Vector3& a, const Vector3& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector3 operator-(const Vector3& a, const Vector3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3 operator-(const Vector3& a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+inline Vector3 operator*(const Vector3& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline Vector3 operator*(float s, const Vector3& a)
+{
+    return a * s;
+}
+inline Vector3 operator/(const Vector3& a, float s)
+{
+    return {a.x / s, a.y / s, a.z / s};
+}
+inline Vector3& operator+=(Vector3& a, const Vector3& b)
+{
+    return a = a + b;
+}
+inline Vector3& operator-=(Vector3& a, const Vector3& b)
+{
+    return a = a - b;
+}
+inline Vector3& operator*=(Vector3& a, float s)
+{
+    return a = a * s;
+}
+inline Vector3& operator/=(Vector3& a, float s)
+{
+    return a = a / s;
+}
+inline bool operator==(const Vector3& a, const Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Vector4 operators
+inline Vector4 operator+(const Vector4& a, const Vector4& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline Vector4 operator-(const Vector4& a, const Vector4& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline Vector4 operator-(const Vector4& a)
+{
+    return {-a.x, -a.y, -a.z, -a.w};
+}
+inline Vector4 operator*(const Vector4& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s, a.w * s};
+}
+inline Vector4 operator*(float s, const Vector4& a)
+{
+    return a * s;
+}
+inline Vector4 operator/(const Vector4& a, float s)
+{
+    return {a.x / s, a.y / s, a.z / s, a.w / s};
+}
+inline Vector4& operator+=(Vector4& a, const Vector4& b)
+{
+    return a = a + b;
+}
+inline Vector4& operator-=(Vector4& a, const Vector4& b)
+{
+    return a = a - b;
+}
+inline Vector4& operator*=(Vector4& a, float s)
+{
+    return a = a * s;
+}
+inline Vector4& operator/=(Vector4& a, float s)
+{
+    return a = a / s;
+}
+inline bool operator==(const Vector4& a, const Vector4& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+float Vec2Length(const Vector2& v);
+float Vec2LengthSq(const Vector2& v);
+float Vec2Dot(const Vector2& a, const Vector2& b);
+// z of the 3D cross product: positive when b lies counter-clockwise of a.
+float Vec2CCW(const Vector2& a, const Vector2& b);
+Vector2 Vec2Normalize(const Vector2& v); // zero stays zero
+Vector2 Vec2Lerp(const Vector2& a, const Vector2& b, float t);
+
+float Vec3Length(const Vector3& v);
+float Vec3LengthSq(const Vector3& v);
+float Vec3Dot(const Vector3& a, const Vector3& b);
+Vector3 Vec3Cross(const Vector3& a, const Vector3& b);
+Vector3 Vec3Normalize(const Vector3& v); // zero stays zero
+Vector3 Vec3Lerp(const Vector3& a, const Vector3& b, float t);
+Vector3 Vec3Minimize(const Vector3& a, const Vector3& b); // component-wise minimum
+Vector3 Vec3Maximize(const Vector3& a, const Vector3& b); // component-wise maximum
+Vector3 Vec3Scale(const Vector3& v, float s);
+Vector3 Vec3Modulate(const Vector3& a, const Vector3& b); // component-wise product
+
+float Vec4Length(const Vector4& v);
+float Vec4LengthSq(const Vector4& v);
+float Vec4Dot(const Vector4& a, const Vector4& b);
+Vector4 Vec4Normalize(const Vector4& v); // zero stays zero
+Vector4 Vec4Lerp(const Vector4& a, const Vector4& b, float t);
+
+} // namespace plat
