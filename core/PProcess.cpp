@@ -1,0 +1,23 @@
+#include "core/PProcess.h"
+
+bool IPProcess::Start()
+{
+    if (running)
+        return false;
+    stopRequested = false;
+    running = true;
+    return true;
+}
+
+void IPProcess::Stop()
+{
+    stopRequested = true;
+    running = false;
+}
+
+void IPProcess::MarkKilled()
+{
+    // A killed process must be addable again, so it is no longer marked running.
+    stopRequested = true;
+    running = false;
+}
