@@ -1,0 +1,7 @@
+#include "core/PArchiveTable.h"
+
+std::vector<CPArchiveRecord>& GetArchiveTable()
+{
+    static std::vector<CPArchiveRecord> table;
+    return table;
+}

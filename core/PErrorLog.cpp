@@ -1,0 +1,65 @@
+#include "core/PErrorLog.h"
+
+#include "core/PResult.h"
+
+#include <charconv>
+#include <unordered_map>
+
+namespace
+{
+std::unordered_map<int32_t, CPErrorText>& ErrorTexts()
+{
+    static std::unordered_map<int32_t, CPErrorText> texts = {
+        {kResultOk, {"S_OK", "The operation completed successfully."}},
+        {kResultFail, {"E_FAIL", "An undetermined error occurred."}},
+    };
+    return texts;
+}
+
+std::string HexCode(int32_t code)
+{
+    char digits[8];
+    const auto result = std::to_chars(digits, digits + sizeof(digits), static_cast<uint32_t>(code), 16);
+    std::string text(digits, result.ptr);
+    return "0x" + std::string(8 - text.size(), '0') + text;
+}
+} // namespace
+
+void CPErrorLog::Write(int32_t tag, const std::string& text)
+{
+    if (sink)
+        sink(tag, text);
+}
+
+CPErrorLog* GetErrorLog()
+{
+    static CPErrorLog log;
+    return &log;
+}
+
+std::string ComposeDeviceErrorReport(const std::string& sourceFile, int32_t line,
+                                     const std::string& name, const std::string& description)
+{
+    return "DXError if " + sourceFile + " on line " + std::to_string(line) + "\n" + name + "\n" +
+           description + "\n";
+}
+
+void ReportDeviceError(const std::string& sourceFile, int32_t line, int32_t code, int32_t tag)
+{
+    const CPErrorText text = GetErrorText(code);
+    GetErrorLog()->Write(tag, ComposeDeviceErrorReport(sourceFile, line, text.name, text.description));
+}
+
+void RegisterErrorText(int32_t code, const std::string& name, const std::string& description)
+{
+    ErrorTexts()[code] = CPErrorText{name, description};
+}
+
+CPErrorText GetErrorText(int32_t code)
+{
+    const auto& texts = ErrorTexts();
+    const auto found = texts.find(code);
+    if (found != texts.end())
+        return found->second;
+    return CPErrorText{HexCode(code), "Unknown error."};
+}

@@ -1,0 +1,175 @@
+#include "core/PFileReader.h"
+
+#include "core/PArchiveTable.h"
+#include "core/PResult.h"
+#include "core/PScramble.h"
+#include "core/PStringUtil.h"
+#include "platform/fs/Path.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace
+{
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Only regular files are opened: a folder or a pipe with a data file's name is "missing".
+FileHandle OpenForReading(const std::string& path)
+{
+    if (!plat::IsRegularFile(path))
+        return nullptr;
+    return FileHandle(std::fopen(path.c_str(), "rb"));
+}
+
+// Size of an open file, or -1 when it cannot be told or does not fit the 32-bit length.
+int64_t FileSize(std::FILE* file)
+{
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    const off_t size = ftello(file);
+    if (size < 0 || size > std::numeric_limits<int32_t>::max())
+        return -1;
+    return size;
+}
+
+size_t ReadAll(std::FILE* file, uint8_t* destination, size_t count)
+{
+    size_t got = 0;
+    while (got < count)
+    {
+        const size_t n = std::fread(destination + got, 1, count - got, file);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+} // namespace
+
+CPFileReader::CPFileReader(const std::string& name, bool scrambledFile)
+    : fileName(name), scrambled(scrambledFile)
+{
+    ToLower(fileName);
+}
+
+int32_t CPFileReader::Load()
+{
+    data.clear();
+    const int32_t result = LoadLooseFile(plat::ResolvePath(fileName));
+    if (result != 1)
+        return result;
+    return LoadFromArchives();
+}
+
+// Answers 1 when the file does not open, so the archives are tried next.
+int32_t CPFileReader::LoadLooseFile(const std::string& path)
+{
+    FileHandle file = OpenForReading(path);
+    if (!file)
+        return 1;
+    const int64_t size = FileSize(file.get());
+    if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
+        return kResultFail;
+
+    length = static_cast<int32_t>(size);
+    data.assign(static_cast<size_t>(size), 0);
+    if (ReadAll(file.get(), data.data(), data.size()) != data.size())
+        return kResultFail;
+    if (scrambled)
+        UnscrambleBuffer(data.data(), data.size());
+    return kResultOk;
+}
+
+int32_t CPFileReader::LoadFromArchives()
+{
+    for (const CPArchiveRecord& record : GetArchiveTable())
+    {
+        const auto found = record.entries.find(fileName);
+        if (found == record.entries.end())
+            continue;
+        FileHandle archive = OpenForReading(plat::ResolvePath(record.archivePath));
+        if (!archive)
+            continue;
+
+        const CPArchiveEntry entry = found->second;
+        const int64_t archiveSize = FileSize(archive.get());
+        if (entry.offset < 0 || entry.size < 0 || archiveSize < entry.offset ||
+            fseeko(archive.get(), entry.offset, SEEK_SET) != 0)
+            return kResultFail;
+
+        // Never allocate more than the archive can hold: a damaged index may claim anything.
+        const int64_t available = std::min<int64_t>(entry.size, archiveSize - entry.offset);
+        length = entry.size;
+        data.assign(static_cast<size_t>(available), 0);
+        const size_t got = ReadAll(archive.get(), data.data(), data.size());
+        UnscrambleBuffer(data.data(), data.size());
+        return got == static_cast<size_t>(entry.size) ? kResultOk : kResultFail;
+    }
+    return kResultFail;
+}
+
+int32_t CPFileReader::Read(void* destination, int32_t count)
+{
+    if (count < 0)
+    {
+        pastEnd = true;
+        return kResultFail;
+    }
+    const int32_t copied = std::min(count, Remaining());
+    if (copied > 0)
+        std::memcpy(destination, data.data() + cursor, static_cast<size_t>(copied));
+    if (copied < count)
+    {
+        std::memset(static_cast<uint8_t*>(destination) + copied, 0,
+                    static_cast<size_t>(count - copied));
+        pastEnd = true;
+    }
+    cursor += copied;
+    return copied == count ? kResultOk : kResultFail;
+}
+
+int32_t CPFileReader::ReadInt()
+{
+    uint8_t bytes[4];
+    Read(bytes, 4);
+    const uint32_t value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                           static_cast<uint32_t>(bytes[2]) << 16 |
+                           static_cast<uint32_t>(bytes[3]) << 24;
+    return static_cast<int32_t>(value);
+}
+
+float CPFileReader::ReadFloat()
+{
+    return std::bit_cast<float>(static_cast<uint32_t>(ReadInt()));
+}
+
+std::string CPFileReader::ReadString()
+{
+    const int32_t count = ReadInt();
+    if (count < 0 || count > Remaining())
+    {
+        pastEnd = true;
+        cursor = GetLength();
+        return std::string();
+    }
+    if (count == 0)
+        return std::string();
+    const char* start = GetData() + cursor;
+    cursor += count;
+    const void* zero = std::memchr(start, 0, static_cast<size_t>(count));
+    const size_t textLength = zero ? static_cast<const char*>(zero) - start : count;
+    return std::string(start, textLength);
+}
+
+void CPFileReader::SetCursor(int32_t position)
+{
+    cursor = std::clamp(position, 0, GetLength());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a whole file into memory, then hands out its bytes or reads little-endian
+// records from them with a cursor. Reads never go past the loaded bytes: a read that
+// runs out fills the rest of its destination with zeros, answers failure and marks
+// the reader (ReadPastEnd), so a loader can tell a truncated file from a good one.
+class CPFileReader
+{
+public:
+    explicit CPFileReader(const std::string& fileName, bool scrambled = false);
+    virtual ~CPFileReader() = default;
+
+    // Loads the loose file, or else the entry of that name from the archive table.
+    // kResultOk or kResultFail. The cursor is not reset.
+    int32_t Load();
+
+    const char* GetData() const { return reinterpret_cast<const char*>(data.data()); }
+    const uint8_t* GetBytes() const { return data.data(); }
+    int32_t GetLength() const { return static_cast<int32_t>(data.size()); }
+    const std::string& GetFileName() const { return fileName; }
+
+    int32_t Read(void* destination, int32_t count);
+    int32_t ReadInt();
+    float ReadFloat();
+    // A count that is negative or larger than the bytes left answers an empty text
+    // and moves the cursor to the end.
+    std::string ReadString();
+
+    int32_t GetCursor() const { return cursor; }
+    void SetCursor(int32_t position);
+    bool ReadPastEnd() const { return pastEnd; }
+
+private:
+    int32_t LoadLooseFile(const std::string& path);
+    int32_t LoadFromArchives();
+    int32_t Remaining() const { return GetLength() - cursor; }
+
+    std::vector<uint8_t> data;
+    int32_t length = 0;
+    std::string fileName;
+    bool scrambled = false;
+    int32_t cursor = 0;
+    bool pastEnd = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Hands out the meaningful lines of a text buffer: empty lines, lines holding "//"
+// and "/* ... */" blocks are dropped whole, and "[name]" lines come out as sections.
+// The buffer is not copied and need not end with a zero byte.
+class CPLexer
+{
+public:
+    CPLexer(const char* data, int32_t size);
+    virtual ~CPLexer() = default;
+
+    // Produces the next line; true when it is not empty.
+    bool NextLine();
+    bool ReadLine(std::string& out);
+
+    // 1 for an ordinary line, 0 for a section line (its brackets removed).
+    int32_t IsValueLine() const { return valueLine; }
+    const std::string& GetLine() const { return line; }
+    int32_t GetLineCount() const { return lineCount; }
+
+private:
+    void TakeRawLine(const char*& first, const char*& last);
+    bool KeepRawLine(const char* first, const char* last);
+
+    const char* data = nullptr;
+    int32_t size = 0;
+    int32_t position = 0;
+    std::string line;
+    int32_t lineCount = 0;
+    bool inCommentBlock = false;
+    int32_t valueLine = 0;
+};
