@@ -1,0 +1,85 @@
+#include "core/PCommandDispatcher.h"
+
+#include "core/PCommandReceiver.h"
+
+#include <algorithm>
+
+namespace
+{
+CPCommandDispatcher* currentDispatcher = nullptr;
+
+CPCommandEntry MakeEntry(const std::string& command, const std::string& params)
+{
+    return CPCommandEntry{command, SplitCommandParameters(params)};
+}
+
+void Deliver(CPCommandReceiver* receiver, const CPCommandEntry& entry)
+{
+    // A stopped receiver gets nothing, and nothing is kept for it.
+    if (receiver && receiver->IsRunning())
+        receiver->PushCommand(entry);
+}
+} // namespace
+
+CPCommandDispatcher* GetCommandDispatcher()
+{
+    return currentDispatcher;
+}
+
+void SetCommandDispatcher(CPCommandDispatcher* dispatcher)
+{
+    currentDispatcher = dispatcher;
+}
+
+void CPCommandDispatcher::SendByName(const std::string& name, const std::string& command,
+                                     const std::string& params)
+{
+    auto found = byName.find(name);
+    if (found == byName.end())
+        return;
+    Deliver(found->second.As<CPCommandReceiver>(), MakeEntry(command, params));
+}
+
+void CPCommandDispatcher::SendByCategory(const std::string& category, const std::string& command,
+                                         const std::string& params)
+{
+    auto found = byCategory.find(category);
+    if (found == byCategory.end())
+        return;
+    const CPCommandEntry entry = MakeEntry(command, params);
+    for (const CPRef& receiver : found->second)
+        Deliver(receiver.As<CPCommandReceiver>(), entry);
+}
+
+void CPCommandDispatcher::SendToObject(CPRef receiver, const std::string& command,
+                                       const std::string& params)
+{
+    auto* target = dynamic_cast<CPCommandReceiver*>(receiver.Get());
+    if (target && target->IsRunning())
+        target->PushCommand(MakeEntry(command, params));
+}
+
+CPRef CPCommandDispatcher::FindObject(const std::string& name) const
+{
+    auto found = byName.find(name);
+    return found == byName.end() ? CPRef() : found->second;
+}
+
+void CPCommandDispatcher::RegisterName(const std::string& name, CPCommandReceiver* receiver)
+{
+    if (receiver)
+        byName[name] = receiver;
+}
+
+void CPCommandDispatcher::AddToCategory(const std::string& category, CPCommandReceiver* receiver)
+{
+    if (receiver)
+        byCategory[category].push_back(receiver);
+}
+
+void CPCommandDispatcher::Unregister(const CPCommandReceiver* receiver)
+{
+    std::erase_if(byName, [receiver](const auto& item) { return item.second.Get() == receiver; });
+    for (auto& [category, list] : byCategory)
+        std::erase_if(list, [receiver](const CPRef& item) { return item.Get() == receiver; });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One queued command: the word and the sender's parameter text split at commas.
+struct CPCommandEntry
+{
+    std::string command;
+    std::vector<std::string> parameters;
+};
+
+// Splits a parameter text at commas, honouring quoted fields; an empty text gives none.
+std::vector<std::string> SplitCommandParameters(const std::string& text);

@@ -1,0 +1,140 @@
+#include "core/PCommandDispatcher.h"
+#include "core/PCommandReceiver.h"
+#include "tests/core/ProcessProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Strings = std::vector<std::string>;
+
+struct DispatcherFixture : testing::Test
+{
+    DispatcherFixture()
+    {
+        gamemenu.Start();
+        mainA.Start();
+        mainB.Start();
+        dispatcher.RegisterName("gamemenu", &gamemenu);
+        dispatcher.RegisterName("idle", &stopped);
+        for (CPCommandReceiver* receiver : {&mainA, &stopped, &mainB})
+            dispatcher.AddToCategory("main", receiver);
+    }
+
+    // Everything the receiver's script would see, oldest first.
+    static std::vector<CPCommandEntry> Drain(CPCommandReceiver& receiver)
+    {
+        std::vector<CPCommandEntry> taken;
+        while (receiver.SetNextCommand())
+            taken.push_back(*receiver.GetCurrentCommand());
+        return taken;
+    }
+
+    CPCommandDispatcher dispatcher;
+    CPCommandReceiver gamemenu, mainA, mainB, stopped;
+};
+} // namespace
+
+TEST(CPCommandEntry, ParametersSplitAtCommasOutsideQuotes)
+{
+    const std::pair<std::string, Strings> cases[] = {
+        {"100,5", {"100", "5"}},
+        {"12.50", {"12.50"}},
+        {"", {}},
+        {"a,,b", {"a", "", "b"}},
+        {" x , \"y,z\" ,w", {"x", "y,z", "w"}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(SplitCommandParameters(text), expected) << text;
+}
+
+TEST_F(DispatcherFixture, ByNameQueuesOneEntryTakenFirstInFirstOut)
+{
+    dispatcher.SendByName("gamemenu", "set_money", "100,5");
+    dispatcher.SendByName("gamemenu", "init_game_interface", "");
+    dispatcher.SendByName("gamemenu", "third", "x");
+
+    auto taken = Drain(gamemenu);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0].command, "set_money");
+    EXPECT_EQ(taken[0].parameters, (Strings{"100", "5"}));
+    EXPECT_EQ(taken[1].command, "init_game_interface");
+    EXPECT_TRUE(taken[1].parameters.empty());
+    EXPECT_EQ(taken[2].command, "third");
+    EXPECT_EQ(gamemenu.GetCurrentCommand(), nullptr) << "an exhausted queue clears the current";
+    EXPECT_FALSE(gamemenu.SetNextCommand());
+}
+
+TEST_F(DispatcherFixture, ALoneCommandIsDeliveredAndStaysCurrentWhileOthersArrive)
+{
+    dispatcher.SendByName("gamemenu", "only", "1");
+    ASSERT_TRUE(gamemenu.SetNextCommand());
+    const CPCommandEntry* current = gamemenu.GetCurrentCommand();
+    ASSERT_NE(current, nullptr);
+
+    for (int i = 0; i < 20; ++i)
+        dispatcher.SendByName("gamemenu", "later", std::to_string(i));
+    EXPECT_EQ(gamemenu.GetCurrentCommand()->command, "only");
+    EXPECT_EQ(gamemenu.GetCurrentCommand()->parameters, (Strings{"1"}));
+
+    ASSERT_TRUE(gamemenu.SetNextCommand());
+    EXPECT_EQ(gamemenu.GetCurrentCommand()->parameters, (Strings{"0"}));
+    EXPECT_EQ(gamemenu.GetQueuedCount(), 19u);
+}
+
+TEST_F(DispatcherFixture, StoppedReceiversGetNothingNotEvenAfterStarting)
+{
+    dispatcher.SendByName("idle", "lost", "");
+    dispatcher.SendByCategory("main", "player_dead", "");
+    stopped.Start();
+    EXPECT_FALSE(stopped.SetNextCommand());
+
+    auto a = Drain(mainA);
+    auto b = Drain(mainB);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].command, "player_dead");
+    EXPECT_EQ(b[0].command, "player_dead");
+}
+
+TEST_F(DispatcherFixture, UnknownTargetsAndNonReceiversAreIgnored)
+{
+    ProcessProbe notAReceiver(0);
+    notAReceiver.Start();
+    dispatcher.SendByName("nobody", "x", "");
+    dispatcher.SendByName("GameMenu", "x", ""); // names match exactly
+    dispatcher.SendByCategory("level", "x", "");
+    dispatcher.SendToObject(CPRef(), "x", "");
+    dispatcher.SendToObject(&notAReceiver, "x", "");
+    EXPECT_EQ(gamemenu.GetQueuedCount() + mainA.GetQueuedCount() + mainB.GetQueuedCount(), 0u);
+
+    EXPECT_FALSE(dispatcher.FindObject("nobody").IsValid());
+    EXPECT_FALSE(dispatcher.FindObject("nobody").IsValid());
+    EXPECT_EQ(dispatcher.FindObject("gamemenu").Get(), &gamemenu);
+}
+
+TEST_F(DispatcherFixture, SendToObjectReachesOnlyThatReceiver)
+{
+    dispatcher.SendToObject(&mainA, "damage", "12.50");
+    EXPECT_EQ(mainB.GetQueuedCount(), 0u);
+    ASSERT_TRUE(mainA.SetNextCommand());
+    EXPECT_EQ(mainA.GetCurrentCommand()->command, "damage");
+    EXPECT_EQ(mainA.GetCurrentCommand()->parameters, (Strings{"12.50"}));
+}
+
+TEST_F(DispatcherFixture, UnregisteredReceiversAreNoLongerReached)
+{
+    dispatcher.Unregister(&mainA);
+    dispatcher.SendByCategory("main", "x", "");
+    EXPECT_EQ(mainA.GetQueuedCount(), 0u);
+    EXPECT_EQ(mainB.GetQueuedCount(), 1u);
+}
+
+TEST(CommandDispatcherGlobal, IsWhatTheDriverSet)
+{
+    CPCommandDispatcher dispatcher;
+    SetCommandDispatcher(&dispatcher);
+    EXPECT_EQ(GetCommandDispatcher(), &dispatcher);
+    SetCommandDispatcher(nullptr);
+    EXPECT_EQ(GetCommandDispatcher(), nullptr);
+}
