@@ -1,0 +1,59 @@
+#include "core/PErrorLog.h"
+
+#include "core/PResult.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Captured
+{
+    int32_t tag;
+    std::string text;
+};
+
+class PErrorLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetErrorLog()->SetSink([this](int32_t tag, const std::string& text) {
+            captured.push_back({tag, text});
+        });
+    }
+    void TearDown() override { GetErrorLog()->SetSink({}); }
+
+    std::vector<Captured> captured;
+};
+} // namespace
+
+TEST_F(PErrorLogTest, ComposesReportsByTheFixedFormat)
+{
+    EXPECT_EQ(ComposeDeviceErrorReport("Render/PTexture", 42, "NAME", "What went wrong."),
+              "DXError if Render/PTexture on line 42\nNAME\nWhat went wrong.\n");
+
+    ReportDeviceError("Sound/NSound", 7, kResultFail, 1);
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0].tag, 1);
+    EXPECT_EQ(captured[0].text,
+              "DXError if Sound/NSound on line 7\nE_FAIL\nAn undetermined error occurred.\n");
+}
+
+TEST_F(PErrorLogTest, LooksUpRegisteredAndUnknownCodes)
+{
+    const int32_t code = static_cast<int32_t>(0x8876017Cu);
+    EXPECT_EQ(GetErrorText(code).name, "0x8876017c");
+    RegisterErrorText(code, "OUT_OF_VIDEO_MEMORY", "Not enough video memory.");
+    ReportDeviceError("Render/PRender", 3, code);
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_EQ(captured[0].tag, 0);
+    EXPECT_EQ(captured[0].text,
+              "DXError if Render/PRender on line 3\nOUT_OF_VIDEO_MEMORY\nNot enough video memory.\n");
+
+    GetErrorLog()->SetSink({});
+    ReportDeviceError("Render/PRender", 4, code);
+    EXPECT_EQ(captured.size(), 1u);
+}

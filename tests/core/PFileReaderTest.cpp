@@ -1,0 +1,167 @@
+#include "core/PFileReader.h"
+
+#include "core/PArchiveTable.h"
+#include "core/PResult.h"
+#include "core/PScramble.h"
+#include "core/PStringUtil.h"
+#include "tests/core/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace
+{
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string bytes;
+    for (int v : values)
+        bytes.push_back(static_cast<char>(v));
+    return bytes;
+}
+
+std::string Scrambled(std::string bytes)
+{
+    ScrambleBuffer(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
+    return bytes;
+}
+
+// Keeps the global archive table empty for the other tests.
+class PFileReaderArchiveTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { GetArchiveTable().clear(); }
+    TempFolder folder;
+};
+} // namespace
+
+TEST(PFileReaderTest, LoadsWholeFilesByGameName)
+{
+    TempFolder folder;
+    folder.Write("Data/Meshes/Car.RDF", "car bytes");
+    folder.Write("empty.txt", "");
+
+    CPFileReader mixed(folder.Path("DATA\\meshes\\CAR.rdf"));
+    ASSERT_EQ(mixed.Load(), kResultOk);
+    EXPECT_EQ(std::string(mixed.GetData(), mixed.GetLength()), "car bytes");
+    std::string lowered = folder.Path("Data\\Meshes\\Car.RDF");
+    ToLower(lowered);
+    EXPECT_EQ(mixed.GetFileName(), lowered);
+
+    CPFileReader empty(folder.Path("Empty.TXT"));
+    EXPECT_EQ(empty.Load(), kResultOk);
+    EXPECT_EQ(empty.GetLength(), 0);
+
+    CPFileReader missing(folder.Path("Data\\none.rdf"));
+    EXPECT_EQ(missing.Load(), kResultFail);
+    EXPECT_EQ(missing.GetLength(), 0);
+
+    CPFileReader directory(folder.Path("Data\\Meshes"));
+    EXPECT_EQ(directory.Load(), kResultFail);
+}
+
+TEST(PFileReaderTest, ReadsLittleEndianRecords)
+{
+    TempFolder folder;
+    folder.Write("rec.bin", Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F, 5, 0, 0, 0, 'a',
+                                   'b', 0, 'c', 'd', 7}));
+    CPFileReader reader(folder.Path("rec.bin"));
+    ASSERT_EQ(reader.Load(), kResultOk);
+    EXPECT_EQ(reader.ReadInt(), -2);
+    EXPECT_EQ(reader.ReadFloat(), 1.5f);
+    EXPECT_EQ(reader.ReadString(), "ab");
+    EXPECT_EQ(reader.GetCursor(), 17);
+    char last = 0;
+    EXPECT_EQ(reader.Read(&last, 1), kResultOk);
+    EXPECT_EQ(last, 7);
+    EXPECT_FALSE(reader.ReadPastEnd());
+}
+
+TEST(PFileReaderTest, ReadsPastTheEndFailCleanly)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        int32_t cursorAfter;
+    };
+    const Case cases[] = {
+        {"negative count", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'}), 6},
+        {"count beyond data", Bytes({10, 0, 0, 0, 'a', 'b'}), 6},
+        {"huge count", Bytes({0xFF, 0xFF, 0xFF, 0x7F, 'a'}), 5},
+        {"count cut short", Bytes({3, 0}), 2},
+    };
+    TempFolder folder;
+    for (const Case& c : cases)
+    {
+        folder.Write("short.bin", c.bytes);
+        CPFileReader reader(folder.Path("short.bin"));
+        ASSERT_EQ(reader.Load(), kResultOk) << c.name;
+        EXPECT_EQ(reader.ReadString(), "") << c.name;
+        EXPECT_EQ(reader.GetCursor(), c.cursorAfter) << c.name;
+        EXPECT_TRUE(reader.ReadPastEnd()) << c.name;
+    }
+
+    folder.Write("two.bin", Bytes({0x34, 0x12}));
+    CPFileReader reader(folder.Path("two.bin"));
+    ASSERT_EQ(reader.Load(), kResultOk);
+    EXPECT_EQ(reader.ReadInt(), 0x1234);
+    EXPECT_EQ(reader.ReadInt(), 0);
+    char buffer[4] = {1, 1, 1, 1};
+    EXPECT_EQ(reader.Read(buffer, -1), kResultFail);
+    EXPECT_EQ(reader.Read(buffer, 4), kResultFail);
+    EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
+    EXPECT_EQ(reader.GetCursor(), 2);
+}
+
+TEST(PFileReaderTest, UnscramblesWhenAsked)
+{
+    TempFolder folder;
+    std::string plain(kScrambleTableSize + 5, 'x');
+    folder.Write("s.dat", Scrambled(plain));
+
+    CPFileReader scrambled(folder.Path("s.dat"), true);
+    ASSERT_EQ(scrambled.Load(), kResultOk);
+    EXPECT_EQ(std::string(scrambled.GetData(), scrambled.GetLength()), plain);
+
+    CPFileReader raw(folder.Path("s.dat"));
+    ASSERT_EQ(raw.Load(), kResultOk);
+    EXPECT_EQ(std::string(raw.GetData(), raw.GetLength()), Scrambled(plain));
+}
+
+TEST_F(PFileReaderArchiveTest, FallsBackToArchiveEntries)
+{
+    const std::string entry = "entry bytes";
+    folder.Write("pack.dat", "head" + Scrambled(entry) + "tail");
+    folder.Write("loose.txt", "loose");
+
+    CPArchiveRecord missingArchive;
+    missingArchive.archivePath = folder.Path("gone.dat");
+    missingArchive.entries["data\\in pack.txt"] = {0, 3};
+    CPArchiveRecord pack;
+    pack.archivePath = folder.Path("Pack.DAT");
+    pack.entries["data\\in pack.txt"] = {4, static_cast<int32_t>(entry.size())};
+    pack.entries["data\\too long.txt"] = {4, INT_MAX};
+    pack.entries["data\\bad offset.txt"] = {1000, 1};
+    pack.entries[folder.Path("loose.txt")] = {0, 4};
+    GetArchiveTable() = {missingArchive, pack};
+
+    CPFileReader inPack("Data\\In Pack.txt");
+    ASSERT_EQ(inPack.Load(), kResultOk);
+    EXPECT_EQ(std::string(inPack.GetData(), inPack.GetLength()), entry);
+
+    CPFileReader tooLong("data\\too long.txt");
+    EXPECT_EQ(tooLong.Load(), kResultFail);
+    EXPECT_LE(tooLong.GetLength(), static_cast<int32_t>(entry.size()) + 4);
+
+    CPFileReader badOffset("data\\bad offset.txt");
+    EXPECT_EQ(badOffset.Load(), kResultFail);
+
+    CPFileReader loose(folder.Path("loose.txt"));
+    ASSERT_EQ(loose.Load(), kResultOk);
+    EXPECT_EQ(std::string(loose.GetData(), loose.GetLength()), "loose");
+
+    CPFileReader absent("data\\absent.txt");
+    EXPECT_EQ(absent.Load(), kResultFail);
+}
