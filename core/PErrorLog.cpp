@@ -19,7 +19,8 @@ std::unordered_map<int32_t, CPErrorText>& ErrorTexts()
 std::string HexCode(int32_t code)
 {
     char digits[8];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), static_cast<uint32_t>(code), 16);
+    const auto result =
+        std::to_chars(digits, digits + sizeof(digits), static_cast<uint32_t>(code), 16);
     std::string text(digits, result.ptr);
     return "0x" + std::string(8 - text.size(), '0') + text;
 }
@@ -47,7 +48,8 @@ std::string ComposeDeviceErrorReport(const std::string& sourceFile, int32_t line
 void ReportDeviceError(const std::string& sourceFile, int32_t line, int32_t code, int32_t tag)
 {
     const CPErrorText text = GetErrorText(code);
-    GetErrorLog()->Write(tag, ComposeDeviceErrorReport(sourceFile, line, text.name, text.description));
+    GetErrorLog()->Write(tag,
+                         ComposeDeviceErrorReport(sourceFile, line, text.name, text.description));
 }
 
 void RegisterErrorText(int32_t code, const std::string& name, const std::string& description)

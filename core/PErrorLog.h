@@ -17,7 +17,7 @@ struct CPErrorText
 // default discards them; a host or a test may install its own.
 class CPErrorLog
 {
-public:
+  public:
     using Sink = std::function<void(int32_t tag, const std::string& text)>;
 
     CPErrorLog() = default;
@@ -31,7 +31,7 @@ public:
     // Installs a sink; an empty one restores the default that discards every report.
     void SetSink(Sink newSink) { sink = std::move(newSink); }
 
-private:
+  private:
     std::ofstream stream; // never opened: reports go to the sink
     std::array<std::string, 256> texts;
     Sink sink;

@@ -9,7 +9,7 @@
 // answer never depends on directory order.
 class CPFileFinder
 {
-public:
+  public:
     explicit CPFileFinder(const std::string& pattern);
     virtual ~CPFileFinder() = default;
 
@@ -19,7 +19,7 @@ public:
     // The matching entry's name without its folder.
     const std::string& GetFoundName() const { return foundName; }
 
-private:
+  private:
     std::string pattern;
     std::string foundName;
 };

@@ -10,7 +10,7 @@
 // the reader (ReadPastEnd), so a loader can tell a truncated file from a good one.
 class CPFileReader
 {
-public:
+  public:
     explicit CPFileReader(const std::string& fileName, bool scrambled = false);
     virtual ~CPFileReader() = default;
 
@@ -34,7 +34,7 @@ public:
     void SetCursor(int32_t position);
     bool ReadPastEnd() const { return pastEnd; }
 
-private:
+  private:
     int32_t LoadLooseFile(const std::string& path);
     int32_t LoadFromArchives();
     int32_t Remaining() const { return GetLength() - cursor; }

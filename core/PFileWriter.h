@@ -8,7 +8,7 @@
 // Collects little-endian records in memory and writes them in one piece with Save.
 class CPFileWriter
 {
-public:
+  public:
     explicit CPFileWriter(const std::string& fileName, bool scramble = false);
     virtual ~CPFileWriter() = default;
 
@@ -26,7 +26,7 @@ public:
     const std::vector<uint8_t>& GetBuffer() const { return buffer; }
     const std::string& GetFileName() const { return fileName; }
 
-private:
+  private:
     std::vector<uint8_t> buffer;
     std::string fileName;
     bool scramble = false;

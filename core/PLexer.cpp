@@ -1,9 +1,16 @@
 #include "core/PLexer.h"
 
-#include "core/PStringUtil.h"
-
 #include <cstring>
 #include <string_view>
+
+namespace
+{
+// Same set as IsSpace, kept inline here: it runs for every line of every text file.
+inline bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+} // namespace
 
 CPLexer::CPLexer(const char* text, int32_t textSize)
     : data(text), size(text && textSize > 0 ? textSize : 0)
@@ -27,7 +34,11 @@ void CPLexer::TakeRawLine(const char*& first, const char*& last)
 // Applies the comment rules to a raw line; true when the line survives them.
 bool CPLexer::KeepRawLine(const char* first, const char* last)
 {
-    const std::string_view raw(first, static_cast<size_t>(last - first));
+    const size_t length = static_cast<size_t>(last - first);
+    // Every marker holds a slash, so most lines are settled by one scan.
+    if (!std::memchr(first, '/', length))
+        return !inCommentBlock;
+    const std::string_view raw(first, length);
     if (raw.find("//") != std::string_view::npos)
         return false;
     if (raw.find("/*") != std::string_view::npos)
@@ -50,13 +61,13 @@ bool CPLexer::NextLine()
         TakeRawLine(first, last);
         if (!KeepRawLine(first, last))
             continue;
-        while (first < last && IsSpace(*first))
+        while (first < last && IsBlank(*first))
             ++first;
-        while (last > first && IsSpace(last[-1]))
+        while (last > first && IsBlank(last[-1]))
             --last;
         if (first != last)
         {
-            line.assign(first, last);
+            line.append(first, last);
             break;
         }
     }

@@ -8,7 +8,7 @@
 // The buffer is not copied and need not end with a zero byte.
 class CPLexer
 {
-public:
+  public:
     CPLexer(const char* data, int32_t size);
     virtual ~CPLexer() = default;
 
@@ -21,7 +21,7 @@ public:
     const std::string& GetLine() const { return line; }
     int32_t GetLineCount() const { return lineCount; }
 
-private:
+  private:
     void TakeRawLine(const char*& first, const char*& last);
     bool KeepRawLine(const char* first, const char* last);
 

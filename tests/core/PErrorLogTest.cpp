@@ -17,12 +17,13 @@ struct Captured
 
 class PErrorLogTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
-        GetErrorLog()->SetSink([this](int32_t tag, const std::string& text) {
-            captured.push_back({tag, text});
-        });
+        GetErrorLog()->SetSink(
+            [this](int32_t tag, const std::string& text) {
+                captured.push_back({tag, text});
+            });
     }
     void TearDown() override { GetErrorLog()->SetSink({}); }
 
@@ -50,8 +51,9 @@ TEST_F(PErrorLogTest, LooksUpRegisteredAndUnknownCodes)
     ReportDeviceError("Render/PRender", 3, code);
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_EQ(captured[0].tag, 0);
-    EXPECT_EQ(captured[0].text,
-              "DXError if Render/PRender on line 3\nOUT_OF_VIDEO_MEMORY\nNot enough video memory.\n");
+    EXPECT_EQ(
+        captured[0].text,
+        "DXError if Render/PRender on line 3\nOUT_OF_VIDEO_MEMORY\nNot enough video memory.\n");
 
     GetErrorLog()->SetSink({});
     ReportDeviceError("Render/PRender", 4, code);

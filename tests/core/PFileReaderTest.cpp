@@ -30,7 +30,7 @@ std::string Scrambled(std::string bytes)
 // Keeps the global archive table empty for the other tests.
 class PFileReaderArchiveTest : public ::testing::Test
 {
-protected:
+  protected:
     void TearDown() override { GetArchiveTable().clear(); }
     TempFolder folder;
 };

@@ -12,8 +12,10 @@ TEST(PScrambleTest, RestartsTheTableOnlyAtTheRangeStart)
     const std::vector<uint8_t> plain = bytes;
 
     ScrambleBuffer(bytes.data(), bytes.size());
-    for (size_t i : {size_t{0}, kScrambleTableSize - 1, kScrambleTableSize, 2 * kScrambleTableSize + 2})
-        EXPECT_EQ(bytes[i], static_cast<uint8_t>(plain[i] + ScrambleTableByte(i % kScrambleTableSize)))
+    for (size_t i :
+         {size_t{0}, kScrambleTableSize - 1, kScrambleTableSize, 2 * kScrambleTableSize + 2})
+        EXPECT_EQ(bytes[i],
+                  static_cast<uint8_t>(plain[i] + ScrambleTableByte(i % kScrambleTableSize)))
             << i;
     EXPECT_NE(bytes, plain);
 

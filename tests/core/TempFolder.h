@@ -11,10 +11,11 @@
 // A fresh folder for a file test, removed with everything in it when the test ends.
 class TempFolder
 {
-public:
+  public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brelockcore.XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "brelockcore.XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             root = pattern;
     }
@@ -47,6 +48,6 @@ public:
         return names;
     }
 
-private:
+  private:
     std::filesystem::path root;
 };
