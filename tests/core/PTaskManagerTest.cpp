@@ -143,4 +143,9 @@ TEST_F(TaskManagerFixture, ProcessesAddedDuringAFrameAreSafe)
     EXPECT_EQ(log, (std::vector<std::string>{"restarter", "restarter", "newcomer", "restarter",
                                              "newcomer"}));
     EXPECT_EQ(tasks.GetCount(), 2u);
+
+    tasks.KillAll();
+    tasks.RunFrame();
+    EXPECT_EQ(tasks.GetCount(), 0u);
+    EXPECT_TRUE(tasks.GetProcesses().empty());
 }

@@ -1,0 +1,508 @@
+#include "core/PGameObject.h"
+
+#include "core/PCommandDispatcher.h"
+#include "core/PDrawable.h"
+#include "core/PEnemyBehaviour.h"
+#include "core/PFileReader.h"
+#include "core/PObjectAnimation.h"
+#include "core/PObjectList.h"
+#include "core/PPhysicBody.h"
+#include "core/PProcess.h"
+#include "core/PRayQuery.h"
+#include "core/PShadowMatrix.h"
+#include "core/PTaskManager.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace
+{
+CPGameObject::FlameSource flameSource;
+
+CPGameObject* AsObject(const CPRef& ref)
+{
+    return ref.As<CPGameObject>();
+}
+
+IPProcess* AsProcess(const CPRef& ref)
+{
+    return dynamic_cast<IPProcess*>(ref.Get());
+}
+
+void Post(const CPRef& receiver, const std::string& command, const std::string& params)
+{
+    if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
+        dispatcher->SendToObject(receiver, command, params);
+}
+
+void AddToTasks(IPProcess* process, int32_t priority)
+{
+    process->SetPriority(priority);
+    if (CPTaskManager* tasks = GetTaskManager())
+        tasks->AddTask(process);
+}
+
+// Bounds that hold nothing: they merge away and meet no segment.
+CPAxisBox EmptyBounds()
+{
+    CPAxisBox box;
+    box.min = {1000000.0f, 1000000.0f, 1000000.0f};
+    box.max = {-1000000.0f, -1000000.0f, -1000000.0f};
+    box.UpdateCentre();
+    return box;
+}
+} // namespace
+
+CPGameObject::CPGameObject(const std::string& name)
+    : collisionBounds(EmptyBounds()), worldBounds(EmptyBounds()),
+      localBox(plat::Vector3{}, plat::Vector3{}), name(name)
+{
+    animations.reserve(100);
+    childrenByName.reserve(100);
+}
+
+CPGameObject::~CPGameObject()
+{
+    Deactivate();
+    if (parent)
+        parent->ForgetChild(this);
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            object->parent = nullptr;
+    if (drawableKind == kParticleSystem)
+        if (IPProcess* system = AsProcess(drawable))
+            system->Stop();
+}
+
+void CPGameObject::ForgetChild(const CPGameObject* child)
+{
+    auto found = std::find_if(children.begin(), children.end(),
+                              [child](const CPRef& entry) { return entry.Get() == child; });
+    if (found != children.end())
+        children.erase(found);
+    // The name map must not hand out a destroyed object.
+    auto named = childrenByName.find(child->name);
+    if (named != childrenByName.end() && named->second.Get() == child)
+        childrenByName.erase(named);
+}
+
+void CPGameObject::CollectObjects(std::vector<CPRef>& objects)
+{
+    objects.emplace_back(this);
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            object->CollectObjects(objects);
+}
+
+void CPGameObject::AddChild(CPRef child)
+{
+    CPGameObject* object = AsObject(child);
+    if (!object || object == this)
+        return;
+    object->parent = this;
+    children.push_back(child);
+    childrenByName[object->name] = child;
+}
+
+CPRef CPGameObject::FindChild(const std::string& childName) const
+{
+    auto named = childrenByName.find(childName);
+    if (named != childrenByName.end() && named->second.IsValid())
+        return named->second;
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            if (CPRef found = object->FindChild(childName); found.IsValid())
+                return found;
+    return CPRef();
+}
+
+CPRef CPGameObject::GetPart(const std::string& partName)
+{
+    return childrenByName[partName];
+}
+
+void CPGameObject::SetPosition(const plat::Vector3& value)
+{
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (CPGameObject* lod = AsObject(lods[i].object))
+            lod->SetPosition(value);
+    position = value;
+    matrixUpdated = false;
+    transformDirty = true;
+    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
+        body->SetPosition(value);
+}
+
+void CPGameObject::SetRotation(const plat::Quaternion& value)
+{
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (CPGameObject* lod = AsObject(lods[i].object))
+            lod->SetRotation(value);
+    rotation = value;
+    matrixUpdated = false;
+    transformDirty = true;
+    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
+        body->SetRotation(value);
+}
+
+void CPGameObject::RebuildBox(CPBoundingBox& box) const
+{
+    box.worldMatrix = box.localMatrix * worldMatrix;
+    box.BuildOriented();
+}
+
+void CPGameObject::UpdateTransforms()
+{
+    if (!transformDirty)
+        return;
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (CPGameObject* lod = AsObject(lods[i].object))
+            lod->UpdateTransforms();
+
+    localMatrix = plat::MatrixRotationQuaternion(rotation) * plat::MatrixTranslation(position);
+    worldMatrix = localMatrix * parentMatrix;
+    for (CPBoundingBox& box : collisionBoxes)
+        RebuildBox(box);
+    RebuildBox(localBox);
+
+    worldBounds.FromOrientedBox(localBox);
+    collisionBounds = EmptyBounds();
+    if (!collisionBoxes.empty())
+        collisionBounds.FromBoxes(collisionBoxes);
+
+    for (const CPRef& child : children)
+    {
+        CPGameObject* object = AsObject(child);
+        if (!object)
+            continue;
+        object->matrixUpdated = false;
+        object->parentMatrix = worldMatrix;
+        object->transformDirty = true;
+        object->UpdateTransforms();
+        collisionBounds.Merge(object->collisionBounds);
+        worldBounds.Merge(object->worldBounds);
+    }
+
+    if (castsShadow)
+        if (const plat::Matrix* shadow = GetShadowMatrix())
+            worldBounds.ExtendByShadow(*shadow);
+    worldBounds.UpdateCentre();
+    matrixUpdated = true;
+    transformDirty = false;
+
+    if (drawableKind == kMeshNode)
+        if (auto* content = dynamic_cast<IPDrawable*>(drawable.Get()))
+            content->SetWorldMatrix(worldMatrix);
+}
+
+void CPGameObject::CopyNodeTransform(const CPBoundingBox& box)
+{
+    localBox = box;
+    worldBounds.FromOrientedBox(localBox);
+}
+
+void CPGameObject::SetStaticOnLods(bool value)
+{
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (CPGameObject* lod = AsObject(lods[i].object))
+            lod->SetStaticTree(value);
+}
+
+void CPGameObject::SetStaticTree(bool value)
+{
+    isStatic = value;
+    SetStaticOnLods(value);
+}
+
+void CPGameObject::ClearStaticOnDescendants()
+{
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+        {
+            object->isStatic = false;
+            object->ClearStaticOnDescendants();
+        }
+}
+
+void CPGameObject::ClearStaticTree()
+{
+    ClearStaticOnDescendants();
+}
+
+void CPGameObject::SetCastsShadowOnDescendants(bool value)
+{
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+        {
+            object->castsShadow = value;
+            object->SetCastsShadowOnDescendants(value);
+        }
+}
+
+void CPGameObject::SetCastsShadowTree(bool value)
+{
+    castsShadow = value;
+    SetCastsShadowOnDescendants(value);
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (CPGameObject* lod = AsObject(lods[i].object))
+            lod->SetCastsShadowTree(value);
+}
+
+void CPGameObject::SetCommandReceiver(CPRef receiver)
+{
+    if (!receiver.IsValid())
+        return;
+    isStatic = false;
+    ClearStaticOnDescendants();
+    commandReceiver = receiver;
+}
+
+void CPGameObject::SetDrawable(CPRef content, int32_t kind)
+{
+    drawable = content;
+    drawableKind = kind;
+}
+
+void CPGameObject::AddLod(CPRef object, int32_t distance)
+{
+    lods.push_back(Lod{object, distance});
+}
+
+bool CPGameObject::LoadDescription()
+{
+    CPFileReader reader("Data\\Descriptions\\" + descriptionName);
+    if (reader.Load() < 0)
+        return false;
+    const std::string text(reader.GetData(), static_cast<size_t>(reader.GetLength()));
+    description = TiXmlDocument();
+    description.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !description.Error();
+}
+
+void CPGameObject::Activate(int32_t priority)
+{
+    if (active)
+        return;
+    active = true;
+    if (IPProcess* animation = AsProcess(currentAnimation))
+        AddToTasks(animation, priority);
+    if (drawableKind == kParticleSystem && visible)
+        if (IPProcess* system = AsProcess(drawable); system && !system->IsRunning())
+            AddToTasks(system, priority);
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            object->Activate(priority);
+    if (IPProcess* receiver = AsProcess(commandReceiver))
+    {
+        AddToTasks(receiver, priority);
+        // The scripts keep the object alive by this reference; nothing gives it back.
+        AddRef();
+        Post(commandReceiver, "add_object", ObjectToText(this));
+    }
+}
+
+void CPGameObject::Deactivate()
+{
+    if (!active)
+        return;
+    if (drawableKind == kParticleSystem)
+        if (IPProcess* system = AsProcess(drawable))
+            system->Stop();
+    active = false;
+    if (IPProcess* animation = AsProcess(currentAnimation))
+        animation->Stop();
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            object->Deactivate();
+    if (commandReceiver.IsValid())
+        Post(commandReceiver, "delete_object", ObjectToText(this));
+}
+
+void CPGameObject::OnAnimationEnd()
+{
+    if (commandReceiver.IsValid())
+        Post(commandReceiver, "animation_end", ObjectToText(this));
+}
+
+void CPGameObject::CopyFrom(CPRef sourceRef)
+{
+    const CPGameObject* source = AsObject(sourceRef);
+    // Copying onto itself would copy the children it is appending to.
+    if (!source || source == this)
+        return;
+
+    localBox = source->localBox;
+    worldBounds = source->worldBounds;
+    drawableKind = source->drawableKind;
+    description = source->description;
+
+    drawable = nullptr;
+    if (drawableKind >= kMeshNode && drawableKind <= kParticleSystem)
+        if (auto* content = dynamic_cast<const IPDrawable*>(source->drawable.Get()))
+            drawable = content->CloneFor(this);
+
+    for (const CPBoundingBox& box : source->collisionBoxes)
+        collisionBoxes.emplace_back(box.centre, box.halfExtents);
+
+    for (const auto& [animationName, animation] : source->animations)
+        if (auto* original = dynamic_cast<const IPObjectAnimation*>(animation.Get()))
+            AddAnimation(animationName, original->CloneFor(this));
+
+    const std::vector<CPRef> sourceChildren = source->children;
+    for (const CPRef& child : sourceChildren)
+    {
+        const CPGameObject* original = AsObject(child);
+        if (!original)
+            continue;
+        auto* copy = new CPGameObject(original->name);
+        copy->parent = this;
+        copy->CopyFrom(child);
+        children.emplace_back(copy);
+        childrenByName[original->name] = copy;
+    }
+
+    shadowMaterial = source->shadowMaterial;
+    flameMaterial = source->flameMaterial;
+    flameType = source->flameType;
+    position = source->position;
+    rotation = source->rotation;
+    parentMatrix = source->parentMatrix;
+    localMatrix = source->localMatrix;
+    worldMatrix = source->worldMatrix;
+    matrixUpdated = false;
+    transformDirty = true;
+    name = source->name;
+    visible = source->visible;
+    isStatic = source->isStatic;
+    castsShadow = source->castsShadow;
+    commandReceiver = source->commandReceiver;
+
+    if (auto* body = dynamic_cast<const IPPhysicBody*>(source->physicData.Get()))
+        physicData = body->CloneDescription(this);
+
+    UpdateTransforms();
+}
+
+void CPGameObject::AddAnimation(const std::string& animationName, CPRef animation)
+{
+    hasAnimations = true;
+    isStatic = false;
+    animations[animationName] = animation;
+    if (animationName == "idle")
+    {
+        currentAnimation = animation;
+        if (auto* clip = dynamic_cast<IPObjectAnimation*>(animation.Get()))
+            clip->SetLoop(true);
+    }
+}
+
+CPRef CPGameObject::GetAnimation(const std::string& animationName) const
+{
+    auto found = animations.find(animationName);
+    return found == animations.end() ? CPRef() : found->second;
+}
+
+void CPGameObject::SetAnimation(const CPClipRequest& request, bool restart)
+{
+    if (drawableKind == kAnimatedMesh)
+        if (auto* content = dynamic_cast<IPDrawable*>(drawable.Get()))
+            content->PlayClip(request, restart);
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            object->SetAnimation(request, restart);
+}
+
+void CPGameObject::PushContentLink()
+{
+    if (flameMaterial.IsValid() && (drawableKind == kMeshNode || drawableKind == kAnimatedMesh))
+        if (auto* content = dynamic_cast<IPDrawable*>(drawable.Get()))
+            content->SetMaterial(flameMaterial);
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            object->PushContentLink();
+}
+
+void CPGameObject::SetFlameSource(FlameSource source)
+{
+    flameSource = std::move(source);
+}
+
+void CPGameObject::StartFlame()
+{
+    if (flameType >= 0)
+    {
+        // An index the particle manager does not know gives no flame, and is consumed.
+        CPRef emitter = flameSource ? flameSource(flameType) : CPRef();
+        if (IPProcess* system = AsProcess(emitter))
+        {
+            AddToTasks(system, 200);
+            auto* flame = new CPGameObject("flame");
+            flame->SetDrawable(emitter, kParticleSystem);
+            if (auto* content = dynamic_cast<IPDrawable*>(emitter.Get()))
+                content->SetOwner(flame);
+            AddChild(flame);
+            SetPosition(position);
+            UpdateTransforms();
+        }
+        flameType = -1;
+    }
+    const std::vector<CPRef> current = children;
+    for (const CPRef& child : current)
+        if (CPGameObject* object = AsObject(child))
+            object->StartFlame();
+}
+
+void CPGameObject::Damage(const plat::Vector3& hitPoint, const plat::Vector3& direction,
+                          float amount, void* extra, bool quiet)
+{
+    if (commandReceiver.IsValid() && !quiet)
+    {
+        char text[64];
+        auto [end, error] =
+            std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, 2);
+        Post(commandReceiver, "damage", std::string(text, error == std::errc() ? end : text));
+    }
+    if (enemyAction)
+        enemyAction->TakeDamage(hitPoint, direction, amount, extra, quiet);
+}
+
+void CPGameObject::EndActionAnimation()
+{
+    if (enemyAction)
+        enemyAction->OnActionAnimationEnd();
+}
+
+void CPGameObject::RunAttackStep()
+{
+    if (enemyAction)
+        enemyAction->PerformAttack();
+}
+
+bool CPGameObject::Pick(CPRayQuery& query)
+{
+    if (!collidable || query.excluded.Get() == this)
+        return false;
+    if (!collisionBounds.IntersectsSegment(query.start, query.direction, query.distance))
+        return false;
+
+    bool hit = false;
+    for (const CPBoundingBox& box : collisionBoxes)
+        if (box.RayHitOriented(query.start, query.direction, query.distance, query.hitPlane))
+            hit = true;
+    if (hit)
+    {
+        query.hitObject = this;
+        query.hitRoot = GetRootObject();
+    }
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child); object && object->Pick(query))
+            hit = true;
+    return hit;
+}
+
+CPRef CPGameObject::GetRootObject()
+{
+    if (!commandReceiver.IsValid() && parent)
+        return parent->GetRootObject();
+    return CPRef(this);
+}

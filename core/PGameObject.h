@@ -1,0 +1,212 @@
+#pragma once
+
+#include "core/PAxisBox.h"
+#include "core/PBoundingBox.h"
+#include "core/PClipRequest.h"
+#include "core/PObject.h"
+#include "platform/gfx/math/Matrix.h"
+#include "platform/gfx/math/Quaternion.h"
+#include "platform/gfx/math/Vector.h"
+
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class IPEnemyBehaviour;
+struct CPRayQuery;
+
+// Scene object: a named node of a tree with a local position and rotation, the
+// matrices derived from them, a drawable content, boxes for culling and picking,
+// physics data, an XML description and a command receiver for its events.
+class CPGameObject : public IPObject
+{
+  public:
+    enum DrawableKind : int32_t
+    {
+        kMeshNode = 0,
+        kAnimatedMesh = 1,
+        kLight = 2,
+        kSprite = 3,
+        kParticleSystem = 4,
+        kGroup = 5,
+    };
+
+    struct Lod
+    {
+        CPRef object; // the first entry is the object itself; others may be null
+        int32_t distance = 0;
+    };
+
+    explicit CPGameObject(const std::string& name);
+    ~CPGameObject() override;
+
+    int32_t GetByteSize() const override { return 1052; }
+    std::string GetTypeName() const override { return "CPGameObject - " + name; }
+
+    // The subtree depth first, parents before children.
+    virtual void CollectObjects(std::vector<CPRef>& objects);
+    virtual void Activate(int32_t priority);
+    virtual void Deactivate();
+    virtual void CopyFrom(CPRef source);
+    virtual void OnAnimationEnd();
+
+    // Animations, flame and events.
+    void AddAnimation(const std::string& name, CPRef animation);
+    CPRef GetAnimation(const std::string& name) const;
+    CPRef GetCurrentAnimation() const { return currentAnimation; }
+    void SetAnimation(const CPClipRequest& request, bool restart);
+    void PushContentLink();
+    void StartFlame();
+    void Damage(const plat::Vector3& hitPoint, const plat::Vector3& direction, float amount,
+                void* extra, bool quiet);
+    void EndActionAnimation();
+    void RunAttackStep();
+
+    // Picking: keeps the nearest hit in the query.
+    bool Pick(CPRayQuery& query);
+    // The nearest object up the chain (itself included) with a command receiver, else
+    // the topmost ancestor.
+    CPRef GetRootObject();
+
+    // Where flames come from: a copy of the particle emitter prototype at an index, or
+    // null for an index the particle manager does not have.
+    using FlameSource = std::function<CPRef(int32_t index)>;
+    static void SetFlameSource(FlameSource source);
+
+    // Tree.
+    const std::string& GetName() const { return name; }
+    CPRef GetParent() const { return CPRef(parent); }
+    CPGameObject* GetParentPointer() const { return parent; }
+    const std::vector<CPRef>& GetChildren() const { return children; }
+    void AddChild(CPRef child);
+    // The child filed under the name, else the first match deeper down, else null.
+    CPRef FindChild(const std::string& name) const;
+    // Direct children only; an unknown name is filed with a null entry.
+    CPRef GetPart(const std::string& name);
+
+    // Transforms.
+    void SetPosition(const plat::Vector3& position);
+    void SetRotation(const plat::Quaternion& rotation);
+    const plat::Vector3& GetPosition() const { return position; }
+    const plat::Quaternion& GetRotation() const { return rotation; }
+    void UpdateTransforms();
+    void CopyNodeTransform(const CPBoundingBox& box);
+    const plat::Matrix& GetLocalMatrix() const { return localMatrix; }
+    const plat::Matrix& GetWorldMatrix() const { return worldMatrix; }
+    const plat::Matrix& GetParentMatrix() const { return parentMatrix; }
+    bool IsTransformDirty() const { return transformDirty; }
+    bool IsMatrixUpdated() const { return matrixUpdated; }
+    void SetMatrixUpdated(bool value) { matrixUpdated = value; }
+
+    // Boxes.
+    const CPBoundingBox& GetLocalBox() const { return localBox; }
+    const CPAxisBox& GetWorldBounds() const { return worldBounds; }
+    const CPAxisBox& GetCollisionBounds() const { return collisionBounds; }
+    std::vector<CPBoundingBox>& GetCollisionBoxes() { return collisionBoxes; }
+    const std::vector<CPBoundingBox>& GetCollisionBoxes() const { return collisionBoxes; }
+
+    // Flags spread over the tree.
+    void SetVisible(bool value) { visible = value; }
+    bool IsVisible() const { return visible; }
+    void SetStaticTree(bool value);
+    void ClearStaticTree();
+    bool IsStatic() const { return isStatic; }
+    void SetCastsShadowTree(bool value);
+    bool CastsShadow() const { return castsShadow; }
+    void SetCollidable(bool value) { collidable = value; }
+    bool IsCollidable() const { return collidable; }
+    bool IsActive() const { return active; }
+
+    // Command receiver: a null receiver changes nothing.
+    void SetCommandReceiver(CPRef receiver);
+    CPRef GetCommandReceiver() const { return commandReceiver; }
+
+    // Content.
+    void SetDrawable(CPRef content, int32_t kind);
+    CPRef GetDrawable() const { return drawable; }
+    int32_t GetDrawableKind() const { return drawableKind; }
+    void SetPhysicData(CPRef data) { physicData = data; }
+    CPRef GetPhysicData() const { return physicData; }
+    void SetCar(CPRef value) { car = value; }
+    CPRef GetCar() const { return car; }
+    IPObject* GetCarPointer() const { return car.Get(); }
+
+    // Levels of detail, the object itself first.
+    void AddLod(CPRef object, int32_t distance);
+    const std::vector<Lod>& GetLods() const { return lods; }
+
+    // Materials, flame and the rest of the loader's settings.
+    void SetShadowMaterial(CPRef material) { shadowMaterial = material; }
+    CPRef GetShadowMaterial() const { return shadowMaterial; }
+    void SetFlameMaterial(CPRef material) { flameMaterial = material; }
+    CPRef GetFlameMaterial() const { return flameMaterial; }
+    void SetFlameType(int32_t type) { flameType = type; }
+    int32_t GetFlameType() const { return flameType; }
+    void SetParam(const std::string& text) { param = text; }
+    const std::string& GetParam() const { return param; }
+    void SetResourceName(const std::string& text) { resourceName = text; }
+    const std::string& GetResourceName() const { return resourceName; }
+    void SetEnemyAction(IPEnemyBehaviour* action) { enemyAction = action; }
+    IPEnemyBehaviour* GetEnemyAction() const { return enemyAction; }
+    std::vector<plat::Vector3>& GetLineKeyPoints() { return lineKeyPoints; }
+    void SetLineColour(uint32_t colour) { lineColour = colour; }
+    uint32_t GetLineColour() const { return lineColour; }
+    bool IsAnimated() const { return hasAnimations; }
+
+    // XML description under "Data\Descriptions".
+    void SetDescriptionName(const std::string& text) { descriptionName = text; }
+    const std::string& GetDescriptionName() const { return descriptionName; }
+    bool LoadDescription();
+    TiXmlDocument& GetDescription() { return description; }
+
+  private:
+    void SetStaticOnLods(bool value);
+    void ClearStaticOnDescendants();
+    void SetCastsShadowOnDescendants(bool value);
+    void ForgetChild(const CPGameObject* child);
+    void RebuildBox(CPBoundingBox& box) const;
+
+    std::vector<Lod> lods;
+    TiXmlDocument description;
+    int32_t flameType = -1;
+    bool active = false;
+    bool hasAnimations = false;
+    std::unordered_map<std::string, CPRef> animations;
+    CPRef currentAnimation;
+    CPAxisBox collisionBounds;
+    CPAxisBox worldBounds;
+    CPBoundingBox localBox;
+    std::vector<CPBoundingBox> collisionBoxes;
+    plat::Matrix parentMatrix = plat::Matrix::Identity();
+    plat::Matrix localMatrix = plat::Matrix::Identity();
+    plat::Matrix worldMatrix = plat::Matrix::Identity();
+    plat::Vector3 position;
+    plat::Quaternion rotation;
+    bool transformDirty = true;
+    std::vector<CPRef> children;
+    std::unordered_map<std::string, CPRef> childrenByName;
+    CPGameObject* parent = nullptr;
+    std::string name;
+    bool visible = true;
+    bool isStatic = true;
+    CPRef commandReceiver;
+    bool collidable = true;
+    std::string param;
+    std::string descriptionName;
+    IPEnemyBehaviour* enemyAction = nullptr;
+    CPRef shadowMaterial;
+    CPRef flameMaterial;
+    std::vector<plat::Vector3> lineKeyPoints;
+    uint32_t lineColour = 0xFF4E4E4E;
+    std::string resourceName;
+    bool matrixUpdated = true;
+    bool castsShadow = true;
+    CPRef drawable;
+    int32_t drawableKind = kGroup;
+    CPRef physicData;
+    CPRef car;
+};

@@ -1,0 +1,291 @@
+#include "core/PGameObject.h"
+#include "core/PShadowMatrix.h"
+#include "tests/core/GameObjectFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+using plat::Vector3;
+
+plat::Quaternion QuarterTurnAboutZ()
+{
+    const float half = std::sqrt(0.5f);
+    return {0.0f, 0.0f, half, half};
+}
+
+Vector3 Translation(const plat::Matrix& m)
+{
+    return {m.m[3][0], m.m[3][1], m.m[3][2]};
+}
+
+void ExpectNear(const Vector3& actual, const Vector3& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f);
+}
+
+std::vector<std::string> Names(const std::vector<CPRef>& objects)
+{
+    std::vector<std::string> names;
+    for (const CPRef& object : objects)
+        names.push_back(object.IsValid() ? object.As<CPGameObject>()->GetName() : "null");
+    return names;
+}
+
+struct Tree : testing::Test
+{
+    // root -> a -> a1, root -> b
+    Tree()
+    {
+        root->AddChild(a);
+        root->AddChild(b);
+        a->AddChild(a1);
+    }
+    ~Tree() override
+    {
+        DeleteTree(root);
+        MadeByCopies().clear();
+    }
+
+    CPGameObject* root = new CPGameObject("root");
+    CPGameObject* a = new CPGameObject("a");
+    CPGameObject* b = new CPGameObject("b");
+    CPGameObject* a1 = new CPGameObject("a1");
+};
+} // namespace
+
+TEST(CPGameObject, NewObjectDefaults)
+{
+    CPGameObject object("crate");
+    EXPECT_EQ(object.GetTypeName(), "CPGameObject - crate");
+    EXPECT_EQ(object.GetByteSize(), 1052);
+    EXPECT_TRUE(plat::MatrixIsIdentity(object.GetWorldMatrix()));
+    EXPECT_TRUE(plat::MatrixIsIdentity(object.GetLocalMatrix()));
+    EXPECT_TRUE(plat::MatrixIsIdentity(object.GetParentMatrix()));
+    EXPECT_EQ(object.GetRotation(), (plat::Quaternion{0, 0, 0, 1}));
+    EXPECT_TRUE(object.IsVisible());
+    EXPECT_TRUE(object.IsStatic());
+    EXPECT_TRUE(object.IsCollidable());
+    EXPECT_TRUE(object.CastsShadow());
+    EXPECT_TRUE(object.IsTransformDirty());
+    EXPECT_FALSE(object.IsActive());
+    EXPECT_EQ(object.GetFlameType(), -1);
+    EXPECT_EQ(object.GetDrawableKind(), CPGameObject::kGroup);
+    EXPECT_EQ(object.GetLineColour(), 0xFF4E4E4Eu);
+    EXPECT_FALSE(object.GetParent().IsValid());
+}
+
+TEST(CPGameObject, RootWorldMatrixIsRotationThenTranslation)
+{
+    CPGameObject object("root");
+    object.SetPosition({1, 2, 3});
+    object.SetRotation(QuarterTurnAboutZ());
+    EXPECT_FALSE(object.IsMatrixUpdated());
+    object.UpdateTransforms();
+
+    const plat::Matrix& world = object.GetWorldMatrix();
+    EXPECT_EQ(world, object.GetLocalMatrix());
+    ExpectNear(Translation(world), {1, 2, 3});
+    // The x axis turns onto y: (1, 0, 0) lands at (1, 3, 3).
+    ExpectNear(plat::Vec3TransformCoord({1, 0, 0}, world), {1, 3, 3});
+    EXPECT_TRUE(object.IsMatrixUpdated());
+    EXPECT_FALSE(object.IsTransformDirty());
+}
+
+TEST_F(Tree, ChildWorldIsLocalTimesParentWorld)
+{
+    root->SetPosition({10, 0, 0});
+    root->SetRotation(QuarterTurnAboutZ());
+    a->SetPosition({1, 0, 0});
+    root->UpdateTransforms();
+    ExpectNear(Translation(a->GetWorldMatrix()), {10, 1, 0});
+    ExpectNear(Translation(a1->GetWorldMatrix()), {10, 1, 0});
+
+    // A clean parent does not reach its dirty child.
+    a->SetPosition({2, 0, 0});
+    root->UpdateTransforms();
+    ExpectNear(Translation(a->GetWorldMatrix()), {10, 1, 0});
+
+    // Updating only the child uses the parent matrix stored at the last parent update.
+    root->SetPosition({50, 0, 0});
+    a->UpdateTransforms();
+    ExpectNear(Translation(a->GetWorldMatrix()), {10, 2, 0});
+    ExpectNear(Translation(a1->GetWorldMatrix()), {10, 2, 0});
+}
+
+TEST_F(Tree, BoundsMergeChildrenAndStayEmptyWithoutBoxes)
+{
+    CPGameObject leaf("leaf");
+    leaf.UpdateTransforms();
+    const CPAxisBox& empty = leaf.GetCollisionBounds();
+    ExpectNear(empty.min, {1000000, 1000000, 1000000});
+    ExpectNear(empty.max, {-1000000, -1000000, -1000000});
+    EXPECT_FALSE(empty.IntersectsSegment({-5, 0, 0}, {1, 0, 0}, 10)) << "empty bounds meet nothing";
+
+    b->GetCollisionBoxes().emplace_back(Vector3{0, 0, 0}, Vector3{1, 1, 1});
+    b->SetPosition({5, 0, 0});
+    root->UpdateTransforms();
+    ExpectNear(root->GetCollisionBounds().min, {4, -1, -1});
+    ExpectNear(root->GetCollisionBounds().max, {6, 1, 1});
+    ExpectNear(root->GetCollisionBounds().centre, {5, 0, 0});
+    // World bounds hold the root's own (thin) box and the children's.
+    EXPECT_NEAR(root->GetWorldBounds().min.x, -0.001f, 1e-6f);
+    EXPECT_NEAR(root->GetWorldBounds().max.x, 5.001f, 1e-5f);
+}
+
+TEST(CPGameObject, ShadowWidensWorldBoundsOnlyOnceALevelSetTheMatrix)
+{
+    CPGameObject caster("caster");
+    caster.CopyNodeTransform(CPBoundingBox({0, 0, 2}, {1, 1, 1}));
+    caster.UpdateTransforms();
+    EXPECT_NEAR(caster.GetWorldBounds().min.z, 1.0f, 1e-5f);
+
+    SetShadowMatrix(plat::MatrixTranslation(0, 0, -3));
+    caster.SetPosition({0, 0, 0});
+    caster.UpdateTransforms();
+    ClearShadowMatrix();
+    EXPECT_NEAR(caster.GetWorldBounds().min.z, -2.0f, 1e-5f);
+    EXPECT_NEAR(caster.GetWorldBounds().centre.z, 0.5f, 1e-5f) << "centre recomputed after";
+
+    caster.SetCastsShadowTree(false);
+    SetShadowMatrix(plat::MatrixTranslation(0, 0, -3));
+    caster.SetPosition({0, 0, 0});
+    caster.UpdateTransforms();
+    ClearShadowMatrix();
+    EXPECT_NEAR(caster.GetWorldBounds().min.z, 1.0f, 1e-5f);
+}
+
+TEST(CPGameObject, MovesReachBodyLevelsOfDetailAndMeshContent)
+{
+    // Declared first: the car releases them when it goes.
+    FakeBody body;
+    FakeDrawable mesh;
+    CPGameObject lowDetail("car_lod1");
+    CPGameObject car("car");
+    car.AddLod(&car, 0);
+    car.AddLod(&lowDetail, 50);
+    car.AddLod(CPRef(), 100);
+    car.SetPhysicData(&body);
+    car.SetDrawable(&mesh, CPGameObject::kMeshNode);
+
+    car.SetPosition({3, 4, 5});
+    car.SetRotation(QuarterTurnAboutZ());
+    EXPECT_EQ(body.position, (Vector3{3, 4, 5}));
+    EXPECT_EQ(body.rotation, QuarterTurnAboutZ());
+    EXPECT_EQ(lowDetail.GetPosition(), (Vector3{3, 4, 5}));
+    EXPECT_EQ(lowDetail.GetRotation(), QuarterTurnAboutZ());
+
+    car.UpdateTransforms();
+    EXPECT_EQ(mesh.lastWorld, car.GetWorldMatrix());
+    EXPECT_FALSE(lowDetail.IsTransformDirty());
+
+    FakeDrawable lamp;
+    CPGameObject light("light");
+    light.SetDrawable(&lamp, CPGameObject::kLight);
+    light.UpdateTransforms();
+    EXPECT_EQ(lamp.worldSets, 0);
+}
+
+TEST_F(Tree, CollectObjectsIsDepthFirstParentsFirst)
+{
+    std::vector<CPRef> objects;
+    root->CollectObjects(objects);
+    EXPECT_EQ(Names(objects), (std::vector<std::string>{"root", "a", "a1", "b"}));
+    EXPECT_EQ(a1->GetParent().Get(), a);
+}
+
+TEST_F(Tree, DestroyingAChildUnhooksItEverywhere)
+{
+    auto* c = new CPGameObject("c");
+    root->AddChild(c);
+    delete b;
+    b = nullptr;
+    EXPECT_EQ(Names(root->GetChildren()), (std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(root->FindChild("b").IsValid()) << "no dangling name entry";
+
+    auto* orphan = a1;
+    delete a;
+    EXPECT_EQ(orphan->GetParentPointer(), nullptr);
+    delete orphan;
+}
+
+TEST_F(Tree, FindChildAndGetPart)
+{
+    EXPECT_EQ(root->FindChild("a").Get(), a);
+    EXPECT_EQ(root->FindChild("a1").Get(), a1) << "found deeper down";
+    EXPECT_FALSE(root->FindChild("zz").IsValid());
+
+    EXPECT_EQ(root->GetPart("b").Get(), b);
+    EXPECT_FALSE(root->GetPart("a1").IsValid()) << "direct children only";
+    // GetPart filed a null entry under "a1"; lookups must see past it.
+    EXPECT_EQ(root->FindChild("a1").Get(), a1);
+
+    auto* twin = new CPGameObject("a");
+    root->AddChild(twin);
+    EXPECT_EQ(root->FindChild("a").Get(), twin) << "a later child of the same name wins";
+    EXPECT_EQ(root->GetChildren().size(), 3u);
+}
+
+TEST_F(Tree, StaticShadowAndReceiverMarksSpreadAsDefined)
+{
+    CPGameObject& lod = *Keep(new CPGameObject("root_lod"));
+    root->AddLod(root, 0);
+    root->AddLod(&lod, 20);
+
+    root->SetStaticTree(false);
+    EXPECT_FALSE(root->IsStatic());
+    EXPECT_FALSE(lod.IsStatic());
+    EXPECT_TRUE(a->IsStatic()) << "children are not touched";
+
+    root->SetStaticTree(true);
+    root->ClearStaticTree();
+    EXPECT_TRUE(root->IsStatic());
+    EXPECT_FALSE(a->IsStatic());
+    EXPECT_FALSE(a1->IsStatic());
+
+    root->SetCastsShadowTree(false);
+    for (CPGameObject* object : {root, a, a1, b, &lod})
+        EXPECT_FALSE(object->CastsShadow()) << object->GetName();
+
+    a->SetStaticTree(true);
+    a1->SetStaticTree(true);
+    a->SetCommandReceiver(CPRef());
+    EXPECT_TRUE(a->IsStatic()) << "a null receiver changes nothing";
+    FakeDrawable* receiver = Keep(new FakeDrawable);
+    a->SetCommandReceiver(receiver);
+    EXPECT_FALSE(a->IsStatic());
+    EXPECT_FALSE(a1->IsStatic());
+    EXPECT_EQ(a->GetCommandReceiver().Get(), receiver);
+}
+
+TEST(CPGameObject, LoadDescriptionReadsXmlUnderTheDescriptionsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() / "coreb_descriptions";
+    fs::create_directories(folder / "Data" / "Descriptions");
+    std::ofstream(folder / "Data" / "Descriptions" / "jeep.xml")
+        << "<car><camera min=\"2\" max=\"9\"/></car>";
+    std::ofstream(folder / "Data" / "Descriptions" / "broken.xml") << "<car><camera";
+    fs::current_path(folder);
+
+    CPGameObject jeep("jeep");
+    EXPECT_FALSE(jeep.LoadDescription()) << "an empty name names the folder";
+    jeep.SetDescriptionName("Jeep.XML");
+    EXPECT_TRUE(jeep.LoadDescription());
+    ASSERT_NE(jeep.GetDescription().RootElement(), nullptr);
+    EXPECT_STREQ(jeep.GetDescription().RootElement()->Value(), "car");
+    jeep.SetDescriptionName("broken.xml");
+    EXPECT_FALSE(jeep.LoadDescription());
+    jeep.SetDescriptionName("missing.xml");
+    EXPECT_FALSE(jeep.LoadDescription());
+
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
