@@ -1,8 +1,7 @@
-#include "core/PConfig.h"
+#include "app/PEntryPoint.h"
 
 int main()
 {
-    CPConfig config;
-    config.Load("config.cfg");
-    return 0;
+    // The command line is not read; show normally.
+    return WinMain(nullptr, nullptr, "", 1);
 }

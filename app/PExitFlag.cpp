@@ -1,0 +1,3 @@
+#include "app/PExitFlag.h"
+
+uint8_t ExitFlag = 0;
