@@ -1,0 +1,43 @@
+#include "platform/ui/MessageBox.h"
+
+#include <gtk/gtk.h>
+
+#include <iostream>
+
+namespace plat
+{
+namespace
+{
+// The visible window of this program the box belongs to, if any.
+GtkWindow* ActiveWindow()
+{
+    GtkWindow* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next)
+    {
+        GtkWindow* window = GTK_WINDOW(item->data);
+        if (gtk_widget_get_visible(GTK_WIDGET(window)) && !found)
+            found = window;
+    }
+    g_list_free(windows);
+    return found;
+}
+} // namespace
+
+void ShowMessageBox(const std::string& text, const std::string& title)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+    {
+        std::cerr << title << ": " << text << '\n';
+        return;
+    }
+    GtkWidget* box = gtk_message_dialog_new(ActiveWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                            GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    while (gtk_events_pending())
+        gtk_main_iteration();
+}
+} // namespace plat

@@ -1,0 +1,261 @@
+#include "tests/settings/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(BRELOCK_BINARY_DIR) + "/settings";
+
+struct DumpedControl
+{
+    std::string kind;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string value, caption, tooltip;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t'))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == '\t')
+        fields.emplace_back();
+    return fields;
+}
+
+// Runs the settings program in its own folder on a private display.
+class SettingsWindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!testproc::OnPath("Xvfb") || !testproc::OnPath("xdotool"))
+            GTEST_SKIP() << "Xvfb and xdotool are needed for the real window";
+        display = std::make_unique<testproc::XvfbDisplay>();
+        ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+        folder = fs::temp_directory_path() /
+                 ("settings-window-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        env = {"DISPLAY=" + display->Name(), "NO_AT_BRIDGE=1", "GTK_THEME=Adwaita",
+               "BRELOCK_FORM_DUMP=" + (folder / "form.dump").string()};
+    }
+    void TearDown() override
+    {
+        if (program > 0)
+            testproc::WaitExit(program, 0);
+        fs::remove_all(folder);
+    }
+
+    void Start(const std::vector<std::string>& extraEnv = {})
+    {
+        std::vector<std::string> all = env;
+        all.insert(all.end(), extraEnv.begin(), extraEnv.end());
+        program = testproc::Spawn({kProgram}, all, folder.string());
+        ASSERT_GT(program, 0);
+    }
+
+    std::string Xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testproc::Capture(argv, env);
+    }
+
+    // The id of the window whose whole title matches, waiting for it to appear.
+    std::string WaitForWindow(const std::string& title)
+    {
+        for (int tries = 0; tries < 200; ++tries)
+        {
+            std::string found = Xdotool({"search", "--name", "^" + title + "$"});
+            if (!found.empty())
+                return found.substr(0, found.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+
+    std::map<std::string, DumpedControl> WaitForDump()
+    {
+        fs::path path = folder / "form.dump";
+        for (int tries = 0; tries < 400 && !fs::exists(path); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::map<std::string, DumpedControl> controls;
+        std::stringstream lines(ReadFile(path));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            std::vector<std::string> f = SplitTabs(line);
+            if (f.size() == 2 && f[0] == "window")
+                windowCaption = f[1];
+            if (f.size() == 9)
+                controls[f[0]] = {f[1],
+                                  std::stoi(f[2]),
+                                  std::stoi(f[3]),
+                                  std::stoi(f[4]),
+                                  std::stoi(f[5]),
+                                  f[6],
+                                  f[7],
+                                  f[8]};
+        }
+        return controls;
+    }
+
+    void Click(const std::string& window, const DumpedControl& control)
+    {
+        Xdotool({"mousemove", "--window", window, std::to_string(control.x + 8),
+                 std::to_string(control.y + control.height / 2), "click", "1"});
+    }
+
+    void PressReturn(const std::string& window)
+    {
+        Xdotool({"windowfocus", "--sync", window, "key", "Return"});
+    }
+
+    std::unique_ptr<testproc::XvfbDisplay> display;
+    fs::path folder;
+    std::vector<std::string> env;
+    pid_t program = -1;
+    std::string windowCaption;
+};
+
+TEST_F(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
+{
+    std::ofstream(folder / "setup.ini", std::ios::binary)
+        << "dynamiclighting=2\r\ndividetexturesize=16\r\nproducelogfiles=1\r\npostprocessing=0\r\n";
+    Start();
+    std::map<std::string, DumpedControl> controls = WaitForDump();
+    EXPECT_EQ(windowCaption, "  Game Settings");
+
+    // Positions are the layout's twips at 15 a pixel; the frame's controls sit inside the frame
+    // at (16, 56). A control may grow to fit its caption in the desktop's font.
+    const struct
+    {
+        const char* name;
+        const char* kind;
+        int x, y, width, height;
+        const char* value;
+        const char* caption;
+        const char* tooltip;
+    } expected[] = {
+        {"fraSettings", "frame", 16, 56, 345, 121, "-", "Settings", ""},
+        {"chkLighting", "check", 32, 80, 105, 17, "2", "Dynamic Lighting",
+         "Display or ignore dynamic lights"},
+        {"chkBloom", "check", 152, 80, 97, 17, "0", "Post Processing",
+         "Enable or disable bloom and DOF"},
+        {"lblQuality", "label", 32, 112, 71, 13, "-", "Texture Quality", ""},
+        {"chkLog", "check", 32, 144, 313, 17, "1",
+         "Enable log file in game folder to help identify problems.", "Enable or disable logging"},
+        {"optLow", "option", 120, 112, 49, 17, "0", "Low", "25% texture value"},
+        {"optMedium", "option", 176, 112, 65, 17, "0", "Medium", "50% texture value"},
+        {"optHigh", "option", 248, 112, 49, 17, "0", "High", "100% texture value"},
+        {"cmdAccept", "button", 296, 184, 65, 25, "-", "Accept", "Accept changes and close"},
+        {"cmdCancel", "button", 216, 184, 73, 25, "-", "Cancel", "Cancel changes and close"},
+        {"cmdView", "button", 16, 184, 73, 25, "-", "View Log", "View available log file"},
+        {"lblDescription", "label", 16, 8, 345, 41, "-",
+         "If the game plays slow or choppy, turning off or tuning down some of the graphic "
+         "features may improve performance. Unselect features or lower the values to gain "
+         "performance.",
+         ""},
+    };
+    ASSERT_EQ(controls.size(), std::size(expected));
+    for (const auto& want : expected)
+    {
+        SCOPED_TRACE(want.name);
+        ASSERT_TRUE(controls.count(want.name));
+        const DumpedControl& got = controls[want.name];
+        EXPECT_EQ(got.kind, want.kind);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+        EXPECT_GE(got.width, want.width);
+        EXPECT_GE(got.height, want.height);
+        EXPECT_EQ(got.value, want.value);
+        EXPECT_EQ(got.caption, want.caption);
+        EXPECT_EQ(got.tooltip, want.tooltip);
+    }
+
+    std::string window = WaitForWindow("  Game Settings");
+    ASSERT_FALSE(window.empty());
+    Click(window, controls["optHigh"]);
+    Click(window, controls["chkLighting"]); // grey becomes ticked
+    Click(window, controls["chkBloom"]);
+    Click(window, controls["cmdAccept"]);
+    std::string saved = WaitForWindow("Settings Saved");
+    ASSERT_FALSE(saved.empty());
+    PressReturn(saved);
+
+    EXPECT_EQ(testproc::WaitExit(program, 20000), 0);
+    program = -1;
+    const std::string written =
+        "dynamiclighting=1\r\ndividetexturesize=0\r\nproducelogfiles=1\r\npostprocessing=1\r\n";
+    EXPECT_EQ(ReadFile(folder / "setup.ini"), written);
+    EXPECT_EQ(ReadFile(folder / "setup.tmp"), written);
+}
+
+TEST_F(SettingsWindowTest, CancelEndsAndWritesNothing)
+{
+    const std::string original = "dividetexturesize=4\npostprocessing=1\n";
+    std::ofstream(folder / "setup.ini", std::ios::binary) << original;
+    Start();
+    std::map<std::string, DumpedControl> controls = WaitForDump();
+    EXPECT_EQ(controls["optLow"].value, "1");
+    EXPECT_EQ(controls["chkBloom"].value, "1");
+    std::string window = WaitForWindow("  Game Settings");
+    ASSERT_FALSE(window.empty());
+
+    Click(window, controls["optMedium"]);
+    Click(window, controls["cmdCancel"]);
+    EXPECT_EQ(testproc::WaitExit(program, 20000), 0);
+    program = -1;
+    EXPECT_EQ(ReadFile(folder / "setup.ini"), original);
+    EXPECT_FALSE(fs::exists(folder / "setup.tmp"));
+}
+
+TEST_F(SettingsWindowTest, MissingSetupIniShowsTheMessageAndNoWindow)
+{
+    Start();
+    std::string message = WaitForWindow("Missing file!");
+    ASSERT_FALSE(message.empty());
+    EXPECT_TRUE(Xdotool({"search", "--name", "^  Game Settings$"}).empty());
+    PressReturn(message);
+    EXPECT_EQ(testproc::WaitExit(program, 20000), 1);
+    program = -1;
+    EXPECT_FALSE(fs::exists(folder / "form.dump"));
+}
+
+TEST_F(SettingsWindowTest, ViewLogThatCannotStartReportsAndEnds)
+{
+    std::ofstream(folder / "setup.ini", std::ios::binary) << "producelogfiles=1\r\n";
+    // No viewer can be found on this path.
+    Start({"PATH=" + folder.string()});
+    std::map<std::string, DumpedControl> controls = WaitForDump();
+    std::string window = WaitForWindow("  Game Settings");
+    ASSERT_FALSE(window.empty());
+
+    Click(window, controls["cmdView"]);
+    std::string message = WaitForWindow("Game Settings");
+    ASSERT_FALSE(message.empty());
+    PressReturn(message);
+    EXPECT_EQ(testproc::WaitExit(program, 20000), 1);
+    program = -1;
+    EXPECT_EQ(ReadFile(folder / "setup.ini"), "producelogfiles=1\r\n");
+}
+} // namespace
