@@ -1,0 +1,59 @@
+#include "platform/audio/SoundDevice.h"
+
+#include "platform/audio/AudioResult.h"
+
+#include <new>
+
+namespace plat
+{
+namespace
+{
+bool ValidPcmFormat(const WaveFormat& format)
+{
+    const bool sampleSize = format.bitsPerSample == 8 || format.bitsPerSample == 16;
+    return format.formatTag == kWaveFormatPcm && format.channels >= 1 && sampleSize &&
+           format.blockAlign == format.channels * format.bitsPerSample / 8 &&
+           format.samplesPerSec >= kFrequencyMin && format.samplesPerSec <= kFrequencyMax;
+}
+
+int32_t CheckDescription(const SoundBufferDesc& desc)
+{
+    const bool has3D = (desc.flags & kBufferCtrl3D) != 0;
+    if (!desc.format || desc.bufferBytes < kBufferBytesMin || desc.bufferBytes > kBufferBytesMax)
+        return kAudioInvalidParam;
+    if (!has3D && desc.algorithm != Sound3DAlgorithm::Default)
+        return kAudioInvalidParam;
+    if (!ValidPcmFormat(*desc.format))
+        return kAudioBadFormat;
+    // Positioning needs a mono source.
+    if (has3D && desc.format->channels != 1)
+        return kAudioInvalidParam;
+    return kAudioOk;
+}
+} // namespace
+
+int32_t SoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc,
+                                       std::unique_ptr<SoundBuffer>* buffer)
+{
+    if (!buffer)
+        return kAudioInvalidParam;
+    buffer->reset();
+    const int32_t check = CheckDescription(desc);
+    if (AudioFailed(check))
+        return check;
+    if (creationsToRefuse > 0)
+    {
+        --creationsToRefuse;
+        return kAudioOutOfMemory;
+    }
+    try
+    {
+        *buffer = std::make_unique<SoundBuffer>(desc);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return kAudioOutOfMemory;
+    }
+    return kAudioOk;
+}
+} // namespace plat
