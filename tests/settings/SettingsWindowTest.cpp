@@ -210,6 +210,30 @@ TEST_F(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
     EXPECT_EQ(ReadFile(folder / "setup.tmp"), written);
 }
 
+// Tab walks Dynamic Lighting, Post Processing, the option buttons (each while none is
+// selected, then only the selected one), the log switch and Accept.
+TEST_F(SettingsWindowTest, KeyboardFollowsTheTabOrder)
+{
+    std::ofstream(folder / "setup.ini", std::ios::binary)
+        << "dynamiclighting=0\r\ndividetexturesize=16\r\nproducelogfiles=0\r\npostprocessing=0\r\n";
+    Start();
+    WaitForDump();
+    std::string window = WaitForWindow("  Game Settings");
+    ASSERT_FALSE(window.empty());
+
+    Xdotool({"windowfocus", "--sync", window, "key", "space", "Tab", "Tab", "Tab", "space", "Tab",
+             "space", "Tab", "space"});
+    std::string saved = WaitForWindow("Settings Saved");
+    ASSERT_FALSE(saved.empty());
+    PressReturn(saved);
+
+    EXPECT_EQ(testproc::WaitExit(program, 20000), 0);
+    program = -1;
+    EXPECT_EQ(
+        ReadFile(folder / "setup.ini"),
+        "dynamiclighting=1\r\ndividetexturesize=2\r\nproducelogfiles=1\r\npostprocessing=0\r\n");
+}
+
 TEST_F(SettingsWindowTest, CancelEndsAndWritesNothing)
 {
     const std::string original = "dividetexturesize=4\npostprocessing=1\n";
