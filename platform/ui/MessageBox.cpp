@@ -16,7 +16,9 @@ GtkWindow* ActiveWindow()
     for (GList* item = windows; item; item = item->next)
     {
         GtkWindow* window = GTK_WINDOW(item->data);
-        if (gtk_widget_get_visible(GTK_WIDGET(window)) && !found)
+        // Tooltips are windows too; only a real top-level window can own the box.
+        if (!found && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+            gtk_window_get_window_type(window) == GTK_WINDOW_TOPLEVEL)
             found = window;
     }
     g_list_free(windows);
