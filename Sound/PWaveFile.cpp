@@ -1,0 +1,286 @@
+#include "Sound/PWaveFile.h"
+
+#include "Sound/PSoundErrors.h"
+#include "core/PResult.h"
+#include "platform/fs/Path.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kFourCCWave = plat::MakeFourCC('W', 'A', 'V', 'E');
+constexpr uint32_t kFourCCFmt = plat::MakeFourCC('f', 'm', 't', ' ');
+constexpr uint32_t kFourCCFact = plat::MakeFourCC('f', 'a', 'c', 't');
+constexpr uint32_t kFourCCData = plat::MakeFourCC('d', 'a', 't', 'a');
+constexpr uint32_t kFormatFieldBytes = 16;
+// Written into "fact" until Close knows the real count.
+constexpr uint32_t kUnknownSampleCount = 0xFFFFFFFF;
+
+uint16_t Le16(const uint8_t* bytes)
+{
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
+
+uint32_t Le32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+void Put16(std::vector<uint8_t>& out, uint16_t value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    Put16(out, uint16_t(value));
+    Put16(out, uint16_t(value >> 16));
+}
+
+plat::WaveFormat ParseFormatFields(const uint8_t* bytes)
+{
+    plat::WaveFormat format;
+    format.formatTag = Le16(bytes);
+    format.channels = Le16(bytes + 2);
+    format.samplesPerSec = Le32(bytes + 4);
+    format.avgBytesPerSec = Le32(bytes + 8);
+    format.blockAlign = Le16(bytes + 12);
+    format.bitsPerSample = Le16(bytes + 14);
+    return format;
+}
+
+std::vector<uint8_t> FormatRecord(const plat::WaveFormat& format)
+{
+    std::vector<uint8_t> out;
+    Put16(out, format.formatTag);
+    Put16(out, format.channels);
+    Put32(out, format.samplesPerSec);
+    Put32(out, format.avgBytesPerSec);
+    Put16(out, format.blockAlign);
+    Put16(out, format.bitsPerSample);
+    if (format.formatTag != plat::kWaveFormatPcm)
+    {
+        Put16(out, uint16_t(format.extra.size()));
+        out.insert(out.end(), format.extra.begin(), format.extra.end());
+    }
+    return out;
+}
+
+bool WriteAll(plat::RiffFile& file, const void* bytes, uint32_t size)
+{
+    return file.Write(bytes, size) == int64_t(size);
+}
+
+bool WriteUint32(plat::RiffFile& file, uint32_t value)
+{
+    std::vector<uint8_t> bytes;
+    Put32(bytes, value);
+    return WriteAll(file, bytes.data(), 4);
+}
+} // namespace
+
+CPWaveFile::~CPWaveFile()
+{
+    Close();
+}
+
+int32_t CPWaveFile::Open(const std::string& fileName, const plat::WaveFormat* writeFormat,
+                         int32_t openMode)
+{
+    Close();
+    mode = openMode;
+    dataSize = 0;
+    if (fileName.empty())
+        return kResultInvalidArg;
+    if (mode == kWaveModeRead)
+    {
+        format.reset();
+        // There are no program resources to fall back on here: a file not on disk fails.
+        file = plat::RiffFile::OpenRead(plat::ResolvePath(fileName));
+        return file ? OpenForReading() : kResultFail;
+    }
+
+    if (!writeFormat)
+        return kResultInvalidArg;
+    format = *writeFormat;
+    file = plat::RiffFile::Create(plat::ResolvePath(fileName));
+    dataWritten = 0;
+    if (Failed(WriteHeader()) || Failed(ResetToData()))
+        return FailWriting();
+    return kResultOk;
+}
+
+int32_t CPWaveFile::OpenMemory(const uint8_t* data, size_t size)
+{
+    Close();
+    mode = kWaveModeRead;
+    dataSize = 0;
+    format.reset();
+    if (!data || size == 0)
+        return kResultFail;
+    file = plat::RiffFile::OpenMemory(data, size);
+    return OpenForReading();
+}
+
+int32_t CPWaveFile::OpenForReading()
+{
+    // A reader that failed to open holds no file, so its reads answer "not initialised".
+    if (Failed(ReadHeader()) || Failed(ResetToData()))
+    {
+        file.reset();
+        format.reset();
+        return kResultFail;
+    }
+    dataSize = dataChunk.size;
+    return kResultOk;
+}
+
+int32_t CPWaveFile::ReadHeader()
+{
+    if (!file)
+        return kResultNotInitialized;
+    riffChunk = {};
+    if (!file->Descend(&riffChunk, nullptr, 0) || riffChunk.id != plat::kFourCCRiff ||
+        riffChunk.formType != kFourCCWave)
+        return kResultFail;
+
+    plat::RiffChunk formatChunk{kFourCCFmt};
+    uint8_t fields[kFormatFieldBytes];
+    if (!file->Descend(&formatChunk, &riffChunk, plat::kRiffFindChunk) ||
+        formatChunk.size < kFormatFieldBytes ||
+        file->Read(fields, kFormatFieldBytes) != kFormatFieldBytes)
+        return kResultFail;
+
+    plat::WaveFormat parsed = ParseFormatFields(fields);
+    // PCM carries no extra bytes, whatever the chunk's size says.
+    if (parsed.formatTag != plat::kWaveFormatPcm)
+    {
+        uint8_t count[2];
+        if (file->Read(count, 2) != 2)
+            return kResultFail;
+        parsed.extra.resize(Le16(count));
+        if (file->Read(parsed.extra.data(), uint32_t(parsed.extra.size())) !=
+            int64_t(parsed.extra.size()))
+            return kResultFail;
+    }
+    if (!file->Ascend(&formatChunk))
+        return kResultFail;
+    format = std::move(parsed);
+    return kResultOk;
+}
+
+int32_t CPWaveFile::ResetToData()
+{
+    if (!file)
+        return kResultNotInitialized;
+    if (mode != kWaveModeRead)
+    {
+        dataChunk = {kFourCCData};
+        return file->CreateChunk(&dataChunk, 0) ? kResultOk : kResultFail;
+    }
+    dataChunk = {kFourCCData};
+    if (file->Seek(int64_t(riffChunk.dataOffset) + 4, plat::RiffSeek::Begin) < 0 ||
+        !file->Descend(&dataChunk, &riffChunk, plat::kRiffFindChunk))
+        return kResultFail;
+    // A chunk that claims more than the file holds is read only as far as the file goes.
+    const uint64_t fileSize = file->Size();
+    const uint64_t held = fileSize > dataChunk.dataOffset ? fileSize - dataChunk.dataOffset : 0;
+    dataChunk.size = uint32_t(std::min<uint64_t>(dataChunk.size, held));
+    return kResultOk;
+}
+
+int32_t CPWaveFile::Read(uint8_t* dest, uint32_t size, uint32_t* bytesRead)
+{
+    if (!dest || !bytesRead)
+        return kResultInvalidArg;
+    *bytesRead = 0;
+    if (!file)
+        return kResultNotInitialized;
+    if (mode != kWaveModeRead)
+        return kResultFail;
+    const uint32_t wanted = std::min(size, dataChunk.size);
+    const int64_t got = file->Read(dest, wanted);
+    if (got < 0)
+        return kResultFail;
+    // A file cut short after opening gives what it still holds; the caller fills the rest.
+    dataChunk.size -= uint32_t(got);
+    *bytesRead = uint32_t(got);
+    return kResultOk;
+}
+
+int32_t CPWaveFile::Write(const uint8_t* source, uint32_t size, uint32_t* bytesWritten)
+{
+    if (!source || !bytesWritten)
+        return kResultInvalidArg;
+    *bytesWritten = 0;
+    if (!file)
+        return kResultNotInitialized;
+    if (mode == kWaveModeRead || !WriteAll(*file, source, size))
+        return kResultFail;
+    dataWritten += size;
+    *bytesWritten = size;
+    return kResultOk;
+}
+
+int32_t CPWaveFile::WriteHeader()
+{
+    if (!file || !format)
+        return kResultFail;
+    riffChunk = {};
+    riffChunk.formType = kFourCCWave;
+    if (!file->CreateChunk(&riffChunk, plat::kRiffCreateRiff))
+        return FailWriting();
+
+    const std::vector<uint8_t> record = FormatRecord(*format);
+    plat::RiffChunk formatChunk{kFourCCFmt, kFormatFieldBytes};
+    if (format->extra.size() > 0xFFFF || !file->CreateChunk(&formatChunk, 0) ||
+        !WriteAll(*file, record.data(), uint32_t(record.size())) || !file->Ascend(&formatChunk))
+        return FailWriting();
+
+    plat::RiffChunk factChunk{kFourCCFact, 4};
+    if (!file->CreateChunk(&factChunk, 0) || !WriteUint32(*file, kUnknownSampleCount) ||
+        !file->Ascend(&factChunk))
+        return FailWriting();
+    return kResultOk;
+}
+
+int32_t CPWaveFile::FinishWriting()
+{
+    bool ok = file->Ascend(&dataChunk) && file->Ascend(&riffChunk) &&
+              file->Seek(0, plat::RiffSeek::Begin) == 0;
+    plat::RiffChunk riff;
+    ok = ok && file->Descend(&riff, nullptr, 0);
+    plat::RiffChunk factChunk{kFourCCFact};
+    if (ok && file->Descend(&factChunk, &riff, plat::kRiffFindChunk))
+    {
+        const uint32_t frames = format->blockAlign ? uint32_t(dataWritten / format->blockAlign) : 0;
+        ok = WriteUint32(*file, sampleCount.value_or(frames)) && file->Ascend(&factChunk);
+    }
+    ok = ok && file->Ascend(&riff);
+    if (!ok)
+        return FailWriting();
+    const bool landed = file->Close();
+    file.reset();
+    return landed ? kResultOk : kResultFail;
+}
+
+int32_t CPWaveFile::FailWriting()
+{
+    if (file)
+        file->Abandon();
+    file.reset();
+    return kResultFail;
+}
+
+int32_t CPWaveFile::Close()
+{
+    if (!file)
+        return kResultOk;
+    if (mode != kWaveModeRead)
+        return FinishWriting();
+    file.reset();
+    return kResultOk;
+}
