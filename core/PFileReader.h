@@ -18,8 +18,9 @@ class CPFileReader
     // kResultOk or kResultFail. The cursor is not reset.
     int32_t Load();
 
-    const char* GetData() const { return reinterpret_cast<const char*>(data.data()); }
-    const uint8_t* GetBytes() const { return data.data(); }
+    // Never null, also when nothing is loaded.
+    const char* GetData() const { return reinterpret_cast<const char*>(GetBytes()); }
+    const uint8_t* GetBytes() const { return data.empty() ? &kNoData : data.data(); }
     int32_t GetLength() const { return static_cast<int32_t>(data.size()); }
     const std::string& GetFileName() const { return fileName; }
 
@@ -38,6 +39,8 @@ class CPFileReader
     int32_t LoadLooseFile(const std::string& path);
     int32_t LoadFromArchives();
     int32_t Remaining() const { return GetLength() - cursor; }
+
+    static constexpr uint8_t kNoData = 0;
 
     std::vector<uint8_t> data;
     int32_t length = 0;

@@ -56,6 +56,7 @@ TEST(PFileReaderTest, LoadsWholeFilesByGameName)
     CPFileReader missing(folder.Path("Data\\none.rdf"));
     EXPECT_EQ(missing.Load(), kResultFail);
     EXPECT_EQ(missing.GetLength(), 0);
+    EXPECT_NE(missing.GetData(), nullptr);
 
     CPFileReader directory(folder.Path("Data\\Meshes"));
     EXPECT_EQ(directory.Load(), kResultFail);
