@@ -34,6 +34,7 @@ plat::FormLayout SettingsLayout()
 
     plat::FormLayout layout;
     layout.caption = "  Game Settings";
+    layout.iconName = "preferences-system";
     // Room for the controls plus the margin they keep from the left edge.
     layout.width = 5655;
     layout.height = 3375;

@@ -112,6 +112,8 @@ void Form::Impl::Build(const FormLayout& layout)
     controls = layout.controls;
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), layout.caption.c_str());
+    if (!layout.iconName.empty())
+        gtk_window_set_icon_name(GTK_WINDOW(window), layout.iconName.c_str());
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_style_context_add_class(gtk_widget_get_style_context(window), "plat-form");

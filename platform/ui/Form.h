@@ -38,7 +38,8 @@ struct FormControl
 struct FormLayout
 {
     std::string caption;
-    int width = 0; // client area, twips
+    std::string iconName; // from the desktop's icon theme; empty: none
+    int width = 0;        // client area, twips
     int height = 0;
     std::vector<FormControl> controls;
 };
