@@ -8,8 +8,8 @@ namespace
 {
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point at `at`, advancing past it; the length check comes from the
-// lead byte and every continuation byte is checked before it is used.
+// Decodes one code point at `at`, advancing past it; every continuation byte is checked
+// against the end and its form before it is used.
 char32_t DecodeUtf8(const std::string& text, size_t& at)
 {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
@@ -19,7 +19,7 @@ char32_t DecodeUtf8(const std::string& text, size_t& at)
                     : (lead >> 4) == 0xE  ? 3
                     : (lead >> 3) == 0x1E ? 4
                                           : 0;
-    if (length == 0 || at + length > text.size())
+    if (length == 0)
     {
         ++at;
         return kReplacement;
@@ -27,7 +27,8 @@ char32_t DecodeUtf8(const std::string& text, size_t& at)
     char32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t i = 1; i < length; ++i)
     {
-        if ((byte(at + i) & 0xC0) != 0x80)
+        // A sequence cut short, by the end or by another lead, is one replacement.
+        if (at + i >= text.size() || (byte(at + i) & 0xC0) != 0x80)
         {
             at += i;
             return kReplacement;
