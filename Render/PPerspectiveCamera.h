@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Render/PBaseCamera.h"
+#include "platform/gfx/math/Plane.h"
+#include "platform/gfx/math/Vector.h"
+
+// A look-at camera with a perspective projection and its view frustum. The owner writes
+// eye, target, up, field of view, near and far, raises the matching dirty flag and calls
+// Update.
+class CPPerspectiveCamera : public CPBaseCamera
+{
+public:
+    int32_t GetByteSize() const override { return 732; }
+    std::string GetTypeName() const override { return "CPPerspectiveCamera"; }
+
+    void Update();
+    // False when all eight corners of the box lie on or behind one frustum plane.
+    bool BoxInFrustum(const plat::Vector3& minimum, const plat::Vector3& maximum) const;
+
+    // Inside is where a x + b y + c z + d > 0. Not normalised.
+    plat::Plane frustum[6];
+    plat::Vector3 target;
+    plat::Vector3 eye;
+    plat::Vector3 up;
+    float fieldOfView = 0.0f;
+    float nearPlane = 0.0f;
+    float farPlane = 0.0f;
+    bool projectionDirty = false;
+    bool viewDirty = false;
+    plat::Matrix viewProjection = plat::Matrix::Identity();
+    plat::Matrix inverseView = plat::Matrix::Identity(); // rows: the camera's axes and position
+    plat::Matrix inverseViewProjection = plat::Matrix::Identity();
+    plat::Matrix rotationViewProjection = plat::Matrix::Identity();
+
+private:
+    void UpdateView();
+    void UpdateProjection();
+    void UpdateFrustum();
+};
