@@ -55,6 +55,9 @@ std::string MatchInFolder(const std::string& folder, const std::string& wanted)
 
 std::string ResolvePath(const std::string& gameName)
 {
+    // An empty name names nothing; it must not become the root folder.
+    if (gameName.empty())
+        return {};
     std::vector<std::string> parts = SplitComponents(gameName);
     std::string path;
     bool missing = false;
