@@ -36,4 +36,5 @@ class IPProcess : public IPObject
     bool running = false;
     bool stopRequested = false;
     int32_t priority = kDefaultPriority;
+    bool listed = false; // held by the task manager's list
 };

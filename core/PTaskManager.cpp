@@ -2,6 +2,8 @@
 
 #include "core/PProcess.h"
 
+#include <algorithm>
+
 namespace
 {
 CPTaskManager* currentTaskManager = nullptr;
@@ -17,67 +19,100 @@ void SetTaskManager(CPTaskManager* manager)
     currentTaskManager = manager;
 }
 
+CPTaskManager::~CPTaskManager()
+{
+    for (const Slot& slot : slots)
+        if (slot.process)
+        {
+            slot.process->listed = false;
+            slot.process->Release();
+        }
+}
+
 bool CPTaskManager::AddTask(const CPRef& ref)
 {
     auto* process = ref.As<IPProcess>();
     if (!process || !process->Start())
         return false;
 
-    auto old = where.find(process);
-    if (old != where.end())
-        Unlist(old->second);
+    if (process->listed)
+    {
+        auto old = std::find_if(slots.begin(), slots.end(),
+                                [process](const Slot& slot) { return slot.process == process; });
+        if (old != slots.end())
+            Unlist(static_cast<size_t>(old - slots.begin()));
+    }
 
-    where[process] = processes.emplace(process->GetPriority(), ref);
-    ++listedCount;
+    const int32_t priority = process->GetPriority();
+    auto at =
+        std::upper_bound(slots.begin(), slots.end(), priority,
+                         [](int32_t value, const Slot& slot) { return value < slot.priority; });
+    const size_t index = static_cast<size_t>(at - slots.begin());
+    slots.insert(at, Slot{priority, process});
+    if (walking && index <= walkIndex)
+        ++walkIndex;
+    process->listed = true;
+    process->AddRef();
     return true;
 }
 
-void CPTaskManager::Unlist(List::iterator entry)
+void CPTaskManager::Unlist(size_t index)
 {
-    where.erase(entry->second.As<IPProcess>());
-    --listedCount;
-    // While a frame walks the list the entry is only emptied; the walk erases it.
+    IPProcess* process = slots[index].process;
+    process->listed = false;
+    process->Release();
+    // While a frame walks the list the slot is only emptied; the walk removes it.
     if (walking)
-        entry->second = nullptr;
-    else
-        processes.erase(entry);
+    {
+        slots[index].process = nullptr;
+        ++vacant;
+        return;
+    }
+    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void CPTaskManager::KillAll()
 {
-    for (auto& [priority, ref] : processes)
-        if (auto* process = ref.As<IPProcess>())
-            process->MarkKilled();
+    for (const Slot& slot : slots)
+        if (slot.process)
+            slot.process->MarkKilled();
 }
 
 void CPTaskManager::RunFrame()
 {
     walking = true;
-    for (auto entry = processes.begin(); entry != processes.end();)
+    for (walkIndex = 0; walkIndex < slots.size(); ++walkIndex)
     {
-        auto* process = entry->second.As<IPProcess>();
-        if (process && (process->IsStopRequested() || !process->IsRunning()))
-        {
-            Unlist(entry);
-            process = nullptr;
-        }
+        IPProcess* process = slots[walkIndex].process;
         if (!process)
+            continue;
+        if (process->IsStopRequested() || !process->IsRunning())
         {
-            entry = processes.erase(entry);
+            Unlist(walkIndex);
             continue;
         }
         process->Update();
-        ++entry;
     }
     walking = false;
+    if (vacant != 0)
+    {
+        std::erase_if(slots, [](const Slot& slot) { return slot.process == nullptr; });
+        vacant = 0;
+    }
 }
 
 std::vector<IPProcess*> CPTaskManager::GetProcesses() const
 {
     std::vector<IPProcess*> order;
-    order.reserve(listedCount);
-    for (const auto& [priority, ref] : processes)
-        if (ref.IsValid())
-            order.push_back(ref.As<IPProcess>());
+    order.reserve(GetCount());
+    for (const Slot& slot : slots)
+        if (slot.process)
+            order.push_back(slot.process);
     return order;
+}
+
+bool CPTaskManager::IsListed(const IPProcess* process) const
+{
+    return process && std::any_of(slots.begin(), slots.end(),
+                                  [process](const Slot& slot) { return slot.process == process; });
 }

@@ -2,9 +2,8 @@
 
 #include "core/PObject.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
 #include <vector>
 
 class IPProcess;
@@ -15,6 +14,7 @@ class CPTaskManager
 {
   public:
     CPTaskManager() = default;
+    ~CPTaskManager();
     CPTaskManager(const CPTaskManager&) = delete;
     CPTaskManager& operator=(const CPTaskManager&) = delete;
 
@@ -30,22 +30,28 @@ class CPTaskManager
 
     // The listed processes in the order they run.
     std::vector<IPProcess*> GetProcesses() const;
-    size_t GetCount() const { return listedCount; }
-    bool IsListed(const IPProcess* process) const { return where.count(process) != 0; }
+    size_t GetCount() const { return slots.size() - vacant; }
+    bool IsListed(const IPProcess* process) const;
 
     void* GetMainWindow() const { return mainWindow; }
     void SetMainWindow(void* window) { mainWindow = window; }
 
   private:
-    using List = std::multimap<int32_t, CPRef>;
+    // Plain slots, so inserting shifts memory instead of counting references up and down.
+    struct Slot
+    {
+        int32_t priority;
+        IPProcess* process; // counted while listed; null once dropped during a frame
+    };
 
-    void Unlist(List::iterator entry);
+    void Unlist(size_t index);
 
     void* mainWindow = nullptr;
-    // multimap inserts equal keys after the ones already there, which is the list order.
-    List processes;
-    std::unordered_map<const IPProcess*, List::iterator> where;
-    size_t listedCount = 0;
+    std::vector<Slot> slots;
+    size_t vacant = 0;
+    // Index of the slot being updated while a frame runs; processes added or dropped
+    // from inside an update keep it pointing at the same slot.
+    size_t walkIndex = 0;
     bool walking = false;
 };
 

@@ -30,8 +30,9 @@ struct DispatcherFixture : testing::Test
         return taken;
     }
 
-    CPCommandDispatcher dispatcher;
+    // Declared first: the dispatcher releases the receivers when it goes.
     CPCommandReceiver gamemenu, mainA, mainB, stopped;
+    CPCommandDispatcher dispatcher;
 };
 } // namespace
 
