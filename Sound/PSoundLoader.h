@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/PObject.h"
+#include "platform/audio/SoundDevice.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNSound;
+
+struct CPSoundEntry
+{
+    std::string name;
+    CNSound* sound = nullptr;
+};
+
+// Makes sounds from "Data\Sounds" on its device and keeps the named sounds the driver gives
+// it. Every sound it makes lives as long as the loader.
+class CPSoundLoader
+{
+  public:
+    explicit CPSoundLoader(plat::SoundDevice* device);
+    ~CPSoundLoader();
+    CPSoundLoader(const CPSoundLoader&) = delete;
+    CPSoundLoader& operator=(const CPSoundLoader&) = delete;
+
+    // The first entry whose name matches byte for byte.
+    CPRef FindSound(const std::string& name) const;
+    // The listed sound unless reload is set, else a new sound; empty when it cannot be made.
+    // New sounds are not listed.
+    CPRef Load(const std::string& name, int32_t is3D, bool reload);
+
+    void AddSound(const std::string& name, CNSound* sound);
+    const std::vector<CPSoundEntry>& GetSounds() const { return sounds; }
+    plat::SoundDevice* GetDevice() const { return device; }
+
+  private:
+    plat::SoundDevice* device;
+    std::vector<CPSoundEntry> sounds;
+    std::vector<std::unique_ptr<CNSound>> made;
+};
+
+// The second loader, which the shots use; made by the driver, null until then.
+CPSoundLoader* GetShotSoundLoader();
+void SetShotSoundLoader(CPSoundLoader* loader);

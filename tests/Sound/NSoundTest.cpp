@@ -1,0 +1,247 @@
+#include "Sound/NSound.h"
+#include "core/PSettings.h"
+#include "platform/audio/AudioResult.h"
+#include "tests/Sound/SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+class NSoundTest : public soundtest::GameFolderTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameFolderTest::SetUp();
+        SetAllSoundsVolume(0.0f);
+    }
+    void TearDown() override
+    {
+        cfg::ResetToDefaults();
+        GameFolderTest::TearDown();
+    }
+
+    // A mono sound at 8000 Hz whose samples are 1, 2, 3...
+    std::unique_ptr<CNSound> Make(const std::string& name, int32_t is3D = 0, uint16_t bits = 8,
+                                  size_t bytes = 16, uint16_t channels = 1)
+    {
+        soundtest::WriteFile(folder / "Data" / "Sounds" / name,
+                             soundtest::SimpleWave(channels, 8000, bits, soundtest::Ramp(bytes)));
+        return std::make_unique<CNSound>(&device, "Data\\Sounds\\" + name, is3D);
+    }
+
+    static int32_t Volume(const CNSound& sound)
+    {
+        int32_t volume = 1;
+        sound.GetBuffer()->GetVolume(&volume);
+        return volume;
+    }
+    static uint32_t Frequency(const CNSound& sound)
+    {
+        uint32_t hertz = 0;
+        sound.GetBuffer()->GetFrequency(&hertz);
+        return hertz;
+    }
+    static uint32_t Position(const CNSound& sound)
+    {
+        uint32_t position = 0;
+        sound.GetBuffer()->GetCurrentPosition(&position);
+        return position;
+    }
+
+    plat::SoundDevice device;
+};
+
+bool IsLive(const CNSound* sound)
+{
+    const auto& live = GetLiveSounds();
+    return std::find(live.begin(), live.end(), sound) != live.end();
+}
+} // namespace
+
+TEST_F(NSoundTest, MadeSoundHoldsItsFileAtTheLiveVolume)
+{
+    auto sound = Make("hit.wav");
+    ASSERT_TRUE(sound->IsLoaded());
+    EXPECT_TRUE(IsLive(sound.get()));
+    EXPECT_EQ(sound->GetTypeName(), "CNSound_Data\\Sounds\\hit.wav");
+    EXPECT_EQ(sound->stamp, -1);
+    EXPECT_EQ(sound->GetBuffer()->Bytes(), soundtest::Ramp(16));
+    EXPECT_EQ(sound->GetBuffer()->Description().flags, 0xA0u);
+    EXPECT_EQ(sound->GetBaseFrequency(), 8000u);
+    EXPECT_EQ(Volume(*sound), -7000) << "the live volume starts at 0";
+
+    SetAllSoundsVolume(1.0f);
+    EXPECT_EQ(Volume(*sound), 0);
+    auto later = Make("later.wav");
+    EXPECT_EQ(Volume(*later), 0);
+    later->SetVolume(0.5f);
+    EXPECT_EQ(Volume(*later), -437);
+    EXPECT_EQ(GetAllSoundsVolume(), 1.0f) << "a sound's own volume is not stored";
+}
+
+TEST_F(NSoundTest, DestroyedSoundLeavesTheLiveList)
+{
+    auto kept = Make("kept.wav");
+    auto gone = Make("gone.wav");
+    const CNSound* address = gone.get();
+    gone.reset();
+    EXPECT_FALSE(IsLive(address));
+    SetAllSoundsVolume(0.5f); // would touch freed memory if the entry stayed
+    EXPECT_EQ(Volume(*kept), -437);
+}
+
+TEST_F(NSoundTest, ThreeDControlOnlyForFlagOne)
+{
+    struct Case
+    {
+        int32_t is3D;
+        int32_t bitrate;
+        uint32_t flags;
+        plat::Sound3DAlgorithm algorithm;
+        bool has3D;
+    };
+    const Case cases[] = {
+        {0, 16, 0xA0, plat::Sound3DAlgorithm::Default, false},
+        {1, 16, 0xB0, plat::Sound3DAlgorithm::HrtfFull, true},
+        {1, 32, 0xB0, plat::Sound3DAlgorithm::HrtfLight, true},
+        {2, 16, 0xA0, plat::Sound3DAlgorithm::Default, false},
+        {-1, 16, 0xA0, plat::Sound3DAlgorithm::Default, false},
+    };
+    for (const Case& c : cases)
+    {
+        cfg::bitrate = c.bitrate;
+        auto sound = Make("engine.wav", c.is3D);
+        ASSERT_TRUE(sound->IsLoaded()) << c.is3D;
+        EXPECT_EQ(sound->GetBuffer()->Description().flags, c.flags) << c.is3D;
+        EXPECT_EQ(sound->GetBuffer()->Description().algorithm, c.algorithm) << c.is3D;
+        EXPECT_EQ(sound->Get3DBuffer() != nullptr, c.has3D) << c.is3D;
+        if (c.has3D)
+            EXPECT_EQ(sound->Get3DParams().mode, plat::kSound3DModeNormal);
+    }
+}
+
+TEST_F(NSoundTest, UnmadeSoundIsReportedAndInert)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<CNSound>()> make;
+    };
+    const Case cases[] = {
+        {"missing file",
+         [this] { return std::make_unique<CNSound>(&device, "Data\\Sounds\\none.wav", 0); }},
+        {"stereo refused for 3D", [this] { return Make("stereo.wav", 1, 16, 16, 2); }},
+        {"refused by the device",
+         [this]
+         {
+             device.RefuseCreations(1);
+             return Make("plain.wav");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        reports.clear();
+        tags.clear();
+        auto sound = c.make();
+        EXPECT_FALSE(sound->IsLoaded()) << c.what;
+        EXPECT_EQ(sound->GetBuffer(), nullptr) << c.what;
+        EXPECT_FALSE(IsLive(sound.get())) << c.what;
+        ASSERT_EQ(reports.size(), 1u) << c.what;
+        EXPECT_EQ(reports[0].rfind("DXError if Sound/NSound on line ", 0), 0u) << reports[0];
+        EXPECT_EQ(tags[0], 1);
+        EXPECT_EQ(sound->Play(0, 0), 0);
+        EXPECT_EQ(sound->Stop(), 0);
+        EXPECT_FALSE(sound->IsPlaying());
+        EXPECT_EQ(sound->SetVolume(1.0f), 0);
+        sound->SetFrequencyScale(2.0f);
+        sound->Rewind();
+    }
+}
+
+TEST_F(NSoundTest, FrequencyScaleLastsUntilTheNextPlay)
+{
+    auto sound = Make("engine.wav", 0, 8, 4000);
+    sound->SetFrequencyScale(2.0f);
+    EXPECT_EQ(Frequency(*sound), 16000u);
+    sound->SetFrequencyScale(0.33f);
+    EXPECT_EQ(Frequency(*sound), 2640u);
+    ASSERT_EQ(sound->Play(0, plat::kPlayLooping), plat::kAudioOk);
+    EXPECT_EQ(Frequency(*sound), 8000u);
+    EXPECT_TRUE(sound->IsPlaying());
+
+    sound->SetFrequencyScale(100.0f); // 800 kHz is beyond the device
+    EXPECT_EQ(Frequency(*sound), 8000u);
+    EXPECT_EQ(reports.size(), 1u);
+    sound->Stop();
+    EXPECT_FALSE(sound->IsPlaying());
+}
+
+TEST_F(NSoundTest, LostBufferIsRestoredRefilledAndRewound)
+{
+    auto sound = Make("hit.wav", 0, 8, 8000);
+    sound->Play(0, 0);
+    now += 250;
+    EXPECT_EQ(Position(*sound), 2000u);
+    sound->GetBuffer()->MakeLost();
+    sound->GetBuffer()->RefuseRestores(2);
+
+    ASSERT_EQ(sound->Play(0, 0), plat::kAudioOk);
+    EXPECT_EQ(sound->GetBuffer()->Bytes(), soundtest::Ramp(8000));
+    EXPECT_EQ(Position(*sound), 0u);
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(slept, std::vector<uint32_t>({10, 10}));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(NSoundTest, RestoreGivesUpAfterAFewAttempts)
+{
+    auto sound = Make("hit.wav");
+    sound->GetBuffer()->MakeLost();
+    sound->GetBuffer()->RefuseRestores(1000000);
+
+    bool restored = true;
+    EXPECT_EQ(sound->RestoreBuffer(&restored), plat::kAudioBufferLost);
+    EXPECT_FALSE(restored);
+    EXPECT_EQ(slept.size(), size_t(kRestoreAttempts - 1));
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(sound->Play(0, 0), plat::kAudioBufferLost);
+    EXPECT_FALSE(sound->IsPlaying());
+
+    sound->GetBuffer()->RefuseRestores(0);
+    EXPECT_EQ(sound->Play(0, 0), plat::kAudioOk) << "the next play tries again";
+    EXPECT_EQ(sound->GetBuffer()->Bytes(), soundtest::Ramp(16));
+}
+
+TEST_F(NSoundTest, DataMissingAtRefillBecomesSilence)
+{
+    // 8-bit silence is the middle value, 16-bit silence is zero.
+    for (const auto& [bits, silence] : {std::pair<uint16_t, uint8_t>{8, 0x80}, {16, 0x00}})
+    {
+        auto sound = Make("cut.wav", 0, bits, 16);
+        const auto path = folder / "Data" / "Sounds" / "cut.wav";
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);
+        sound->GetBuffer()->MakeLost();
+        sound->Play(0, 0);
+
+        std::vector<uint8_t> expected = soundtest::Ramp(6);
+        expected.resize(16, silence);
+        EXPECT_EQ(sound->GetBuffer()->Bytes(), expected) << bits;
+    }
+}
+
+TEST_F(NSoundTest, ClaimedDataBeyondTheFileIsNotBuffered)
+{
+    soundtest::Bytes inner;
+    inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(0x7FFFFFF0);
+    inner.Raw(soundtest::Ramp(10));
+    soundtest::WriteFile(folder / "Data" / "Sounds" / "big.wav", soundtest::Riff(inner));
+    CNSound sound(&device, "data\\sounds\\BIG.WAV", 0);
+    ASSERT_TRUE(sound.IsLoaded());
+    EXPECT_EQ(sound.GetDataSize(), 10u);
+    EXPECT_EQ(sound.GetBuffer()->Bytes(), soundtest::Ramp(10));
+}
