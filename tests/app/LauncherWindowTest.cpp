@@ -1,0 +1,301 @@
+// The launcher in a real window under a private Xvfb server, driven with xdotool.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+    {
+        fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return {};
+}
+
+// Starts a program with its own environment and folder; keeps `keepOpen` across exec.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const fs::path& folder, int keepOpen = -1, const fs::path& output = {})
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> vars;
+    for (const std::string& var : env)
+        vars.push_back(const_cast<char*>(var.c_str()));
+    vars.push_back(nullptr);
+    pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (keepOpen >= 0)
+            ::fcntl(keepOpen, F_SETFD, 0);
+        if (!output.empty())
+        {
+            int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0)
+            {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+        }
+        if (::chdir(folder.c_str()) == 0)
+            ::execve(args[0], args.data(), vars.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Waits for a child for at most `limit`; answers whether it ended.
+bool WaitFor(pid_t child, std::chrono::milliseconds limit)
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+void Stop(pid_t child)
+{
+    if (child <= 0)
+        return;
+    ::kill(child, SIGTERM);
+    if (!WaitFor(child, 5s))
+    {
+        ::kill(child, SIGKILL);
+        WaitFor(child, 5s);
+    }
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <typename Predicate> bool Eventually(Predicate done, std::chrono::milliseconds limit)
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+class LauncherWindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        xdotool = FindOnPath("xdotool");
+        ASSERT_FALSE(xdotool.empty()) << "xdotool is needed to drive the window";
+
+        folder = fs::temp_directory_path() / ("launcher-window-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "recorder");
+        fs::create_directories(folder / "splash" / "brelock");
+        std::ofstream(folder / "splash" / "brelock" / "pads.php")
+            << "<html><body style='background:#224'><h1 style='color:#fff'>News</h1></body>"
+               "</html>\n";
+        std::ofstream(folder / "config.cfg") << "publisherHost=file://" << folder.string()
+                                             << "\nstatisticsHost=stats.invalid:8080\n";
+        Script("_Brelock.exe", "echo started > '" + (folder / "game-started").string() + "'");
+        Script("recorder/xdg-open",
+               "printf '%s\\n' \"$@\" >> '" + (folder / "opened.txt").string() + "'");
+
+        // Xvfb picks a free display itself and writes its number to the pipe.
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        xvfbPid = Spawn({xvfb, "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+                         "1024x768x24", "-nolisten", "tcp"},
+                        BaseEnvironment(), folder, pipeEnds[1], folder / "xvfb.log");
+        ::close(pipeEnds[1]);
+        std::string number;
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        char c;
+        while (::poll(&ready, 1, 10000) > 0 && ::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        ::close(pipeEnds[0]);
+        ASSERT_FALSE(number.empty()) << ReadFile(folder / "xvfb.log");
+        display = ":" + number;
+    }
+
+    void TearDown() override
+    {
+        Stop(launcherPid);
+        Stop(xvfbPid);
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+
+    void Script(const std::string& name, const std::string& body)
+    {
+        std::ofstream(folder / name) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(folder / name, fs::perms::owner_all);
+    }
+
+    static std::vector<std::string> BaseEnvironment()
+    {
+        std::vector<std::string> env;
+        for (char** var = environ; *var; ++var)
+        {
+            std::string entry = *var;
+            for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "PATH=", "GDK_BACKEND="})
+            {
+                if (entry.rfind(dropped, 0) == 0)
+                    entry.clear();
+            }
+            if (!entry.empty())
+                env.push_back(entry);
+        }
+        const char* path = std::getenv("PATH");
+        env.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+        return env;
+    }
+
+    std::vector<std::string> DisplayEnvironment() const
+    {
+        std::vector<std::string> env = BaseEnvironment();
+        env.push_back("DISPLAY=" + display);
+        env.push_back("GDK_BACKEND=x11");
+        return env;
+    }
+
+    // What the launcher runs with: the recorder stands in for the desktop's opener, and
+    // WebKit runs without its sandbox (impossible as root) and without compositing.
+    std::vector<std::string> LauncherEnvironment() const
+    {
+        std::vector<std::string> env;
+        for (const std::string& var : DisplayEnvironment())
+        {
+            if (var.rfind("PATH=", 0) == 0)
+                env.push_back("PATH=" + (folder / "recorder").string() + ":" + var.substr(5));
+            else
+                env.push_back(var);
+        }
+        env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
+        if (::geteuid() == 0)
+            env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
+        return env;
+    }
+
+    std::string Tool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), xdotool);
+        const fs::path output = folder / "xdotool.out";
+        pid_t tool = Spawn(args, DisplayEnvironment(), folder, -1, output);
+        if (!WaitFor(tool, 10s))
+        {
+            Stop(tool);
+            return {};
+        }
+        return ReadFile(output);
+    }
+
+    void StartLauncher()
+    {
+        const std::string program = std::string(BRELOCK_BINARY_DIR) + "/Brelock";
+        ASSERT_TRUE(fs::exists(program)) << program;
+        launcherPid = Spawn({program}, LauncherEnvironment(), folder, -1, folder / "launcher.log");
+        std::string window;
+        bool shown = Eventually(
+            [&]
+            {
+                window = Tool({"search", "--onlyvisible", "--name", "^Brelock$"});
+                return !window.empty();
+            },
+            30s);
+        ASSERT_TRUE(shown) << ReadFile(folder / "launcher.log");
+        windowId = window.substr(0, window.find('\n'));
+    }
+
+    // The window's top-left corner on the screen.
+    std::pair<int, int> WindowOrigin()
+    {
+        std::stringstream shell(Tool({"getwindowgeometry", "--shell", windowId}));
+        std::string line;
+        int x = 0;
+        int y = 0;
+        while (std::getline(shell, line))
+        {
+            if (line.rfind("X=", 0) == 0)
+                x = std::stoi(line.substr(2));
+            if (line.rfind("Y=", 0) == 0)
+                y = std::stoi(line.substr(2));
+        }
+        return {x, y};
+    }
+
+    void ExpectLauncherEnds()
+    {
+        EXPECT_TRUE(WaitFor(launcherPid, 30s)) << ReadFile(folder / "launcher.log");
+        launcherPid = -1;
+    }
+
+    fs::path folder;
+    std::string xdotool;
+    std::string display;
+    std::string windowId;
+    pid_t xvfbPid = -1;
+    pid_t launcherPid = -1;
+};
+
+TEST_F(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
+{
+    StartLauncher();
+    // The window is centred on the 1024 x 768 screen.
+    auto [left, top] = WindowOrigin();
+    EXPECT_EQ(left, 178);
+    EXPECT_EQ(top, 114);
+    // "Start Game": 7, 310 dialog units, 135 x 23 pixels, inside the one-pixel border.
+    Tool({"mousemove", "--sync", std::to_string(left + 1 + 11 + 67),
+          std::to_string(top + 1 + 504 + 11), "click", "1"});
+    ExpectLauncherEnds();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "game-started"); }, 10s));
+    EXPECT_FALSE(fs::exists(folder / "opened.txt"));
+
+    fs::remove(folder / "game-started");
+    StartLauncher();
+    // With no window manager the pointer's window has the keyboard.
+    Tool({"mousemove", "--sync", "512", "384"});
+    Tool({"key", "--clearmodifiers", "alt+F4"});
+    ExpectLauncherEnds();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "opened.txt"); }, 10s));
+    EXPECT_EQ(ReadFile(folder / "opened.txt"), "http://stats.invalid:8080/stats/brelock.html\n");
+    EXPECT_FALSE(fs::exists(folder / "game-started"));
+}
+} // namespace
