@@ -13,14 +13,14 @@ namespace
 {
 using Strings = std::vector<std::string>;
 
-struct Events : testing::Test
+struct GameObjectEvents : testing::Test
 {
-    Events()
+    GameObjectEvents()
     {
         SetTaskManager(&tasks);
         SetCommandDispatcher(&dispatcher);
     }
-    ~Events() override
+    ~GameObjectEvents() override
     {
         SetTaskManager(nullptr);
         SetCommandDispatcher(nullptr);
@@ -93,7 +93,7 @@ CPRayQuery RayAlongX()
 }
 } // namespace
 
-TEST_F(Events, ActivateAddsTheTreeProcessesAndPostsOnce)
+TEST_F(GameObjectEvents, ActivateAddsTheTreeProcessesAndPostsOnce)
 {
     CPGameObject* root = Root("tank");
     CPGameObject* turret = Child(root, "turret");
@@ -123,7 +123,7 @@ TEST_F(Events, ActivateAddsTheTreeProcessesAndPostsOnce)
     EXPECT_FALSE(turret->IsActive());
 }
 
-TEST_F(Events, InvisibleParticleSystemIsNotStartedButIsStopped)
+TEST_F(GameObjectEvents, InvisibleParticleSystemIsNotStartedButIsStopped)
 {
     CPGameObject* root = Root("torch");
     auto* fire = Keep(new FakeDrawable);
@@ -137,7 +137,7 @@ TEST_F(Events, InvisibleParticleSystemIsNotStartedButIsStopped)
     EXPECT_FALSE(fire->IsRunning());
 }
 
-TEST_F(Events, DamageAndAnimationEndReachReceiverAndEnemy)
+TEST_F(GameObjectEvents, DamageAndAnimationEndReachReceiverAndEnemy)
 {
     CPGameObject* root = Root("enemy");
     EnemyProbe enemy;
@@ -156,7 +156,7 @@ TEST_F(Events, DamageAndAnimationEndReachReceiverAndEnemy)
                                     "end", "attack"}));
 }
 
-TEST_F(Events, PickKeepsTheNearestHitAndItsRoot)
+TEST_F(GameObjectEvents, PickKeepsTheNearestHitAndItsRoot)
 {
     for (bool nearFirst : {true, false})
     {
@@ -178,7 +178,7 @@ TEST_F(Events, PickKeepsTheNearestHitAndItsRoot)
     }
 }
 
-TEST_F(Events, PickSkipsExcludedAndNonCollidableSubtrees)
+TEST_F(GameObjectEvents, PickSkipsExcludedAndNonCollidableSubtrees)
 {
     CPGameObject* root = Root("root");
     CPGameObject* wall = Boxed(Child(root, "wall"), {5, 0, 0});
@@ -205,7 +205,7 @@ TEST_F(Events, PickSkipsExcludedAndNonCollidableSubtrees)
     EXPECT_FALSE(root->Pick(query)) << "the segment ends before the bounds";
 }
 
-TEST_F(Events, CopyFromMakesADeepCopyWithItsOwnContent)
+TEST_F(GameObjectEvents, CopyFromMakesADeepCopyWithItsOwnContent)
 {
     CPGameObject* source = Root("jeep");
     CPGameObject* wheel = Child(source, "wheel");
@@ -262,7 +262,7 @@ TEST_F(Events, CopyFromMakesADeepCopyWithItsOwnContent)
     EXPECT_FALSE(copy->IsActive());
 }
 
-TEST_F(Events, CopyOntoItselfIsRefused)
+TEST_F(GameObjectEvents, CopyOntoItselfIsRefused)
 {
     CPGameObject* object = Root("loop");
     Child(object, "child");
@@ -270,7 +270,7 @@ TEST_F(Events, CopyOntoItselfIsRefused)
     EXPECT_EQ(object->GetChildren().size(), 1u);
 }
 
-TEST_F(Events, StartFlameAddsOneFlameChildOnce)
+TEST_F(GameObjectEvents, StartFlameAddsOneFlameChildOnce)
 {
     std::vector<int32_t> asked;
     CPGameObject::SetFlameSource(
@@ -303,7 +303,7 @@ TEST_F(Events, StartFlameAddsOneFlameChildOnce)
     EXPECT_TRUE(tasks.IsListed(emitter));
 }
 
-TEST_F(Events, ClipsAndFlameMaterialReachTheRightContent)
+TEST_F(GameObjectEvents, ClipsAndFlameMaterialReachTheRightContent)
 {
     CPGameObject* root = Root("ogre");
     CPGameObject* arm = Child(root, "arm");

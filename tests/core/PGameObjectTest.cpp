@@ -38,16 +38,16 @@ std::vector<std::string> Names(const std::vector<CPRef>& objects)
     return names;
 }
 
-struct Tree : testing::Test
+struct GameObjectTree : testing::Test
 {
     // root -> a -> a1, root -> b
-    Tree()
+    GameObjectTree()
     {
         root->AddChild(a);
         root->AddChild(b);
         a->AddChild(a1);
     }
-    ~Tree() override
+    ~GameObjectTree() override
     {
         DeleteTree(root);
         MadeByCopies().clear();
@@ -98,7 +98,7 @@ TEST(CPGameObject, RootWorldMatrixIsRotationThenTranslation)
     EXPECT_FALSE(object.IsTransformDirty());
 }
 
-TEST_F(Tree, ChildWorldIsLocalTimesParentWorld)
+TEST_F(GameObjectTree, ChildWorldIsLocalTimesParentWorld)
 {
     root->SetPosition({10, 0, 0});
     root->SetRotation(QuarterTurnAboutZ());
@@ -119,7 +119,7 @@ TEST_F(Tree, ChildWorldIsLocalTimesParentWorld)
     ExpectNear(Translation(a1->GetWorldMatrix()), {10, 2, 0});
 }
 
-TEST_F(Tree, BoundsMergeChildrenAndStayEmptyWithoutBoxes)
+TEST_F(GameObjectTree, BoundsMergeChildrenAndStayEmptyWithoutBoxes)
 {
     CPGameObject leaf("leaf");
     leaf.UpdateTransforms();
@@ -192,7 +192,7 @@ TEST(CPGameObject, MovesReachBodyLevelsOfDetailAndMeshContent)
     EXPECT_EQ(lamp.worldSets, 0);
 }
 
-TEST_F(Tree, CollectObjectsIsDepthFirstParentsFirst)
+TEST_F(GameObjectTree, CollectObjectsIsDepthFirstParentsFirst)
 {
     std::vector<CPRef> objects;
     root->CollectObjects(objects);
@@ -200,7 +200,7 @@ TEST_F(Tree, CollectObjectsIsDepthFirstParentsFirst)
     EXPECT_EQ(a1->GetParent().Get(), a);
 }
 
-TEST_F(Tree, DestroyingAChildUnhooksItEverywhere)
+TEST_F(GameObjectTree, DestroyingAChildUnhooksItEverywhere)
 {
     auto* c = new CPGameObject("c");
     root->AddChild(c);
@@ -215,7 +215,7 @@ TEST_F(Tree, DestroyingAChildUnhooksItEverywhere)
     delete orphan;
 }
 
-TEST_F(Tree, FindChildAndGetPart)
+TEST_F(GameObjectTree, FindChildAndGetPart)
 {
     EXPECT_EQ(root->FindChild("a").Get(), a);
     EXPECT_EQ(root->FindChild("a1").Get(), a1) << "found deeper down";
@@ -232,7 +232,7 @@ TEST_F(Tree, FindChildAndGetPart)
     EXPECT_EQ(root->GetChildren().size(), 3u);
 }
 
-TEST_F(Tree, StaticShadowAndReceiverMarksSpreadAsDefined)
+TEST_F(GameObjectTree, StaticShadowAndReceiverMarksSpreadAsDefined)
 {
     CPGameObject& lod = *Keep(new CPGameObject("root_lod"));
     root->AddLod(root, 0);
