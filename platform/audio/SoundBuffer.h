@@ -107,8 +107,6 @@ struct SoundLock
 class SoundBuffer
 {
   public:
-    explicit SoundBuffer(const SoundBufferDesc& desc);
-
     const SoundBufferDesc& Description() const { return desc; }
 
     int32_t Lock(uint32_t offset, uint32_t bytes, SoundLock* lock);
@@ -136,6 +134,10 @@ class SoundBuffer
     uint32_t LastPriority() const { return lastPriority; }
 
   private:
+    // Only the device makes buffers, after checking the description.
+    friend class SoundDevice;
+    explicit SoundBuffer(const SoundBufferDesc& desc);
+
     uint32_t BytesPerSecond() const;
     void Advance() const;
     uint32_t Cursor() const;

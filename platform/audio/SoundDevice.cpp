@@ -48,7 +48,7 @@ int32_t SoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc,
     }
     try
     {
-        *buffer = std::make_unique<SoundBuffer>(desc);
+        buffer->reset(new SoundBuffer(desc));
     }
     catch (const std::bad_alloc&)
     {
