@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The headless driver: runs one Lua script against the engine in the current folder
+// (the game folder), then drives a number of frames of a fixed step.
+struct CPHostOptions
+{
+    int32_t frames = 0;
+    double step = 1.0 / 60.0;
+    std::string script;
+};
+
+// The arguments after the program name; false for anything that is not
+// [--frames N] [--step SECONDS] SCRIPT.lua.
+bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options);
+const char* HostUsage();
+
+// 0 when the script and every frame ran; 1 after a Lua error, reported on `errors`
+// with its traceback.
+int RunHost(const CPHostOptions& options, std::ostream& errors);

@@ -1,0 +1,92 @@
+#include "script/GameObjectFunctions.h"
+
+#include "core/PClipRequest.h"
+#include "core/PCommandReceiver.h"
+#include "core/PGameObject.h"
+#include "script/PScriptArgs.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// Depth first, the object itself first: a deeper match under an earlier child wins
+// over a direct child further on.
+IPObject* FindInSubtree(CPGameObject& root, std::string_view name)
+{
+    std::vector<CPRef> subtree;
+    root.CollectObjects(subtree);
+    for (const CPRef& entry : subtree)
+        if (auto* object = entry.As<CPGameObject>(); object && object->GetName() == name)
+            return object;
+    return nullptr;
+}
+} // namespace
+
+namespace script
+{
+int GetChildObject(lua_State* L)
+{
+    auto* object = ObjectArgAs<CPGameObject>(L, 1);
+    const std::string_view name = StringArg(L, 2);
+    PushObject(L, object ? FindInSubtree(*object, name) : nullptr);
+    return 1;
+}
+
+int GetParentObject(lua_State* L)
+{
+    auto* object = ObjectArgAs<CPGameObject>(L, 1);
+    PushObject(L, object ? object->GetParentPointer() : nullptr);
+    return 1;
+}
+
+int SetVisible(lua_State* L)
+{
+    if (auto* object = ObjectArgAs<CPGameObject>(L, 1))
+        object->SetVisible(BoolArg(L, 2));
+    return 0;
+}
+
+int SetCollision(lua_State* L)
+{
+    if (auto* object = ObjectArgAs<CPGameObject>(L, 1))
+        object->SetCollidable(BoolArg(L, 2));
+    return 0;
+}
+
+int ActivateObject(lua_State* L)
+{
+    if (auto* object = ObjectArgAs<CPGameObject>(L, 1))
+        object->Activate(IntArg(L, 2));
+    return 0;
+}
+
+int DeactivateObject(lua_State* L)
+{
+    if (auto* object = ObjectArgAs<CPGameObject>(L, 1))
+        object->Deactivate();
+    return 0;
+}
+
+int SetAnimation(lua_State* L)
+{
+    auto* object = ObjectArgAs<CPGameObject>(L, 1);
+    if (!object)
+        return 0;
+    const std::string_view name = StringArg(L, 2);
+    const float speed = FloatArg(L, 3);
+    const int32_t loops = IntArg(L, 4);
+    const int32_t reportFrame = IntArg(L, 5);
+    auto* receiver = ObjectArgAs<CPCommandReceiver>(L, 6);
+
+    CPClipRequest request;
+    request.name = std::string(name);
+    request.speed = speed;
+    request.loopLimit = loops;
+    request.notifyTarget = receiver;
+    request.reportFrame = reportFrame;
+    request.startOffset = 0.0f;
+    object->SetAnimation(request, false);
+    return 0;
+}
+} // namespace script

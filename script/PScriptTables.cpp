@@ -1,0 +1,60 @@
+#include "script/PScriptTables.h"
+
+#include "script/CommandFunctions.h"
+#include "script/GameObjectFunctions.h"
+#include "script/ObjectFunctions.h"
+
+// Menus, profile and saves, level flow, car, weapons, shop, interface, camera, sound.
+const luaL_Reg GameScriptFunctions[] = {
+    {"DeactivateInterface", script::DeactivateObject},
+    {nullptr, nullptr},
+};
+
+// Race time: car actions, the game interface, scores, videos, timers, difficulty, drivers.
+const luaL_Reg RaceScriptFunctions[] = {
+    {nullptr, nullptr},
+};
+
+// Object handles, command queues, strings and animation.
+const luaL_Reg ObjectScriptFunctions[] = {
+    {"GetDeltaTime", script::GetDeltaTime},
+    {"AddRef", script::AddRef},
+    {"DumpObjects", script::DumpObjects},
+    {"Release", script::Release},
+    {"SendCommandByName", script::SendCommandByName},
+    {"SendCommandByObject", script::SendCommandByObject},
+    {"SendCommandByCategory", script::SendCommandByCategory},
+    {"SetNextCommand", script::SetNextCommand},
+    {"GetCurrentCommand", script::GetCurrentCommand},
+    {"GetCurrentParams", script::GetCurrentParams},
+    {"PointerToString", script::PointerToString},
+    {"StringToPointer", script::StringToPointer},
+    {"CheckString", script::CheckString},
+    {"GetChildObject", script::GetChildObject},
+    {"SetVisible", script::SetVisible},
+    {"SetCollision", script::SetCollision},
+    {"SplitString", script::SplitString},
+    {"SetAnimation", script::SetAnimation},
+    {"GetParentObject", script::GetParentObject},
+    {"ActivateObject", script::ActivateObject},
+    {"DeactivateObject", script::DeactivateObject},
+    {"KillAllTasks", script::KillAllTasks},
+    {"ToInt", script::ToInt},
+    {nullptr, nullptr},
+};
+
+void RegisterScriptTable(lua_State* L, const luaL_Reg* table)
+{
+    for (const luaL_Reg* entry = table; entry->name; ++entry)
+    {
+        lua_pushcfunction(L, entry->func);
+        lua_setglobal(L, entry->name);
+    }
+}
+
+void RegisterScriptFunctions(lua_State* L)
+{
+    RegisterScriptTable(L, GameScriptFunctions);
+    RegisterScriptTable(L, RaceScriptFunctions);
+    RegisterScriptTable(L, ObjectScriptFunctions);
+}
