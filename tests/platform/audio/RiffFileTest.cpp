@@ -16,6 +16,12 @@ std::unique_ptr<RiffFile> Over(const std::vector<uint8_t>& bytes)
 }
 
 constexpr uint32_t kData = MakeFourCC('d', 'a', 't', 'a');
+
+// Per process, since several test runs may share the temporary folder.
+std::filesystem::path TempPath(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+}
 } // namespace
 
 TEST(RiffFile, FindsChunksPastOddSizedOnesWithinTheParent)
@@ -76,7 +82,7 @@ TEST(RiffFile, HostileSizesEndTheSearch)
 
 TEST(RiffFile, CreatedChunksGetTheirSizesAndLandOnClose)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "brelock-riff-write";
+    const auto folder = TempPath("brelock-riff-write");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "out.riff").string();
@@ -107,7 +113,7 @@ TEST(RiffFile, CreatedChunksGetTheirSizesAndLandOnClose)
 
 TEST(RiffFile, ReadsFromDiskAsTheFileIsNow)
 {
-    const auto path = std::filesystem::temp_directory_path() / "brelock-riff-read.bin";
+    const auto path = TempPath("brelock-riff-read");
     soundtest::WriteFile(path, {1, 2, 3, 4, 5, 6});
     auto riff = RiffFile::OpenRead(path.string());
     ASSERT_NE(riff, nullptr);
