@@ -49,11 +49,11 @@ SoundBuffer::SoundBuffer(const SoundBufferDesc& description)
         sound3D = std::make_unique<SoundBuffer3D>();
 }
 
-uint32_t SoundBuffer::BytesPerSecond() const
+uint64_t SoundBuffer::BytesPerSecond() const
 {
     const WaveFormat& format = *desc.format;
     const uint32_t hertz = frequency == kFrequencyOriginal ? format.samplesPerSec : frequency;
-    return hertz * format.blockAlign;
+    return uint64_t(hertz) * format.blockAlign;
 }
 
 // The cursor is the position at the last anchor plus the bytes played since, wrapping when

@@ -138,7 +138,7 @@ class SoundBuffer
     friend class SoundDevice;
     explicit SoundBuffer(const SoundBufferDesc& desc);
 
-    uint32_t BytesPerSecond() const;
+    uint64_t BytesPerSecond() const;
     void Advance() const;
     uint32_t Cursor() const;
     void Anchor();

@@ -245,3 +245,20 @@ TEST_F(NSoundTest, ClaimedDataBeyondTheFileIsNotBuffered)
     EXPECT_EQ(sound.GetDataSize(), 10u);
     EXPECT_EQ(sound.GetBuffer()->Bytes(), soundtest::Ramp(10));
 }
+
+TEST_F(NSoundTest, FailedLockLeavesTheBufferAsItWas)
+{
+    auto sound = Make("hit.wav");
+    plat::SoundLock lock;
+    ASSERT_EQ(sound->GetBuffer()->Lock(0, 16, &lock), plat::kAudioOk);
+    lock.first[0] = 0xEE;
+    sound->GetBuffer()->Unlock(lock);
+
+    sound->GetBuffer()->FailLocks(true);
+    EXPECT_EQ(sound->FillBuffer(false), plat::kAudioInvalidCall);
+    EXPECT_EQ(sound->GetBuffer()->Bytes()[0], 0xEE);
+    sound->GetBuffer()->FailLocks(false);
+    EXPECT_EQ(sound->FillBuffer(false), 0);
+    EXPECT_EQ(sound->GetBuffer()->Bytes(), soundtest::Ramp(16));
+    EXPECT_EQ(reports.size(), 1u);
+}
