@@ -65,21 +65,48 @@ CPRef CPCommandDispatcher::FindObject(const std::string& name) const
     return found == byName.end() ? CPRef() : found->second;
 }
 
+CPCommandDispatcher::~CPCommandDispatcher()
+{
+    auto forget = [this](const CPRef& ref)
+    {
+        if (auto* receiver = ref.As<CPCommandReceiver>())
+            std::erase(receiver->registeredIn, this);
+    };
+    for (const auto& [name, receiver] : byName)
+        forget(receiver);
+    for (const auto& [category, list] : byCategory)
+        for (const CPRef& receiver : list)
+            forget(receiver);
+}
+
+void CPCommandDispatcher::Track(CPCommandReceiver* receiver)
+{
+    auto& dispatchers = receiver->registeredIn;
+    if (std::find(dispatchers.begin(), dispatchers.end(), this) == dispatchers.end())
+        dispatchers.push_back(this);
+}
+
 void CPCommandDispatcher::RegisterName(const std::string& name, CPCommandReceiver* receiver)
 {
-    if (receiver)
-        byName[name] = receiver;
+    if (!receiver)
+        return;
+    byName[name] = receiver;
+    Track(receiver);
 }
 
 void CPCommandDispatcher::AddToCategory(const std::string& category, CPCommandReceiver* receiver)
 {
-    if (receiver)
-        byCategory[category].push_back(receiver);
+    if (!receiver)
+        return;
+    byCategory[category].push_back(receiver);
+    Track(receiver);
 }
 
-void CPCommandDispatcher::Unregister(const CPCommandReceiver* receiver)
+void CPCommandDispatcher::Unregister(CPCommandReceiver* receiver)
 {
     std::erase_if(byName, [receiver](const auto& item) { return item.second.Get() == receiver; });
     for (auto& [category, list] : byCategory)
         std::erase_if(list, [receiver](const CPRef& item) { return item.Get() == receiver; });
+    if (receiver)
+        std::erase(receiver->registeredIn, this);
 }

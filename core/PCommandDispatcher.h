@@ -13,6 +13,11 @@ class CPCommandReceiver;
 class CPCommandDispatcher
 {
   public:
+    CPCommandDispatcher() = default;
+    ~CPCommandDispatcher();
+    CPCommandDispatcher(const CPCommandDispatcher&) = delete;
+    CPCommandDispatcher& operator=(const CPCommandDispatcher&) = delete;
+
     void SendByName(const std::string& name, const std::string& command, const std::string& params);
     void SendByCategory(const std::string& category, const std::string& command,
                         const std::string& params);
@@ -24,10 +29,12 @@ class CPCommandDispatcher
     // Registration belongs to the driver. A later receiver under a taken name replaces it.
     void RegisterName(const std::string& name, CPCommandReceiver* receiver);
     void AddToCategory(const std::string& category, CPCommandReceiver* receiver);
-    // Takes the receiver out of every name and category, e.g. before it is deleted.
-    void Unregister(const CPCommandReceiver* receiver);
+    // Takes the receiver out of every name and category; receivers do it when destroyed.
+    void Unregister(CPCommandReceiver* receiver);
 
   private:
+    void Track(CPCommandReceiver* receiver);
+
     std::unordered_map<std::string, CPRef> byName;
     std::unordered_map<std::string, std::vector<CPRef>> byCategory;
 };

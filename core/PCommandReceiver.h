@@ -6,6 +6,9 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
+
+class CPCommandDispatcher;
 
 // A script process with a command queue. Senders push new commands at the front;
 // the script takes them from the back, oldest first. The command taken last stays
@@ -17,6 +20,7 @@ class CPCommandReceiver : public IPProcess
 
     CPCommandReceiver() = default;
     explicit CPCommandReceiver(Step step) : step(std::move(step)) {}
+    ~CPCommandReceiver() override;
 
     void PushCommand(CPCommandEntry entry) { queue.push_front(std::move(entry)); }
 
@@ -37,7 +41,11 @@ class CPCommandReceiver : public IPProcess
     std::string GetTypeName() const override { return "CPCommandReceiver"; }
 
   private:
+    friend class CPCommandDispatcher;
+
     std::deque<CPCommandEntry> queue;
     std::optional<CPCommandEntry> current;
     Step step;
+    // Dispatchers that file the receiver; it leaves them when it is destroyed.
+    std::vector<CPCommandDispatcher*> registeredIn;
 };

@@ -1,5 +1,14 @@
 #include "core/PProcess.h"
 
+#include "core/PTaskManager.h"
+
+IPProcess::~IPProcess()
+{
+    // A process freed while listed must not be updated afterwards.
+    if (listedIn)
+        listedIn->Forget(this);
+}
+
 bool IPProcess::Start()
 {
     if (running)

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 
+class CPTaskManager;
+
 // Base of everything the task manager runs. Start/Stop only flip the flags; the
 // frame driver drops a process once it is stopped.
 class IPProcess : public IPObject
 {
   public:
     static constexpr int32_t kDefaultPriority = 5000;
+
+    ~IPProcess() override;
 
     // Refuses a process that is still marked running.
     virtual bool Start();
@@ -36,5 +40,5 @@ class IPProcess : public IPObject
     bool running = false;
     bool stopRequested = false;
     int32_t priority = kDefaultPriority;
-    bool listed = false; // held by the task manager's list
+    CPTaskManager* listedIn = nullptr; // the task manager whose list holds the process
 };

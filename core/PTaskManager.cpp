@@ -24,7 +24,7 @@ CPTaskManager::~CPTaskManager()
     for (const Slot& slot : slots)
         if (slot.process)
         {
-            slot.process->listed = false;
+            slot.process->listedIn = nullptr;
             slot.process->Release();
         }
 }
@@ -35,13 +35,8 @@ bool CPTaskManager::AddTask(const CPRef& ref)
     if (!process || !process->Start())
         return false;
 
-    if (process->listed)
-    {
-        auto old = std::find_if(slots.begin(), slots.end(),
-                                [process](const Slot& slot) { return slot.process == process; });
-        if (old != slots.end())
-            Unlist(static_cast<size_t>(old - slots.begin()));
-    }
+    if (process->listedIn)
+        process->listedIn->Forget(process);
 
     const int32_t priority = process->GetPriority();
     auto at =
@@ -51,15 +46,23 @@ bool CPTaskManager::AddTask(const CPRef& ref)
     slots.insert(at, Slot{priority, process});
     if (walking && index <= walkIndex)
         ++walkIndex;
-    process->listed = true;
+    process->listedIn = this;
     process->AddRef();
     return true;
+}
+
+void CPTaskManager::Forget(const IPProcess* process)
+{
+    auto found = std::find_if(slots.begin(), slots.end(),
+                              [process](const Slot& slot) { return slot.process == process; });
+    if (found != slots.end())
+        Unlist(static_cast<size_t>(found - slots.begin()));
 }
 
 void CPTaskManager::Unlist(size_t index)
 {
     IPProcess* process = slots[index].process;
-    process->listed = false;
+    process->listedIn = nullptr;
     process->Release();
     // While a frame walks the list the slot is only emptied; the walk removes it.
     if (walking)

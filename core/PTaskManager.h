@@ -37,6 +37,10 @@ class CPTaskManager
     void SetMainWindow(void* window) { mainWindow = window; }
 
   private:
+    friend class IPProcess;
+    // Called by a listed process that is being destroyed.
+    void Forget(const IPProcess* process);
+
     // Plain slots, so inserting shifts memory instead of counting references up and down.
     struct Slot
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 using Strings = std::vector<std::string>;
@@ -129,6 +131,26 @@ TEST_F(DispatcherFixture, UnregisteredReceiversAreNoLongerReached)
     dispatcher.SendByCategory("main", "x", "");
     EXPECT_EQ(mainA.GetQueuedCount(), 0u);
     EXPECT_EQ(mainB.GetQueuedCount(), 1u);
+}
+
+TEST_F(DispatcherFixture, DestroyedReceiversLeaveTheDispatcher)
+{
+    auto late = std::make_unique<CPCommandReceiver>();
+    late->Start();
+    dispatcher.RegisterName("late", late.get());
+    dispatcher.AddToCategory("main", late.get());
+    late.reset();
+    EXPECT_FALSE(dispatcher.FindObject("late").IsValid());
+    dispatcher.SendByCategory("main", "still_fine", "");
+    EXPECT_EQ(mainB.GetQueuedCount(), 1u);
+
+    // And a receiver that outlives its dispatcher leaves nothing behind.
+    auto survivor = std::make_unique<CPCommandReceiver>();
+    {
+        CPCommandDispatcher shortLived;
+        shortLived.RegisterName("x", survivor.get());
+    }
+    survivor.reset();
 }
 
 TEST(CommandDispatcherGlobal, IsWhatTheDriverSet)

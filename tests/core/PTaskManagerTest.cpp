@@ -149,3 +149,29 @@ TEST_F(TaskManagerFixture, ProcessesAddedDuringAFrameAreSafe)
     EXPECT_EQ(tasks.GetCount(), 0u);
     EXPECT_TRUE(tasks.GetProcesses().empty());
 }
+
+TEST_F(TaskManagerFixture, DestroyedProcessesLeaveTheList)
+{
+    struct Reaper : ProcessProbe
+    {
+        using ProcessProbe::ProcessProbe;
+        int32_t Update() override
+        {
+            ProcessProbe::Update();
+            victim.reset();
+            return 0;
+        }
+        std::unique_ptr<ProcessProbe> victim;
+    };
+    auto reaper = std::make_unique<Reaper>(1, "reaper", &log);
+    reaper->victim = std::make_unique<ProcessProbe>(2, "victim", &log);
+    tasks.AddTask(reaper->victim.get());
+    tasks.AddTask(reaper.get());
+    ProcessProbe* survivor = Make(3, "survivor");
+    tasks.AddTask(survivor);
+
+    tasks.RunFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"reaper", "survivor"}));
+    reaper.reset();
+    EXPECT_EQ(Order(), (std::vector<std::string>{"survivor"}));
+}
