@@ -76,13 +76,19 @@ CPGameObject::~CPGameObject()
 
 void CPGameObject::ForgetChild(const CPGameObject* child)
 {
-    auto found = std::find_if(children.begin(), children.end(),
-                              [child](const CPRef& entry) { return entry.Get() == child; });
-    if (found != children.end())
-        children.erase(found);
-    // The name map must not hand out a destroyed object.
+    // Every entry goes: a child added twice must not be left behind dangling.
+    std::erase_if(children, [child](const CPRef& entry) { return entry.Get() == child; });
+    // The name map must not hand out a destroyed object; an earlier child of the same
+    // name takes the entry back.
     auto named = childrenByName.find(child->name);
-    if (named != childrenByName.end() && named->second.Get() == child)
+    if (named == childrenByName.end() || named->second.Get() != child)
+        return;
+    auto same = std::find_if(children.rbegin(), children.rend(),
+                             [child](const CPRef& entry)
+                             { return entry.As<CPGameObject>()->name == child->name; });
+    if (same != children.rend())
+        named->second = *same;
+    else
         childrenByName.erase(named);
 }
 
@@ -274,7 +280,7 @@ bool CPGameObject::LoadDescription()
     if (reader.Load() < 0)
         return false;
     const std::string text(reader.GetData(), static_cast<size_t>(reader.GetLength()));
-    description = TiXmlDocument();
+    description = TiXmlDocument(reader.GetFileName());
     description.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     return !description.Error();
 }

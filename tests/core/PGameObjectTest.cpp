@@ -230,6 +230,8 @@ TEST_F(GameObjectTree, FindChildAndGetPart)
     root->AddChild(twin);
     EXPECT_EQ(root->FindChild("a").Get(), twin) << "a later child of the same name wins";
     EXPECT_EQ(root->GetChildren().size(), 3u);
+    delete twin;
+    EXPECT_EQ(root->FindChild("a").Get(), a) << "the earlier one is filed again";
 }
 
 TEST_F(GameObjectTree, StaticShadowAndReceiverMarksSpreadAsDefined)
