@@ -1,6 +1,8 @@
 #include "platform/ui/DialogHeadless.h"
 
+#include "platform/com/Ole.h"
 #include "platform/com/WideString.h"
+#include "platform/shell/Shell.h"
 
 namespace plat
 {
@@ -129,6 +131,30 @@ class RecordingBrowser final : public OleObject, public WebBrowser
     uint32_t count = 1;
 };
 } // namespace
+
+DialogHeadless::~DialogHeadless()
+{
+    if (recording)
+    {
+        SetProgramStarter(nullptr);
+        SetComTracer(nullptr);
+    }
+}
+
+void DialogHeadless::RecordShellAndCom(bool startsSucceed)
+{
+    recording = true;
+    SetComTracer([this](const std::string& line) { log.push_back(line); });
+    SetProgramStarter(
+        [this, startsSucceed](const std::vector<std::string>& argv)
+        {
+            std::string line = "start";
+            for (const std::string& arg : argv)
+                line += " " + arg;
+            log.push_back(line);
+            return startsSucceed;
+        });
+}
 
 ScriptedMessage DialogHeadless::Command(int32_t id, uint16_t notification)
 {

@@ -27,8 +27,18 @@ class DialogHeadless : public DialogBackend
         NoBrowserFace, // the object exists but cannot navigate
     };
 
+    DialogHeadless() = default;
+    ~DialogHeadless() override;
+    DialogHeadless(const DialogHeadless&) = delete;
+    DialogHeadless& operator=(const DialogHeadless&) = delete;
+
     static ScriptedMessage Command(int32_t id, uint16_t notification = 0);
     static ScriptedMessage Close();
+
+    // Also logs every program or document the shell is asked to open ("start <argv>",
+    // answered with `startsSucceed`, nothing really started) and every COM set-up call,
+    // until this backend goes.
+    void RecordShellAndCom(bool startsSucceed = true);
 
     ScreenSize screen{1024, 768};
     bool cannotShow = false;
@@ -47,5 +57,6 @@ class DialogHeadless : public DialogBackend
 
   private:
     Window* running = nullptr;
+    bool recording = false;
 };
 } // namespace plat

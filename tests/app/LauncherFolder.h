@@ -36,16 +36,7 @@ class LauncherFolder : public ::testing::Test
         WriteFile("README - THIS ONE IS ACTUALLY IMPORTANT.txt", "read me\n");
 
         plat::SetDialogBackend(&dialog);
-        plat::SetComTracer([this](const std::string& line) { dialog.log.push_back(line); });
-        plat::SetProgramStarter(
-            [this](const std::vector<std::string>& argv)
-            {
-                std::string line = "start";
-                for (const std::string& arg : argv)
-                    line += " " + arg;
-                dialog.log.push_back(line);
-                return true;
-            });
+        dialog.RecordShellAndCom();
     }
 
     void TearDown() override
