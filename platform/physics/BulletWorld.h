@@ -1,0 +1,134 @@
+#pragma once
+
+// The kit's Bullet side. Only the kit's own sources include this header.
+
+#include "platform/physics/PhysicsTypes.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plat::physics
+{
+
+class Geometry;
+class Simulator;
+
+// Tags in btCollisionObject::getUserIndex: what the object's user pointer is.
+inline constexpr int kBodyObject = 1;   // user pointer: the Body
+inline constexpr int kGroundObject = 2; // user pointer: the Body whose ground patch this is
+
+inline btVector3 ToBt(const Vector3& v)
+{
+    return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+
+// The ground triangles one body collides with during one step: the last query's candidates,
+// checked against the counts it gave, each triangle once.
+class GroundPatch : public btConcaveShape
+{
+  public:
+    GroundPatch();
+
+    // Answers whether any triangle was taken.
+    bool Assign(const GroundQueryResult& result);
+    int32_t MaterialOf(int triangleIndex) const;
+
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                             const btVector3& aabbMax) const override;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+    void setLocalScaling(const btVector3& scaling) override { localScaling = scaling; }
+    const btVector3& getLocalScaling() const override { return localScaling; }
+    void calculateLocalInertia(btScalar mass, btVector3& inertia) const override;
+    const char* getName() const override { return "GroundPatch"; }
+
+  private:
+    struct Entry
+    {
+        btVector3 corners[3];
+        btVector3 low;
+        btVector3 high;
+        int32_t index;
+        int32_t material;
+    };
+    std::vector<Entry> entries; // sorted by triangle index
+    std::vector<int32_t> indices;
+    btVector3 low{0, 0, 0};
+    btVector3 high{0, 0, 0};
+    btVector3 localScaling{1, 1, 1};
+};
+
+// Bullet objects of one body.
+struct BodyParts
+{
+    std::unique_ptr<btRigidBody> rigid;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+    std::vector<Geometry*> childGeometries; // by compound child index
+    bool inWorld = false;
+
+    GroundPatch groundPatch;
+    btCollisionObject groundObject;
+    bool groundInWorld = false;
+};
+
+// Lets only wanted pairs reach the narrow phase: a ground patch meets its own body only, and
+// two bodies meet unless the collision table says to ignore them.
+class PairFilter : public btOverlapFilterCallback
+{
+  public:
+    explicit PairFilter(const Simulator& owner) : simulator(owner) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0,
+                                 btBroadphaseProxy* proxy1) const override;
+
+  private:
+    const Simulator& simulator;
+};
+
+// Bullet's dynamics world with the kit's work hooked in at each internal step.
+class KitDynamicsWorld : public btDiscreteDynamicsWorld
+{
+  public:
+    KitDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                     btConstraintSolver* solver, btCollisionConfiguration* configuration,
+                     Simulator& owner)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), simulator(owner)
+    {
+    }
+
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
+
+  protected:
+    void internalSingleStepSimulation(btScalar step) override;
+
+  private:
+    Simulator& simulator;
+};
+
+class BulletWorld
+{
+  public:
+    BulletWorld(Simulator& owner, const Vector3& gravity);
+    ~BulletWorld();
+
+    KitDynamicsWorld& Dynamics() { return *dynamics; }
+    btCollisionDispatcher& Dispatcher() { return *dispatcher; }
+    btCollisionShape* EmptyShape() { return &emptyShape; }
+
+  private:
+    btDefaultCollisionConfiguration configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    PairFilter filter;
+    btEmptyShape emptyShape;
+    std::unique_ptr<KitDynamicsWorld> dynamics;
+};
+
+} // namespace plat::physics
