@@ -19,9 +19,16 @@ namespace
 {
 CPGameObject::FlameSource flameSource;
 
+// Entries of the object's own lists, checked when they were filed.
 CPGameObject* AsObject(const CPRef& ref)
 {
     return ref.As<CPGameObject>();
+}
+
+// Objects handed in from outside.
+CPGameObject* CheckedObject(const CPRef& ref)
+{
+    return dynamic_cast<CPGameObject*>(ref.Get());
 }
 
 IPProcess* AsProcess(const CPRef& ref)
@@ -92,6 +99,14 @@ void CPGameObject::ForgetChild(const CPGameObject* child)
         childrenByName.erase(named);
 }
 
+template <class Action> void CPGameObject::ForEachLod(Action action)
+{
+    // The first entry is the object itself.
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (CPGameObject* lod = AsObject(lods[i].object); lod && lod != this)
+            action(lod);
+}
+
 void CPGameObject::CollectObjects(std::vector<CPRef>& objects)
 {
     objects.emplace_back(this);
@@ -102,7 +117,7 @@ void CPGameObject::CollectObjects(std::vector<CPRef>& objects)
 
 void CPGameObject::AddChild(CPRef child)
 {
-    CPGameObject* object = AsObject(child);
+    CPGameObject* object = CheckedObject(child);
     if (!object || object == this)
         return;
     object->parent = this;
@@ -129,9 +144,7 @@ CPRef CPGameObject::GetPart(const std::string& partName)
 
 void CPGameObject::SetPosition(const plat::Vector3& value)
 {
-    for (size_t i = 1; i < lods.size(); ++i)
-        if (CPGameObject* lod = AsObject(lods[i].object))
-            lod->SetPosition(value);
+    ForEachLod([&](CPGameObject* lod) { lod->SetPosition(value); });
     position = value;
     matrixUpdated = false;
     transformDirty = true;
@@ -141,9 +154,7 @@ void CPGameObject::SetPosition(const plat::Vector3& value)
 
 void CPGameObject::SetRotation(const plat::Quaternion& value)
 {
-    for (size_t i = 1; i < lods.size(); ++i)
-        if (CPGameObject* lod = AsObject(lods[i].object))
-            lod->SetRotation(value);
+    ForEachLod([&](CPGameObject* lod) { lod->SetRotation(value); });
     rotation = value;
     matrixUpdated = false;
     transformDirty = true;
@@ -161,9 +172,7 @@ void CPGameObject::UpdateTransforms()
 {
     if (!transformDirty)
         return;
-    for (size_t i = 1; i < lods.size(); ++i)
-        if (CPGameObject* lod = AsObject(lods[i].object))
-            lod->UpdateTransforms();
+    ForEachLod([&](CPGameObject* lod) { lod->UpdateTransforms(); });
 
     localMatrix = plat::MatrixRotationQuaternion(rotation) * plat::MatrixTranslation(position);
     worldMatrix = localMatrix * parentMatrix;
@@ -207,17 +216,10 @@ void CPGameObject::CopyNodeTransform(const CPBoundingBox& box)
     worldBounds.FromOrientedBox(localBox);
 }
 
-void CPGameObject::SetStaticOnLods(bool value)
-{
-    for (size_t i = 1; i < lods.size(); ++i)
-        if (CPGameObject* lod = AsObject(lods[i].object))
-            lod->SetStaticTree(value);
-}
-
 void CPGameObject::SetStaticTree(bool value)
 {
     isStatic = value;
-    SetStaticOnLods(value);
+    ForEachLod([&](CPGameObject* lod) { lod->SetStaticTree(value); });
 }
 
 void CPGameObject::ClearStaticOnDescendants()
@@ -249,9 +251,7 @@ void CPGameObject::SetCastsShadowTree(bool value)
 {
     castsShadow = value;
     SetCastsShadowOnDescendants(value);
-    for (size_t i = 1; i < lods.size(); ++i)
-        if (CPGameObject* lod = AsObject(lods[i].object))
-            lod->SetCastsShadowTree(value);
+    ForEachLod([&](CPGameObject* lod) { lod->SetCastsShadowTree(value); });
 }
 
 void CPGameObject::SetCommandReceiver(CPRef receiver)
@@ -271,7 +271,8 @@ void CPGameObject::SetDrawable(CPRef content, int32_t kind)
 
 void CPGameObject::AddLod(CPRef object, int32_t distance)
 {
-    lods.push_back(Lod{object, distance});
+    // A missing level of detail is kept as a null entry.
+    lods.push_back(Lod{CheckedObject(object), distance});
 }
 
 bool CPGameObject::LoadDescription()
@@ -332,7 +333,7 @@ void CPGameObject::OnAnimationEnd()
 
 void CPGameObject::CopyFrom(CPRef sourceRef)
 {
-    const CPGameObject* source = AsObject(sourceRef);
+    const CPGameObject* source = CheckedObject(sourceRef);
     // Copying onto itself would copy the children it is appending to.
     if (!source || source == this)
         return;

@@ -164,7 +164,7 @@ class CPGameObject : public IPObject
     TiXmlDocument& GetDescription() { return description; }
 
   private:
-    void SetStaticOnLods(bool value);
+    template <class Action> void ForEachLod(Action action);
     void ClearStaticOnDescendants();
     void SetCastsShadowOnDescendants(bool value);
     void ForgetChild(const CPGameObject* child);
