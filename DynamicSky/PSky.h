@@ -9,7 +9,7 @@
 // runs without one.
 class IPSkyscape
 {
-public:
+  public:
     virtual ~IPSkyscape() = default;
     // The skyscape file name ("skyscape%d.txt"); the caller examines no result.
     virtual void Load(const std::string& fileName) = 0;

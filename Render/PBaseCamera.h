@@ -7,7 +7,7 @@
 // first matrix.
 class CPBaseCamera : public IPObject
 {
-public:
+  public:
     int32_t GetByteSize() const override { return 328; }
     std::string GetTypeName() const override { return "CPBaseCamera"; }
 

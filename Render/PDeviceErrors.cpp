@@ -15,12 +15,16 @@ void RegisterDeviceTexts()
         const char* description;
     };
     static const Text texts[] = {
-        {plat::kGfxInvalidCall, "GFX_INVALID_CALL", "The device refused a call with invalid arguments or in the wrong state."},
-        {plat::kGfxDeviceLost, "GFX_DEVICE_LOST", "The device is lost and cannot be used until it is reset."},
-        {plat::kGfxDeviceNotReset, "GFX_DEVICE_NOT_RESET", "The device is lost and can now be reset."},
-        {plat::kGfxOutOfVideoMemory, "GFX_OUT_OF_VIDEO_MEMORY", "There is not enough device memory for the resource."},
-        {plat::kGfxInvalidData, "GFX_INVALID_DATA", "The file data is unknown, truncated or corrupt."},
-        {plat::kGfxOutOfMemory, "GFX_OUT_OF_MEMORY", "There is not enough memory for the operation."},
+        {plat::kGfxInvalidCall, "GFX_INVALID_CALL",
+         "The device refused a call with invalid arguments or in the wrong state."},
+        {plat::kGfxDeviceLost, "GFX_DEVICE_LOST",
+         "The device is lost and cannot be used until it is reset."},
+        {plat::kGfxDeviceNotReset, "GFX_DEVICE_NOT_RESET",
+         "The device is lost and can now be reset."},
+        {plat::kGfxInvalidData, "GFX_INVALID_DATA",
+         "The file data is unknown, truncated or corrupt."},
+        {plat::kGfxOutOfMemory, "GFX_OUT_OF_MEMORY",
+         "There is not enough memory for the operation."},
     };
     for (const Text& text : texts)
         RegisterErrorText(text.code, text.name, text.description);

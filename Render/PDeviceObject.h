@@ -7,7 +7,7 @@
 // walk them all around a reset.
 class IPDeviceObject
 {
-public:
+  public:
     IPDeviceObject();
     virtual ~IPDeviceObject();
     IPDeviceObject(const IPDeviceObject&) = delete;
@@ -16,7 +16,7 @@ public:
     virtual void OnLostDevice() = 0;
     virtual void OnResetDevice() = 0;
 
-private:
+  private:
     std::list<IPDeviceObject*>::iterator position;
 };
 

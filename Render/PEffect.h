@@ -12,7 +12,7 @@ class CPFileReader;
 // One compiled effect from "Data\Effects" with the parameter handles the drawing pass sets.
 class CPEffect : public IPObject, public IPDeviceObject
 {
-public:
+  public:
     CPEffect() = default;
     ~CPEffect() override;
 
@@ -30,7 +30,7 @@ public:
     plat::EffectHandle GetTimeHandle() const { return timeHandle; }
     const std::string& GetDescription() const { return description; }
 
-private:
+  private:
     plat::Effect* Compile(const CPFileReader& reader, plat::EffectPool* pool) const;
     void FindHandles();
 

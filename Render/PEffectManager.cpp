@@ -9,9 +9,9 @@ namespace
 CPEffectManager* instance = nullptr;
 }
 
-const std::array<const char*, CPEffectManager::kSharedHandleCount> CPEffectManager::kSharedNames =
-    {"g_mViewInv",       "g_vLight",     "g_vLightColor", "g_mWorldViewProjection",
-     "g_mViewProjection", "g_mWorldView", "g_vAmbient",    "g_vCameraPos"};
+const std::array<const char*, CPEffectManager::kSharedHandleCount> CPEffectManager::kSharedNames = {
+    "g_mViewInv",        "g_vLight",     "g_vLightColor", "g_mWorldViewProjection",
+    "g_mViewProjection", "g_mWorldView", "g_vAmbient",    "g_vCameraPos"};
 
 CPEffectManager* GetEffectManager()
 {

@@ -14,7 +14,7 @@ class CPEffect;
 // effects are compiled into and the handles of the parameters they all share.
 class CPEffectManager
 {
-public:
+  public:
     static constexpr size_t kSharedHandleCount = 8;
     static const std::array<const char*, kSharedHandleCount> kSharedNames;
 
@@ -41,12 +41,9 @@ public:
     }
 
     CPEffect* FindEffect(const std::string& description) const;
-    const std::unordered_map<std::string, CPEffect*, CPKeyHash>& GetCache() const
-    {
-        return cache;
-    }
+    const std::unordered_map<std::string, CPEffect*, CPKeyHash>& GetCache() const { return cache; }
 
-private:
+  private:
     std::unordered_map<std::string, CPEffect*, CPKeyHash> cache;
     plat::EffectPool* effectPool = nullptr;
     const CPEffect* sharedEffect = nullptr;

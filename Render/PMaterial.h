@@ -10,7 +10,7 @@ class CPTextureBlock;
 // keeps otherwise equal materials apart.
 class CPMaterial : public IPObject
 {
-public:
+  public:
     CPMaterial(int32_t type, CPRef effect, CPRef textureBlock);
 
     int32_t GetByteSize() const override { return 40; }
@@ -23,7 +23,7 @@ public:
 
     bool queued = false; // cleared by a render-queue item
 
-private:
+  private:
     CPRender* render;
     CPRef effect;
     CPRef textureBlock;

@@ -9,7 +9,7 @@
 // Hands out one shared material per type, effect and texture block.
 class CPMaterialManager
 {
-public:
+  public:
     CPMaterialManager();
     virtual ~CPMaterialManager();
     CPMaterialManager(const CPMaterialManager&) = delete;
@@ -22,7 +22,7 @@ public:
 
     const std::list<CPRef>& GetMaterials() const { return materials; }
 
-private:
+  private:
     std::list<CPRef> materials;
 };
 

@@ -55,7 +55,8 @@ void CPPerspectiveCamera::UpdateProjection()
         return;
     const plat::Matrix newProjection =
         plat::MatrixPerspectiveFovLH(fieldOfView, aspect, nearPlane, farPlane);
-    const plat::Matrix newFar = plat::MatrixPerspectiveFovLH(fieldOfView, aspect, nearPlane, 1000.0f);
+    const plat::Matrix newFar =
+        plat::MatrixPerspectiveFovLH(fieldOfView, aspect, nearPlane, 1000.0f);
     if (!IsFinite(newProjection) || !IsFinite(newFar))
         return;
     projection = newProjection;
@@ -117,14 +118,15 @@ void CPPerspectiveCamera::Update()
 bool CPPerspectiveCamera::BoxInFrustum(const plat::Vector3& minimum,
                                        const plat::Vector3& maximum) const
 {
-    // The corner that lies furthest along a plane's normal decides for all eight.
+    // The corner that lies furthest along a plane's normal decides for all eight. All six
+    // planes are tested without early exit: cheaper than a branch that visibility decides.
+    bool inside = true;
     for (const plat::Plane& p : frustum)
     {
         const float x = p.a > 0.0f ? maximum.x : minimum.x;
         const float y = p.b > 0.0f ? maximum.y : minimum.y;
         const float z = p.c > 0.0f ? maximum.z : minimum.z;
-        if (p.a * x + p.b * y + p.c * z + p.d <= 0.0f)
-            return false;
+        inside &= p.a * x + p.b * y + p.c * z + p.d > 0.0f;
     }
-    return true;
+    return inside;
 }

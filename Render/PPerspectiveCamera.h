@@ -9,7 +9,7 @@
 // Update.
 class CPPerspectiveCamera : public CPBaseCamera
 {
-public:
+  public:
     int32_t GetByteSize() const override { return 732; }
     std::string GetTypeName() const override { return "CPPerspectiveCamera"; }
 
@@ -32,7 +32,7 @@ public:
     plat::Matrix inverseViewProjection = plat::Matrix::Identity();
     plat::Matrix rotationViewProjection = plat::Matrix::Identity();
 
-private:
+  private:
     void UpdateView();
     void UpdateProjection();
     void UpdateFrustum();

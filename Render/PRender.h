@@ -48,7 +48,7 @@ static_assert(sizeof(CPScreenVertex) == 28);
 // gives it the device and draws what it gathers.
 class CPRender
 {
-public:
+  public:
     static constexpr int32_t kMaxLights = 30;
     static constexpr int32_t kScreenCameraKey = 195;
 
@@ -122,7 +122,7 @@ public:
     uint32_t fogColour = 0;
     int32_t paramSelector = 0;
 
-private:
+  private:
     CPQueueSlot& QueueSlot(int32_t key);
     plat::Texture* LoadScreenTexture(const char* fileName);
     void SetFilters(uint32_t sampler, uint32_t mag, uint32_t min, uint32_t mip);

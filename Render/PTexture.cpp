@@ -98,7 +98,8 @@ bool CPTexture::Load(const std::string& newDescription)
     if (cube)
     {
         isCube = true;
-        result = plat::CreateCubeTextureFromFileInMemory(*device, reader.GetData(), size, desc, &made);
+        result =
+            plat::CreateCubeTextureFromFileInMemory(*device, reader.GetData(), size, desc, &made);
         cubeTexture = made;
     }
     else

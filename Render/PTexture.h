@@ -8,7 +8,7 @@
 // One texture from "Data\Textures", 2D or cube.
 class CPTexture : public IPObject
 {
-public:
+  public:
     CPTexture() = default;
     ~CPTexture() override;
 
@@ -31,7 +31,7 @@ public:
     int32_t GetHeight() const { return height; }
     bool OwnsTexture() const { return ownsTexture; }
 
-private:
+  private:
     void ReleaseTextures();
 
     plat::Texture* texture = nullptr;

@@ -9,7 +9,7 @@ class CPTexture;
 // The ordered textures that one material binds together.
 class CPTextureBlock : public IPObject
 {
-public:
+  public:
     explicit CPTextureBlock(const std::vector<CPTexture*>& textures);
     ~CPTextureBlock() override;
 
@@ -21,7 +21,7 @@ public:
     // Same textures, same order.
     bool Holds(const std::vector<CPTexture*>& textures) const;
 
-private:
+  private:
     std::vector<CPRef> textures;
     int32_t count = 0;
 };

@@ -15,7 +15,7 @@ class CPTextureBlock;
 // ordered textures. Neither keeps its objects alive; each forgets an object when it dies.
 class CPTextureManager
 {
-public:
+  public:
     CPTextureManager();
     virtual ~CPTextureManager();
     CPTextureManager(const CPTextureManager&) = delete;
@@ -31,13 +31,10 @@ public:
 
     // The cache as the video players read it.
     CPTexture* FindTexture(const std::string& description) const;
-    const std::unordered_map<std::string, CPTexture*, CPKeyHash>& GetCache() const
-    {
-        return cache;
-    }
+    const std::unordered_map<std::string, CPTexture*, CPKeyHash>& GetCache() const { return cache; }
     const std::list<CPTextureBlock*>& GetBlocks() const { return blocks; }
 
-private:
+  private:
     std::list<CPTextureBlock*> blocks;
     std::unordered_map<std::string, CPTexture*, CPKeyHash> cache;
 };

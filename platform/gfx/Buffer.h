@@ -11,7 +11,7 @@ namespace plat
 // Vertex or index data in real memory, locked for writing and unlocked again.
 class Buffer : public GfxResource
 {
-public:
+  public:
     uint32_t GetLength() const { return static_cast<uint32_t>(bytes.size()); }
     uint32_t GetUsage() const { return usage; }
 
@@ -27,11 +27,11 @@ public:
     // A default-pool buffer loses its contents with the device.
     bool ContentsLost() const { return contentsLost; }
 
-protected:
+  protected:
     Buffer(Device* device, Kind kind, uint32_t length, uint32_t usage, Pool pool);
     void OnDeviceLost() override;
 
-private:
+  private:
     std::vector<uint8_t> bytes;
     uint32_t usage;
     bool locked = false;
@@ -42,20 +42,20 @@ private:
 
 class VertexBuffer : public Buffer
 {
-public:
+  public:
     VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
         : Buffer(device, Kind::VertexBuffer, length, usage, pool), fvf(fvf)
     {
     }
     uint32_t GetFvf() const { return fvf; }
 
-private:
+  private:
     uint32_t fvf;
 };
 
 class IndexBuffer : public Buffer
 {
-public:
+  public:
     IndexBuffer(Device* device, uint32_t length, uint32_t usage, Format format, Pool pool)
         : Buffer(device, Kind::IndexBuffer, length, usage, pool), format(format)
     {
@@ -63,7 +63,7 @@ public:
     Format GetFormat() const { return format; }
     uint32_t GetIndexSize() const { return format == Format::Index32 ? 4 : 2; }
 
-private:
+  private:
     Format format;
 };
 

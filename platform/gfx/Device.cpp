@@ -136,8 +136,8 @@ void Device::ResetState()
     indices = nullptr;
 }
 
-GfxResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFvf,
-                                     Pool pool, VertexBuffer** buffer)
+GfxResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t vertexFvf, Pool pool,
+                                     VertexBuffer** buffer)
 {
     if (!buffer)
         return kGfxInvalidCall;
@@ -145,7 +145,7 @@ GfxResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t v
     if (length == 0)
         return kGfxInvalidCall;
     if (ConsumeFailure(GfxOp::CreateVertexBuffer))
-        return kGfxOutOfVideoMemory;
+        return kGfxOutOfMemory;
     *buffer = new VertexBuffer(this, length, usage, vertexFvf, pool);
     return kGfxOk;
 }
@@ -159,7 +159,7 @@ GfxResult Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format form
     if (length == 0 || (format != Format::Index16 && format != Format::Index32))
         return kGfxInvalidCall;
     if (ConsumeFailure(GfxOp::CreateIndexBuffer))
-        return kGfxOutOfVideoMemory;
+        return kGfxOutOfMemory;
     *buffer = new IndexBuffer(this, length, usage, format, pool);
     return kGfxOk;
 }
@@ -173,7 +173,7 @@ GfxResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels
     if (width == 0 || height == 0 || width > kMaxImageEdge || height > kMaxImageEdge)
         return kGfxInvalidCall;
     if (ConsumeFailure(GfxOp::CreateTexture))
-        return kGfxOutOfVideoMemory;
+        return kGfxOutOfMemory;
     const uint32_t full = FullMipChain(width, height);
     const uint32_t count = levels == 0 || levels > full ? full : levels;
     *texture = new Texture(this, width, height, count, usage, format, pool, false);

@@ -97,13 +97,14 @@ struct StreamBinding
 // draw it is given, both as current state and as an ordered call log.
 class Device
 {
-public:
+  public:
     Device();
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // Failure injection: the next `times` calls of the operation fail.
+    // Failure injection: the next `times` calls of the operation fail (creations answer
+    // kGfxOutOfMemory, locks kGfxInvalidCall).
     void FailNext(GfxOp op, uint32_t times = 1);
     // Used by resources and creation functions: true when this call must fail.
     bool ConsumeFailure(GfxOp op);
@@ -182,7 +183,7 @@ public:
     void Track(GfxResource* resource);
     void Forget(GfxResource* resource);
 
-private:
+  private:
     static constexpr uint32_t kStages = 8;
 
     DeviceCall& Log(CallKind kind, uint32_t index = 0, uint32_t state = 0, uint32_t value = 0);

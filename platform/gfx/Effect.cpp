@@ -15,8 +15,8 @@ Effect::Effect(Device* device, const EffectSource& source, EffectPool* pool)
     {
         auto parameter = std::make_unique<EffectParameter>();
         parameter->decl = decl;
-        parameter->value = decl.shared && pool ? pool->Share(decl.name)
-                                               : std::make_shared<EffectValue>();
+        parameter->value =
+            decl.shared && pool ? pool->Share(decl.name) : std::make_shared<EffectValue>();
         parameters.push_back(std::move(parameter));
     }
     for (const EffectTechniqueDecl& technique : source.techniques)
@@ -209,7 +209,7 @@ GfxResult CreateEffect(Device& device, const void* data, size_t size, EffectPool
         return kGfxInvalidData;
     }
     if (device.ConsumeFailure(GfxOp::CreateEffect))
-        return kGfxOutOfVideoMemory;
+        return kGfxOutOfMemory;
     *effect = new Effect(&device, source, pool);
     return kGfxOk;
 }

@@ -2,8 +2,8 @@
 
 #include "platform/gfx/EffectPool.h"
 #include "platform/gfx/EffectSource.h"
-#include "platform/gfx/math/Matrix.h"
 #include "platform/gfx/Resource.h"
+#include "platform/gfx/math/Matrix.h"
 
 #include <memory>
 #include <string>
@@ -24,7 +24,7 @@ using EffectHandle = const void*;
 // the values set on it, and how often it was told of a lost and a reset device.
 class Effect : public GfxResource
 {
-public:
+  public:
     Effect(Device* device, const EffectSource& source, EffectPool* pool);
     ~Effect() override;
 
@@ -61,7 +61,7 @@ public:
     uint32_t GetResetCount() const { return resetCount; }
     EffectPool* GetPool() const { return pool; }
 
-private:
+  private:
     EffectParameter* Writable(EffectHandle handle);
 
     std::vector<std::unique_ptr<EffectParameter>> parameters;

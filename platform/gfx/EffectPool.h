@@ -22,7 +22,7 @@ struct EffectValue
 // sees one value per name.
 class EffectPool
 {
-public:
+  public:
     uint32_t AddRef() { return ++refCount; }
     uint32_t Release();
 
@@ -30,7 +30,7 @@ public:
     bool Holds(const std::string& name) const { return values.count(name) != 0; }
     size_t Size() const { return values.size(); }
 
-private:
+  private:
     ~EffectPool() = default;
     friend void CreateEffectPool(EffectPool** pool);
 

@@ -122,7 +122,7 @@ bool IsModifier(const std::string& token)
 
 class Parser
 {
-public:
+  public:
     Parser(const std::vector<std::string>& tokens, EffectSource& out) : t(tokens), out(out) {}
 
     bool Run(std::string& error)
@@ -147,7 +147,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // Moves past the bracket that closes the one at pos. False when it never closes.
     bool SkipGroup(const std::string& open, const std::string& close)
     {

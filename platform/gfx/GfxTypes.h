@@ -17,7 +17,6 @@ constexpr GfxResult kGfxOutOfMemory = static_cast<int32_t>(0x8007000Eu);
 constexpr GfxResult kGfxInvalidCall = static_cast<int32_t>(0x8876086Cu);
 constexpr GfxResult kGfxDeviceLost = static_cast<int32_t>(0x88760868u);
 constexpr GfxResult kGfxDeviceNotReset = static_cast<int32_t>(0x88760869u);
-constexpr GfxResult kGfxOutOfVideoMemory = static_cast<int32_t>(0x8876017Cu);
 constexpr GfxResult kGfxInvalidData = static_cast<int32_t>(0x88760B59u);
 
 enum class RenderState : uint32_t

@@ -61,7 +61,8 @@ bool BmpComplete(const uint8_t* d, size_t size)
     const int64_t width = static_cast<int32_t>(U32(d + 18));
     const int64_t height = static_cast<int32_t>(U32(d + 22));
     const uint64_t bits = U16(d + 28);
-    const uint64_t stride = ((static_cast<uint64_t>(width < 0 ? -width : width) * bits + 31) / 32) * 4;
+    const uint64_t stride =
+        ((static_cast<uint64_t>(width < 0 ? -width : width) * bits + 31) / 32) * 4;
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
     return uint64_t{U32(d + 10)} + stride * rows <= size;
 }

@@ -14,7 +14,7 @@ class Device;
 // device detaches its resources when it goes away.
 class GfxResource
 {
-public:
+  public:
     enum class Kind
     {
         VertexBuffer,
@@ -33,14 +33,14 @@ public:
     Pool GetPool() const { return pool; }
     Device* GetDevice() const { return device; }
 
-protected:
+  protected:
     GfxResource(Device* device, Kind kind, Pool pool);
     virtual ~GfxResource();
 
     // The device was lost: default-pool contents are gone.
     virtual void OnDeviceLost() {}
 
-private:
+  private:
     friend class Device;
 
     Device* device;

@@ -116,8 +116,8 @@ uint32_t ChooseLevels(uint32_t requested, uint32_t fromFile, uint32_t width, uin
     return requested < full ? requested : full;
 }
 
-GfxResult CreateFromFile(Device& device, const void* data, size_t size,
-                         const TextureLoadDesc& desc, bool cube, Texture** texture)
+GfxResult CreateFromFile(Device& device, const void* data, size_t size, const TextureLoadDesc& desc,
+                         bool cube, Texture** texture)
 {
     if (!texture)
         return kGfxInvalidCall;
@@ -127,7 +127,7 @@ GfxResult CreateFromFile(Device& device, const void* data, size_t size,
     if (read < 0)
         return read;
     if (device.ConsumeFailure(cube ? GfxOp::CreateCubeTexture : GfxOp::CreateTexture))
-        return kGfxOutOfVideoMemory;
+        return kGfxOutOfMemory;
     uint32_t width = ChooseEdge(desc.width, info.width);
     uint32_t height = cube ? width : ChooseEdge(desc.height, info.height);
     if (width > kMaxImageEdge || height > kMaxImageEdge)

@@ -19,7 +19,7 @@ struct LockedRect
 // are locked get real memory; nothing else holds pixels.
 class Texture : public GfxResource
 {
-public:
+  public:
     Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
             Format format, Pool pool, bool cube);
 
@@ -43,7 +43,7 @@ public:
     const ImageInfo& GetSourceInfo() const { return source; }
     void SetSourceInfo(const ImageInfo& info) { source = info; }
 
-private:
+  private:
     uint32_t width;
     uint32_t height;
     uint32_t levels;

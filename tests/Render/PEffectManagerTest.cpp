@@ -18,7 +18,7 @@ technique Lit { pass P0 {} }
 
 class EffectManagerTest : public RenderTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         RenderTest::SetUp();

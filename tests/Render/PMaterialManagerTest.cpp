@@ -7,7 +7,7 @@ namespace
 
 class MaterialManagerTest : public RenderTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         RenderTest::SetUp();

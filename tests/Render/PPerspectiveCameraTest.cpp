@@ -29,7 +29,7 @@ bool AllFinite(const plat::Matrix& m)
 // Eye 10 units in front of the origin looking along +z; 90 degrees, near 1, far 100.
 class PerspectiveCameraTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         cfg::ResetToDefaults();
@@ -126,9 +126,9 @@ TEST_F(PerspectiveCameraTest, DegenerateInputKeepsTheLastGoodMatrices)
     cfg::screenHeight = 0;
     camera.projectionDirty = true;
     camera.Update();
-    for (const plat::Matrix* m : {&camera.view, &camera.projection, &camera.viewProjection,
-                                  &camera.inverseView, &camera.inverseViewProjection,
-                                  &camera.rotationView, &camera.rotationViewProjection})
+    for (const plat::Matrix* m :
+         {&camera.view, &camera.projection, &camera.viewProjection, &camera.inverseView,
+          &camera.inverseViewProjection, &camera.rotationView, &camera.rotationViewProjection})
         EXPECT_TRUE(AllFinite(*m));
     EXPECT_EQ(camera.view, view);
     EXPECT_EQ(camera.projection, projection);

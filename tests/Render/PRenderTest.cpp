@@ -123,10 +123,8 @@ TEST_F(RenderTest, InitSceneRecordsTheDefaultState)
     const auto* camera = queue.at(195).object.As<CPBaseCamera>();
     ASSERT_NE(camera, nullptr);
     const plat::Matrix& ortho = camera->view;
-    const float expectedOrtho[4][4] = {{2.0f / 640.0f, 0, 0, 0},
-                                       {0, -2.0f / 480.0f, 0, 0},
-                                       {0, 0, 1, 0},
-                                       {-1, 1, 0, 1}};
+    const float expectedOrtho[4][4] = {
+        {2.0f / 640.0f, 0, 0, 0}, {0, -2.0f / 480.0f, 0, 0}, {0, 0, 1, 0}, {-1, 1, 0, 1}};
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             EXPECT_FLOAT_EQ(ortho.m[r][k], expectedOrtho[r][k]) << r << "," << k;
@@ -284,7 +282,7 @@ std::vector<std::string>* skyEvents = nullptr;
 
 class RecordingSky : public IPSkyscape
 {
-public:
+  public:
     RecordingSky() { skyEvents->push_back("made"); }
     ~RecordingSky() override { skyEvents->push_back("destroyed"); }
     void Load(const std::string& fileName) override { skyEvents->push_back("load " + fileName); }
@@ -304,15 +302,17 @@ TEST_F(RenderTest, LoadSkyscapeReplacesTheSky)
     EXPECT_EQ(render->GetSky(), nullptr);
     render->UpdateSky(0.02f);
 
-    SetSkyscapeFactory([]() -> std::unique_ptr<IPSkyscape> { return std::make_unique<RecordingSky>(); });
+    SetSkyscapeFactory([]() -> std::unique_ptr<IPSkyscape>
+                       { return std::make_unique<RecordingSky>(); });
     render->LoadSkyscape(3);
     render->UpdateSky(0.016f);
     render->LoadSkyscape(4);
     render.reset();
     SetSkyscapeFactory(nullptr);
     skyEvents = nullptr;
-    const std::vector<std::string> expected = {"made",   "load skyscape3.txt", "update 16", "destroyed",
-                                               "made",   "load skyscape4.txt", "destroyed"};
+    const std::vector<std::string> expected = {
+        "made", "load skyscape3.txt", "update 16", "destroyed",
+        "made", "load skyscape4.txt", "destroyed"};
     EXPECT_EQ(events, expected);
 }
 

@@ -9,7 +9,8 @@ namespace
 std::string CubeDds()
 {
     std::string bytes(128 + 48, '\0');
-    auto put = [&](size_t at, uint32_t value) {
+    auto put = [&](size_t at, uint32_t value)
+    {
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = static_cast<char>(value >> (8 * i));
     };
@@ -27,7 +28,7 @@ std::string CubeDds()
 
 class TextureManagerTest : public RenderTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         RenderTest::SetUp();
@@ -155,8 +156,9 @@ TEST_F(TextureManagerTest, AnAdoptedVideoTextureIsNotReleasedByTheRecord)
 {
     CPTexture* record = Get("video");
     plat::Texture* frame = nullptr;
-    ASSERT_EQ(device.CreateTexture(16, 16, 1, 0, plat::Format::X8R8G8B8, plat::Pool::Managed, &frame),
-              plat::kGfxOk);
+    ASSERT_EQ(
+        device.CreateTexture(16, 16, 1, 0, plat::Format::X8R8G8B8, plat::Pool::Managed, &frame),
+        plat::kGfxOk);
     const size_t before = device.LiveResourceCount();
     record->AdoptExternalTexture(frame, "VIDEO");
     EXPECT_EQ(device.LiveResourceCount(), before - 1); // the record's own error texture went

@@ -24,7 +24,7 @@
 // device, the render manager and the three resource managers the way a driver makes them.
 class RenderTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         cfg::ResetToDefaults();

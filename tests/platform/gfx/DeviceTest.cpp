@@ -1,5 +1,5 @@
-#include "platform/gfx/Buffer.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/Buffer.h"
 #include "platform/gfx/Effect.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +54,9 @@ TEST(GfxBuffer, LockRulesAndFailures)
         uint32_t offset, size;
         GfxResult expected;
     };
-    for (const Range& range : {Range{48, 48, kGfxOk}, Range{48, 49, kGfxInvalidCall},
-                               Range{97, 0, kGfxInvalidCall}, Range{0xFFFFFFF0u, 32, kGfxInvalidCall}})
+    for (const Range& range :
+         {Range{48, 48, kGfxOk}, Range{48, 49, kGfxInvalidCall}, Range{97, 0, kGfxInvalidCall},
+          Range{0xFFFFFFF0u, 32, kGfxInvalidCall}})
     {
         EXPECT_EQ(buffer->Lock(range.offset, range.size, &data, 0), range.expected)
             << range.offset << "+" << range.size;

@@ -1,5 +1,5 @@
-#include "platform/gfx/Device.h"
 #include "platform/gfx/Effect.h"
+#include "platform/gfx/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +115,9 @@ TEST(GfxEffect, TextsThatDoNotCompile)
     {
         Effect* effect = reinterpret_cast<Effect*>(1);
         std::string errors;
-        EXPECT_EQ(CreateEffect(device, c.text, std::string(c.text).size(), nullptr, &effect, &errors),
-                  kGfxInvalidData)
+        EXPECT_EQ(
+            CreateEffect(device, c.text, std::string(c.text).size(), nullptr, &effect, &errors),
+            kGfxInvalidData)
             << c.why;
         EXPECT_EQ(effect, nullptr) << c.why;
         EXPECT_FALSE(errors.empty()) << c.why;

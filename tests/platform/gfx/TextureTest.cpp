@@ -1,5 +1,5 @@
-#include "platform/gfx/Device.h"
 #include "platform/gfx/Texture.h"
+#include "platform/gfx/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -163,8 +163,7 @@ TEST(GfxTexture, CubesAndFailures)
     device.FailNext(GfxOp::CreateTexture);
     EXPECT_LT(CreateTextureFromFileInMemory(device, tga.data(), tga.size(), {}, &texture), 0);
     EXPECT_EQ(texture, nullptr);
-    EXPECT_EQ(CreateTextureFromFileInMemory(device, tga.data(), 10, {}, &texture),
-              kGfxInvalidData);
+    EXPECT_EQ(CreateTextureFromFileInMemory(device, tga.data(), 10, {}, &texture), kGfxInvalidData);
     EXPECT_EQ(device.LiveResourceCount(), 0u);
 
     ASSERT_EQ(device.CreateTexture(4, 2, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture), kGfxOk);
