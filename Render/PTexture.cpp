@@ -6,7 +6,6 @@
 #include "core/PFileReader.h"
 #include "core/PSettings.h"
 #include "core/PTokenizer.h"
-#include "platform/fs/Path.h"
 
 namespace
 {
@@ -19,11 +18,6 @@ std::string JpegNamesake(const std::string& file)
     if (file.size() < 3)
         return file + "jpg";
     return file.substr(0, file.size() - 3) + "jpg";
-}
-
-bool CanOpen(const std::string& gameName)
-{
-    return plat::IsRegularFile(plat::ResolvePath(gameName));
 }
 
 } // namespace
@@ -63,9 +57,6 @@ bool CPTexture::Load(const std::string& newDescription)
     CPTokenizer tokenizer(newDescription, ",");
     std::string file, token;
     tokenizer.NextToken(file);
-    std::string path = std::string(kTextureFolder) + "\\" + file;
-    if (!CanOpen(path))
-        path = std::string(kTextureFolder) + "\\" + JpegNamesake(file);
 
     description = newDescription;
     uint32_t mipLevels = plat::kDefault;
@@ -78,9 +69,15 @@ bool CPTexture::Load(const std::string& newDescription)
             cube = true;
     }
 
-    CPFileReader reader(path);
+    // The reader also finds files in the archives, so it is the test of whether one exists.
+    const std::string folder = std::string(kTextureFolder) + "\\";
+    CPFileReader reader(folder + file);
     if (reader.Load() < 0)
-        return false;
+    {
+        reader = CPFileReader(folder + JpegNamesake(file));
+        if (reader.Load() < 0)
+            return false;
+    }
     CPRender* renderer = GetRenderer();
     plat::Device* device = renderer ? renderer->GetDevice() : nullptr;
     if (!device)
