@@ -260,6 +260,14 @@ class LauncherWindowTest : public ::testing::Test
         return {x, y};
     }
 
+    // With no window manager the pointer's window has the keyboard. The point is not the
+    // screen's centre, where the pointer starts: a move there would never be seen.
+    void PointIntoWindow()
+    {
+        auto [left, top] = WindowOrigin();
+        Tool({"mousemove", "--sync", std::to_string(left + 300), std::to_string(top + 200)});
+    }
+
     void ExpectLauncherEnds()
     {
         EXPECT_TRUE(WaitFor(launcherPid, 30s)) << ReadFile(folder / "launcher.log");
@@ -281,6 +289,9 @@ TEST_F(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
     auto [left, top] = WindowOrigin();
     EXPECT_EQ(left, 178);
     EXPECT_EQ(top, 114);
+    PointIntoWindow();
+    Tool({"key", "Escape"});
+    EXPECT_FALSE(WaitFor(launcherPid, 1s)) << "Escape ended the dialog";
     // "Start Game": 7, 310 dialog units, 135 x 23 pixels, inside the one-pixel border.
     Tool({"mousemove", "--sync", std::to_string(left + 1 + 11 + 67),
           std::to_string(top + 1 + 504 + 11), "click", "1"});
@@ -290,12 +301,21 @@ TEST_F(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
 
     fs::remove(folder / "game-started");
     StartLauncher();
-    // With no window manager the pointer's window has the keyboard.
-    Tool({"mousemove", "--sync", "512", "384"});
+    PointIntoWindow();
     Tool({"key", "--clearmodifiers", "alt+F4"});
     ExpectLauncherEnds();
     EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "opened.txt"); }, 10s));
     EXPECT_EQ(ReadFile(folder / "opened.txt"), "http://stats.invalid:8080/stats/brelock.html\n");
     EXPECT_FALSE(fs::exists(folder / "game-started"));
+}
+
+TEST_F(LauncherWindowTest, StartGameHasTheFocusFirst)
+{
+    StartLauncher();
+    PointIntoWindow();
+    Tool({"key", "Return"});
+    ExpectLauncherEnds();
+    EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "game-started"); }, 10s));
+    EXPECT_FALSE(fs::exists(folder / "opened.txt"));
 }
 } // namespace
