@@ -269,13 +269,23 @@ TEST_F(GameObjectTree, StaticShadowAndReceiverMarksSpreadAsDefined)
 TEST(CPGameObject, LoadDescriptionReadsXmlUnderTheDescriptionsFolder)
 {
     namespace fs = std::filesystem;
-    const fs::path previous = fs::current_path();
-    const fs::path folder = fs::temp_directory_path() / "coreb_descriptions";
-    fs::create_directories(folder / "Data" / "Descriptions");
-    std::ofstream(folder / "Data" / "Descriptions" / "jeep.xml")
-        << "<car><camera min=\"2\" max=\"9\"/></car>";
-    std::ofstream(folder / "Data" / "Descriptions" / "broken.xml") << "<car><camera";
-    fs::current_path(folder);
+    // Runs in its own folder and always goes back, also when a check stops the test.
+    struct Folder
+    {
+        Folder() : previous(fs::current_path()), path(fs::temp_directory_path() / "coreb_xml")
+        {
+            fs::create_directories(path / "Data" / "Descriptions");
+            fs::current_path(path);
+        }
+        ~Folder()
+        {
+            fs::current_path(previous);
+            fs::remove_all(path);
+        }
+        fs::path previous, path;
+    } folder;
+    std::ofstream("Data/Descriptions/jeep.xml") << "<car><camera min=\"2\" max=\"9\"/></car>";
+    std::ofstream("Data/Descriptions/broken.xml") << "<car><camera";
 
     CPGameObject jeep("jeep");
     EXPECT_FALSE(jeep.LoadDescription()) << "an empty name names the folder";
@@ -287,7 +297,4 @@ TEST(CPGameObject, LoadDescriptionReadsXmlUnderTheDescriptionsFolder)
     EXPECT_FALSE(jeep.LoadDescription());
     jeep.SetDescriptionName("missing.xml");
     EXPECT_FALSE(jeep.LoadDescription());
-
-    fs::current_path(previous);
-    fs::remove_all(folder);
 }
