@@ -106,8 +106,6 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& 
 
 int RunHost(const CPHostOptions& options, std::ostream& errors)
 {
-    // Destroyed in reverse: the task list lets go of the script process before it
-    // leaves the dispatcher.
     CPCommandDispatcher dispatcher;
     CPScriptProcess process("main", {"main"});
     CPTaskManager tasks;

@@ -8,16 +8,9 @@ CPScriptProcess::CPScriptProcess(const std::string& name,
 {
 }
 
-CPScriptProcess::~CPScriptProcess()
-{
-    if (registeredWith)
-        registeredWith->Unregister(this);
-}
-
 void CPScriptProcess::Register(CPCommandDispatcher& dispatcher)
 {
     dispatcher.RegisterName(name, this);
     for (const std::string& category : categories)
         dispatcher.AddToCategory(category, this);
-    registeredWith = &dispatcher;
 }

@@ -14,11 +14,9 @@ class CPScriptProcess : public CPCommandReceiver
 {
   public:
     CPScriptProcess(const std::string& name, const std::vector<std::string>& categories);
-    ~CPScriptProcess() override;
 
-    // Files the process under its name and categories with the dispatcher. The
-    // process leaves it again when it is destroyed, so no sender reaches a dead one;
-    // the dispatcher must therefore outlive the process.
+    // Files the process under its name and categories; it leaves the dispatcher again
+    // when it is destroyed.
     void Register(CPCommandDispatcher& dispatcher);
 
     const std::string& GetName() const { return name; }
@@ -30,5 +28,4 @@ class CPScriptProcess : public CPCommandReceiver
   private:
     std::string name;
     std::vector<std::string> categories;
-    CPCommandDispatcher* registeredWith = nullptr;
 };
