@@ -4,6 +4,7 @@
 #include "platform/physics/Simulator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace plat::physics
@@ -38,67 +39,132 @@ GroundPatch::GroundPatch()
     m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE;
 }
 
-bool GroundPatch::Assign(const GroundQueryResult& result)
+bool GroundPatch::SameAnswer(const GroundQueryResult& result) const
+{
+    return result.triangles == lastAnswer.triangles &&
+           result.triangleCount == lastAnswer.triangleCount &&
+           result.vertices == lastAnswer.vertices && result.vertexCount == lastAnswer.vertexCount &&
+           std::equal(result.candidates, result.candidates + result.candidateCount,
+                      lastCandidates.begin(), lastCandidates.end());
+}
+
+void GroundPatch::Clear()
 {
     entries.clear();
-    indices.clear();
-    if (result.candidates == nullptr || result.triangles == nullptr || result.vertices == nullptr)
-        return false;
+    bounds.clear();
+    materials.clear();
+    widestX = 0.0f;
+    sharedMaterial = 0;
+}
 
-    for (int32_t i = 0; i < result.candidateCount; ++i)
+bool GroundPatch::Assign(const GroundQueryResult& result)
+{
+    if (result.candidates == nullptr || result.triangles == nullptr || result.vertices == nullptr ||
+        result.candidateCount <= 0)
     {
-        if (ValidTriangle(result, result.candidates[i]))
-            indices.push_back(result.candidates[i]);
+        Clear();
+        lastCandidates.clear();
+        lastAnswer = {};
+        return false;
+    }
+    // The ground does not move: a body that stays over the same cells gets the same list,
+    // and the triangles it names are already taken.
+    if (SameAnswer(result))
+        return !entries.empty();
+    lastAnswer = result;
+    lastCandidates.assign(result.candidates, result.candidates + result.candidateCount);
+
+    Clear();
+    std::vector<int32_t> indices;
+    indices.reserve(lastCandidates.size());
+    for (const int32_t index : lastCandidates)
+    {
+        if (ValidTriangle(result, index))
+            indices.push_back(index);
     }
     // Neighbouring cells list the same triangle; collide with it once.
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
 
+    struct Item
+    {
+        Entry entry;
+        Bounds box;
+    };
+    std::vector<Item> items;
+    items.reserve(indices.size());
     for (const int32_t index : indices)
     {
         const Triangle& triangle = result.triangles[index];
-        Entry entry;
+        Item item;
         for (int c = 0; c < 3; ++c)
         {
             const Vector4& v = result.vertices[triangle.indices[c]];
-            entry.corners[c] = btVector3(v.x, v.y, v.z);
+            item.entry.corners[c] = btVector3(v.x, v.y, v.z);
         }
-        entry.low = entry.corners[0];
-        entry.high = entry.corners[0];
+        btVector3 itemLow = item.entry.corners[0];
+        btVector3 itemHigh = item.entry.corners[0];
         for (int c = 1; c < 3; ++c)
         {
-            entry.low.setMin(entry.corners[c]);
-            entry.high.setMax(entry.corners[c]);
+            itemLow.setMin(item.entry.corners[c]);
+            itemHigh.setMax(item.entry.corners[c]);
         }
-        entry.index = index;
+        item.entry.index = index;
         const bool known = triangle.materialIndex >= 0 && triangle.materialIndex < kMaterialCount;
-        entry.material = known ? triangle.materialIndex : 0;
-        if (entries.empty())
+        item.entry.material = known ? triangle.materialIndex : 0;
+        item.box = {{itemLow.x(), itemLow.y(), itemLow.z()},
+                    {itemHigh.x(), itemHigh.y(), itemHigh.z()}};
+        if (items.empty())
         {
-            low = entry.low;
-            high = entry.high;
+            low = itemLow;
+            high = itemHigh;
         }
-        low.setMin(entry.low);
-        high.setMax(entry.high);
-        entries.push_back(entry);
+        low.setMin(itemLow);
+        high.setMax(itemHigh);
+        widestX = std::max(widestX, item.box.high[0] - item.box.low[0]);
+        if (materials.empty())
+            sharedMaterial = item.entry.material;
+        else if (item.entry.material != sharedMaterial)
+            sharedMaterial = -1;
+        materials.emplace_back(index, item.entry.material);
+        items.push_back(item);
+    }
+
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.box.low[0] < b.box.low[0]; });
+    for (const Item& item : items)
+    {
+        entries.push_back(item.entry);
+        bounds.push_back(item.box);
     }
     return !entries.empty();
 }
 
 int32_t GroundPatch::MaterialOf(int triangleIndex) const
 {
-    const auto it = std::lower_bound(entries.begin(), entries.end(), triangleIndex,
-                                     [](const Entry& e, int index) { return e.index < index; });
-    return it != entries.end() && it->index == triangleIndex ? it->material : 0;
+    if (sharedMaterial >= 0)
+        return sharedMaterial;
+    const auto it = std::lower_bound(materials.begin(), materials.end(),
+                                     std::make_pair(triangleIndex, INT32_MIN));
+    return it != materials.end() && it->first == triangleIndex ? it->second : 0;
 }
 
 void GroundPatch::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                                       const btVector3& aabbMax) const
 {
-    for (const Entry& entry : entries)
+    const float queryLow[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()};
+    const float queryHigh[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
+    // No entry starting left of this reaches the query.
+    const float first = queryLow[0] - widestX;
+    auto it = std::lower_bound(bounds.begin(), bounds.end(), first,
+                               [](const Bounds& b, float x) { return b.low[0] < x; });
+    for (; it != bounds.end() && it->low[0] <= queryHigh[0]; ++it)
     {
-        if (!TestAabbAgainstAabb2(entry.low, entry.high, aabbMin, aabbMax))
+        const Bounds& b = *it;
+        if (b.high[0] < queryLow[0] || b.low[1] > queryHigh[1] || b.high[1] < queryLow[1] ||
+            b.low[2] > queryHigh[2] || b.high[2] < queryLow[2])
             continue;
+        const Entry& entry = entries[it - bounds.begin()];
         btVector3 corners[3] = {entry.corners[0], entry.corners[1], entry.corners[2]};
         callback->processTriangle(corners, 0, entry.index);
     }

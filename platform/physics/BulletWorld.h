@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace plat::physics
@@ -36,7 +37,8 @@ class GroundPatch : public btConcaveShape
   public:
     GroundPatch();
 
-    // Answers whether any triangle was taken.
+    // Takes the triangles of a ground query's answer; answers whether any was taken. The
+    // ground is static: the same candidate list over the same arrays is taken as unchanged.
     bool Assign(const GroundQueryResult& result);
     int32_t MaterialOf(int triangleIndex) const;
 
@@ -52,13 +54,26 @@ class GroundPatch : public btConcaveShape
     struct Entry
     {
         btVector3 corners[3];
-        btVector3 low;
-        btVector3 high;
         int32_t index;
         int32_t material;
     };
-    std::vector<Entry> entries; // sorted by triangle index
-    std::vector<int32_t> indices;
+    // Bounds apart from the corners: the scan over them is the patch's hot loop.
+    struct Bounds
+    {
+        float low[3];
+        float high[3];
+    };
+
+    bool SameAnswer(const GroundQueryResult& result) const;
+    void Clear();
+
+    std::vector<Entry> entries;                         // by the low x of their bounds
+    std::vector<Bounds> bounds;                         // one per entry
+    float widestX = 0.0f;                               // of all entries' bounds
+    std::vector<std::pair<int32_t, int32_t>> materials; // triangle index, material; sorted
+    int32_t sharedMaterial = 0; // the material of every entry, or -1 when they differ
+    std::vector<int32_t> lastCandidates;
+    GroundQueryResult lastAnswer;
     btVector3 low{0, 0, 0};
     btVector3 high{0, 0, 0};
     btVector3 localScaling{1, 1, 1};

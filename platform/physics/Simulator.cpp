@@ -45,18 +45,22 @@ btVector3 PointVelocity(const Side& side, const btVector3& point)
     return rigid.getVelocityInLocalPoint(point - rigid.getCenterOfMassPosition());
 }
 
-// Closest hit along a sensor's line that is not the sensor's own body.
+// Closest hit along a sensor's line: other bodies, and the ground its own body was given
+// (every body's patch holds the same ground, so one is enough).
 struct SensorRay : btCollisionWorld::ClosestRayResultCallback
 {
-    SensorRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+    SensorRay(const btVector3& from, const btVector3& to, const Body& self)
         : ClosestRayResultCallback(from, to), self(self)
     {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return proxy->m_clientObject != self && ClosestRayResultCallback::needsCollision(proxy);
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const bool own = object->getUserPointer() == &self;
+        const bool ground = object->getUserIndex() == kGroundObject;
+        return own == ground && ClosestRayResultCallback::needsCollision(proxy);
     }
-    const btCollisionObject* self;
+    const Body& self;
 };
 
 void Swap(CollisionInfo& info)
@@ -266,7 +270,7 @@ void Simulator::CastSensors(RigidBody& body)
             sensor.SetDetection(0.0f, {}, {}, nullptr);
             continue;
         }
-        SensorRay ray(from, to, rigid);
+        SensorRay ray(from, to, body);
         world->Dynamics().rayTest(from, to, ray);
         if (!ray.hasHit())
         {
@@ -300,18 +304,23 @@ void Simulator::BeforeSolve()
         manifold.setContactProcessingThreshold(resolve ? BT_LARGE_FLOAT : -BT_LARGE_FLOAT);
 
         int deepest = -1;
+        int32_t deepestMaterials[2] = {0, 0};
         btScalar deepestDistance = kTouchDistance;
         for (int j = 0; j < manifold.getNumContacts(); ++j)
         {
             btManifoldPoint& point = manifold.getContactPoint(j);
-            const Material& a = materials[MaterialOf(side0, point.m_index0)];
-            const Material& b = materials[MaterialOf(side1, point.m_index1)];
+            const int32_t material0 = MaterialOf(side0, point.m_index0);
+            const int32_t material1 = MaterialOf(side1, point.m_index1);
+            const Material& a = materials[material0];
+            const Material& b = materials[material1];
             point.m_combinedFriction = 0.5f * (a.friction + b.friction);
             point.m_combinedRestitution = 0.5f * (a.restitution + b.restitution);
             if (point.getDistance() <= deepestDistance)
             {
                 deepestDistance = point.getDistance();
                 deepest = j;
+                deepestMaterials[0] = material0;
+                deepestMaterials[1] = material1;
             }
         }
         if (deepest < 0 || response < kResponseCallback)
@@ -321,8 +330,8 @@ void Simulator::BeforeSolve()
         CollisionInfo info;
         info.bodyA = side0.ground ? nullptr : side0.body;
         info.bodyB = side1.ground ? nullptr : side1.body;
-        info.materialIdA = MaterialOf(side0, point.m_index0);
-        info.materialIdB = MaterialOf(side1, point.m_index1);
+        info.materialIdA = deepestMaterials[0];
+        info.materialIdB = deepestMaterials[1];
         info.worldContactPointA = FromBt(point.getPositionWorldOnA());
         info.worldContactPointB = FromBt(point.getPositionWorldOnB());
         info.relativeSpeed = FromBt(PointVelocity(side0, point.getPositionWorldOnA()) -
