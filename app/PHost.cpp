@@ -1,6 +1,6 @@
 #include "app/PHost.h"
 
-#include "core/PCommandDispatcher.h"
+#include "app/PHostEngine.h"
 #include "core/PObjectList.h"
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 namespace
@@ -106,19 +107,10 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& 
 
 int RunHost(const CPHostOptions& options, std::ostream& errors)
 {
-    CPCommandDispatcher dispatcher;
+    // On the heap: the stand-in device and managers are large.
+    auto engine = std::make_unique<CPHostEngine>();
     CPScriptProcess process("main", {"main"});
-    CPTaskManager tasks;
-    SetCommandDispatcher(&dispatcher);
-    SetTaskManager(&tasks);
-    FrameStep = 0.0f;
-    TotalTime = 0.0;
-
-    process.Register(dispatcher);
-    tasks.AddTask(&process);
-    const bool ran = RunScript(options, tasks, process, errors);
-
-    SetTaskManager(nullptr);
-    SetCommandDispatcher(nullptr);
-    return ran ? 0 : 1;
+    process.Register(engine->dispatcher);
+    engine->tasks.AddTask(&process);
+    return RunScript(options, engine->tasks, process, errors) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "script/PScriptTables.h"
 
 #include "script/CommandFunctions.h"
+#include "script/DrawFunctions.h"
 #include "script/GameObjectFunctions.h"
 #include "script/ObjectFunctions.h"
 
@@ -38,6 +39,7 @@ const luaL_Reg ObjectScriptFunctions[] = {
     {"GetParentObject", script::GetParentObject},
     {"ActivateObject", script::ActivateObject},
     {"DeactivateObject", script::DeactivateObject},
+    {"SetFade", script::SetFade},
     {"KillAllTasks", script::KillAllTasks},
     {"ToInt", script::ToInt},
     {nullptr, nullptr},

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Render/PEffectManager.h"
+#include "Render/PMaterialManager.h"
+#include "Render/PRender.h"
+#include "Render/PTextureManager.h"
+#include "Sound/PMusic.h"
+#include "Sound/PSoundLoader.h"
+#include "Sound/PSoundManager.h"
+#include "core/PCommandDispatcher.h"
+#include "core/PTaskManager.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/gfx/Device.h"
+
+// The engine's global objects as a headless driver makes them, over the stand-in device
+// and sound layers. They are the engine's globals while this lives.
+class CPHostEngine
+{
+  public:
+    CPHostEngine();
+    ~CPHostEngine();
+    CPHostEngine(const CPHostEngine&) = delete;
+    CPHostEngine& operator=(const CPHostEngine&) = delete;
+
+    CPCommandDispatcher dispatcher;
+    CPTaskManager tasks;
+    plat::Device device;
+    CPRender render;
+    CPTextureManager textures;
+    CPEffectManager effects;
+    CPMaterialManager materials;
+    plat::SoundDevice soundDevice;
+    CPSoundLoader soundLoader{&soundDevice};
+    CPSoundLoader shotSoundLoader{&soundDevice};
+    CPSoundManager sound{&soundLoader};
+    CPMusic music;
+};
