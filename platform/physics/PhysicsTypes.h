@@ -88,8 +88,9 @@ struct GroundQueryResult
     int32_t vertexCount = 0;
 };
 
-// Called once per step for every active rigid body (and particle) that has geometry, with the
-// body's world bounds; the body then collides with the triangles named in the answer.
+// Called once per step for every active rigid body (and particle) that has geometry or
+// sensors, with the body's world bounds; the body then collides with the triangles named in
+// the answer, and its sensors see them.
 using GroundQueryCallback = std::function<void(const Vector3& minBound, const Vector3& maxBound,
                                                RigidBody& body, GroundQueryResult& result)>;
 

@@ -232,7 +232,8 @@ void Simulator::QueryGround(RigidBody& body)
 {
     BodyParts& parts = body.Parts();
     bool touched = false;
-    if (groundQuery && parts.compound)
+    // A body with sensors but no geometry still needs ground to sense.
+    if (groundQuery && (parts.compound || body.GetSensorCount() > 0))
     {
         Vector3 low, high;
         body.GetBounds(low, high);

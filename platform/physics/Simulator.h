@@ -23,9 +23,10 @@ struct Material
 };
 
 // The physics world. One Advance is one step of the given length:
-//   1. each active rigid body with geometry is handed to the ground query and then collides
-//      with the triangles it answered (their material, collision id -1);
-//   2. every line sensor is cast from where its body stands;
+//   1. each active rigid body with geometry or sensors is handed to the ground query and then
+//      collides with the triangles it answered (their material, collision id -1);
+//   2. every line sensor is cast from where its body stands; it sees other bodies and the
+//      ground triangles its own body was given;
 //   3. every due controller is called; gravity, the held forces and the controllers' forces
 //      of this step act on the bodies;
 //   4. contacts are resolved with the combined materials: the mean of the two materials'

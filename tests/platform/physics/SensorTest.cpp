@@ -70,6 +70,16 @@ TEST_F(KitSensorTest, NeverHitsItsOwnBodyButHitsOthers)
     EXPECT_EQ(sensor->GetDetectBody(), plate);
 }
 
+TEST_F(KitSensorTest, BodyWithoutGeometryStillSensesTheGround)
+{
+    RigidBody* body = sim->CreateRigidBody();
+    body->SetPos({5, 5, 1});
+    Sensor* sensor = body->AddSensor();
+    sensor->SetLineSensor({0, 0, 0}, {0, 0, -2});
+    sim->Advance(kStep);
+    EXPECT_NEAR(sensor->GetDetectDepth(), 1.0f, 1e-4f);
+}
+
 TEST_F(KitSensorTest, MissAndEmptyLineGiveZero)
 {
     RigidBody* body = Box({0, 0, 10});
