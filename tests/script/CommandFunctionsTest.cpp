@@ -17,7 +17,8 @@ struct CommandFunctions : ScriptFixture
         SetGlobal("Idle", idle);
     }
 
-    CPScriptProcess* main = Make<CPScriptProcess>("main", std::vector<std::string>{"main", "level"});
+    CPScriptProcess* main =
+        Make<CPScriptProcess>("main", std::vector<std::string>{"main", "level"});
     CPScriptProcess* gamemenu = Make<CPScriptProcess>("gamemenu", std::vector<std::string>{"main"});
     CPScriptProcess* idle = Make<CPScriptProcess>("idle", std::vector<std::string>{"main"});
 };
@@ -171,8 +172,9 @@ TEST_F(CommandFunctions, NullOrWrongProcessesHaveNoCommands)
 
 TEST_F(CommandFunctions, TextsAreStrict)
 {
-    for (const char* call : {"SendCommandByName({}, 'a', '')", "SendCommandByName('main', nil, '')",
-                             "SendCommandByName('main', 'a')", "SendCommandByCategory('main', 'a', {})"})
+    for (const char* call :
+         {"SendCommandByName({}, 'a', '')", "SendCommandByName('main', nil, '')",
+          "SendCommandByName('main', 'a')", "SendCommandByCategory('main', 'a', {})"})
         EXPECT_NE(Fails(call).find("bad argument"), std::string::npos) << call;
     EXPECT_EQ(main->GetQueuedCount(), 0u);
 

@@ -30,8 +30,8 @@ struct GameObjectFunctions : ScriptFixture
     // car -> body -> (wheel, x), x, door
     GameObjectFunctions()
     {
-        for (auto [parent, child] : {std::pair{car, body}, {body, wheel}, {body, deepX}, {car, x},
-                                     {car, door}})
+        for (auto [parent, child] :
+             {std::pair{car, body}, {body, wheel}, {body, deepX}, {car, x}, {car, door}})
             parent->AddChild(child);
         receiver->Register(dispatcher);
         const std::pair<const char*, const void*> globals[] = {
@@ -100,8 +100,8 @@ TEST_F(GameObjectFunctions, ParentsAreAnsweredOrNull)
 TEST_F(GameObjectFunctions, VisibleAndPickFlagsReadTheirArgumentAsABoolean)
 {
     const std::pair<const char*, bool> cases[] = {
-        {", 0", true}, {", 1", true}, {", ''", true}, {", false", false}, {", nil", false},
-        {"", false}, // missing
+        {", 0", true},      {", 1", true},    {", ''", true},
+        {", false", false}, {", nil", false}, {"", false}, // missing
     };
     for (const auto& [argument, wanted] : cases)
     {

@@ -23,8 +23,9 @@ Outcome RunHostProgram(const std::string& script, const std::string& arguments)
     TempFolder folder;
     folder.Write("script.lua", script);
     folder.Write("data.txt", "from the game folder");
-    const std::string command = "cd '" + folder.Path("") + "' && '" BRELOCK_BINARY_DIR
-                                "/brelock-host' " + arguments + " >out.txt 2>err.txt";
+    const std::string command = "cd '" + folder.Path("") +
+                                "' && '" BRELOCK_BINARY_DIR "/brelock-host' " + arguments +
+                                " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -112,9 +112,18 @@ TEST(ScriptToInt32, TruncatesTowardZeroAndSaturates)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, int32_t> cases[] = {
-        {2.9, 2},          {-2.9, -2},        {0.0, 0},         {-0.5, 0},
-        {2147483647.9, kMax}, {3e9, kMax},    {-2147483648.0, kMin}, {-2147483648.9, kMin},
-        {-3e9, kMin},      {nan, 0},          {inf, kMax},      {-inf, kMin},
+        {2.9, 2},
+        {-2.9, -2},
+        {0.0, 0},
+        {-0.5, 0},
+        {2147483647.9, kMax},
+        {3e9, kMax},
+        {-2147483648.0, kMin},
+        {-2147483648.9, kMin},
+        {-3e9, kMin},
+        {nan, 0},
+        {inf, kMax},
+        {-inf, kMin},
     };
     for (const auto& [value, wanted] : cases)
         EXPECT_EQ(script::ToInt32(value), wanted) << value;

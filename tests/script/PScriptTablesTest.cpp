@@ -12,6 +12,7 @@ namespace
 using Names = std::vector<std::string>;
 
 // Every name each table will hold, in table order.
+// clang-format off
 const Names kGameNames = {
     "SetPlayerName", "ChangeGameCamera", "GetPlayerName", "PlayerApplyImpulse", "PlayerNitro",
     "SetTemp", "SetFOV", "GetPlayerSpeed", "SetMotionBlur", "SetCamera", "SetKills", "GetAICount",
@@ -81,6 +82,8 @@ const Names kObjectNames = {
     "SetAnimation", "GetParentObject", "ActivateObject", "DeactivateObject", "SetFade",
     "LockButton", "UnlockButton", "KillAllTasks", "ToInt", "PlayMusic",
 };
+
+// clang-format on
 
 struct Table
 {
@@ -154,10 +157,10 @@ TEST(ScriptTables, OnlyTheSharedEntriesShareAFunction)
             auto [seen, fresh] = firstUse.emplace(entry->func, key);
             if (fresh)
                 continue;
-            const bool sameGroup = group.count(key) && group.count(seen->second) &&
-                                   group[key] == group[seen->second];
-            EXPECT_TRUE(sameGroup) << entry->name << " shares the function of "
-                                   << seen->second.second;
+            const bool sameGroup =
+                group.count(key) && group.count(seen->second) && group[key] == group[seen->second];
+            EXPECT_TRUE(sameGroup)
+                << entry->name << " shares the function of " << seen->second.second;
         }
 
     for (const auto& members : kSharedFunctions)
