@@ -238,7 +238,7 @@ class Parser
             }
             if (token == "}" || token == ")" || token == "]")
                 return false;
-            if (token == "<")
+            if (token == "<" && !sawAssign)
             {
                 // Template arguments of a type, or annotations after the name.
                 if (!SkipGroup("<", ">"))

@@ -76,6 +76,83 @@ bool JpegComplete(const uint8_t* d, size_t size)
     return end >= 4 && d[end - 2] == 0xFF && d[end - 1] == 0xD9;
 }
 
+uint32_t BigEndian16(const uint8_t* p)
+{
+    return uint32_t{p[0]} << 8 | p[1];
+}
+
+// The decoder trusts the counts of a Huffman table and writes past its arrays when they add
+// up to more than 256 codes, so every table in every segment is checked first.
+bool HuffmanTablesSound(const uint8_t* d, size_t size, size_t begin, size_t end)
+{
+    size_t at = begin;
+    while (at < end)
+    {
+        if (end - at < 17)
+            return false;
+        uint32_t codes = 0;
+        for (size_t i = 1; i <= 16; ++i)
+            codes += d[at + i];
+        if (codes > 256 || end - at - 17 < codes)
+            return false;
+        at += 17 + codes;
+    }
+    return at == end && end <= size;
+}
+
+// The decoder takes any run of 0xFF bytes before the start-of-image marker.
+size_t JpegStart(const uint8_t* d, size_t size)
+{
+    if (size < 2 || d[0] != 0xFF)
+        return 0;
+    size_t at = 1;
+    while (at < size && d[at] == 0xFF)
+        ++at;
+    return at < size && d[at] == 0xD8 ? at + 1 : 0;
+}
+
+// Walks the marker segments, stepping over entropy-coded data after each scan header.
+bool JpegSegmentsSound(const uint8_t* d, size_t size)
+{
+    size_t at = JpegStart(d, size);
+    while (at + 1 < size)
+    {
+        if (d[at] != 0xFF)
+            return false;
+        const uint8_t marker = d[at + 1];
+        if (marker == 0xFF)
+        {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+        {
+            at += 2;
+            continue;
+        }
+        if (at + 4 > size)
+            return false;
+        const size_t length = BigEndian16(d + at + 2);
+        if (length < 2 || at + 2 + length > size)
+            return false;
+        if (marker == 0xC4 && !HuffmanTablesSound(d, size, at + 4, at + 2 + length))
+            return false;
+        at += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        while (at + 1 < size)
+        {
+            const uint8_t next = d[at + 1];
+            if (d[at] == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7))
+                break;
+            ++at;
+        }
+    }
+    return false;
+}
+
 bool HasPrefix(const uint8_t* d, size_t size, const char* prefix, size_t length)
 {
     if (size < length)
@@ -102,10 +179,10 @@ GfxResult ReadImageInfo(const void* data, size_t size, ImageInfo& info)
     bool complete = true;
     if (HasPrefix(bytes, size, "\x89PNG", 4))
         type = ImageFileType::Png;
-    else if (HasPrefix(bytes, size, "\xFF\xD8\xFF", 3))
+    else if (JpegStart(bytes, size) != 0)
     {
         type = ImageFileType::Jpg;
-        complete = JpegComplete(bytes, size);
+        complete = JpegComplete(bytes, size) && JpegSegmentsSound(bytes, size);
     }
     else if (HasPrefix(bytes, size, "BM", 2))
     {

@@ -29,7 +29,7 @@ struct ImageInfo
 };
 
 // Largest edge accepted from a file; larger declared sizes are treated as corrupt.
-constexpr uint32_t kMaxImageEdge = 16384;
+constexpr uint32_t kMaxImageEdge = 8192;
 
 // Recognises and checks a TGA, JPEG, PNG, BMP or DDS file held in memory. Unknown,
 // truncated or corrupt data answers kGfxInvalidData.

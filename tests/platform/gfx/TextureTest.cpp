@@ -85,6 +85,12 @@ TEST(GfxImageInfo, RejectsUnknownAndTruncatedData)
     const std::string tga = ReadFixture("rgb3x3.tga");
     const std::string bmp = ReadFixture("rgb4x2.bmp");
     ASSERT_FALSE(png.empty());
+    // A Huffman table that claims more than 256 codes would make the decoder write past it.
+    std::string greedy = jpg;
+    const size_t table = greedy.find("\xFF\xC4");
+    ASSERT_NE(table, std::string::npos);
+    for (size_t i = 0; i < 16; ++i)
+        greedy[table + 5 + i] = '\x20';
     const struct
     {
         std::string bytes;
@@ -94,6 +100,7 @@ TEST(GfxImageInfo, RejectsUnknownAndTruncatedData)
         {"hello, not an image at all", "unknown"},
         {png.substr(0, png.size() / 2), "cut png"},
         {jpg.substr(0, jpg.size() - 20), "cut jpeg"},
+        {greedy, "jpeg with an oversized code table"},
         {tga.substr(0, tga.size() - 1), "cut tga"},
         {bmp.substr(0, bmp.size() - 4), "cut bmp"},
         {Dds(8, 8, 4, kDxt1, false, 55), "cut dds mip chain"},
