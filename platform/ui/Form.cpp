@@ -152,7 +152,13 @@ GtkWidget* Form::Impl::Create(const FormControl& control)
         widget = gtk_label_new(control.caption.c_str());
         // Only a label with room for more than one line wraps; a one-line label keeps its
         // caption whole even where the font runs wider than the layout's.
-        gtk_label_set_line_wrap(GTK_LABEL(widget), TwipsToPixels(control.height) >= kTwoLines);
+        if (TwipsToPixels(control.height) >= kTwoLines)
+        {
+            gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+            // A wrapping label would otherwise ask for its whole text on one line, and the
+            // window, which takes its natural size, would grow to that width.
+            gtk_label_set_max_width_chars(GTK_LABEL(widget), 1);
+        }
         gtk_label_set_xalign(GTK_LABEL(widget), 0);
         gtk_label_set_yalign(GTK_LABEL(widget), 0);
         ApplyFont(widget, control);
