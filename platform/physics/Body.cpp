@@ -156,6 +156,7 @@ void Body::SetPos(const Vector3& position)
     t.setOrigin(ToBt(position));
     parts->rigid->setWorldTransform(t);
     parts->rigid->setInterpolationWorldTransform(t);
+    placed = true;
 }
 
 Vector3 Body::GetPos() const
@@ -171,6 +172,7 @@ void Body::SetRotation(const Quaternion& rotation)
     parts->rigid->setWorldTransform(t);
     parts->rigid->setInterpolationWorldTransform(t);
     parts->rigid->updateInertiaTensor();
+    placed = true;
 }
 
 Quaternion Body::GetRotation() const

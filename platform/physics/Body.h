@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace plat::physics
@@ -59,6 +60,8 @@ class Body
     BodyParts& Parts() const { return *parts; }
     void MarkShapeDirty() { shapeDirty = true; }
     bool IsShapeDirty() const { return shapeDirty; }
+    // Set when the body was put somewhere by hand since the last step.
+    bool TakePlaced() { return std::exchange(placed, false); }
 
   protected:
     Body(Simulator& owner, bool animated);
@@ -71,6 +74,7 @@ class Body
     int32_t collisionId = 0;
     bool active = true;
     bool shapeDirty = false;
+    bool placed = false;
 };
 
 } // namespace plat::physics

@@ -57,8 +57,9 @@ void GroundPatch::Clear()
     sharedMaterial = 0;
 }
 
-bool GroundPatch::Assign(const GroundQueryResult& result)
+bool GroundPatch::Assign(const GroundQueryResult& result, bool& changed)
 {
+    changed = true;
     if (result.candidates == nullptr || result.triangles == nullptr || result.vertices == nullptr ||
         result.candidateCount <= 0)
     {
@@ -70,7 +71,10 @@ bool GroundPatch::Assign(const GroundQueryResult& result)
     // The ground does not move: a body that stays over the same cells gets the same list,
     // and the triangles it names are already taken.
     if (SameAnswer(result))
+    {
+        changed = false;
         return !entries.empty();
+    }
     lastAnswer = result;
     lastCandidates.assign(result.candidates, result.candidates + result.candidateCount);
 

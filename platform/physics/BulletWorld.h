@@ -39,7 +39,8 @@ class GroundPatch : public btConcaveShape
 
     // Takes the triangles of a ground query's answer; answers whether any was taken. The
     // ground is static: the same candidate list over the same arrays is taken as unchanged.
-    bool Assign(const GroundQueryResult& result);
+    // Tells in changed whether the triangles differ from the last answer's.
+    bool Assign(const GroundQueryResult& result, bool& changed);
     int32_t MaterialOf(int triangleIndex) const;
 
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,

@@ -207,7 +207,13 @@ void Simulator::BeforeInternalStep(float step)
         }
         QueryGround(static_cast<RigidBody&>(*body));
     }
-    dynamics.updateAabbs();
+    // Bullet refreshes the bounds only in its collision phase; bodies put somewhere by hand
+    // must be found where they now stand by this step's sensors.
+    for (const auto& body : bodies)
+    {
+        if (body->TakePlaced() && body->Parts().inWorld)
+            dynamics.updateSingleAabb(body->Parts().rigid.get());
+    }
 
     // Index loops: a controller may create bodies.
     const size_t count = bodies.size();
@@ -232,6 +238,7 @@ void Simulator::QueryGround(RigidBody& body)
 {
     BodyParts& parts = body.Parts();
     bool touched = false;
+    bool changed = false;
     // A body with sensors but no geometry still needs ground to sense.
     if (groundQuery && (parts.compound || body.GetSensorCount() > 0))
     {
@@ -239,7 +246,7 @@ void Simulator::QueryGround(RigidBody& body)
         body.GetBounds(low, high);
         GroundQueryResult result;
         groundQuery(low, high, body, result);
-        touched = parts.groundPatch.Assign(result);
+        touched = parts.groundPatch.Assign(result, changed);
     }
 
     KitDynamicsWorld& dynamics = world->Dynamics();
@@ -248,6 +255,10 @@ void Simulator::QueryGround(RigidBody& body)
         dynamics.addCollisionObject(&parts.groundObject, btBroadphaseProxy::StaticFilter,
                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         parts.groundInWorld = true;
+    }
+    else if (touched && changed)
+    {
+        dynamics.updateSingleAabb(&parts.groundObject);
     }
     else if (!touched && parts.groundInWorld)
     {
