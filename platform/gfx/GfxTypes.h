@@ -185,6 +185,8 @@ struct Light
     float phi = 0.0f;
 };
 
+static_assert(sizeof(Light) == 104);
+
 bool operator==(const Light& a, const Light& b);
 
 struct Material
