@@ -121,7 +121,9 @@ TEST_F(NSoundTest, ThreeDControlOnlyForFlagOne)
         EXPECT_EQ(sound->GetBuffer()->Description().algorithm, c.algorithm) << c.is3D;
         EXPECT_EQ(sound->Get3DBuffer() != nullptr, c.has3D) << c.is3D;
         if (c.has3D)
+        {
             EXPECT_EQ(sound->Get3DParams().mode, plat::kSound3DModeNormal);
+        }
     }
 }
 

@@ -61,7 +61,9 @@ TEST_F(LauncherDialogTest, CommandsEndTheDialogOrStartProgramsByTheLowWordOfThei
         Send(plat::kMsgCommand, c.wParam);
         EXPECT_EQ(window->ended, c.ends);
         if (c.ends)
+        {
             EXPECT_EQ(window->result, c.result);
+        }
         std::vector<std::string> started;
         for (const std::string& line : dialog.log)
         {

@@ -11,6 +11,13 @@
 
 namespace
 {
+CPClipRequest MakeClip(const std::string& name)
+{
+    CPClipRequest request;
+    request.name = name;
+    return request;
+}
+
 using Strings = std::vector<std::string>;
 
 struct GameObjectEvents : testing::Test
@@ -315,8 +322,8 @@ TEST_F(GameObjectEvents, ClipsAndFlameMaterialReachTheRightContent)
     arm->SetDrawable(armMesh, CPGameObject::kMeshNode);
     torch->SetDrawable(light, CPGameObject::kLight);
 
-    root->SetAnimation(CPClipRequest{"walk"}, false);
-    root->SetAnimation(CPClipRequest{"walk"}, true);
+    root->SetAnimation(MakeClip("walk"), false);
+    root->SetAnimation(MakeClip("walk"), true);
     EXPECT_EQ(body->clips, (Strings{"walk", "walk!"}));
     EXPECT_TRUE(armMesh->clips.empty());
 
