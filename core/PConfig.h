@@ -16,7 +16,7 @@ struct CPKeyHash
 // The configuration registry: binds the keys of "config.cfg" to program variables.
 class CPConfig
 {
-public:
+  public:
     CPConfig();
     virtual ~CPConfig();
     CPConfig(const CPConfig&) = delete;
@@ -30,7 +30,7 @@ public:
 
     CPDator* Find(const std::string& key) const;
 
-private:
+  private:
     std::unordered_map<std::string, CPRef, CPKeyHash> keys;
 };
 

@@ -63,7 +63,8 @@ std::string IntToText(int32_t value)
 std::string FloatToText(float value)
 {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
     return std::string(buffer, result.ptr);
 }
 
@@ -87,7 +88,8 @@ CPDator& CPIntDator::Add(const std::string& text)
 
 CPDator& CPIntDator::Subtract(const std::string& text)
 {
-    *variable = WrappingAdd(*variable, static_cast<int32_t>(0u - static_cast<uint32_t>(ParseInt(text))));
+    *variable =
+        WrappingAdd(*variable, static_cast<int32_t>(0u - static_cast<uint32_t>(ParseInt(text))));
     return *this;
 }
 

@@ -13,7 +13,7 @@ std::string FloatToText(float value);
 // A settings variable: reads, adjusts and prints one program variable from and to text.
 class CPDator : public IPObject
 {
-public:
+  public:
     int32_t GetByteSize() const override { return 12; }
     std::string GetTypeName() const override { return "CPDator"; }
 
@@ -28,41 +28,41 @@ public:
 
 class CPIntDator : public CPDator
 {
-public:
+  public:
     explicit CPIntDator(int32_t* variable) : variable(variable) {}
     CPDator& Assign(const std::string& text) override;
     CPDator& Add(const std::string& text) override;
     CPDator& Subtract(const std::string& text) override;
     std::string ToString() const override { return IntToText(*variable); }
 
-private:
+  private:
     int32_t* variable;
 };
 
 class CPFloatDator : public CPDator
 {
-public:
+  public:
     explicit CPFloatDator(float* variable) : variable(variable) {}
     CPDator& Assign(const std::string& text) override;
     CPDator& Add(const std::string& text) override;
     CPDator& Subtract(const std::string& text) override;
     std::string ToString() const override { return FloatToText(*variable); }
 
-private:
+  private:
     float* variable;
 };
 
 // Binds a text setting (a host name) to a fixed-size buffer; not one of the game's keys.
 class CPTextDator : public CPDator
 {
-public:
+  public:
     CPTextDator(char* buffer, size_t capacity) : buffer(buffer), capacity(capacity) {}
     CPDator& Assign(const std::string& text) override;
     CPDator& Add(const std::string& text) override { return Assign(ToString() + text); }
     CPDator& Subtract(const std::string&) override { return *this; }
     std::string ToString() const override { return buffer; }
 
-private:
+  private:
     char* buffer;
     size_t capacity;
 };

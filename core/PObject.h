@@ -8,7 +8,7 @@
 // deletes them explicitly.
 class IPObject
 {
-public:
+  public:
     IPObject();
     virtual ~IPObject();
 
@@ -22,14 +22,14 @@ public:
 
     int32_t GetRefCount() const { return refCount; }
 
-private:
+  private:
     int32_t refCount = 0;
 };
 
 // Counted pointer. Destruction releases but does not clear (the holder is gone anyway).
 class CPRef
 {
-public:
+  public:
     CPRef() = default;
     CPRef(IPObject* object) : held(object)
     {
@@ -69,6 +69,6 @@ public:
 
     template <class T> T* As() const { return static_cast<T*>(held); }
 
-private:
+  private:
     IPObject* held = nullptr;
 };

@@ -12,7 +12,7 @@ class IPObject;
 // that come back from scripts are checked.
 class CPObjectList
 {
-public:
+  public:
     static CPObjectList& Global();
 
     void Append(IPObject* object);
@@ -20,7 +20,7 @@ public:
     bool Contains(const IPObject* object) const;
     const std::list<IPObject*>& Objects() const { return order; }
 
-private:
+  private:
     std::list<IPObject*> order;
     std::unordered_map<const IPObject*, std::list<IPObject*>::iterator> index;
 };

@@ -5,8 +5,8 @@
 namespace cfg
 {
 int32_t screenWidth, screenHeight, screenBPP, fullScreen, weightDiv, staticLevel, rolling, texlod,
-    quadlevels, bboxes, channels, frequency, bitrate, camSpeed, distance, startmenu, shadows,
-    bloom, lensflare, dust, wheel, psystems, weather, blur, contrast;
+    quadlevels, bboxes, channels, frequency, bitrate, camSpeed, distance, startmenu, shadows, bloom,
+    lensflare, dust, wheel, psystems, weather, blur, contrast;
 float soundVolume, musicVolume, mouse, plane, friction, restitution, aniso;
 char publisherHost[256];
 char statisticsHost[256];

@@ -45,7 +45,8 @@ std::string MatchInFolder(const std::string& folder, const std::string& wanted)
     std::string best;
     while (dirent* entry = ::readdir(dir))
     {
-        if (::strcasecmp(entry->d_name, wanted.c_str()) == 0 && (best.empty() || entry->d_name < best))
+        if (::strcasecmp(entry->d_name, wanted.c_str()) == 0 &&
+            (best.empty() || entry->d_name < best))
             best = entry->d_name;
     }
     ::closedir(dir);
@@ -75,7 +76,8 @@ std::string ResolvePath(const std::string& gameName)
                 path += (path.empty() || path.back() == '/' ? "" : "/") + part;
             continue;
         }
-        std::string candidate = path.empty() || path.back() == '/' ? path + part : path + "/" + part;
+        std::string candidate =
+            path.empty() || path.back() == '/' ? path + part : path + "/" + part;
         if (!missing && !Exists(candidate))
         {
             std::string matched = MatchInFolder(path, part);

@@ -13,15 +13,16 @@ namespace
 {
 class ConfigTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { cfg::ResetToDefaults(); }
     void TearDown() override { cfg::ResetToDefaults(); }
 
     std::string WriteFile(const std::string& bytes)
     {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                     "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg");
+        auto path =
+            std::filesystem::temp_directory_path() /
+            ("config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg");
         std::ofstream(path, std::ios::binary) << bytes;
         files.push_back(path);
         return path.string();
@@ -30,7 +31,7 @@ protected:
     std::vector<std::filesystem::path> files;
     CPConfig config;
 
-public:
+  public:
     ~ConfigTest() override
     {
         for (auto& path : files)
@@ -42,14 +43,17 @@ public:
 TEST_F(ConfigTest, RegistersEveryKeyWithItsDefault)
 {
     const std::pair<const char*, const char*> defaults[] = {
-        {"screenWidth", "640"}, {"screenHeight", "480"}, {"screenBPP", "16"}, {"fullScreen", "0"},
-        {"weight_div", "0"},    {"static", "0"},         {"rolling", "0"},    {"texlod", "-1"},
-        {"quadlevels", "0"},    {"bboxes", "0"},         {"channels", "2"},   {"frequency", "22050"},
-        {"bitrate", "8"},       {"soundVolume", "0.5"},  {"musicVolume", "0.5"}, {"mouse", "0"},
-        {"plane", "0.5"},       {"cam_speed", "0"},      {"distance", "200"}, {"startmenu", "1"},
-        {"friction", "0.2"},    {"restitution", "0"},    {"shadows", "1"},    {"bloom", "1"},
-        {"lensflare", "1"},     {"dust", "1"},           {"wheel", "1"},      {"psystems", "25"},
-        {"weather", "1"},       {"blur", "1"},           {"contrast", "1"},   {"aniso", "0"},
+        {"screenWidth", "640"}, {"screenHeight", "480"}, {"screenBPP", "16"},
+        {"fullScreen", "0"},    {"weight_div", "0"},     {"static", "0"},
+        {"rolling", "0"},       {"texlod", "-1"},        {"quadlevels", "0"},
+        {"bboxes", "0"},        {"channels", "2"},       {"frequency", "22050"},
+        {"bitrate", "8"},       {"soundVolume", "0.5"},  {"musicVolume", "0.5"},
+        {"mouse", "0"},         {"plane", "0.5"},        {"cam_speed", "0"},
+        {"distance", "200"},    {"startmenu", "1"},      {"friction", "0.2"},
+        {"restitution", "0"},   {"shadows", "1"},        {"bloom", "1"},
+        {"lensflare", "1"},     {"dust", "1"},           {"wheel", "1"},
+        {"psystems", "25"},     {"weather", "1"},        {"blur", "1"},
+        {"contrast", "1"},      {"aniso", "0"},
     };
     for (auto [key, value] : defaults)
     {
