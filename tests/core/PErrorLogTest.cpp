@@ -45,8 +45,9 @@ TEST_F(PErrorLogTest, ComposesReportsByTheFixedFormat)
 
 TEST_F(PErrorLogTest, LooksUpRegisteredAndUnknownCodes)
 {
-    const int32_t code = static_cast<int32_t>(0x8876017Cu);
-    EXPECT_EQ(GetErrorText(code).name, "0x8876017c");
+    // A code no subsystem registers, so the lookup starts unknown.
+    const int32_t code = static_cast<int32_t>(0x8ABC0F0Fu);
+    EXPECT_EQ(GetErrorText(code).name, "0x8abc0f0f");
     RegisterErrorText(code, "OUT_OF_VIDEO_MEMORY", "Not enough video memory.");
     ReportDeviceError("Render/PRender", 3, code);
     ASSERT_EQ(captured.size(), 1u);
