@@ -58,6 +58,8 @@ struct GameObjectFunctions : ScriptFixture
     }
 
     CPScriptProcess* receiver = Make<CPScriptProcess>("receiver", std::vector<std::string>{});
+    // Made before the objects that hold it, so it outlives them.
+    ClipRecorder* clips = Make<ClipRecorder>();
     CPGameObject* car = Make<CPGameObject>("car");
     CPGameObject* body = Make<CPGameObject>("body");
     CPGameObject* wheel = Make<CPGameObject>("wheel");
@@ -139,7 +141,6 @@ TEST_F(GameObjectFunctions, ActivationAddsTheReceiverAtThePriorityAndPostsEvents
 
 TEST_F(GameObjectFunctions, AnimationRequestsCarryTheArgumentsAndNoRestart)
 {
-    auto* clips = Make<ClipRecorder>();
     wheel->SetDrawable(clips, CPGameObject::kAnimatedMesh);
     Run(R"(
         SetAnimation(Wheel, "run", 1.5, 3.9, 7, P)
