@@ -8,7 +8,7 @@
 #include "script/PScriptState.h"
 
 #include <charconv>
-#include <cmath>
+#include <limits>
 #include <memory>
 #include <ostream>
 
@@ -28,7 +28,8 @@ bool ParseFrames(const std::string& text, int32_t& frames)
 
 bool ParseStep(const std::string& text, double& step)
 {
-    return ParseWhole(text, step) && std::isfinite(step) && step >= 0.0;
+    // The engine keeps the step as a float.
+    return ParseWhole(text, step) && step >= 0.0 && step <= std::numeric_limits<float>::max();
 }
 
 bool Report(std::ostream& errors, const std::string& error)

@@ -65,6 +65,7 @@ TEST(HostOptions, AcceptOnlyTheDocumentedForms)
         {"--step", "-0.1", "game.lua"},
         {"--step", "nan", "game.lua"},
         {"--step", "inf", "game.lua"},
+        {"--step", "1e300", "game.lua"},
         {"--step", "0,5", "game.lua"},
         {"--bogus", "game.lua"},
         {"a.lua", "b.lua"},
