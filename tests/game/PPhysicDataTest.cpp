@@ -256,6 +256,7 @@ TEST_F(PPhysicDataTest, CloneCopiesTheDescriptionWithoutBodies)
     EXPECT_EQ(copy->geometries[0].geometry, nullptr);
     EXPECT_EQ(copy->rigidBody, nullptr);
     EXPECT_EQ(copy->animatedBody, nullptr);
+    cloned = nullptr;
     delete copy;
 }
 
