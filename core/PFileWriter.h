@@ -32,6 +32,3 @@ class CPFileWriter
     bool scramble = false;
 };
 
-// Replaces the file at a real (already resolved) path with the given bytes through a
-// temporary file in the same folder; a short write, failed flush or close is a failure.
-int32_t WriteFileReplacing(const std::string& realPath, const uint8_t* bytes, size_t size);

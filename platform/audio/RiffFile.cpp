@@ -1,11 +1,10 @@
 #include "platform/audio/RiffFile.h"
 
 #include "platform/fs/Path.h"
+#include "platform/fs/ReplaceFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace plat
 {
@@ -223,17 +222,6 @@ bool RiffFile::Close()
         disk.close();
     if (!writable)
         return true;
-    const std::string temporary = targetPath + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool written = std::fwrite(memory.data(), 1, memory.size(), out) == memory.size();
-    const bool flushed = std::fclose(out) == 0;
-    if (!written || !flushed || std::rename(temporary.c_str(), targetPath.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(targetPath, memory.data(), memory.size());
 }
 } // namespace plat
