@@ -1,0 +1,95 @@
+// Image files as textures are made from them: the header is checked, the picture decoded, and
+// a plain or a cube texture made with options taken from the input. The first byte picks a
+// signature to put in front of the rest, so that every decoder is reached from any seed.
+#include "platform/gfx/Device.h"
+#include "platform/gfx/ImageInfo.h"
+#include "platform/gfx/Texture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+using namespace std::string_view_literals;
+
+constexpr std::string_view kSignatures[] = {
+    ""sv, // no signature: read as TGA
+    "\x89PNG\r\n\x1a\n"sv,
+    "\xFF\xD8\xFF"sv, // JPEG start of image
+    "BM"sv,
+    "DDS \x7C\x00\x00\x00"sv, // magic and header size
+};
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+void CheckInfo(const plat::ImageInfo& info)
+{
+    Check(info.width >= 1 && info.width <= plat::kMaxImageEdge);
+    Check(info.height >= 1 && info.height <= plat::kMaxImageEdge);
+    Check(info.mipLevels >= 1 && info.mipLevels <= plat::FullMipChain(info.width, info.height));
+    Check(info.format != plat::Format::Unknown);
+    Check(!info.isCube || info.width == info.height);
+}
+
+// Fills the smallest level, whose size follows from the texture's own description.
+void TouchSmallestLevel(plat::Texture& texture)
+{
+    const uint32_t level = texture.GetLevelCount() - 1;
+    uint32_t width = 0, height = 0;
+    Check(texture.GetLevelSize(level, width, height) == plat::kGfxOk);
+    plat::LockedRect rect;
+    if (texture.LockRect(level, rect, 0) != plat::kGfxOk)
+        return;
+    std::memset(rect.bits, 0xA5, size_t{rect.pitch} * height);
+    texture.UnlockRect(level);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t control = data[0];
+    const std::string_view signature = kSignatures[(control & 7) % std::size(kSignatures)];
+    std::vector<uint8_t> file(signature.begin(), signature.end());
+    file.insert(file.end(), data + 1, data + size);
+
+    plat::ImageInfo info;
+    const bool readable = plat::ReadImageInfo(file.data(), file.size(), info) == plat::kGfxOk;
+    if (readable)
+        CheckInfo(info);
+
+    plat::TextureLoadDesc desc;
+    if (control & 0x08)
+        desc.width = desc.height = plat::kDefaultNonPow2;
+    if (control & 0x10)
+        desc.mipLevels = plat::kFromFile;
+    else if (control & 0x20)
+        desc.mipLevels = 1;
+    const bool cube = (control & 0x40) != 0;
+
+    plat::Device device;
+    plat::Texture* texture = nullptr;
+    const plat::GfxResult made =
+        cube
+            ? plat::CreateCubeTextureFromFileInMemory(device, file.data(), file.size(), desc,
+                                                      &texture)
+            : plat::CreateTextureFromFileInMemory(device, file.data(), file.size(), desc, &texture);
+    // Making a texture reads the same header: it succeeds exactly when the reading did.
+    Check((made == plat::kGfxOk) == readable);
+    Check((texture != nullptr) == readable);
+    if (!texture)
+        return 0;
+    Check(texture->GetLevelCount() >= 1);
+    Check(texture->IsCube() == cube);
+    TouchSmallestLevel(*texture);
+    texture->Release();
+    return 0;
+}

@@ -1,0 +1,60 @@
+// Music files as the playback graph renders them: a WAVE file's length comes from its header,
+// any other file's from its size. The input is written to disk and rendered.
+#include "platform/audio/AudioResult.h"
+#include "platform/audio/MusicGraph.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+bool LooksLikeWave(const uint8_t* data, size_t size)
+{
+    return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/brelock_music_fuzz_" + std::to_string(::getpid());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+
+    std::unique_ptr<plat::MusicGraph> graph = plat::MusicGraph::Create();
+    Check(graph != nullptr);
+    const int32_t rendered = graph->RenderFile(path);
+    const bool wave = LooksLikeWave(data, size);
+    if (!wave)
+        Check(size == 0 ? rendered == plat::kMusicUnsupportedStream
+                        : rendered == plat::kAudioOk &&
+                              graph->GetDuration() == size / plat::kCompressedBytesPerMs);
+    if (rendered != plat::kAudioOk)
+    {
+        Check(!graph->IsRendered());
+        return 0;
+    }
+    // At least one byte a second: the length cannot pass the file's size in milliseconds.
+    const uint32_t duration = graph->GetDuration();
+    Check(uint64_t{duration} <= uint64_t{size} * 1000);
+    Check(graph->SetPosition(duration) == plat::kAudioOk);
+    if (duration < UINT32_MAX)
+        Check(graph->SetPosition(duration + 1) == plat::kAudioInvalidParam);
+    Check(graph->Run() == plat::kAudioOk);
+    Check(graph->GetPosition() <= duration);
+    Check(graph->TakeCompletion());
+    return 0;
+}

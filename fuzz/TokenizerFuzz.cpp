@@ -1,0 +1,62 @@
+// The field splitter with any delimiter: the first byte gives the delimiter's length (0 to 3,
+// taken from the bytes after it) and whether quotes group, the rest is the text. Every text
+// file and every command's parameters go through here.
+#include "core/PCommandEntry.h"
+#include "core/PTokenizer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// Fields only ever lose characters (blanks, quotes, delimiters), and each one uses up text.
+void CheckFields(const std::string& text, const std::vector<std::string>& fields)
+{
+    Check(fields.size() <= text.size() + 1);
+    size_t total = 0;
+    for (const std::string& field : fields)
+        total += field.size();
+    Check(total <= text.size());
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& delimiter, bool quotes)
+{
+    CPTokenizer tokenizer(text, delimiter, quotes);
+    std::vector<std::string> fields;
+    std::string field;
+    while (tokenizer.NextToken(field))
+    {
+        fields.push_back(field);
+        Check(fields.size() <= text.size() + 1);
+    }
+    Check(!tokenizer.NextToken(field) && field.empty());
+    return fields;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const size_t delimiterSize = data[0] & 3;
+    const bool quotes = (data[0] & 4) == 0;
+    if (size < 1 + delimiterSize)
+        return 0;
+    const char* chars = reinterpret_cast<const char*>(data);
+    const std::string delimiter(chars + 1, delimiterSize);
+    const std::string text(chars + 1 + delimiterSize, size - 1 - delimiterSize);
+
+    CheckFields(text, Split(text, delimiter, quotes));
+    const std::vector<std::string> parameters = SplitCommandParameters(text);
+    CheckFields(text, parameters);
+    Check(parameters == Split(text, ",", true));
+    return 0;
+}
