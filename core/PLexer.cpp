@@ -1,7 +1,9 @@
 #include "core/PLexer.h"
 
-#include <cstring>
-#include <string_view>
+#if defined(__SSE2__) && !defined(BRELOCK_NO_SIMD)
+#include <emmintrin.h>
+#define BRELOCK_LEXER_SSE2 1
+#endif
 
 namespace
 {
@@ -10,6 +12,42 @@ inline bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// First line feed or zero byte in [p, end), or end. Every comment marker holds a
+// slash, so the same pass notes whether one occurs before the line's end: most lines
+// then need no comment search at all.
+const char* FindRawLineEnd(const char* p, const char* end, bool& hasSlash)
+{
+#ifdef BRELOCK_LEXER_SSE2
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i slash = _mm_set1_epi8('/');
+    // Whole blocks only: the buffer is not ours, so nothing past its end is read.
+    while (end - p >= 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, feed), _mm_cmpeq_epi8(block, zero))));
+        const unsigned slashes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, slash)));
+        if (stops)
+        {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+            hasSlash = hasSlash || (slashes & ((1u << at) - 1u)) != 0;
+            return p + at;
+        }
+        hasSlash = hasSlash || slashes != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+    {
+        if (*p == '\n' || *p == '\0')
+            return p;
+        hasSlash = hasSlash || *p == '/';
+    }
+    return end;
+}
 } // namespace
 
 CPLexer::CPLexer(const char* text, int32_t textSize)
@@ -17,28 +55,11 @@ CPLexer::CPLexer(const char* text, int32_t textSize)
 {
 }
 
-// A raw line ends at a line feed or a zero byte, both consumed and not kept.
-void CPLexer::TakeRawLine(const char*& first, const char*& last)
-{
-    first = data + position;
-    const size_t left = static_cast<size_t>(size - position);
-    const char* feed = static_cast<const char*>(std::memchr(first, '\n', left));
-    const size_t span = feed ? static_cast<size_t>(feed - first) : left;
-    const char* zero = static_cast<const char*>(std::memchr(first, '\0', span));
-    last = zero ? zero : first + span;
-    if (!zero && feed)
-        ++lineCount;
-    position += static_cast<int32_t>(last - first) + (last < data + size ? 1 : 0);
-}
-
 // Applies the comment rules to a raw line; true when the line survives them.
-bool CPLexer::KeepRawLine(const char* first, const char* last)
+bool CPLexer::KeepRawLine(std::string_view raw, bool hasSlash)
 {
-    const size_t length = static_cast<size_t>(last - first);
-    // Every marker holds a slash, so most lines are settled by one scan.
-    if (!std::memchr(first, '/', length))
+    if (!hasSlash)
         return !inCommentBlock;
-    const std::string_view raw(first, length);
     if (raw.find("//") != std::string_view::npos)
         return false;
     if (raw.find("/*") != std::string_view::npos)
@@ -53,13 +74,23 @@ bool CPLexer::KeepRawLine(const char* first, const char* last)
 
 bool CPLexer::NextLine()
 {
-    line.clear();
+    line = {};
+    const char* end = data + size;
     while (position < size)
     {
-        const char* first = nullptr;
-        const char* last = nullptr;
-        TakeRawLine(first, last);
-        if (!KeepRawLine(first, last))
+        const char* first = data + position;
+        bool hasSlash = false;
+        const char* last = FindRawLineEnd(first, end, hasSlash);
+        // The line feed or zero byte that ends a raw line is consumed, not kept.
+        if (last < end)
+        {
+            lineCount += *last == '\n' ? 1 : 0;
+            position = static_cast<int32_t>(last - data) + 1;
+        }
+        else
+            position = size;
+
+        if (!KeepRawLine(std::string_view(first, static_cast<size_t>(last - first)), hasSlash))
             continue;
         while (first < last && IsBlank(*first))
             ++first;
@@ -67,17 +98,14 @@ bool CPLexer::NextLine()
             --last;
         if (first != last)
         {
-            line.append(first, last);
+            line = std::string_view(first, static_cast<size_t>(last - first));
             break;
         }
     }
 
     const bool section = line.size() >= 2 && line.front() == '[' && line.back() == ']';
     if (section)
-    {
-        line.pop_back();
-        line.erase(0, 1);
-    }
+        line = line.substr(1, line.size() - 2);
     valueLine = section ? 0 : 1;
     return !line.empty();
 }
@@ -85,6 +113,8 @@ bool CPLexer::NextLine()
 bool CPLexer::ReadLine(std::string& out)
 {
     const bool produced = NextLine();
-    out = line;
+    out.clear();
+    if (!line.empty())
+        out.append(line.data(), line.size());
     return produced;
 }

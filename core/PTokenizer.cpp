@@ -1,19 +1,24 @@
 #include "core/PTokenizer.h"
 
-#include "core/PStringUtil.h"
-
+#include <cstdint>
 #include <cstring>
-#include <string_view>
+
+#if defined(__SSE2__) && !defined(BRELOCK_NO_SIMD)
+#include <emmintrin.h>
+#define BRELOCK_TOKENIZER_SSE2 1
+#endif
 
 namespace
 {
 // Same set as IsSpace, kept inline here: it runs for every field of every text file.
 inline bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    constexpr uint64_t kBlanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kBlanks >> u) & 1u) != 0;
 }
 
-std::string_view Trimmed(const char* first, const char* last)
+inline std::string_view Trimmed(const char* first, const char* last)
 {
     while (first < last && IsBlank(*first))
         ++first;
@@ -22,104 +27,223 @@ std::string_view Trimmed(const char* first, const char* last)
     return std::string_view(first, static_cast<size_t>(last - first));
 }
 
+void TrimInPlace(std::string& field)
+{
+    const std::string_view kept = Trimmed(field.data(), field.data() + field.size());
+    if (kept.size() == field.size())
+        return;
+    const size_t lead = static_cast<size_t>(kept.data() - field.data());
+    field.resize(lead + kept.size());
+    if (lead > 0)
+        field.erase(0, lead);
+}
+
 void TrimField(std::string& field)
 {
     if (field != " ")
-        Trim(field);
+        TrimInPlace(field);
+}
+
+// First byte in [p, end) equal to one of the two patterns' byte, or end. The text's
+// zero padding makes whole-block reads safe; neither byte is zero, so a hit inside
+// the padding cannot happen.
+inline const char* FindEither(const char* p, const char* end, const char* patternA,
+                              const char* patternB)
+{
+#ifdef BRELOCK_TOKENIZER_SSE2
+    const __m128i wantA = _mm_load_si128(reinterpret_cast<const __m128i*>(patternA));
+    const __m128i wantB = _mm_load_si128(reinterpret_cast<const __m128i*>(patternB));
+    for (; p < end; p += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB))));
+        if (hits)
+            return p + __builtin_ctz(hits);
+    }
+    return end;
+#else
+    while (p < end && *p != *patternA && *p != *patternB)
+        ++p;
+    return p;
+#endif
+}
+
+// Copies a field of the text into the empty out. Most fields are short: they are
+// moved as one fixed-size block (the text's padding makes reading past the field
+// safe) and cut to length, which spares a library copy call per field. The block
+// never makes out grow beyond what the field itself needs.
+inline void AppendFromText(std::string& out, const char* first, size_t count)
+{
+    if (count <= 8)
+    {
+        out.append(first, 8); // fits every string's built-in room
+        out.resize(count);
+    }
+    else if (count <= 16 && out.capacity() >= 16)
+    {
+        out.append(first, 16);
+        out.resize(count);
+    }
+    else
+        out.append(first, count);
+}
+
+alignas(16) constexpr char kQuotePattern[16] = {'"', '"', '"', '"', '"', '"', '"', '"',
+                                                '"', '"', '"', '"', '"', '"', '"', '"'};
+
+// Appends a quoted run that starts at p (just past its opening quote); "" stands for
+// one quote. Answers where reading goes on: past the closing quote, or end when the
+// run is never closed.
+const char* AppendQuotedRun(const char* p, const char* end, std::string& out)
+{
+    for (;;)
+    {
+        const char* quote = FindEither(p, end, kQuotePattern, kQuotePattern);
+        if (quote != p)
+            out.append(p, static_cast<size_t>(quote - p));
+        if (quote == end)
+            return end;
+        if (quote + 1 == end || quote[1] != '"')
+            return quote + 1;
+        out.push_back('"');
+        p = quote + 2;
+    }
 }
 } // namespace
 
-CPTokenizer::CPTokenizer(const std::string& source, const std::string& delim, bool useQuotes)
-    : text(Trimmed(source.data(), source.data() + source.size())), delimiter(delim),
-      quotes(useQuotes)
+CPTokenizer::CPTokenizer(std::string_view source, std::string_view delim, bool useQuotes)
+    : quotes(useQuotes)
 {
-    FindFirstQuote();
+    SetDelimiter(delim);
+    Store(Trimmed(source.data(), source.data() + source.size()));
 }
 
-void CPTokenizer::FindFirstQuote()
+CPTokenizer::CPTokenizer(const CPTokenizer& other)
+    : position(other.position), quotes(other.quotes)
 {
-    const size_t from = static_cast<size_t>(position);
-    const size_t at = quotes ? text.find('"', from) : std::string::npos;
-    firstQuote =
-        at == std::string::npos ? static_cast<int32_t>(text.size()) : static_cast<int32_t>(at);
+    SetDelimiter(other.singleDelimiter ? std::string_view(&other.delimiterChar, 1)
+                                       : std::string_view(other.delimiter));
+    Store(std::string_view(other.Text(), other.size));
+}
+
+CPTokenizer& CPTokenizer::operator=(const CPTokenizer& other)
+{
+    if (this != &other)
+    {
+        quotes = other.quotes;
+        SetDelimiter(other.singleDelimiter ? std::string_view(&other.delimiterChar, 1)
+                                           : std::string_view(other.delimiter));
+        Store(std::string_view(other.Text(), other.size));
+        position = other.position;
+    }
+    return *this;
+}
+
+void CPTokenizer::SetDelimiter(std::string_view delim)
+{
+    singleDelimiter = delim.size() == 1 && delim[0] != '\0' && !(quotes && delim[0] == '"');
+    delimiterChar = delim.empty() ? '\0' : delim[0];
+    if (singleDelimiter)
+        delimiter.clear();
+    else
+        delimiter.assign(delim.data(), delim.size());
+    std::memset(delimiterPattern, delimiterChar, sizeof(delimiterPattern));
+    std::memset(stopPattern, quotes ? '"' : delimiterChar, sizeof(stopPattern));
+}
+
+void CPTokenizer::Store(std::string_view trimmedText)
+{
+    size = trimmedText.size();
+    char* base = local;
+    if (size + kPadding > sizeof(local))
+    {
+        spill.assign(size + kPadding, '\0');
+        base = spill.data();
+    }
+    else
+    {
+        spill.clear();
+        std::memset(base + size, 0, kPadding);
+    }
+    if (size > 0)
+        std::memcpy(base, trimmedText.data(), size);
 }
 
 bool CPTokenizer::NextToken(std::string& out)
 {
     out.clear();
-    if (position >= static_cast<int32_t>(text.size()))
+    if (position >= size)
         return false;
-    if (!TakePlainField(out))
+    const char* base = Text();
+    if (!singleDelimiter)
     {
-        TakeField(out);
+        TakeField(base, out);
         TrimField(out);
-        FindFirstQuote();
+        return true;
     }
+
+    // The common case: the field is found in one search and, when it holds no quote,
+    // copied once, already trimmed.
+    const char* first = base + position;
+    const char* end = base + size;
+    const char* stop = FindEither(first, end, delimiterPattern, stopPattern);
+    if (stop != end && *stop != delimiterChar)
+    {
+        TakeQuotedField(base, first, stop, out);
+        return true;
+    }
+    position = static_cast<size_t>(stop - base) + 1;
+    const std::string_view field = Trimmed(first, stop);
+    if (!field.empty())
+        AppendFromText(out, field.data(), field.size());
+    else if (stop - first == 1)
+        out.push_back(' '); // a field of exactly one space is kept
     return true;
 }
 
-// The common case: a one-character delimiter and no quote before it. The field is
-// copied once, already trimmed.
-bool CPTokenizer::TakePlainField(std::string& out)
+// A field holding a quote, assembled a stretch at a time; stop is its first quote.
+void CPTokenizer::TakeQuotedField(const char* base, const char* first, const char* stop,
+                                  std::string& out)
 {
-    if (delimiter.size() != 1)
-        return false;
-    const char d = delimiter[0];
-    const char* first = text.data() + position;
-    const char* end = text.data() + text.size();
-    // Fields are short: a plain loop beats a library search call here.
-    const char* p = first;
-    while (p < end && *p != d)
-        ++p;
-    if (quotes && firstQuote < p - text.data())
-        return false;
-    if (p - first == 1 && *first == ' ')
+    const char* end = base + size;
+    // Blanks before the first quote would be trimmed anyway: skipping them now saves
+    // moving the field afterwards. Only a field of exactly one space keeps them.
+    const char* const fieldStart = first;
+    while (first < stop && IsBlank(*first))
+        ++first;
+    const bool skippedOneSpace = first - fieldStart == 1 && *fieldStart == ' ';
+    const bool skippedNone = first == fieldStart;
+    for (;;)
+    {
+        if (stop != first)
+            out.append(first, static_cast<size_t>(stop - first));
+        if (stop == end || *stop == delimiterChar)
+            break;
+        first = AppendQuotedRun(stop + 1, end, out);
+        stop = FindEither(first, end, delimiterPattern, stopPattern);
+    }
+    position = static_cast<size_t>(stop - base) + 1;
+    if (out.empty() && skippedOneSpace)
         out.push_back(' ');
-    else
-        out.append(Trimmed(first, p)); // out is empty: append skips assign's overlap checks
-    position = static_cast<int32_t>(p - text.data()) + (p < end ? 1 : 0);
-    return true;
+    else if (!skippedNone || out != " ")
+        TrimInPlace(out);
 }
 
-// Inside quotes everything up to the closing quote is kept; "" stands for one quote.
-void CPTokenizer::TakeQuotedRun(std::string& out)
+// Any delimiter, quotes included. A partial delimiter match that breaks off is kept
+// as field text.
+void CPTokenizer::TakeField(const char* base, std::string& out)
 {
-    const int32_t end = static_cast<int32_t>(text.size());
-    while (position < end)
+    const size_t delimiterSize = delimiter.size();
+    size_t matched = 0;
+    while (position < size)
     {
-        const char* from = text.data() + position;
-        const void* quote = std::memchr(from, '"', static_cast<size_t>(end - position));
-        if (!quote)
-        {
-            out.append(from, static_cast<size_t>(end - position));
-            position = end;
-            return;
-        }
-        const int32_t at = static_cast<int32_t>(static_cast<const char*>(quote) - text.data());
-        out.append(from, static_cast<size_t>(at - position));
-        position = at + 1;
-        if (position >= end || text[position] != '"')
-            return;
-        out.push_back('"');
-        ++position;
-    }
-}
-
-// Any delimiter length, quotes included. A partial delimiter match that breaks off is
-// kept as field text.
-void CPTokenizer::TakeField(std::string& out)
-{
-    const int32_t end = static_cast<int32_t>(text.size());
-    const int32_t delimiterSize = static_cast<int32_t>(delimiter.size());
-    int32_t matched = 0;
-    while (position < end)
-    {
-        const char c = text[position++];
+        const char c = base[position++];
         if (quotes && c == '"')
         {
-            out.append(delimiter, 0, static_cast<size_t>(matched));
+            out.append(delimiter, 0, matched);
             matched = 0;
-            TakeQuotedRun(out);
+            position = static_cast<size_t>(AppendQuotedRun(base + position, base + size, out) - base);
             continue;
         }
         if (matched < delimiterSize && c == delimiter[matched])
@@ -128,9 +252,9 @@ void CPTokenizer::TakeField(std::string& out)
                 return;
             continue;
         }
-        out.append(delimiter, 0, static_cast<size_t>(matched));
+        out.append(delimiter, 0, matched);
         matched = 0;
         out.push_back(c);
     }
-    out.append(delimiter, 0, static_cast<size_t>(matched));
+    out.append(delimiter, 0, matched);
 }
