@@ -221,7 +221,10 @@ void CPTokenizer::TakeQuotedField(const char* base, const char* first, const cha
         if (stop == end || *stop == delimiterChar)
             break;
         first = AppendQuotedRun(stop + 1, end, out);
-        stop = FindEither(first, end, delimiterPattern, stopPattern);
+        // A closing quote is mostly followed by the delimiter or the end.
+        stop = first == end || *first == delimiterChar
+                   ? first
+                   : FindEither(first, end, delimiterPattern, stopPattern);
     }
     position = static_cast<size_t>(stop - base) + 1;
     if (out.empty() && skippedOneSpace)
