@@ -1,10 +1,14 @@
 // Line reader plus tokenizer over a generated 10 MB text, against a plain memchr line
-// split of the same buffer. Compare the bytes_per_second of the two.
+// split of the same buffer. Compare the bytes_per_second of the two; the lexer run
+// also reports vs_memchr, its throughput as a share of a memchr split timed right
+// after it in the same process.
 #include "core/PLexer.h"
 #include "core/PTokenizer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -31,42 +35,66 @@ const std::string& TextData()
     return text;
 }
 
+size_t SplitLines(const std::string& text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    size_t lines = 0;
+    while (p < end)
+    {
+        const char* feed = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        ++lines;
+        p = feed ? feed + 1 : end;
+    }
+    return lines;
+}
+
+size_t LexAndSplitFields(const std::string& text)
+{
+    CPLexer lexer(text.data(), static_cast<int32_t>(text.size()));
+    std::string line;
+    std::string field;
+    size_t fields = 0;
+    while (lexer.ReadLine(line))
+    {
+        CPTokenizer tokenizer(line, ",", true);
+        while (tokenizer.NextToken(field))
+            ++fields;
+    }
+    return fields;
+}
+
+double Seconds(std::chrono::steady_clock::duration span)
+{
+    return std::chrono::duration<double>(span).count();
+}
+
 void LexerAndTokenizer(benchmark::State& state)
 {
     const std::string& text = TextData();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-    {
-        CPLexer lexer(text.data(), static_cast<int32_t>(text.size()));
-        std::string line;
-        std::string field;
-        size_t fields = 0;
-        while (lexer.ReadLine(line))
-        {
-            CPTokenizer tokenizer(line, ",", true);
-            while (tokenizer.NextToken(field))
-                ++fields;
-        }
-        benchmark::DoNotOptimize(fields);
-    }
+        benchmark::DoNotOptimize(LexAndSplitFields(text));
+    const double lexerSeconds =
+        Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
+
+    // The fastest of a few memchr splits of the same text, outside the timed loop.
+    double memchrSeconds = lexerSeconds;
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto before = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(SplitLines(text));
+        memchrSeconds = std::min(memchrSeconds, Seconds(std::chrono::steady_clock::now() - before));
+    }
+    state.counters["vs_memchr"] = memchrSeconds / lexerSeconds;
 }
 
 void MemchrLineSplit(benchmark::State& state)
 {
     const std::string& text = TextData();
     for (auto _ : state)
-    {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        size_t lines = 0;
-        while (p < end)
-        {
-            const char* feed = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            ++lines;
-            p = feed ? feed + 1 : end;
-        }
-        benchmark::DoNotOptimize(lines);
-    }
+        benchmark::DoNotOptimize(SplitLines(text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
 }
 } // namespace
