@@ -162,6 +162,13 @@ void CPGameObject::SetRotation(const plat::Quaternion& value)
         body->SetRotation(value);
 }
 
+void CPGameObject::SetParentMatrix(const plat::Matrix& matrix)
+{
+    parentMatrix = matrix;
+    matrixUpdated = false;
+    transformDirty = true;
+}
+
 void CPGameObject::RebuildBox(CPBoundingBox& box) const
 {
     box.worldMatrix = box.localMatrix * worldMatrix;

@@ -98,6 +98,8 @@ class CPGameObject : public IPObject
     const plat::Matrix& GetLocalMatrix() const { return localMatrix; }
     const plat::Matrix& GetWorldMatrix() const { return worldMatrix; }
     const plat::Matrix& GetParentMatrix() const { return parentMatrix; }
+    // Places the object under a matrix of the caller's in place of its parent's.
+    void SetParentMatrix(const plat::Matrix& matrix);
     bool IsTransformDirty() const { return transformDirty; }
     bool IsMatrixUpdated() const { return matrixUpdated; }
     void SetMatrixUpdated(bool value) { matrixUpdated = value; }

@@ -89,4 +89,18 @@ int SetAnimation(lua_State* L)
     object->SetAnimation(request, false);
     return 0;
 }
+// Rotated by yaw, pitch and roll, then moved: the matrix the object's parent would hand down.
+int SetPTransformation(lua_State* L)
+{
+    auto* object = ObjectArgAs<CPGameObject>(L, 1);
+    const plat::Matrix translation =
+        plat::MatrixTranslation(FloatArg(L, 2), FloatArg(L, 3), FloatArg(L, 4));
+    const plat::Matrix rotation =
+        plat::MatrixRotationYawPitchRoll(FloatArg(L, 5), FloatArg(L, 6), FloatArg(L, 7));
+    if (!object)
+        return 0;
+    object->SetParentMatrix(rotation * translation);
+    object->UpdateTransforms();
+    return 0;
+}
 } // namespace script

@@ -13,4 +13,5 @@ int ActivateObject(lua_State* L);
 // Also offered as DeactivateInterface: an interface runs its own override.
 int DeactivateObject(lua_State* L);
 int SetAnimation(lua_State* L);
+int SetPTransformation(lua_State* L);
 } // namespace script

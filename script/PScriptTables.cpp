@@ -30,6 +30,7 @@ const luaL_Reg ObjectScriptFunctions[] = {
     {"GetCurrentParams", script::GetCurrentParams},
     {"PointerToString", script::PointerToString},
     {"StringToPointer", script::StringToPointer},
+    {"SetPTransformation", script::SetPTransformation},
     {"CheckString", script::CheckString},
     {"GetChildObject", script::GetChildObject},
     {"SetVisible", script::SetVisible},

@@ -176,3 +176,21 @@ TEST_F(GameObjectFunctions, AnimationRequestsCarryTheArgumentsAndNoRestart)
     EXPECT_NE(Fails("SetAnimation(Wheel, {})").find("bad argument #2"), std::string::npos);
     EXPECT_EQ(clips->requests.size(), 3u);
 }
+
+TEST_F(GameObjectFunctions, SetPTransformationPlacesTheObjectUnderRotateThenMove)
+{
+    wheel->SetPosition({1, 0, 0});
+    wheel->UpdateTransforms();
+    // A quarter turn of yaw carries local x to -z, then the move adds (10, 20, 30).
+    Run("SetPTransformation(Wheel, 10, 20, 30, math.pi / 2, 0, 0)");
+    const plat::Matrix& world = wheel->GetWorldMatrix();
+    EXPECT_NEAR(world.m[3][0], 10.0f, 1e-5f);
+    EXPECT_NEAR(world.m[3][1], 20.0f, 1e-5f);
+    EXPECT_NEAR(world.m[3][2], 29.0f, 1e-5f);
+    EXPECT_FALSE(wheel->IsTransformDirty());
+
+    Run("SetPTransformation(Wheel, 0, 0, 0, 0, 0, 0)");
+    EXPECT_EQ(wheel->GetWorldMatrix().m[3][0], 1.0f); // identity parent: world = local
+    EXPECT_EQ(wheel->GetWorldMatrix().m[3][2], 0.0f);
+    Run("SetPTransformation(nil, 1, 2, 3, 4, 5, 6)"); // null object: nothing
+}
