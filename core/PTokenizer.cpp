@@ -197,7 +197,7 @@ bool CPTokenizer::NextToken(std::string& out)
     const std::string_view field = Trimmed(first, stop);
     if (!field.empty())
         AppendFromText(out, field.data(), field.size());
-    else if (stop - first == 1)
+    else if (stop - first == 1 && *first == ' ')
         out.push_back(' '); // a field of exactly one space is kept
     return true;
 }

@@ -1,5 +1,7 @@
 #include "core/PTokenizer.h"
 
+#include "core/PStringUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +19,75 @@ std::vector<std::string> Split(const std::string& text, const std::string& delim
         fields.push_back(field);
     EXPECT_EQ(field, "");
     return fields;
+}
+
+// The field rules taken one character at a time, with no shortcuts: the fast paths
+// of CPTokenizer must give the same fields for every text.
+std::vector<std::string> SplitStepByStep(std::string text, const std::string& delimiter,
+                                         bool quotes)
+{
+    Trim(text);
+    std::vector<std::string> fields;
+    size_t position = 0;
+    while (position < text.size())
+    {
+        std::string field;
+        size_t matched = 0;
+        bool inQuotes = false;
+        bool ended = false;
+        while (position < text.size() && !ended)
+        {
+            const char c = text[position++];
+            if (inQuotes)
+            {
+                if (c != '"')
+                    field += c;
+                else if (position < text.size() && text[position] == '"')
+                {
+                    field += '"';
+                    ++position;
+                }
+                else
+                    inQuotes = false;
+                continue;
+            }
+            if (quotes && c == '"')
+            {
+                field.append(delimiter, 0, matched);
+                matched = 0;
+                inQuotes = true;
+                continue;
+            }
+            if (matched < delimiter.size() && c == delimiter[matched])
+            {
+                ended = ++matched == delimiter.size();
+                continue;
+            }
+            field.append(delimiter, 0, matched);
+            matched = 0;
+            field += c;
+        }
+        if (!ended)
+            field.append(delimiter, 0, matched);
+        if (field != " ")
+            Trim(field);
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// The n-th sequence of pieces in a fixed order (bijective numbering: every sequence
+// appears once).
+std::string Compose(size_t n, const std::vector<std::string>& pieces)
+{
+    std::string text;
+    while (n > 0)
+    {
+        --n;
+        text += pieces[n % pieces.size()];
+        n /= pieces.size();
+    }
+    return text;
 }
 
 struct TokenCase
@@ -48,8 +119,78 @@ TEST(PTokenizerTest, SplitsFields)
         {"key=value=x", "=", true, {"key", "value", "x"}},
         {"a=b==c=", "==", true, {"a=b", "c="}},
         {"abc", "", true, {"abc"}},
+        {"a,\t,b", ",", true, {"a", "", "b"}},
+        {"a, \"\",b", ",", true, {"a", " ", "b"}},
+        {"a,  \"\",b", ",", true, {"a", "", "b"}},
+        {"a, \" x\" ,b", ",", true, {"a", "x", "b"}},
     };
     for (const TokenCase& c : cases)
         EXPECT_EQ(Split(c.text, c.delimiter, c.quotes), c.expected)
             << "text [" << c.text << "] delimiter [" << c.delimiter << "]";
+}
+
+TEST(PTokenizerTest, MatchesTheStepByStepRulesOnGeneratedTexts)
+{
+    // Short and long runs, blanks, quotes and partial delimiters, so that fields start
+    // and end at every offset within and across 16-byte blocks, and some texts are too
+    // long for the tokenizer's inline room.
+    const std::vector<std::string> pieces = {
+        "a", " ", ",", "\"", "\"\"", "\t", ";", "=", "bcdefghijklmnopqrstu",
+        std::string(70, 'x') + ", \"y\" ,z", "\r\n"};
+    struct Setting
+    {
+        std::string delimiter;
+        bool quotes;
+    };
+    const std::vector<Setting> settings = {
+        {",", true}, {",", false}, {" ", true}, {"\t", true}, {"==", true}, {"\"", true}, {"\"", false}, {"", true}};
+    for (const Setting& setting : settings)
+    {
+        for (size_t n = 0; n < 40000; ++n)
+        {
+            const std::string text = Compose(n, pieces);
+            ASSERT_EQ(Split(text, setting.delimiter, setting.quotes),
+                      SplitStepByStep(text, setting.delimiter, setting.quotes))
+                << "text [" << text << "] delimiter [" << setting.delimiter << "] quotes "
+                << setting.quotes;
+        }
+    }
+}
+
+TEST(PTokenizerTest, KeepsItsOwnCopyOfTheText)
+{
+    for (const std::string& original : {std::string("a, \"b c\" ,d"), std::string(300, 'q') + ",z"})
+    {
+        std::string text = original;
+        CPTokenizer tokenizer(text, ",", true);
+        text.assign(text.size(), ',');
+        std::vector<std::string> fields;
+        std::string field;
+        while (tokenizer.NextToken(field))
+            fields.push_back(field);
+        EXPECT_EQ(fields, SplitStepByStep(original, ",", true));
+    }
+}
+
+TEST(PTokenizerTest, CopiesContinueFromTheSamePlaceOnTheirOwn)
+{
+    for (const std::string& text : {std::string("a,b,c,d"), std::string(250, 'r') + ",b,c,d"})
+    {
+        CPTokenizer tokenizer(text, ",", true);
+        std::string field;
+        ASSERT_TRUE(tokenizer.NextToken(field));
+
+        CPTokenizer copy(tokenizer);
+        CPTokenizer assigned("zzz", ";", false);
+        assigned = tokenizer;
+        ASSERT_TRUE(tokenizer.NextToken(field));
+        EXPECT_EQ(field, "b") << text.size();
+        for (CPTokenizer* other : {&copy, &assigned})
+        {
+            std::vector<std::string> rest;
+            while (other->NextToken(field))
+                rest.push_back(field);
+            EXPECT_EQ(rest, (std::vector<std::string>{"b", "c", "d"})) << text.size();
+        }
+    }
 }
