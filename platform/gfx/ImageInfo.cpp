@@ -36,19 +36,43 @@ uint32_t U32(const uint8_t* p)
     return U16(p) | U16(p + 2) << 16;
 }
 
-// The decoder pads a short read with zeros instead of failing, so the sizes that an
-// uncompressed file declares are checked against what it holds.
+// Walks the run-length packets: a run packet holds one pixel repeated, a raw packet its
+// pixels one by one. True when the packets cover every pixel within the data.
+bool TgaRunsComplete(const uint8_t* d, size_t size, size_t offset, uint64_t pixels,
+                     uint32_t pixelBytes)
+{
+    uint64_t covered = 0;
+    while (covered < pixels)
+    {
+        if (offset >= size)
+            return false;
+        const uint8_t header = d[offset++];
+        const uint32_t count = (header & 0x7Fu) + 1u;
+        const uint64_t bytes = (header & 0x80u) ? pixelBytes : uint64_t{count} * pixelBytes;
+        if (bytes > size - offset)
+            return false;
+        offset += bytes;
+        covered += count;
+    }
+    return true;
+}
+
+// The decoder pads a short read with zeros instead of failing, so the sizes that a file
+// declares are checked against what it holds.
 bool TgaComplete(const uint8_t* d, size_t size)
 {
     if (size < 18)
         return false;
     const uint32_t type = d[2];
-    if (type != 1 && type != 2 && type != 3)
-        return true; // run-length data: the decoder checks it as it goes
     const uint64_t mapBytes = uint64_t{U16(d + 5)} * ((d[7] + 7u) / 8u);
     const uint64_t pixels = uint64_t{U16(d + 12)} * U16(d + 14);
-    const uint64_t needed = 18u + d[0] + mapBytes + pixels * ((d[16] + 7u) / 8u);
-    return needed <= size;
+    const uint32_t pixelBytes = (d[16] + 7u) / 8u;
+    const uint64_t start = 18u + d[0] + mapBytes;
+    if (start > size)
+        return false;
+    if (type == 9 || type == 10 || type == 11)
+        return TgaRunsComplete(d, size, static_cast<size_t>(start), pixels, pixelBytes);
+    return start + pixels * pixelBytes <= size;
 }
 
 bool BmpComplete(const uint8_t* d, size_t size)

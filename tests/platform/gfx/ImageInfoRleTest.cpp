@@ -32,9 +32,9 @@ TEST(ImageInfoRleTest, CompleteRunLengthTgaIsRead)
     EXPECT_EQ(info.type, plat::ImageFileType::Tga);
 }
 
-// The decoder pads a cut run-length file with zeros, so such a file passes as whole: a few
-// bytes then stand for a picture of any declared size. Enable once cut files are refused.
-TEST(ImageInfoRleTest, DISABLED_CutRunLengthTgaIsInvalid)
+// The decoder pads a cut run-length file with zeros; without the packet walk a few bytes
+// would stand for a picture of any declared size.
+TEST(ImageInfoRleTest, CutRunLengthTgaIsInvalid)
 {
     const struct
     {
