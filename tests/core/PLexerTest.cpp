@@ -1,5 +1,7 @@
 #include "core/PLexer.h"
 
+#include "core/PStringUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +24,69 @@ std::vector<Line> ReadAll(const std::string& text)
     while (lexer.ReadLine(line))
         lines.push_back({line, lexer.IsValueLine()});
     return lines;
+}
+
+// The line rules taken one byte at a time, with no shortcuts: the block search of
+// CPLexer must give the same lines for every buffer.
+struct StepByStepLexer
+{
+    std::string data;
+    size_t position = 0;
+    bool inCommentBlock = false;
+    int32_t lineCount = 0;
+    int32_t valueLine = 0;
+    std::string line;
+
+    bool NextLine()
+    {
+        line.clear();
+        do
+        {
+            while (position < data.size())
+            {
+                const char c = data[position++];
+                if (c == '\0')
+                    break;
+                if (c == '\n')
+                {
+                    ++lineCount;
+                    break;
+                }
+                line += c;
+            }
+            if (line.find("//") != std::string::npos)
+                line.clear();
+            if (line.find("/*") != std::string::npos)
+                inCommentBlock = true;
+            if (line.find("*/") != std::string::npos)
+            {
+                inCommentBlock = false;
+                line.clear();
+            }
+            if (inCommentBlock)
+                line.clear();
+            Trim(line);
+        } while (line.empty() && position < data.size());
+        const bool section = line.size() >= 2 && line.front() == '[' && line.back() == ']';
+        if (section)
+            line = line.substr(1, line.size() - 2);
+        valueLine = section ? 0 : 1;
+        return !line.empty();
+    }
+};
+
+// The n-th sequence of pieces in a fixed order (bijective numbering: every sequence
+// appears once).
+std::string Compose(size_t n, const std::vector<std::string>& pieces)
+{
+    std::string text;
+    while (n > 0)
+    {
+        --n;
+        text += pieces[n % pieces.size()];
+        n /= pieces.size();
+    }
+    return text;
 }
 
 struct LexerCase
@@ -82,4 +147,31 @@ TEST(PLexerTest, CountsLineFeedsAndHandlesEmptyInput)
     EXPECT_FALSE(none.NextLine());
     CPLexer negative("abc", -3);
     EXPECT_FALSE(negative.NextLine());
+}
+
+TEST(PLexerTest, MatchesTheStepByStepRulesOnGeneratedTexts)
+{
+    // Markers, brackets, blanks and line ends at every offset within and across
+    // 16-byte blocks, and buffers whose last line has no line feed.
+    const std::vector<std::string> pieces = {"a",  "/",  "*",  "\n", "\r\n", " ",
+                                             "[",  "]",  std::string(1, '\0'), "\t",
+                                             "bcdefghijklmnopqrstuvw", "//", "/*", "*/"};
+    for (size_t n = 0; n < 60000; ++n)
+    {
+        const std::string text = Compose(n, pieces);
+        CPLexer lexer(text.data(), static_cast<int32_t>(text.size()));
+        StepByStepLexer expected;
+        expected.data = text;
+        // Every call, including those after a false answer, until the buffer is used up.
+        for (size_t call = 0; call <= text.size(); ++call)
+        {
+            const bool produced = expected.NextLine();
+            ASSERT_EQ(lexer.NextLine(), produced) << "text [" << text << "] call " << call;
+            ASSERT_EQ(lexer.GetLine(), expected.line) << "text [" << text << "] call " << call;
+            ASSERT_EQ(lexer.IsValueLine(), expected.valueLine) << "text [" << text << "]";
+            ASSERT_EQ(lexer.GetLineCount(), expected.lineCount) << "text [" << text << "]";
+            if (!produced && expected.position == text.size())
+                break;
+        }
+    }
 }
