@@ -75,16 +75,21 @@ bool TgaComplete(const uint8_t* d, size_t size)
     return start + pixels * pixelBytes <= size;
 }
 
+// Uncompressed rows are checked against the file; the core header (12 bytes) has 16-bit
+// sizes and no compression, the longer info headers 32-bit sizes and a compression field.
 bool BmpComplete(const uint8_t* d, size_t size)
 {
-    if (size < 34 || U32(d + 14) < 40)
-        return size >= 26;
-    const uint32_t compression = U32(d + 30);
+    if (size < 26)
+        return false;
+    const bool coreHeader = U32(d + 14) == 12;
+    if (!coreHeader && size < 34)
+        return false;
+    const uint32_t compression = coreHeader ? 0 : U32(d + 30);
     if (compression != 0 && compression != 3)
         return true;
-    const int64_t width = static_cast<int32_t>(U32(d + 18));
-    const int64_t height = static_cast<int32_t>(U32(d + 22));
-    const uint64_t bits = U16(d + 28);
+    const int64_t width = coreHeader ? U16(d + 18) : static_cast<int32_t>(U32(d + 18));
+    const int64_t height = coreHeader ? U16(d + 20) : static_cast<int32_t>(U32(d + 22));
+    const uint64_t bits = coreHeader ? U16(d + 24) : U16(d + 28);
     const uint64_t stride =
         ((static_cast<uint64_t>(width < 0 ? -width : width) * bits + 31) / 32) * 4;
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);

@@ -49,10 +49,9 @@ TEST(ImageInfoCoreBmpTest, CompleteCoreHeaderBmpIsRead)
     EXPECT_EQ(info.type, plat::ImageFileType::Bmp);
 }
 
-// Only the longer info headers have their rows checked against the file; the decoder pads a
-// cut core-header file with zeros, so a few bytes stand for a picture of any declared size.
-// Enable once such files are refused.
-TEST(ImageInfoCoreBmpTest, DISABLED_CutCoreHeaderBmpIsInvalid)
+// The decoder pads a cut core-header file with zeros: unchecked, a few bytes would stand for
+// a picture of any declared size.
+TEST(ImageInfoCoreBmpTest, CutCoreHeaderBmpIsInvalid)
 {
     const struct
     {
