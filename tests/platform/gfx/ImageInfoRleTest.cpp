@@ -13,11 +13,11 @@ using plat::ReadImageInfo;
 // A run-length true-colour TGA header, 32 bits per pixel, followed by its packets.
 std::vector<uint8_t> RunLengthTga(uint16_t width, uint16_t height, std::vector<uint8_t> packets)
 {
-    std::vector<uint8_t> file = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 uint8_t(width), uint8_t(width >> 8), uint8_t(height),
-                                 uint8_t(height >> 8), 32, 8};
-    file.insert(file.end(), packets.begin(), packets.end());
-    return file;
+    const uint8_t header[18] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                uint8_t(width), uint8_t(width >> 8), uint8_t(height),
+                                uint8_t(height >> 8), 32, 8};
+    packets.insert(packets.begin(), std::begin(header), std::end(header));
+    return packets;
 }
 } // namespace
 
