@@ -61,8 +61,7 @@ void CNSound::Create(plat::SoundDevice* device)
     if (const plat::WaveFormat* format = wave->GetFormat())
         desc.format = *format;
 
-    const int32_t created =
-        device ? device->CreateSoundBuffer(desc, &buffer) : plat::kAudioInvalidParam;
+    const int32_t created = device ? device->CreateSoundBuffer(desc, &buffer) : plat::kInvalidArg;
     if (Failed(created))
     {
         ReportSoundError(kSource, __LINE__, created, kCreateReportTag);

@@ -61,7 +61,7 @@ int32_t CPMusic::Play(const std::string& trackName, int32_t loopFlag)
     graph = plat::MusicGraph::Create();
     if (!graph)
     {
-        ReportSoundError(kSource, __LINE__, plat::kAudioNoInterface);
+        ReportSoundError(kSource, __LINE__, plat::kNoInterface);
         return 0;
     }
     const int32_t rendered = Utf16Length(path) > kMusicPathLimit

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 // Result codes of the WAVE reader beyond the shared ones.
-constexpr int32_t kResultInvalidArg = static_cast<int32_t>(0x80070057u);
 constexpr int32_t kResultNotInitialized = static_cast<int32_t>(0x800401F0u);
 
 // Device-error report from a sound source file ("Sound/NSound", "Sound/PMusic"). Registers

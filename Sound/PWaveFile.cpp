@@ -94,23 +94,23 @@ int32_t CPWaveFile::Open(const std::string& fileName, const plat::WaveFormat* wr
     mode = openMode;
     dataSize = 0;
     if (fileName.empty())
-        return kResultInvalidArg;
+        return plat::kInvalidArg;
     if (mode == kWaveModeRead)
     {
         format.reset();
         // There are no program resources to fall back on here: a file not on disk fails.
         file = plat::RiffFile::OpenRead(plat::ResolvePath(fileName));
-        return file ? OpenForReading() : kResultFail;
+        return file ? OpenForReading() : plat::kFail;
     }
 
     if (!writeFormat)
-        return kResultInvalidArg;
+        return plat::kInvalidArg;
     format = *writeFormat;
     file = plat::RiffFile::Create(plat::ResolvePath(fileName));
     dataWritten = 0;
     if (Failed(WriteHeader()) || Failed(ResetToData()))
         return FailWriting();
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::OpenMemory(const uint8_t* data, size_t size)
@@ -120,7 +120,7 @@ int32_t CPWaveFile::OpenMemory(const uint8_t* data, size_t size)
     dataSize = 0;
     format.reset();
     if (!data || size == 0)
-        return kResultFail;
+        return plat::kFail;
     file = plat::RiffFile::OpenMemory(data, size);
     return OpenForReading();
 }
@@ -132,10 +132,10 @@ int32_t CPWaveFile::OpenForReading()
     {
         file.reset();
         format.reset();
-        return kResultFail;
+        return plat::kFail;
     }
     dataSize = dataChunk.size;
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::ReadHeader()
@@ -145,14 +145,14 @@ int32_t CPWaveFile::ReadHeader()
     riffChunk = {};
     if (!file->Descend(&riffChunk, nullptr, 0) || riffChunk.id != plat::kFourCCRiff ||
         riffChunk.formType != kFourCCWave)
-        return kResultFail;
+        return plat::kFail;
 
     plat::RiffChunk formatChunk{kFourCCFmt};
     uint8_t fields[kFormatFieldBytes];
     if (!file->Descend(&formatChunk, &riffChunk, plat::kRiffFindChunk) ||
         formatChunk.size < kFormatFieldBytes ||
         file->Read(fields, kFormatFieldBytes) != kFormatFieldBytes)
-        return kResultFail;
+        return plat::kFail;
 
     plat::WaveFormat parsed = ParseFormatFields(fields);
     // PCM carries no extra bytes, whatever the chunk's size says.
@@ -160,16 +160,16 @@ int32_t CPWaveFile::ReadHeader()
     {
         uint8_t count[2];
         if (file->Read(count, 2) != 2)
-            return kResultFail;
+            return plat::kFail;
         parsed.extra.resize(Le16(count));
         if (file->Read(parsed.extra.data(), uint32_t(parsed.extra.size())) !=
             int64_t(parsed.extra.size()))
-            return kResultFail;
+            return plat::kFail;
     }
     if (!file->Ascend(&formatChunk))
-        return kResultFail;
+        return plat::kFail;
     format = std::move(parsed);
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::ResetToData()
@@ -179,56 +179,56 @@ int32_t CPWaveFile::ResetToData()
     if (mode != kWaveModeRead)
     {
         dataChunk = {kFourCCData};
-        return file->CreateChunk(&dataChunk, 0) ? kResultOk : kResultFail;
+        return file->CreateChunk(&dataChunk, 0) ? plat::kOk : plat::kFail;
     }
     dataChunk = {kFourCCData};
     if (file->Seek(int64_t(riffChunk.dataOffset) + 4, plat::RiffSeek::Begin) < 0 ||
         !file->Descend(&dataChunk, &riffChunk, plat::kRiffFindChunk))
-        return kResultFail;
+        return plat::kFail;
     // A chunk that claims more than the file holds is read only as far as the file goes.
     const uint64_t fileSize = file->Size();
     const uint64_t held = fileSize > dataChunk.dataOffset ? fileSize - dataChunk.dataOffset : 0;
     dataChunk.size = uint32_t(std::min<uint64_t>(dataChunk.size, held));
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::Read(uint8_t* dest, uint32_t size, uint32_t* bytesRead)
 {
     if (!dest || !bytesRead)
-        return kResultInvalidArg;
+        return plat::kInvalidArg;
     *bytesRead = 0;
     if (!file)
         return kResultNotInitialized;
     if (mode != kWaveModeRead)
-        return kResultFail;
+        return plat::kFail;
     const uint32_t wanted = std::min(size, dataChunk.size);
     const int64_t got = file->Read(dest, wanted);
     if (got < 0)
-        return kResultFail;
+        return plat::kFail;
     // A file cut short after opening gives what it still holds; the caller fills the rest.
     dataChunk.size -= uint32_t(got);
     *bytesRead = uint32_t(got);
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::Write(const uint8_t* source, uint32_t size, uint32_t* bytesWritten)
 {
     if (!source || !bytesWritten)
-        return kResultInvalidArg;
+        return plat::kInvalidArg;
     *bytesWritten = 0;
     if (!file)
         return kResultNotInitialized;
     if (mode == kWaveModeRead || !WriteAll(*file, source, size))
-        return kResultFail;
+        return plat::kFail;
     dataWritten += size;
     *bytesWritten = size;
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::WriteHeader()
 {
     if (!file || !format)
-        return kResultFail;
+        return plat::kFail;
     riffChunk = {};
     riffChunk.formType = kFourCCWave;
     if (!file->CreateChunk(&riffChunk, plat::kRiffCreateRiff))
@@ -244,7 +244,7 @@ int32_t CPWaveFile::WriteHeader()
     if (!file->CreateChunk(&factChunk, 0) || !WriteUint32(*file, kUnknownSampleCount) ||
         !file->Ascend(&factChunk))
         return FailWriting();
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::FinishWriting()
@@ -264,7 +264,7 @@ int32_t CPWaveFile::FinishWriting()
         return FailWriting();
     const bool landed = file->Close();
     file.reset();
-    return landed ? kResultOk : kResultFail;
+    return landed ? plat::kOk : plat::kFail;
 }
 
 int32_t CPWaveFile::FailWriting()
@@ -272,15 +272,15 @@ int32_t CPWaveFile::FailWriting()
     if (file)
         file->Abandon();
     file.reset();
-    return kResultFail;
+    return plat::kFail;
 }
 
 int32_t CPWaveFile::Close()
 {
     if (!file)
-        return kResultOk;
+        return plat::kOk;
     if (mode != kWaveModeRead)
         return FinishWriting();
     file.reset();
-    return kResultOk;
+    return plat::kOk;
 }

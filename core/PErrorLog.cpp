@@ -10,8 +10,8 @@ namespace
 std::unordered_map<int32_t, CPErrorText>& ErrorTexts()
 {
     static std::unordered_map<int32_t, CPErrorText> texts = {
-        {kResultOk, {"S_OK", "The operation completed successfully."}},
-        {kResultFail, {"E_FAIL", "An undetermined error occurred."}},
+        {plat::kOk, {"S_OK", "The operation completed successfully."}},
+        {plat::kFail, {"E_FAIL", "An undetermined error occurred."}},
     };
     return texts;
 }

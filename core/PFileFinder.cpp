@@ -57,11 +57,11 @@ int32_t CPFileFinder::FindFirst()
     if (wanted == "*.*")
         wanted = "*";
     if (wanted.empty())
-        return kResultFail;
+        return plat::kFail;
 
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
-        return kResultFail;
+        return plat::kFail;
     std::string best;
     bool found = false;
     while (const dirent* entry = ::readdir(dir))
@@ -75,7 +75,7 @@ int32_t CPFileFinder::FindFirst()
     }
     ::closedir(dir);
     if (!found)
-        return kResultFail;
+        return plat::kFail;
     foundName = best;
-    return kResultOk;
+    return plat::kOk;
 }

@@ -13,7 +13,7 @@ class CPFileFinder
     explicit CPFileFinder(const std::string& pattern);
     virtual ~CPFileFinder() = default;
 
-    // kResultOk with the found name set, or kResultFail with it left empty.
+    // plat::kOk with the found name set, or plat::kFail with it left empty.
     int32_t FindFirst();
 
     // The matching entry's name without its folder.

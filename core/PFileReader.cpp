@@ -77,15 +77,15 @@ int32_t CPFileReader::LoadLooseFile(const std::string& path)
         return 1;
     const int64_t size = FileSize(file.get());
     if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
-        return kResultFail;
+        return plat::kFail;
 
     length = static_cast<int32_t>(size);
     data.assign(static_cast<size_t>(size), 0);
     if (ReadAll(file.get(), data.data(), data.size()) != data.size())
-        return kResultFail;
+        return plat::kFail;
     if (scrambled)
         UnscrambleBuffer(data.data(), data.size());
-    return kResultOk;
+    return plat::kOk;
 }
 
 int32_t CPFileReader::LoadFromArchives()
@@ -103,7 +103,7 @@ int32_t CPFileReader::LoadFromArchives()
         const int64_t archiveSize = FileSize(archive.get());
         if (entry.offset < 0 || entry.size < 0 || archiveSize < entry.offset ||
             fseeko(archive.get(), entry.offset, SEEK_SET) != 0)
-            return kResultFail;
+            return plat::kFail;
 
         // Never allocate more than the archive can hold: a damaged index may claim anything.
         const int64_t available = std::min<int64_t>(entry.size, archiveSize - entry.offset);
@@ -111,9 +111,9 @@ int32_t CPFileReader::LoadFromArchives()
         data.assign(static_cast<size_t>(available), 0);
         const size_t got = ReadAll(archive.get(), data.data(), data.size());
         UnscrambleBuffer(data.data(), data.size());
-        return got == static_cast<size_t>(entry.size) ? kResultOk : kResultFail;
+        return got == static_cast<size_t>(entry.size) ? plat::kOk : plat::kFail;
     }
-    return kResultFail;
+    return plat::kFail;
 }
 
 int32_t CPFileReader::Read(void* destination, int32_t count)
@@ -121,7 +121,7 @@ int32_t CPFileReader::Read(void* destination, int32_t count)
     if (count < 0)
     {
         pastEnd = true;
-        return kResultFail;
+        return plat::kFail;
     }
     const int32_t copied = std::min(count, Remaining());
     if (copied > 0)
@@ -133,7 +133,7 @@ int32_t CPFileReader::Read(void* destination, int32_t count)
         pastEnd = true;
     }
     cursor += copied;
-    return copied == count ? kResultOk : kResultFail;
+    return copied == count ? plat::kOk : plat::kFail;
 }
 
 int32_t CPFileReader::ReadInt()

@@ -15,7 +15,7 @@ class CPFileReader
     virtual ~CPFileReader() = default;
 
     // Loads the loose file, or else the entry of that name from the archive table.
-    // kResultOk or kResultFail. The cursor is not reset.
+    // plat::kOk or plat::kFail. The cursor is not reset.
     int32_t Load();
 
     // Never null, also when nothing is loaded.

@@ -15,10 +15,10 @@ CPFileWriter::CPFileWriter(const std::string& name, bool scrambleFile)
 int32_t CPFileWriter::Write(const void* bytes, int32_t count)
 {
     if (count < 0)
-        return kResultFail;
+        return plat::kFail;
     const auto* first = static_cast<const uint8_t*>(bytes);
     buffer.insert(buffer.end(), first, first + count);
-    return kResultOk;
+    return plat::kOk;
 }
 
 void CPFileWriter::WriteInt(int32_t value)
@@ -51,5 +51,5 @@ int32_t CPFileWriter::Save()
         ScrambleBuffer(scrambled.data(), scrambled.size());
     }
     const std::vector<uint8_t>& bytes = scramble ? scrambled : buffer;
-    return plat::WriteFileReplacing(path, bytes.data(), bytes.size()) ? kResultOk : kResultFail;
+    return plat::WriteFileReplacing(path, bytes.data(), bytes.size()) ? plat::kOk : plat::kFail;
 }

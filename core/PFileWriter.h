@@ -20,7 +20,7 @@ class CPFileWriter
 
     // Writes a temporary file beside the target and renames it over the target, so a
     // failed save leaves the old file whole. The buffer stays plain: saving twice
-    // writes the same file twice. kResultOk or kResultFail.
+    // writes the same file twice. plat::kOk or plat::kFail.
     int32_t Save();
 
     const std::vector<uint8_t>& GetBuffer() const { return buffer; }
@@ -31,4 +31,3 @@ class CPFileWriter
     std::string fileName;
     bool scramble = false;
 };
-

@@ -21,19 +21,19 @@ void UseTechniques(plat::Effect& effect, const plat::EffectSource& source)
 {
     plat::EffectHandle technique = nullptr;
     size_t seen = 0;
-    while (effect.FindNextValidTechnique(technique, &technique) == plat::kGfxOk && technique)
+    while (effect.FindNextValidTechnique(technique, &technique) == plat::kOk && technique)
     {
         Check(seen < source.techniques.size());
-        Check(effect.SetTechnique(technique) == plat::kGfxOk);
+        Check(effect.SetTechnique(technique) == plat::kOk);
         uint32_t passes = 0;
-        Check(effect.Begin(&passes) == plat::kGfxOk);
+        Check(effect.Begin(&passes) == plat::kOk);
         Check(passes == static_cast<uint32_t>(source.techniques[seen].passes));
         for (uint32_t pass = 0; pass < passes && pass < 64; ++pass)
         {
-            Check(effect.BeginPass(pass) == plat::kGfxOk);
+            Check(effect.BeginPass(pass) == plat::kOk);
             effect.EndPass();
         }
-        Check(effect.BeginPass(passes) != plat::kGfxOk);
+        Check(effect.BeginPass(passes) != plat::kOk);
         effect.End();
         ++seen;
     }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plat::Effect* effect = nullptr;
     std::string errors;
     const plat::GfxResult made = plat::CreateEffect(device, data, size, pool, &effect, &errors);
-    Check((made == plat::kGfxOk) == parsed && (effect != nullptr) == parsed);
+    Check((made == plat::kOk) == parsed && (effect != nullptr) == parsed);
     if (effect)
     {
         Check(effect->GetParameterCount() == source.parameters.size());
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(!decl.name.empty() && !decl.type.empty());
             plat::EffectHandle handle = effect->GetParameterByName(decl.name);
             Check(handle != nullptr);
-            Check(effect->SetFloats(handle, values, 4) == plat::kGfxOk);
+            Check(effect->SetFloats(handle, values, 4) == plat::kOk);
             Check(!decl.shared || pool->Holds(decl.name));
         }
         UseTechniques(*effect, source);

@@ -43,9 +43,9 @@ void TouchSmallestLevel(plat::Texture& texture)
 {
     const uint32_t level = texture.GetLevelCount() - 1;
     uint32_t width = 0, height = 0;
-    Check(texture.GetLevelSize(level, width, height) == plat::kGfxOk);
+    Check(texture.GetLevelSize(level, width, height) == plat::kOk);
     plat::LockedRect rect;
-    if (texture.LockRect(level, rect, 0) != plat::kGfxOk)
+    if (texture.LockRect(level, rect, 0) != plat::kOk)
         return;
     std::memset(rect.bits, 0xA5, size_t{rect.pitch} * height);
     texture.UnlockRect(level);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.insert(file.end(), data + 1, data + size);
 
     plat::ImageInfo info;
-    const bool readable = plat::ReadImageInfo(file.data(), file.size(), info) == plat::kGfxOk;
+    const bool readable = plat::ReadImageInfo(file.data(), file.size(), info) == plat::kOk;
     if (readable)
         CheckInfo(info);
 
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                       &texture)
             : plat::CreateTextureFromFileInMemory(device, file.data(), file.size(), desc, &texture);
     // Making a texture reads the same header: it succeeds exactly when the reading did.
-    Check((made == plat::kGfxOk) == readable);
+    Check((made == plat::kOk) == readable);
     Check((texture != nullptr) == readable);
     if (!texture)
         return 0;

@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool wave = LooksLikeWave(data, size);
     if (!wave)
         Check(size == 0 ? rendered == plat::kMusicUnsupportedStream
-                        : rendered == plat::kAudioOk &&
+                        : rendered == plat::kOk &&
                               graph->GetDuration() == size / plat::kCompressedBytesPerMs);
-    if (rendered != plat::kAudioOk)
+    if (rendered != plat::kOk)
     {
         Check(!graph->IsRendered());
         return 0;
@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // At least one byte a second: the length cannot pass the file's size in milliseconds.
     const uint32_t duration = graph->GetDuration();
     Check(uint64_t{duration} <= uint64_t{size} * 1000);
-    Check(graph->SetPosition(duration) == plat::kAudioOk);
+    Check(graph->SetPosition(duration) == plat::kOk);
     if (duration < UINT32_MAX)
-        Check(graph->SetPosition(duration + 1) == plat::kAudioInvalidParam);
-    Check(graph->Run() == plat::kAudioOk);
+        Check(graph->SetPosition(duration + 1) == plat::kInvalidArg);
+    Check(graph->Run() == plat::kOk);
     Check(graph->GetPosition() <= duration);
     Check(graph->TakeCompletion());
     return 0;

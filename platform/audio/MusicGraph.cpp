@@ -67,7 +67,7 @@ void MusicGraph::RefuseCreations(int count)
 int32_t MusicGraph::RenderFile(const std::string& realPath)
 {
     if (rendered)
-        return kAudioUnexpected;
+        return kUnexpected;
     std::unique_ptr<RiffFile> file = RiffFile::OpenRead(realPath);
     if (!file)
         return kMusicFileNotFound;
@@ -81,7 +81,7 @@ int32_t MusicGraph::RenderFile(const std::string& realPath)
     duration = *length;
     position = 0;
     rendered = true;
-    return kAudioOk;
+    return kOk;
 }
 
 void MusicGraph::Advance()
@@ -98,29 +98,29 @@ void MusicGraph::Advance()
 int32_t MusicGraph::Run()
 {
     if (!rendered)
-        return kAudioUnexpected;
+        return kUnexpected;
     Advance();
     lastTick = GetMilliseconds();
     state = MusicState::Running;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t MusicGraph::Pause()
 {
     if (!rendered)
-        return kAudioUnexpected;
+        return kUnexpected;
     Advance();
     state = MusicState::Paused;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t MusicGraph::Stop()
 {
     if (!rendered)
-        return kAudioUnexpected;
+        return kUnexpected;
     Advance();
     state = MusicState::Stopped;
-    return kAudioOk;
+    return kOk;
 }
 
 void MusicGraph::Abort()
@@ -134,35 +134,35 @@ void MusicGraph::Abort()
 int32_t MusicGraph::SetVolume(int32_t hundredthsDb)
 {
     if (!rendered)
-        return kAudioUnexpected;
+        return kUnexpected;
     if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     volume = hundredthsDb;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t MusicGraph::GetVolume(int32_t* hundredthsDb) const
 {
     if (!rendered)
-        return kAudioUnexpected;
+        return kUnexpected;
     if (!hundredthsDb)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     *hundredthsDb = volume;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t MusicGraph::SetPosition(uint32_t milliseconds)
 {
     if (!rendered)
-        return kAudioUnexpected;
+        return kUnexpected;
     if (milliseconds > duration)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     Advance();
     position = milliseconds;
     lastTick = GetMilliseconds();
     completed = position >= duration;
     completionTaken = false;
-    return kAudioOk;
+    return kOk;
 }
 
 uint32_t MusicGraph::GetPosition()

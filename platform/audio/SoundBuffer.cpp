@@ -22,9 +22,9 @@ bool ValidDistance(float value)
 int32_t SoundBuffer3D::GetAllParameters(Sound3DParams* params) const
 {
     if (!params || params->size != kSound3DParamsSize)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     *params = current;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer3D::SetAllParameters(const Sound3DParams& params, uint32_t apply)
@@ -36,10 +36,10 @@ int32_t SoundBuffer3D::SetAllParameters(const Sound3DParams& params, uint32_t ap
                        ValidDistance(params.minDistance) && ValidDistance(params.maxDistance) &&
                        params.mode <= kSound3DModeDisable;
     if (!valid)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     current = params;
     deferred = apply == kSound3DDeferred;
-    return kAudioOk;
+    return kOk;
 }
 
 SoundBuffer::SoundBuffer(const SoundBufferDesc& description)
@@ -95,7 +95,7 @@ void SoundBuffer::Anchor()
 int32_t SoundBuffer::Lock(uint32_t offset, uint32_t count, SoundLock* lock)
 {
     if (!lock || offset >= bytes.size() || count == 0 || count > bytes.size())
-        return kAudioInvalidParam;
+        return kInvalidArg;
     if (lost)
         return kAudioBufferLost;
     if (failLocks)
@@ -108,12 +108,12 @@ int32_t SoundBuffer::Lock(uint32_t offset, uint32_t count, SoundLock* lock)
         lock->second = bytes.data();
         lock->secondBytes = count - lock->firstBytes;
     }
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::Unlock(const SoundLock& lock)
 {
-    return lock.first ? kAudioOk : kAudioInvalidParam;
+    return lock.first ? kOk : kInvalidArg;
 }
 
 int32_t SoundBuffer::Play(uint32_t priority, uint32_t flags)
@@ -124,44 +124,44 @@ int32_t SoundBuffer::Play(uint32_t priority, uint32_t flags)
     lastPriority = priority;
     looping = (flags & kPlayLooping) != 0;
     playing = true;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::Stop()
 {
     Anchor();
     playing = false;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::SetCurrentPosition(uint32_t newPosition)
 {
     if (newPosition >= bytes.size())
-        return kAudioInvalidParam;
+        return kInvalidArg;
     Anchor();
     position = newPosition;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::GetCurrentPosition(uint32_t* play) const
 {
     if (!play)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     *play = Cursor();
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::GetStatus(uint32_t* status) const
 {
     if (!status)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     Advance();
     *status = 0;
     if (playing)
         *status |= kBufferStatusPlaying | (looping ? kBufferStatusLooping : 0);
     if (lost)
         *status |= kBufferStatusLost;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::SetVolume(int32_t hundredthsDb)
@@ -169,9 +169,9 @@ int32_t SoundBuffer::SetVolume(int32_t hundredthsDb)
     if (!(desc.flags & kBufferCtrlVolume))
         return kAudioControlUnavailable;
     if (hundredthsDb < kVolumeMin || hundredthsDb > kVolumeMax)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     volume = hundredthsDb;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::GetVolume(int32_t* hundredthsDb) const
@@ -179,9 +179,9 @@ int32_t SoundBuffer::GetVolume(int32_t* hundredthsDb) const
     if (!(desc.flags & kBufferCtrlVolume))
         return kAudioControlUnavailable;
     if (!hundredthsDb)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     *hundredthsDb = volume;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::SetPan(int32_t newPan)
@@ -189,9 +189,9 @@ int32_t SoundBuffer::SetPan(int32_t newPan)
     if (!(desc.flags & kBufferCtrlPan))
         return kAudioControlUnavailable;
     if (newPan < kPanLeft || newPan > kPanRight)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     pan = newPan;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::GetPan(int32_t* result) const
@@ -199,9 +199,9 @@ int32_t SoundBuffer::GetPan(int32_t* result) const
     if (!(desc.flags & kBufferCtrlPan))
         return kAudioControlUnavailable;
     if (!result)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     *result = pan;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::SetFrequency(uint32_t hertz)
@@ -209,10 +209,10 @@ int32_t SoundBuffer::SetFrequency(uint32_t hertz)
     if (!(desc.flags & kBufferCtrlFrequency))
         return kAudioControlUnavailable;
     if (hertz != kFrequencyOriginal && (hertz < kFrequencyMin || hertz > kFrequencyMax))
-        return kAudioInvalidParam;
+        return kInvalidArg;
     Anchor();
     frequency = hertz;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::GetFrequency(uint32_t* hertz) const
@@ -220,15 +220,15 @@ int32_t SoundBuffer::GetFrequency(uint32_t* hertz) const
     if (!(desc.flags & kBufferCtrlFrequency))
         return kAudioControlUnavailable;
     if (!hertz)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     *hertz = frequency == kFrequencyOriginal ? desc.format->samplesPerSec : frequency;
-    return kAudioOk;
+    return kOk;
 }
 
 int32_t SoundBuffer::Restore()
 {
     if (!lost)
-        return kAudioOk;
+        return kOk;
     if (restoresToRefuse > 0)
     {
         --restoresToRefuse;
@@ -236,7 +236,7 @@ int32_t SoundBuffer::Restore()
     }
     lost = false;
     std::fill(bytes.begin(), bytes.end(), kRestoredGarbage);
-    return kAudioOk;
+    return kOk;
 }
 
 void SoundBuffer::MakeLost()

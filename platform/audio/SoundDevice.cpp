@@ -20,15 +20,15 @@ int32_t CheckDescription(const SoundBufferDesc& desc)
 {
     const bool has3D = (desc.flags & kBufferCtrl3D) != 0;
     if (!desc.format || desc.bufferBytes < kBufferBytesMin || desc.bufferBytes > kBufferBytesMax)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     if (!has3D && desc.algorithm != Sound3DAlgorithm::Default)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     if (!ValidPcmFormat(*desc.format))
         return kAudioBadFormat;
     // Positioning needs a mono source.
     if (has3D && desc.format->channels != 1)
-        return kAudioInvalidParam;
-    return kAudioOk;
+        return kInvalidArg;
+    return kOk;
 }
 } // namespace
 
@@ -36,15 +36,15 @@ int32_t SoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc,
                                        std::unique_ptr<SoundBuffer>* buffer)
 {
     if (!buffer)
-        return kAudioInvalidParam;
+        return kInvalidArg;
     buffer->reset();
     const int32_t check = CheckDescription(desc);
-    if (AudioFailed(check))
+    if (Failed(check))
         return check;
     if (creationsToRefuse > 0)
     {
         --creationsToRefuse;
-        return kAudioOutOfMemory;
+        return kOutOfMemory;
     }
     try
     {
@@ -52,8 +52,8 @@ int32_t SoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc,
     }
     catch (const std::bad_alloc&)
     {
-        return kAudioOutOfMemory;
+        return kOutOfMemory;
     }
-    return kAudioOk;
+    return kOk;
 }
 } // namespace plat

@@ -31,7 +31,7 @@ GfxResult Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t fla
     ++lockCount;
     contentsLost = false;
     *data = bytes.data() + offset;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Buffer::Unlock()
@@ -39,7 +39,7 @@ GfxResult Buffer::Unlock()
     if (!locked)
         return kGfxInvalidCall;
     locked = false;
-    return kGfxOk;
+    return kOk;
 }
 
 void Buffer::OnDeviceLost()

@@ -148,7 +148,7 @@ GfxResult ReadDdsInfo(const uint8_t* data, size_t size, ImageInfo& info)
     info.format = format;
     info.isCube = cube;
     info.type = ImageFileType::Dds;
-    return kGfxOk;
+    return kOk;
 }
 
 } // namespace plat

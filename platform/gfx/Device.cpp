@@ -99,7 +99,7 @@ void Device::MarkLost()
 
 GfxResult Device::TestCooperativeLevel() const
 {
-    return lost ? kGfxDeviceNotReset : kGfxOk;
+    return lost ? kGfxDeviceNotReset : kOk;
 }
 
 GfxResult Device::Reset()
@@ -117,7 +117,7 @@ GfxResult Device::Reset()
     ++resetCount;
     ResetState();
     Log(CallKind::Reset);
-    return kGfxOk;
+    return kOk;
 }
 
 void Device::ResetState()
@@ -145,9 +145,9 @@ GfxResult Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t v
     if (length == 0)
         return kGfxInvalidCall;
     if (ConsumeFailure(GfxOp::CreateVertexBuffer))
-        return kGfxOutOfMemory;
+        return kOutOfMemory;
     *buffer = new VertexBuffer(this, length, usage, vertexFvf, pool);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
@@ -159,9 +159,9 @@ GfxResult Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format form
     if (length == 0 || (format != Format::Index16 && format != Format::Index32))
         return kGfxInvalidCall;
     if (ConsumeFailure(GfxOp::CreateIndexBuffer))
-        return kGfxOutOfMemory;
+        return kOutOfMemory;
     *buffer = new IndexBuffer(this, length, usage, format, pool);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
@@ -173,11 +173,11 @@ GfxResult Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels
     if (width == 0 || height == 0 || width > kMaxImageEdge || height > kMaxImageEdge)
         return kGfxInvalidCall;
     if (ConsumeFailure(GfxOp::CreateTexture))
-        return kGfxOutOfMemory;
+        return kOutOfMemory;
     const uint32_t full = FullMipChain(width, height);
     const uint32_t count = levels == 0 || levels > full ? full : levels;
     *texture = new Texture(this, width, height, count, usage, format, pool, false);
-    return kGfxOk;
+    return kOk;
 }
 
 DeviceCall& Device::Log(CallKind kind, uint32_t index, uint32_t state, uint32_t value)
@@ -200,7 +200,7 @@ GfxResult Device::SetRenderState(RenderState state, uint32_t value)
 {
     renderStates[static_cast<uint32_t>(state)] = value;
     Log(CallKind::RenderState, 0, static_cast<uint32_t>(state), value);
-    return kGfxOk;
+    return kOk;
 }
 
 uint32_t Device::GetRenderState(RenderState state) const
@@ -213,7 +213,7 @@ GfxResult Device::SetTransform(TransformKind kind, const Matrix& matrix)
 {
     transforms[static_cast<uint32_t>(kind)] = matrix;
     Log(CallKind::Transform, static_cast<uint32_t>(kind)).matrix = matrix;
-    return kGfxOk;
+    return kOk;
 }
 
 Matrix Device::GetTransform(TransformKind kind) const
@@ -226,7 +226,7 @@ GfxResult Device::SetLight(uint32_t index, const Light& light)
 {
     lights[index] = light;
     Log(CallKind::Light, index).light = light;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::GetLight(uint32_t index, Light& light) const
@@ -235,14 +235,14 @@ GfxResult Device::GetLight(uint32_t index, Light& light) const
     if (found == lights.end())
         return kGfxInvalidCall;
     light = found->second;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::LightEnable(uint32_t index, bool enable)
 {
     lightEnabled[index] = enable;
     Log(CallKind::LightEnable, index, 0, enable ? 1 : 0);
-    return kGfxOk;
+    return kOk;
 }
 
 bool Device::IsLightEnabled(uint32_t index) const
@@ -255,7 +255,7 @@ GfxResult Device::SetMaterial(const Material& newMaterial)
 {
     material = newMaterial;
     Log(CallKind::Material).material = newMaterial;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::SetTextureStageState(uint32_t stage, StageState state, uint32_t value)
@@ -264,7 +264,7 @@ GfxResult Device::SetTextureStageState(uint32_t stage, StageState state, uint32_
         return kGfxInvalidCall;
     stageStates[StageKey(stage, static_cast<uint32_t>(state))] = value;
     Log(CallKind::StageState, stage, static_cast<uint32_t>(state), value);
-    return kGfxOk;
+    return kOk;
 }
 
 uint32_t Device::GetTextureStageState(uint32_t stage, StageState state) const
@@ -279,7 +279,7 @@ GfxResult Device::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t
         return kGfxInvalidCall;
     samplerStates[StageKey(sampler, static_cast<uint32_t>(state))] = value;
     Log(CallKind::SamplerState, sampler, static_cast<uint32_t>(state), value);
-    return kGfxOk;
+    return kOk;
 }
 
 uint32_t Device::GetSamplerState(uint32_t sampler, SamplerState state) const
@@ -294,7 +294,7 @@ GfxResult Device::SetTexture(uint32_t stage, Texture* texture)
         return kGfxInvalidCall;
     textures[stage] = texture;
     Log(CallKind::Texture, stage).object = texture;
-    return kGfxOk;
+    return kOk;
 }
 
 Texture* Device::GetTexture(uint32_t stage) const
@@ -306,7 +306,7 @@ GfxResult Device::SetFVF(uint32_t newFvf)
 {
     fvf = newFvf;
     Log(CallKind::Fvf, 0, 0, newFvf);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset,
@@ -315,7 +315,7 @@ GfxResult Device::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_
     streams[stream] = {buffer, offset, stride};
     DeviceCall& call = Log(CallKind::StreamSource, stream, offset, stride);
     call.object = buffer;
-    return kGfxOk;
+    return kOk;
 }
 
 StreamBinding Device::GetStreamSource(uint32_t stream) const
@@ -328,7 +328,7 @@ GfxResult Device::SetIndices(IndexBuffer* buffer)
 {
     indices = buffer;
     Log(CallKind::Indices).object = buffer;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
@@ -336,7 +336,7 @@ GfxResult Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stenci
     DeviceCall& call = Log(CallKind::Clear, 0, stencil, flags);
     call.color = color;
     call.z = z;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::BeginScene()
@@ -345,7 +345,7 @@ GfxResult Device::BeginScene()
         return kGfxInvalidCall;
     inScene = true;
     Log(CallKind::BeginScene);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::EndScene()
@@ -354,7 +354,7 @@ GfxResult Device::EndScene()
         return kGfxInvalidCall;
     inScene = false;
     Log(CallKind::EndScene);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::Present()
@@ -363,7 +363,7 @@ GfxResult Device::Present()
         return kGfxDeviceLost;
     ++presentCount;
     Log(CallKind::Present);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::RecordDraw(DrawRecord draw)
@@ -372,7 +372,7 @@ GfxResult Device::RecordDraw(DrawRecord draw)
     draw.texture0 = textures[0];
     draws.push_back(std::move(draw));
     Log(CallKind::Draw).draw = draws.size() - 1;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t count)

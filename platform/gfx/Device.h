@@ -104,7 +104,7 @@ class Device
     Device& operator=(const Device&) = delete;
 
     // Failure injection: the next `times` calls of the operation fail (creations answer
-    // kGfxOutOfMemory, locks kGfxInvalidCall).
+    // kOutOfMemory, locks kGfxInvalidCall).
     void FailNext(GfxOp op, uint32_t times = 1);
     // Used by resources and creation functions: true when this call must fail.
     bool ConsumeFailure(GfxOp op);

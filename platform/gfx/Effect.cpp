@@ -74,7 +74,7 @@ GfxResult Effect::FindNextValidTechnique(EffectHandle previous, EffectHandle* ne
     }
     if (start < techniques.size())
         *next = techniques[start].get();
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Effect::SetTechnique(EffectHandle technique)
@@ -83,7 +83,7 @@ GfxResult Effect::SetTechnique(EffectHandle technique)
         if (known.get() == technique)
         {
             current = technique;
-            return kGfxOk;
+            return kOk;
         }
     return kGfxInvalidCall;
 }
@@ -103,7 +103,7 @@ GfxResult Effect::SetFloats(EffectHandle handle, const float* values, size_t cou
     if (!parameter || (!values && count))
         return kGfxInvalidCall;
     parameter->value->floats.assign(values, values + count);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Effect::SetFloat(EffectHandle handle, float value)
@@ -128,7 +128,7 @@ GfxResult Effect::SetTexture(EffectHandle handle, Texture* texture)
     if (!parameter)
         return kGfxInvalidCall;
     parameter->value->texture = texture;
-    return kGfxOk;
+    return kOk;
 }
 
 std::vector<float> Effect::GetFloats(EffectHandle handle) const
@@ -150,7 +150,7 @@ GfxResult Effect::Begin(uint32_t* passes)
     begun = true;
     if (passes)
         *passes = static_cast<uint32_t>(static_cast<const EffectTechniqueDecl*>(current)->passes);
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Effect::BeginPass(uint32_t pass)
@@ -159,7 +159,7 @@ GfxResult Effect::BeginPass(uint32_t pass)
     if (!begun || inPass || pass >= static_cast<uint32_t>(technique->passes))
         return kGfxInvalidCall;
     inPass = true;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Effect::EndPass()
@@ -167,7 +167,7 @@ GfxResult Effect::EndPass()
     if (!inPass)
         return kGfxInvalidCall;
     inPass = false;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Effect::End()
@@ -176,21 +176,21 @@ GfxResult Effect::End()
         return kGfxInvalidCall;
     begun = false;
     inPass = false;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Effect::OnLostDevice()
 {
     lost = true;
     ++lostCount;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Effect::OnResetDevice()
 {
     lost = false;
     ++resetCount;
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult CreateEffect(Device& device, const void* data, size_t size, EffectPool* pool,
@@ -209,9 +209,9 @@ GfxResult CreateEffect(Device& device, const void* data, size_t size, EffectPool
         return kGfxInvalidData;
     }
     if (device.ConsumeFailure(GfxOp::CreateEffect))
-        return kGfxOutOfMemory;
+        return kOutOfMemory;
     *effect = new Effect(&device, source, pool);
-    return kGfxOk;
+    return kOk;
 }
 
 } // namespace plat

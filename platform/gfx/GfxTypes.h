@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/gfx/math/Math.h"
 
 #include <cstdint>
@@ -9,11 +10,8 @@
 namespace plat
 {
 
-using GfxResult = int32_t;
+using GfxResult = Result;
 
-constexpr GfxResult kGfxOk = 0;
-constexpr GfxResult kGfxFail = static_cast<int32_t>(0x80004005u);
-constexpr GfxResult kGfxOutOfMemory = static_cast<int32_t>(0x8007000Eu);
 constexpr GfxResult kGfxInvalidCall = static_cast<int32_t>(0x8876086Cu);
 constexpr GfxResult kGfxDeviceLost = static_cast<int32_t>(0x88760868u);
 constexpr GfxResult kGfxDeviceNotReset = static_cast<int32_t>(0x88760869u);

@@ -242,7 +242,7 @@ GfxResult ReadImageInfo(const void* data, size_t size, ImageInfo& info)
     info.format = channels == 2 || channels == 4 ? Format::A8R8G8B8 : Format::X8R8G8B8;
     info.isCube = false;
     info.type = type;
-    return kGfxOk;
+    return kOk;
 }
 
 } // namespace plat

@@ -18,7 +18,7 @@ GfxResult Texture::GetLevelSize(uint32_t level, uint32_t& w, uint32_t& h) const
         return kGfxInvalidCall;
     w = width >> level ? width >> level : 1;
     h = height >> level ? height >> level : 1;
-    return kGfxOk;
+    return kOk;
 }
 
 uint32_t Texture::SetLOD(uint32_t newLod)
@@ -45,7 +45,7 @@ GfxResult Texture::LockRect(uint32_t level, LockedRect& rect, uint32_t flags)
     levelLocked[level] = true;
     rect.pitch = w * bytesPerPixel;
     rect.bits = bytes.data();
-    return kGfxOk;
+    return kOk;
 }
 
 GfxResult Texture::UnlockRect(uint32_t level)
@@ -53,7 +53,7 @@ GfxResult Texture::UnlockRect(uint32_t level)
     if (level >= levels || !levelLocked[level])
         return kGfxInvalidCall;
     levelLocked[level] = false;
-    return kGfxOk;
+    return kOk;
 }
 
 uint32_t BytesPerPixel(Format format)
@@ -127,7 +127,7 @@ GfxResult CreateFromFile(Device& device, const void* data, size_t size, const Te
     if (read < 0)
         return read;
     if (device.ConsumeFailure(cube ? GfxOp::CreateCubeTexture : GfxOp::CreateTexture))
-        return kGfxOutOfMemory;
+        return kOutOfMemory;
     uint32_t width = ChooseEdge(desc.width, info.width);
     uint32_t height = cube ? width : ChooseEdge(desc.height, info.height);
     if (width > kMaxImageEdge || height > kMaxImageEdge)
@@ -137,7 +137,7 @@ GfxResult CreateFromFile(Device& device, const void* data, size_t size, const Te
     auto* made = new Texture(&device, width, height, levels, desc.usage, format, desc.pool, cube);
     made->SetSourceInfo(info);
     *texture = made;
-    return kGfxOk;
+    return kOk;
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(RenderTest, DeviceResetWalksTheDeviceObjects)
     EXPECT_EQ(device.Reset(), plat::kGfxInvalidCall); // the effect was not told
     LoseDeviceObjects();
     EXPECT_TRUE(effect->GetEffect()->IsLost());
-    ASSERT_EQ(device.Reset(), plat::kGfxOk);
+    ASSERT_EQ(device.Reset(), plat::kOk);
     ResetDeviceObjects();
     EXPECT_FALSE(effect->GetEffect()->IsLost());
     EXPECT_EQ(effect->GetEffect()->GetResetCount(), 1u);

@@ -171,7 +171,7 @@ TEST_F(RenderTest, LightsAreAppliedOncePerFrameAndCappedAtThirty)
     for (uint32_t i = 0; i < 30; ++i)
         EXPECT_TRUE(device.IsLightEnabled(i)) << i;
     plat::Light light;
-    ASSERT_EQ(device.GetLight(29, light), plat::kGfxOk);
+    ASSERT_EQ(device.GetLight(29, light), plat::kOk);
     EXPECT_EQ(light.direction.x, 29.0f);
     EXPECT_EQ(render->GetLastDirectionalLight().direction.x, 29.0f);
     for (const plat::DeviceCall& call : device.Calls())

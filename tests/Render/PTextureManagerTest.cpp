@@ -158,7 +158,7 @@ TEST_F(TextureManagerTest, AnAdoptedVideoTextureIsNotReleasedByTheRecord)
     plat::Texture* frame = nullptr;
     ASSERT_EQ(
         device.CreateTexture(16, 16, 1, 0, plat::Format::X8R8G8B8, plat::Pool::Managed, &frame),
-        plat::kGfxOk);
+        plat::kOk);
     const size_t before = device.LiveResourceCount();
     record->AdoptExternalTexture(frame, "VIDEO");
     EXPECT_EQ(device.LiveResourceCount(), before - 1); // the record's own error texture went

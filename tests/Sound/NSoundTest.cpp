@@ -172,7 +172,7 @@ TEST_F(NSoundTest, FrequencyScaleLastsUntilTheNextPlay)
     EXPECT_EQ(Frequency(*sound), 16000u);
     sound->SetFrequencyScale(0.33f);
     EXPECT_EQ(Frequency(*sound), 2640u);
-    ASSERT_EQ(sound->Play(0, plat::kPlayLooping), plat::kAudioOk);
+    ASSERT_EQ(sound->Play(0, plat::kPlayLooping), plat::kOk);
     EXPECT_EQ(Frequency(*sound), 8000u);
     EXPECT_TRUE(sound->IsPlaying());
 
@@ -192,7 +192,7 @@ TEST_F(NSoundTest, LostBufferIsRestoredRefilledAndRewound)
     sound->GetBuffer()->MakeLost();
     sound->GetBuffer()->RefuseRestores(2);
 
-    ASSERT_EQ(sound->Play(0, 0), plat::kAudioOk);
+    ASSERT_EQ(sound->Play(0, 0), plat::kOk);
     EXPECT_EQ(sound->GetBuffer()->Bytes(), soundtest::Ramp(8000));
     EXPECT_EQ(Position(*sound), 0u);
     EXPECT_TRUE(sound->IsPlaying());
@@ -215,7 +215,7 @@ TEST_F(NSoundTest, RestoreGivesUpAfterAFewAttempts)
     EXPECT_FALSE(sound->IsPlaying());
 
     sound->GetBuffer()->RefuseRestores(0);
-    EXPECT_EQ(sound->Play(0, 0), plat::kAudioOk) << "the next play tries again";
+    EXPECT_EQ(sound->Play(0, 0), plat::kOk) << "the next play tries again";
     EXPECT_EQ(sound->GetBuffer()->Bytes(), soundtest::Ramp(16));
 }
 
@@ -252,7 +252,7 @@ TEST_F(NSoundTest, FailedLockLeavesTheBufferAsItWas)
 {
     auto sound = Make("hit.wav");
     plat::SoundLock lock;
-    ASSERT_EQ(sound->GetBuffer()->Lock(0, 16, &lock), plat::kAudioOk);
+    ASSERT_EQ(sound->GetBuffer()->Lock(0, 16, &lock), plat::kOk);
     lock.first[0] = 0xEE;
     sound->GetBuffer()->Unlock(lock);
 

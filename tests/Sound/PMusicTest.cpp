@@ -20,7 +20,7 @@ class MusicTest : public soundtest::GameFolderTest
     static int32_t Volume(CPMusic& music)
     {
         int32_t volume = 1;
-        EXPECT_EQ(music.GetGraph()->GetVolume(&volume), plat::kAudioOk);
+        EXPECT_EQ(music.GetGraph()->GetVolume(&volume), plat::kOk);
         return volume;
     }
 
@@ -31,7 +31,7 @@ class MusicTest : public soundtest::GameFolderTest
 TEST_F(MusicTest, PreparesTheTrackAtTheStoredVolume)
 {
     EXPECT_EQ(music.SetVolume(0.5f), 0) << "no track yet: the volume is only stored";
-    ASSERT_EQ(music.Play("theme.WAV", 1), plat::kAudioOk);
+    ASSERT_EQ(music.Play("theme.WAV", 1), plat::kOk);
     EXPECT_TRUE(music.IsPlaying());
     EXPECT_EQ(music.GetName(), "theme.WAV");
     EXPECT_EQ(music.GetLoop(), 1);
@@ -59,7 +59,7 @@ TEST_F(MusicTest, TracksThatCannotBePreparedFailAndKeepTheName)
     };
     for (const Case& c : cases)
     {
-        ASSERT_EQ(music.Play("theme.wav", 0), plat::kAudioOk);
+        ASSERT_EQ(music.Play("theme.wav", 0), plat::kOk);
         reports.clear();
         if (c.refuseGraph)
             plat::MusicGraph::RefuseCreations(1);
@@ -76,17 +76,17 @@ TEST_F(MusicTest, TracksThatCannotBePreparedFailAndKeepTheName)
 
 TEST_F(MusicTest, SecondPlayDiscardsTheFirstTrack)
 {
-    ASSERT_EQ(music.Play("theme.wav", 0), plat::kAudioOk);
+    ASSERT_EQ(music.Play("theme.wav", 0), plat::kOk);
     ASSERT_TRUE(music.Start());
     now += 500;
-    ASSERT_EQ(music.Play("theme.wav", 0), plat::kAudioOk);
+    ASSERT_EQ(music.Play("theme.wav", 0), plat::kOk);
     EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Stopped);
     EXPECT_EQ(music.GetGraph()->GetPosition(), 0u);
 }
 
 TEST_F(MusicTest, ProcessPlaysOnceOrLoops)
 {
-    ASSERT_EQ(music.Play("theme.wav", 0), plat::kAudioOk);
+    ASSERT_EQ(music.Play("theme.wav", 0), plat::kOk);
     ASSERT_TRUE(music.Start());
     EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Running);
     now += 1999;
@@ -97,7 +97,7 @@ TEST_F(MusicTest, ProcessPlaysOnceOrLoops)
     EXPECT_FALSE(music.IsRunning()) << "a single play ends the process";
     EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Stopped);
 
-    ASSERT_EQ(music.Play("theme.wav", 1), plat::kAudioOk);
+    ASSERT_EQ(music.Play("theme.wav", 1), plat::kOk);
     ASSERT_TRUE(music.Start());
     now += 2000;
     music.Update();
@@ -120,7 +120,7 @@ TEST_F(MusicTest, PathLongerThanTheLimitIsNotRendered)
     for (size_t length : {248u, 249u})
         soundtest::WriteFile(folder / "DATA" / "music" / std::string(length, 'x'),
                              std::vector<uint8_t>(64, 1));
-    EXPECT_EQ(music.Play(std::string(248, 'x'), 0), plat::kAudioOk);
+    EXPECT_EQ(music.Play(std::string(248, 'x'), 0), plat::kOk);
     EXPECT_EQ(music.Play(std::string(249, 'x'), 0), 0);
     EXPECT_FALSE(music.IsPlaying());
 }

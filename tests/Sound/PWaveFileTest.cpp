@@ -19,7 +19,7 @@ std::vector<uint8_t> ReadAll(CPWaveFile& wave, uint32_t chunk)
     std::vector<uint8_t> out;
     std::vector<uint8_t> part(chunk);
     uint32_t got = 0;
-    while (wave.Read(part.data(), chunk, &got) == kResultOk && got > 0)
+    while (wave.Read(part.data(), chunk, &got) == plat::kOk && got > 0)
         out.insert(out.end(), part.begin(), part.begin() + got);
     return out;
 }
@@ -59,7 +59,7 @@ TEST_F(WaveFileTest, ReadsTheLayoutsFoundInTheWild)
     {
         soundtest::WriteFile(folder / "Data" / "Sounds" / "Hit.WAV", c.file);
         CPWaveFile wave;
-        ASSERT_EQ(wave.Open("data\\sounds\\HIT.wav", nullptr, kWaveModeRead), kResultOk) << c.what;
+        ASSERT_EQ(wave.Open("data\\sounds\\HIT.wav", nullptr, kWaveModeRead), plat::kOk) << c.what;
         ASSERT_NE(wave.GetFormat(), nullptr);
         EXPECT_EQ(wave.GetFormat()->samplesPerSec, 8000u) << c.what;
         EXPECT_EQ(wave.GetFormat()->extra.size(), c.extraBytes) << c.what;
@@ -91,7 +91,7 @@ TEST_F(WaveFileTest, RefusesFilesThatAreNotWaves)
     for (const Case& c : cases)
     {
         CPWaveFile wave;
-        EXPECT_EQ(wave.OpenMemory(c.file.data(), c.file.size()), kResultFail) << c.what;
+        EXPECT_EQ(wave.OpenMemory(c.file.data(), c.file.size()), plat::kFail) << c.what;
         EXPECT_EQ(wave.GetFormat(), nullptr) << c.what;
         EXPECT_EQ(wave.GetDataSize(), 0u) << c.what;
         uint8_t byte;
@@ -101,8 +101,8 @@ TEST_F(WaveFileTest, RefusesFilesThatAreNotWaves)
     }
 
     CPWaveFile wave;
-    EXPECT_EQ(wave.Open("", nullptr, kWaveModeRead), kResultInvalidArg);
-    EXPECT_EQ(wave.Open("Data\\Sounds\\absent.wav", nullptr, kWaveModeRead), kResultFail);
+    EXPECT_EQ(wave.Open("", nullptr, kWaveModeRead), plat::kInvalidArg);
+    EXPECT_EQ(wave.Open("Data\\Sounds\\absent.wav", nullptr, kWaveModeRead), plat::kFail);
     EXPECT_EQ(wave.ResetToData(), kResultNotInitialized);
 }
 
@@ -114,20 +114,20 @@ TEST_F(WaveFileTest, ReadsStopAtTheDataAndStartAgainOnReset)
         .Chunk("junk", {9, 9});
     const std::vector<uint8_t> file = soundtest::Riff(inner);
     CPWaveFile wave;
-    ASSERT_EQ(wave.OpenMemory(file.data(), file.size()), kResultOk);
+    ASSERT_EQ(wave.OpenMemory(file.data(), file.size()), plat::kOk);
 
     uint8_t bytes[16] = {};
     uint32_t got = 0;
-    ASSERT_EQ(wave.Read(bytes, 16, &got), kResultOk);
+    ASSERT_EQ(wave.Read(bytes, 16, &got), plat::kOk);
     EXPECT_EQ(got, 5u) << "the pad byte and the next chunk are not data";
     EXPECT_EQ(bytes[4], 5);
-    ASSERT_EQ(wave.Read(bytes, 16, &got), kResultOk);
+    ASSERT_EQ(wave.Read(bytes, 16, &got), plat::kOk);
     EXPECT_EQ(got, 0u);
-    EXPECT_EQ(wave.Read(nullptr, 16, &got), kResultInvalidArg);
-    EXPECT_EQ(wave.Read(bytes, 16, nullptr), kResultInvalidArg);
+    EXPECT_EQ(wave.Read(nullptr, 16, &got), plat::kInvalidArg);
+    EXPECT_EQ(wave.Read(bytes, 16, nullptr), plat::kInvalidArg);
 
-    ASSERT_EQ(wave.ResetToData(), kResultOk);
-    ASSERT_EQ(wave.Read(bytes, 2, &got), kResultOk);
+    ASSERT_EQ(wave.ResetToData(), plat::kOk);
+    ASSERT_EQ(wave.Read(bytes, 2, &got), plat::kOk);
     EXPECT_EQ(got, 2u);
     EXPECT_EQ(bytes[0], 1);
 }
@@ -141,7 +141,7 @@ TEST_F(WaveFileTest, DataSizeNeverExceedsWhatTheFileHolds)
         file.Tag("RIFF").U32(0xFFFFFFFF).Tag("WAVE").Chunk("fmt ", FormatBody(1, 1, 8000, 8));
         file.Tag("data").U32(claimed).Raw({7, 8, 9});
         CPWaveFile wave;
-        ASSERT_EQ(wave.OpenMemory(file.data.data(), file.data.size()), kResultOk) << claimed;
+        ASSERT_EQ(wave.OpenMemory(file.data.data(), file.data.size()), plat::kOk) << claimed;
         EXPECT_EQ(wave.GetDataSize(), 3u) << claimed;
         EXPECT_EQ(ReadAll(wave, 2), std::vector<uint8_t>({7, 8, 9})) << claimed;
     }
@@ -163,13 +163,13 @@ TEST_F(WaveFileTest, WriterRoundTripKeepsTheSampleCount)
     {
         {
             CPWaveFile writer;
-            ASSERT_EQ(writer.Open("Data\\Out.wav", &format, kWaveModeWrite), kResultOk);
+            ASSERT_EQ(writer.Open("Data\\Out.wav", &format, kWaveModeWrite), plat::kOk);
             if (given)
                 writer.SetSampleCount(1234);
             uint32_t wrote = 0;
-            ASSERT_EQ(writer.Write(samples.data(), uint32_t(samples.size()), &wrote), kResultOk);
+            ASSERT_EQ(writer.Write(samples.data(), uint32_t(samples.size()), &wrote), plat::kOk);
             EXPECT_EQ(wrote, samples.size());
-            ASSERT_EQ(writer.Close(), kResultOk);
+            ASSERT_EQ(writer.Close(), plat::kOk);
         }
         const std::vector<uint8_t> expected =
             soundtest::Riff(Bytes()
@@ -179,7 +179,7 @@ TEST_F(WaveFileTest, WriterRoundTripKeepsTheSampleCount)
         EXPECT_EQ(soundtest::ReadFile(folder / "Data" / "Out.wav"), expected) << given;
 
         CPWaveFile reader;
-        ASSERT_EQ(reader.Open("Data\\Out.wav", nullptr, kWaveModeRead), kResultOk);
+        ASSERT_EQ(reader.Open("Data\\Out.wav", nullptr, kWaveModeRead), plat::kOk);
         EXPECT_EQ(reader.GetFormat()->channels, 2);
         EXPECT_EQ(ReadAll(reader, 4), samples);
     }
@@ -194,11 +194,11 @@ TEST_F(WaveFileTest, FailedWriteLeavesTheOldFile)
     format.blockAlign = 1;
     format.bitsPerSample = 8;
     CPWaveFile writer;
-    EXPECT_EQ(writer.Open("Data\\Out.wav", nullptr, kWaveModeWrite), kResultInvalidArg);
+    EXPECT_EQ(writer.Open("Data\\Out.wav", nullptr, kWaveModeWrite), plat::kInvalidArg);
 
     // The folder does not exist, so the file cannot land; the failure says so.
-    ASSERT_EQ(writer.Open("Missing\\Out.wav", &format, kWaveModeWrite), kResultOk);
-    EXPECT_EQ(writer.Close(), kResultFail);
+    ASSERT_EQ(writer.Open("Missing\\Out.wav", &format, kWaveModeWrite), plat::kOk);
+    EXPECT_EQ(writer.Close(), plat::kFail);
     EXPECT_FALSE(std::filesystem::exists(folder / "Missing"));
 
     // Reopening the writer on an existing target and dropping it mid-way keeps the old bytes
@@ -206,7 +206,7 @@ TEST_F(WaveFileTest, FailedWriteLeavesTheOldFile)
     soundtest::WriteFile(folder / "Data" / "Old.wav", {1, 2, 3});
     {
         CPWaveFile second;
-        ASSERT_EQ(second.Open("Data\\Old.wav", &format, kWaveModeWrite), kResultOk);
+        ASSERT_EQ(second.Open("Data\\Old.wav", &format, kWaveModeWrite), plat::kOk);
         EXPECT_EQ(soundtest::ReadFile(folder / "Data" / "Old.wav"),
                   std::vector<uint8_t>({1, 2, 3}));
     }

@@ -36,7 +36,7 @@ TEST_F(PErrorLogTest, ComposesReportsByTheFixedFormat)
     EXPECT_EQ(ComposeDeviceErrorReport("Render/PTexture", 42, "NAME", "What went wrong."),
               "DXError if Render/PTexture on line 42\nNAME\nWhat went wrong.\n");
 
-    ReportDeviceError("Sound/NSound", 7, kResultFail, 1);
+    ReportDeviceError("Sound/NSound", 7, plat::kFail, 1);
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_EQ(captured[0].tag, 1);
     EXPECT_EQ(captured[0].text,

@@ -18,13 +18,13 @@ TEST(PFileFinderTest, FindsTheSmallestMatchingName)
         std::string found;
     };
     const Case cases[] = {
-        {"textures\\TREE_*.tga", kResultOk, "Tree_A.TGA"},
-        {"TEXTURES\\tree_?.tga", kResultOk, "Tree_A.TGA"},
-        {"Textures\\*.txt", kResultOk, "tree.txt"},
-        {"Textures\\tree.txt", kResultOk, "tree.txt"},
-        {"Textures\\*.*", kResultOk, "Tree_A.TGA"},
-        {"Textures\\rock*.tga", kResultFail, ""},
-        {"Missing\\*.tga", kResultFail, ""},
+        {"textures\\TREE_*.tga", plat::kOk, "Tree_A.TGA"},
+        {"TEXTURES\\tree_?.tga", plat::kOk, "Tree_A.TGA"},
+        {"Textures\\*.txt", plat::kOk, "tree.txt"},
+        {"Textures\\tree.txt", plat::kOk, "tree.txt"},
+        {"Textures\\*.*", plat::kOk, "Tree_A.TGA"},
+        {"Textures\\rock*.tga", plat::kFail, ""},
+        {"Missing\\*.tga", plat::kFail, ""},
     };
     for (const Case& c : cases)
     {

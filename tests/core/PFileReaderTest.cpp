@@ -43,23 +43,23 @@ TEST(PFileReaderTest, LoadsWholeFilesByGameName)
     folder.Write("empty.txt", "");
 
     CPFileReader mixed(folder.Path("DATA\\meshes\\CAR.rdf"));
-    ASSERT_EQ(mixed.Load(), kResultOk);
+    ASSERT_EQ(mixed.Load(), plat::kOk);
     EXPECT_EQ(std::string(mixed.GetData(), mixed.GetLength()), "car bytes");
     std::string lowered = folder.Path("Data\\Meshes\\Car.RDF");
     ToLower(lowered);
     EXPECT_EQ(mixed.GetFileName(), lowered);
 
     CPFileReader empty(folder.Path("Empty.TXT"));
-    EXPECT_EQ(empty.Load(), kResultOk);
+    EXPECT_EQ(empty.Load(), plat::kOk);
     EXPECT_EQ(empty.GetLength(), 0);
 
     CPFileReader missing(folder.Path("Data\\none.rdf"));
-    EXPECT_EQ(missing.Load(), kResultFail);
+    EXPECT_EQ(missing.Load(), plat::kFail);
     EXPECT_EQ(missing.GetLength(), 0);
     EXPECT_NE(missing.GetData(), nullptr);
 
     CPFileReader directory(folder.Path("Data\\Meshes"));
-    EXPECT_EQ(directory.Load(), kResultFail);
+    EXPECT_EQ(directory.Load(), plat::kFail);
 }
 
 TEST(PFileReaderTest, ReadsLittleEndianRecords)
@@ -68,13 +68,13 @@ TEST(PFileReaderTest, ReadsLittleEndianRecords)
     folder.Write("rec.bin", Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F, 5, 0, 0, 0, 'a',
                                    'b', 0, 'c', 'd', 7}));
     CPFileReader reader(folder.Path("rec.bin"));
-    ASSERT_EQ(reader.Load(), kResultOk);
+    ASSERT_EQ(reader.Load(), plat::kOk);
     EXPECT_EQ(reader.ReadInt(), -2);
     EXPECT_EQ(reader.ReadFloat(), 1.5f);
     EXPECT_EQ(reader.ReadString(), "ab");
     EXPECT_EQ(reader.GetCursor(), 17);
     char last = 0;
-    EXPECT_EQ(reader.Read(&last, 1), kResultOk);
+    EXPECT_EQ(reader.Read(&last, 1), plat::kOk);
     EXPECT_EQ(last, 7);
     EXPECT_FALSE(reader.ReadPastEnd());
 }
@@ -98,7 +98,7 @@ TEST(PFileReaderTest, ReadsPastTheEndFailCleanly)
     {
         folder.Write("short.bin", c.bytes);
         CPFileReader reader(folder.Path("short.bin"));
-        ASSERT_EQ(reader.Load(), kResultOk) << c.name;
+        ASSERT_EQ(reader.Load(), plat::kOk) << c.name;
         EXPECT_EQ(reader.ReadString(), "") << c.name;
         EXPECT_EQ(reader.GetCursor(), c.cursorAfter) << c.name;
         EXPECT_TRUE(reader.ReadPastEnd()) << c.name;
@@ -106,12 +106,12 @@ TEST(PFileReaderTest, ReadsPastTheEndFailCleanly)
 
     folder.Write("two.bin", Bytes({0x34, 0x12}));
     CPFileReader reader(folder.Path("two.bin"));
-    ASSERT_EQ(reader.Load(), kResultOk);
+    ASSERT_EQ(reader.Load(), plat::kOk);
     EXPECT_EQ(reader.ReadInt(), 0x1234);
     EXPECT_EQ(reader.ReadInt(), 0);
     char buffer[4] = {1, 1, 1, 1};
-    EXPECT_EQ(reader.Read(buffer, -1), kResultFail);
-    EXPECT_EQ(reader.Read(buffer, 4), kResultFail);
+    EXPECT_EQ(reader.Read(buffer, -1), plat::kFail);
+    EXPECT_EQ(reader.Read(buffer, 4), plat::kFail);
     EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
     EXPECT_EQ(reader.GetCursor(), 2);
 }
@@ -123,11 +123,11 @@ TEST(PFileReaderTest, UnscramblesWhenAsked)
     folder.Write("s.dat", Scrambled(plain));
 
     CPFileReader scrambled(folder.Path("s.dat"), true);
-    ASSERT_EQ(scrambled.Load(), kResultOk);
+    ASSERT_EQ(scrambled.Load(), plat::kOk);
     EXPECT_EQ(std::string(scrambled.GetData(), scrambled.GetLength()), plain);
 
     CPFileReader raw(folder.Path("s.dat"));
-    ASSERT_EQ(raw.Load(), kResultOk);
+    ASSERT_EQ(raw.Load(), plat::kOk);
     EXPECT_EQ(std::string(raw.GetData(), raw.GetLength()), Scrambled(plain));
 }
 
@@ -149,20 +149,20 @@ TEST_F(PFileReaderArchiveTest, FallsBackToArchiveEntries)
     GetArchiveTable() = {missingArchive, pack};
 
     CPFileReader inPack("Data\\In Pack.txt");
-    ASSERT_EQ(inPack.Load(), kResultOk);
+    ASSERT_EQ(inPack.Load(), plat::kOk);
     EXPECT_EQ(std::string(inPack.GetData(), inPack.GetLength()), entry);
 
     CPFileReader tooLong("data\\too long.txt");
-    EXPECT_EQ(tooLong.Load(), kResultFail);
+    EXPECT_EQ(tooLong.Load(), plat::kFail);
     EXPECT_LE(tooLong.GetLength(), static_cast<int32_t>(entry.size()) + 4);
 
     CPFileReader badOffset("data\\bad offset.txt");
-    EXPECT_EQ(badOffset.Load(), kResultFail);
+    EXPECT_EQ(badOffset.Load(), plat::kFail);
 
     CPFileReader loose(folder.Path("loose.txt"));
-    ASSERT_EQ(loose.Load(), kResultOk);
+    ASSERT_EQ(loose.Load(), plat::kOk);
     EXPECT_EQ(std::string(loose.GetData(), loose.GetLength()), "loose");
 
     CPFileReader absent("data\\absent.txt");
-    EXPECT_EQ(absent.Load(), kResultFail);
+    EXPECT_EQ(absent.Load(), plat::kFail);
 }

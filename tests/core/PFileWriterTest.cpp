@@ -21,17 +21,17 @@ TEST(PFileWriterTest, RoundTripsRecordsThroughTheReader)
     writer.WriteString("");
     const char raw[] = {'\x01', '\x02'};
     writer.Write(raw, 2);
-    ASSERT_EQ(writer.Save(), kResultOk);
+    ASSERT_EQ(writer.Save(), plat::kOk);
 
     EXPECT_EQ(folder.Read("saves/Slot.SAV").substr(8, 7), std::string("\x03\0\0\0abc", 7));
     CPFileReader reader(folder.Path("SAVES\\slot.sav"));
-    ASSERT_EQ(reader.Load(), kResultOk);
+    ASSERT_EQ(reader.Load(), plat::kOk);
     EXPECT_EQ(reader.ReadInt(), -7);
     EXPECT_EQ(reader.ReadFloat(), -0.25f);
     EXPECT_EQ(reader.ReadString(), "abc");
     EXPECT_EQ(reader.ReadString(), "");
     char back[2] = {};
-    EXPECT_EQ(reader.Read(back, 2), kResultOk);
+    EXPECT_EQ(reader.Read(back, 2), plat::kOk);
     EXPECT_EQ(std::string(back, 2), std::string(raw, 2));
     EXPECT_EQ(reader.GetCursor(), reader.GetLength());
 }
@@ -42,12 +42,12 @@ TEST(PFileWriterTest, ReplacesTheFileOfAnyCaseWithoutLeftovers)
     folder.Write("scores.dat", "old contents that are longer");
     CPFileWriter writer(folder.Path("Scores.DAT"));
     writer.WriteInt(1);
-    ASSERT_EQ(writer.Save(), kResultOk);
+    ASSERT_EQ(writer.Save(), plat::kOk);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"scores.dat"});
     EXPECT_EQ(folder.Read("scores.dat"), std::string("\x01\0\0\0", 4));
 
     CPFileWriter empty(folder.Path("empty.bin"));
-    ASSERT_EQ(empty.Save(), kResultOk);
+    ASSERT_EQ(empty.Save(), plat::kOk);
     EXPECT_TRUE(std::filesystem::exists(folder.Path("empty.bin")));
     EXPECT_EQ(folder.Read("empty.bin"), "");
 }
@@ -58,11 +58,11 @@ TEST(PFileWriterTest, FailsWithoutTouchingExistingFiles)
     folder.Write("sub/keep.txt", "keep");
     CPFileWriter intoMissingFolder(folder.Path("nowhere\\file.bin"));
     intoMissingFolder.WriteInt(5);
-    EXPECT_EQ(intoMissingFolder.Save(), kResultFail);
+    EXPECT_EQ(intoMissingFolder.Save(), plat::kFail);
 
     CPFileWriter ontoFolder(folder.Path("Sub"));
     ontoFolder.WriteInt(5);
-    EXPECT_EQ(ontoFolder.Save(), kResultFail);
+    EXPECT_EQ(ontoFolder.Save(), plat::kFail);
     EXPECT_EQ(folder.Read("sub/keep.txt"), "keep");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"sub"});
 }
@@ -73,9 +73,9 @@ TEST(PFileWriterTest, ScramblesTheFileButNotTheBuffer)
     const std::string plain(kScrambleTableSize + 1, '\x10');
     CPFileWriter writer(folder.Path("scores.dat"), true);
     writer.Write(plain.data(), static_cast<int32_t>(plain.size()));
-    ASSERT_EQ(writer.Save(), kResultOk);
+    ASSERT_EQ(writer.Save(), plat::kOk);
     const std::string first = folder.Read("scores.dat");
-    ASSERT_EQ(writer.Save(), kResultOk);
+    ASSERT_EQ(writer.Save(), plat::kOk);
     EXPECT_EQ(folder.Read("scores.dat"), first);
 
     ASSERT_EQ(first.size(), plain.size());
@@ -85,6 +85,6 @@ TEST(PFileWriterTest, ScramblesTheFileButNotTheBuffer)
               static_cast<uint8_t>(0x10 + ScrambleTableByte(0)));
 
     CPFileReader reader(folder.Path("scores.dat"), true);
-    ASSERT_EQ(reader.Load(), kResultOk);
+    ASSERT_EQ(reader.Load(), plat::kOk);
     EXPECT_EQ(std::string(reader.GetData(), reader.GetLength()), plain);
 }

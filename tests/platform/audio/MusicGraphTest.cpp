@@ -15,7 +15,7 @@ class MusicGraphTest : public soundtest::GameFolderTest
     {
         soundtest::WriteFile(folder / "track", bytes);
         auto graph = MusicGraph::Create();
-        EXPECT_EQ(graph->RenderFile((folder / "track").string()), kAudioOk);
+        EXPECT_EQ(graph->RenderFile((folder / "track").string()), kOk);
         return graph;
     }
 };
@@ -35,9 +35,9 @@ TEST_F(MusicGraphTest, LengthComesFromTheWaveHeaderOrTheFileSize)
         uint32_t duration;
     };
     const Case cases[] = {
-        {"wave", soundtest::SimpleWave(2, 1000, 16, std::vector<uint8_t>(6000)), kAudioOk, 1500},
-        {"wave cut short", soundtest::Riff(cut), kAudioOk, 500},
-        {"compressed at 128 kbit/s", std::vector<uint8_t>(32000, 0xFF), kAudioOk, 2000},
+        {"wave", soundtest::SimpleWave(2, 1000, 16, std::vector<uint8_t>(6000)), kOk, 1500},
+        {"wave cut short", soundtest::Riff(cut), kOk, 500},
+        {"compressed at 128 kbit/s", std::vector<uint8_t>(32000, 0xFF), kOk, 2000},
         {"empty", {}, kMusicUnsupportedStream, 0},
         {"wave without data",
          soundtest::Riff(soundtest::Bytes().Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8))),
@@ -48,18 +48,18 @@ TEST_F(MusicGraphTest, LengthComesFromTheWaveHeaderOrTheFileSize)
         soundtest::WriteFile(folder / "track", c.bytes);
         auto graph = MusicGraph::Create();
         EXPECT_EQ(graph->RenderFile((folder / "track").string()), c.result) << c.what;
-        EXPECT_EQ(graph->IsRendered(), c.result == kAudioOk) << c.what;
+        EXPECT_EQ(graph->IsRendered(), c.result == kOk) << c.what;
         EXPECT_EQ(graph->GetDuration(), c.duration) << c.what;
     }
     auto graph = MusicGraph::Create();
     EXPECT_EQ(graph->RenderFile((folder / "absent").string()), kMusicFileNotFound);
-    EXPECT_EQ(graph->Run(), kAudioUnexpected) << "nothing to run before a file is rendered";
+    EXPECT_EQ(graph->Run(), kUnexpected) << "nothing to run before a file is rendered";
 }
 
 TEST_F(MusicGraphTest, PlaysPausesAndReportsTheEndOnce)
 {
     auto graph = Rendered(std::vector<uint8_t>(16000)); // one second
-    ASSERT_EQ(graph->Run(), kAudioOk);
+    ASSERT_EQ(graph->Run(), kOk);
     now += 300;
     graph->Pause();
     now += 5000;
@@ -72,24 +72,24 @@ TEST_F(MusicGraphTest, PlaysPausesAndReportsTheEndOnce)
     EXPECT_FALSE(graph->TakeCompletion()) << "the end is reported once";
     EXPECT_EQ(graph->GetPosition(), 1000u);
 
-    ASSERT_EQ(graph->SetPosition(0), kAudioOk);
+    ASSERT_EQ(graph->SetPosition(0), kOk);
     now += 1000;
     EXPECT_TRUE(graph->TakeCompletion()) << "rewinding arms the report again";
-    EXPECT_EQ(graph->SetPosition(1001), kAudioInvalidParam);
+    EXPECT_EQ(graph->SetPosition(1001), kInvalidArg);
 }
 
 TEST_F(MusicGraphTest, VolumeAndCreationFollowTheDeviceRules)
 {
     auto graph = Rendered(std::vector<uint8_t>(16));
-    EXPECT_EQ(graph->SetVolume(-437), kAudioOk);
-    EXPECT_EQ(graph->SetVolume(1), kAudioInvalidParam);
-    EXPECT_EQ(graph->SetVolume(-10001), kAudioInvalidParam);
+    EXPECT_EQ(graph->SetVolume(-437), kOk);
+    EXPECT_EQ(graph->SetVolume(1), kInvalidArg);
+    EXPECT_EQ(graph->SetVolume(-10001), kInvalidArg);
     int32_t volume = 0;
     graph->GetVolume(&volume);
     EXPECT_EQ(volume, -437);
     graph->Abort();
     EXPECT_FALSE(graph->IsRendered());
-    EXPECT_EQ(graph->SetVolume(0), kAudioUnexpected);
+    EXPECT_EQ(graph->SetVolume(0), kUnexpected);
 
     MusicGraph::RefuseCreations(1);
     EXPECT_EQ(MusicGraph::Create(), nullptr);

@@ -36,7 +36,7 @@ std::unique_ptr<SoundBuffer> MakeBuffer(uint32_t flags, uint32_t bytes = 1000,
 {
     SoundDevice device;
     std::unique_ptr<SoundBuffer> buffer;
-    EXPECT_EQ(device.CreateSoundBuffer(Desc(flags, bytes, format), &buffer), kAudioOk);
+    EXPECT_EQ(device.CreateSoundBuffer(Desc(flags, bytes, format), &buffer), kOk);
     return buffer;
 }
 
@@ -61,20 +61,19 @@ TEST(SoundDevice, RefusesDescriptionsTheDeviceWouldRefuse)
         int32_t expected;
     };
     const Case cases[] = {
-        {"valid", [](SoundBufferDesc&) {}, kAudioOk},
-        {"no format", [](SoundBufferDesc& d) { d.format.reset(); }, kAudioInvalidParam},
-        {"too small", [](SoundBufferDesc& d) { d.bufferBytes = 3; }, kAudioInvalidParam},
-        {"too large", [](SoundBufferDesc& d) { d.bufferBytes = kBufferBytesMax + 1; },
-         kAudioInvalidParam},
+        {"valid", [](SoundBufferDesc&) {}, kOk},
+        {"no format", [](SoundBufferDesc& d) { d.format.reset(); }, kInvalidArg},
+        {"too small", [](SoundBufferDesc& d) { d.bufferBytes = 3; }, kInvalidArg},
+        {"too large", [](SoundBufferDesc& d) { d.bufferBytes = kBufferBytesMax + 1; }, kInvalidArg},
         {"3D algorithm without 3D control",
-         [](SoundBufferDesc& d) { d.algorithm = Sound3DAlgorithm::HrtfFull; }, kAudioInvalidParam},
+         [](SoundBufferDesc& d) { d.algorithm = Sound3DAlgorithm::HrtfFull; }, kInvalidArg},
         {"3D on stereo",
          [](SoundBufferDesc& d)
          {
              d.flags |= kBufferCtrl3D;
              d.format = Pcm(2, 22050, 16);
          },
-         kAudioInvalidParam},
+         kInvalidArg},
         {"not PCM", [](SoundBufferDesc& d) { d.format->formatTag = 2; }, kAudioBadFormat},
         {"12-bit", [](SoundBufferDesc& d) { d.format->bitsPerSample = 12; }, kAudioBadFormat},
         {"wrong block align", [](SoundBufferDesc& d) { d.format->blockAlign = 3; },
@@ -88,14 +87,14 @@ TEST(SoundDevice, RefusesDescriptionsTheDeviceWouldRefuse)
         SoundDevice device;
         std::unique_ptr<SoundBuffer> buffer;
         EXPECT_EQ(device.CreateSoundBuffer(desc, &buffer), c.expected) << c.what;
-        EXPECT_EQ(buffer != nullptr, c.expected == kAudioOk) << c.what;
+        EXPECT_EQ(buffer != nullptr, c.expected == kOk) << c.what;
     }
 
     SoundDevice device;
     std::unique_ptr<SoundBuffer> buffer;
     device.RefuseCreations(1);
-    EXPECT_EQ(device.CreateSoundBuffer(Desc(0, 64, Pcm(1, 22050, 16)), &buffer), kAudioOutOfMemory);
-    EXPECT_EQ(device.CreateSoundBuffer(Desc(0, 64, Pcm(1, 22050, 16)), &buffer), kAudioOk);
+    EXPECT_EQ(device.CreateSoundBuffer(Desc(0, 64, Pcm(1, 22050, 16)), &buffer), kOutOfMemory);
+    EXPECT_EQ(device.CreateSoundBuffer(Desc(0, 64, Pcm(1, 22050, 16)), &buffer), kOk);
 }
 
 TEST(SoundBuffer, ControlsNeedTheirFlagAndStayInRange)
@@ -114,28 +113,24 @@ TEST(SoundBuffer, ControlsNeedTheirFlagAndStayInRange)
         int32_t expected;
     };
     const Case signedCases[] = {
-        {&SoundBuffer::SetVolume, 0, kAudioOk},
-        {&SoundBuffer::SetVolume, -10000, kAudioOk},
-        {&SoundBuffer::SetVolume, 1, kAudioInvalidParam},
-        {&SoundBuffer::SetVolume, -10001, kAudioInvalidParam},
-        {&SoundBuffer::SetPan, 10000, kAudioOk},
-        {&SoundBuffer::SetPan, -10001, kAudioInvalidParam},
+        {&SoundBuffer::SetVolume, 0, kOk},         {&SoundBuffer::SetVolume, -10000, kOk},
+        {&SoundBuffer::SetVolume, 1, kInvalidArg}, {&SoundBuffer::SetVolume, -10001, kInvalidArg},
+        {&SoundBuffer::SetPan, 10000, kOk},        {&SoundBuffer::SetPan, -10001, kInvalidArg},
     };
     for (const Case& c : signedCases)
         EXPECT_EQ((full.get()->*c.set)(c.value), c.expected) << c.value;
     int32_t volume = 1;
-    ASSERT_EQ(full->GetVolume(&volume), kAudioOk);
+    ASSERT_EQ(full->GetVolume(&volume), kOk);
     EXPECT_EQ(volume, -10000) << "a refused value leaves the last accepted one";
 
     const std::pair<uint32_t, int32_t> frequencies[] = {
-        {0, kAudioOk},      {99, kAudioInvalidParam},     {100, kAudioOk},
-        {200000, kAudioOk}, {200001, kAudioInvalidParam},
+        {0, kOk}, {99, kInvalidArg}, {100, kOk}, {200000, kOk}, {200001, kInvalidArg},
     };
     for (const auto& [hertz, expected] : frequencies)
         EXPECT_EQ(full->SetFrequency(hertz), expected) << hertz;
-    ASSERT_EQ(full->SetFrequency(kFrequencyOriginal), kAudioOk);
+    ASSERT_EQ(full->SetFrequency(kFrequencyOriginal), kOk);
     uint32_t hertz = 0;
-    ASSERT_EQ(full->GetFrequency(&hertz), kAudioOk);
+    ASSERT_EQ(full->GetFrequency(&hertz), kOk);
     EXPECT_EQ(hertz, 1000u) << "0 means the format's own rate";
 }
 
@@ -146,22 +141,22 @@ TEST(SoundBuffer, ThreeDParametersAreCheckedAndKept)
     ASSERT_NE(sound3D, nullptr);
 
     Sound3DParams params;
-    EXPECT_EQ(sound3D->GetAllParameters(&params), kAudioInvalidParam) << "size not set";
+    EXPECT_EQ(sound3D->GetAllParameters(&params), kInvalidArg) << "size not set";
     params.size = kSound3DParamsSize;
-    ASSERT_EQ(sound3D->GetAllParameters(&params), kAudioOk);
+    ASSERT_EQ(sound3D->GetAllParameters(&params), kOk);
     EXPECT_EQ(params.minDistance, 1.0f);
     EXPECT_EQ(params.maxDistance, 1.0e9f);
 
     params.position = {1, 2, 3};
     params.minDistance = 4.0f;
-    EXPECT_EQ(sound3D->SetAllParameters(params, 2), kAudioInvalidParam);
+    EXPECT_EQ(sound3D->SetAllParameters(params, 2), kInvalidArg);
     Sound3DParams bad = params;
     bad.mode = 3;
-    EXPECT_EQ(sound3D->SetAllParameters(bad, kSound3DImmediate), kAudioInvalidParam);
+    EXPECT_EQ(sound3D->SetAllParameters(bad, kSound3DImmediate), kInvalidArg);
     bad = params;
     bad.minDistance = 0.0f;
-    EXPECT_EQ(sound3D->SetAllParameters(bad, kSound3DImmediate), kAudioInvalidParam);
-    ASSERT_EQ(sound3D->SetAllParameters(params, kSound3DImmediate), kAudioOk);
+    EXPECT_EQ(sound3D->SetAllParameters(bad, kSound3DImmediate), kInvalidArg);
+    ASSERT_EQ(sound3D->SetAllParameters(params, kSound3DImmediate), kOk);
 
     Sound3DParams back;
     back.size = kSound3DParamsSize;
@@ -175,19 +170,19 @@ TEST(SoundBuffer, LockWrapsAroundTheEnd)
 {
     auto buffer = MakeBuffer(0, 10);
     SoundLock lock;
-    ASSERT_EQ(buffer->Lock(6, 8, &lock), kAudioOk);
+    ASSERT_EQ(buffer->Lock(6, 8, &lock), kOk);
     EXPECT_EQ(lock.first, buffer->Bytes().data() + 6);
     EXPECT_EQ(lock.firstBytes, 4u);
     EXPECT_EQ(lock.second, buffer->Bytes().data());
     EXPECT_EQ(lock.secondBytes, 4u);
-    EXPECT_EQ(buffer->Lock(10, 1, &lock), kAudioInvalidParam);
-    EXPECT_EQ(buffer->Lock(0, 11, &lock), kAudioInvalidParam);
+    EXPECT_EQ(buffer->Lock(10, 1, &lock), kInvalidArg);
+    EXPECT_EQ(buffer->Lock(0, 11, &lock), kInvalidArg);
 }
 
 TEST(SoundBuffer, LostBufferRefusesUntilRestored)
 {
     auto buffer = MakeBuffer(0, 8);
-    ASSERT_EQ(buffer->Play(0, kPlayLooping), kAudioOk);
+    ASSERT_EQ(buffer->Play(0, kPlayLooping), kOk);
     buffer->MakeLost();
     buffer->RefuseRestores(2);
 
@@ -200,17 +195,17 @@ TEST(SoundBuffer, LostBufferRefusesUntilRestored)
 
     EXPECT_EQ(buffer->Restore(), kAudioBufferLost);
     EXPECT_EQ(buffer->Restore(), kAudioBufferLost);
-    EXPECT_EQ(buffer->Restore(), kAudioOk);
+    EXPECT_EQ(buffer->Restore(), kOk);
     buffer->GetStatus(&status);
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(buffer->Lock(0, 8, &lock), kAudioOk);
+    EXPECT_EQ(buffer->Lock(0, 8, &lock), kOk);
 }
 
 TEST_F(SoundBufferClock, PlayCursorFollowsTheClock)
 {
     // 1000 bytes at 1000 bytes a second: one byte a millisecond.
     auto once = MakeBuffer(kBufferCtrlFrequency);
-    ASSERT_EQ(once->Play(0, 0), kAudioOk);
+    ASSERT_EQ(once->Play(0, 0), kOk);
     now += 400;
     uint32_t position = 0;
     once->GetCurrentPosition(&position);

@@ -15,8 +15,7 @@ namespace
 VertexBuffer* MakeVertexBuffer(Device& device, uint32_t length, Pool pool = Pool::Managed)
 {
     VertexBuffer* buffer = nullptr;
-    EXPECT_EQ(device.CreateVertexBuffer(length, kUsageWriteOnly, kFvfVertex48, pool, &buffer),
-              kGfxOk);
+    EXPECT_EQ(device.CreateVertexBuffer(length, kUsageWriteOnly, kFvfVertex48, pool, &buffer), kOk);
     return buffer;
 }
 
@@ -24,7 +23,7 @@ Effect* MakeEffect(Device& device)
 {
     const std::string text = "float4x4 m; technique T { pass P {} }";
     Effect* effect = nullptr;
-    EXPECT_EQ(CreateEffect(device, text.data(), text.size(), nullptr, &effect), kGfxOk);
+    EXPECT_EQ(CreateEffect(device, text.data(), text.size(), nullptr, &effect), kOk);
     return effect;
 }
 
@@ -39,12 +38,12 @@ TEST(GfxBuffer, LockRulesAndFailures)
 
     VertexBuffer* buffer = MakeVertexBuffer(device, 96);
     void* data = nullptr;
-    ASSERT_EQ(buffer->Lock(0, 0, &data, kLockDiscard), kGfxOk); // 0 locks the whole buffer
+    ASSERT_EQ(buffer->Lock(0, 0, &data, kLockDiscard), kOk); // 0 locks the whole buffer
     std::memset(data, 0xAB, 96);
     void* again = nullptr;
     EXPECT_EQ(buffer->Lock(0, 0, &again, 0), kGfxInvalidCall);
     EXPECT_EQ(again, nullptr);
-    EXPECT_EQ(buffer->Unlock(), kGfxOk);
+    EXPECT_EQ(buffer->Unlock(), kOk);
     EXPECT_EQ(buffer->Unlock(), kGfxInvalidCall);
     EXPECT_EQ(buffer->Data()[95], 0xAB);
     EXPECT_EQ(buffer->GetLastLockFlags(), kLockDiscard);
@@ -55,7 +54,7 @@ TEST(GfxBuffer, LockRulesAndFailures)
         GfxResult expected;
     };
     for (const Range& range :
-         {Range{48, 48, kGfxOk}, Range{48, 49, kGfxInvalidCall}, Range{97, 0, kGfxInvalidCall},
+         {Range{48, 48, kOk}, Range{48, 49, kGfxInvalidCall}, Range{97, 0, kGfxInvalidCall},
           Range{0xFFFFFFF0u, 32, kGfxInvalidCall}})
     {
         EXPECT_EQ(buffer->Lock(range.offset, range.size, &data, 0), range.expected)
@@ -66,7 +65,7 @@ TEST(GfxBuffer, LockRulesAndFailures)
     device.FailNext(GfxOp::LockVertexBuffer);
     EXPECT_EQ(buffer->Lock(0, 0, &data, 0), kGfxInvalidCall);
     EXPECT_FALSE(buffer->IsLocked());
-    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), kGfxOk); // only the next lock failed
+    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), kOk); // only the next lock failed
     buffer->Unlock();
 
     device.FailNext(GfxOp::CreateIndexBuffer);
@@ -106,8 +105,8 @@ TEST(GfxDevice, LostAndResetFollowThePools)
     dynamic->Release();
     EXPECT_EQ(device.Reset(), kGfxInvalidCall); // effect not told of the loss
     effect->OnLostDevice();
-    EXPECT_EQ(device.Reset(), kGfxOk);
-    EXPECT_EQ(device.TestCooperativeLevel(), kGfxOk);
+    EXPECT_EQ(device.Reset(), kOk);
+    EXPECT_EQ(device.TestCooperativeLevel(), kOk);
     EXPECT_EQ(device.GetRenderState(RenderState::Lighting), 0u); // reset drops the states
     effect->OnResetDevice();
     EXPECT_EQ(effect->GetLostCount(), 1u);
@@ -141,7 +140,7 @@ TEST(GfxDevice, DrawsKeepTheirVerticesAndIndices)
     Device device;
     VertexBuffer* vertices = MakeVertexBuffer(device, 4 * 4);
     IndexBuffer* indices = nullptr;
-    ASSERT_EQ(device.CreateIndexBuffer(6 * 2, 0, Format::Index16, Pool::Managed, &indices), kGfxOk);
+    ASSERT_EQ(device.CreateIndexBuffer(6 * 2, 0, Format::Index16, Pool::Managed, &indices), kOk);
     void* data = nullptr;
     vertices->Lock(0, 0, &data, 0);
     const uint32_t values[4] = {10, 11, 12, 13};
@@ -157,14 +156,14 @@ TEST(GfxDevice, DrawsKeepTheirVerticesAndIndices)
 
     EXPECT_EQ(device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 1, 3, 0, 2),
               kGfxInvalidCall); // outside a scene
-    ASSERT_EQ(device.BeginScene(), kGfxOk);
+    ASSERT_EQ(device.BeginScene(), kOk);
     EXPECT_EQ(device.BeginScene(), kGfxInvalidCall);
-    ASSERT_EQ(device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 1, 3, 0, 2), kGfxOk);
+    ASSERT_EQ(device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 1, 3, 0, 2), kOk);
     EXPECT_EQ(device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 1, 3, 2, 2),
               kGfxInvalidCall); // indices past the buffer
     EXPECT_EQ(device.DrawPrimitive(PrimitiveType::TriangleList, 2, 1), kGfxInvalidCall);
-    ASSERT_EQ(device.DrawPrimitive(PrimitiveType::LineList, 2, 1), kGfxOk);
-    EXPECT_EQ(device.EndScene(), kGfxOk);
+    ASSERT_EQ(device.DrawPrimitive(PrimitiveType::LineList, 2, 1), kOk);
+    EXPECT_EQ(device.EndScene(), kOk);
 
     ASSERT_EQ(device.Draws().size(), 2u);
     const DrawRecord& indexed = device.Draws()[0];
@@ -206,7 +205,7 @@ TEST(GfxDevice, KeepsStatesAsCurrentValuesAndAsLog)
     EXPECT_EQ(device.GetSamplerState(1, SamplerState::MagFilter), gfxval::kFilterLinear);
     EXPECT_EQ(device.GetSamplerState(0, SamplerState::MagFilter), 0u);
     Light read;
-    ASSERT_EQ(device.GetLight(3, read), kGfxOk);
+    ASSERT_EQ(device.GetLight(3, read), kOk);
     EXPECT_EQ(read, light);
     EXPECT_TRUE(device.IsLightEnabled(3));
     EXPECT_FALSE(device.IsLightEnabled(2));

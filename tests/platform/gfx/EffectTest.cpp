@@ -32,7 +32,7 @@ technique Full { pass P0 {} pass P1 {} }
 Effect* Compile(Device& device, const std::string& text, EffectPool* pool = nullptr)
 {
     Effect* effect = nullptr;
-    EXPECT_EQ(CreateEffect(device, text.data(), text.size(), pool, &effect), kGfxOk);
+    EXPECT_EQ(CreateEffect(device, text.data(), text.size(), pool, &effect), kOk);
     return effect;
 }
 
@@ -51,21 +51,21 @@ TEST(GfxEffect, FindsParametersAndTechniquesByName)
               "VIEWPROJECTION");
 
     EffectHandle first = nullptr, second = nullptr, third = nullptr;
-    ASSERT_EQ(effect->FindNextValidTechnique(nullptr, &first), kGfxOk);
+    ASSERT_EQ(effect->FindNextValidTechnique(nullptr, &first), kOk);
     EXPECT_EQ(effect->GetTechniqueName(first), "Fast");
     effect->FindNextValidTechnique(first, &second);
     EXPECT_EQ(second, effect->GetTechniqueByName("Full"));
     effect->FindNextValidTechnique(second, &third);
     EXPECT_EQ(third, nullptr);
 
-    ASSERT_EQ(effect->SetTechnique(second), kGfxOk);
+    ASSERT_EQ(effect->SetTechnique(second), kOk);
     uint32_t passes = 0;
-    ASSERT_EQ(effect->Begin(&passes), kGfxOk);
+    ASSERT_EQ(effect->Begin(&passes), kOk);
     EXPECT_EQ(passes, 2u);
     EXPECT_EQ(effect->BeginPass(2), kGfxInvalidCall);
-    EXPECT_EQ(effect->BeginPass(1), kGfxOk);
-    EXPECT_EQ(effect->EndPass(), kGfxOk);
-    EXPECT_EQ(effect->End(), kGfxOk);
+    EXPECT_EQ(effect->BeginPass(1), kOk);
+    EXPECT_EQ(effect->EndPass(), kOk);
+    EXPECT_EQ(effect->End(), kOk);
     effect->Release();
 }
 

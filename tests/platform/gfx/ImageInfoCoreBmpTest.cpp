@@ -43,7 +43,7 @@ TEST(ImageInfoCoreBmpTest, CompleteCoreHeaderBmpIsRead)
     // Four rows of 12 bytes.
     const std::vector<uint8_t> file = CoreHeaderBmp(4, 4, 48);
     ImageInfo info;
-    ASSERT_EQ(ReadImageInfo(file.data(), file.size(), info), plat::kGfxOk);
+    ASSERT_EQ(ReadImageInfo(file.data(), file.size(), info), plat::kOk);
     EXPECT_EQ(info.width, 4u);
     EXPECT_EQ(info.height, 4u);
     EXPECT_EQ(info.type, plat::ImageFileType::Bmp);

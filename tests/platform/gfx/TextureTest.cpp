@@ -68,7 +68,7 @@ TEST(GfxImageInfo, RecognisesEachFileKind)
     for (const auto& c : cases)
     {
         ImageInfo info;
-        ASSERT_EQ(ReadImageInfo(c.bytes.data(), c.bytes.size(), info), kGfxOk)
+        ASSERT_EQ(ReadImageInfo(c.bytes.data(), c.bytes.size(), info), kOk)
             << static_cast<int>(c.type);
         EXPECT_EQ(info.type, c.type);
         EXPECT_EQ(info.width, c.width);
@@ -122,7 +122,7 @@ TEST(GfxTexture, DefaultSizesRoundUpToPowersOfTwo)
     Device device;
     const std::string png = ReadFixture("rgba5x3.png");
     Texture* texture = nullptr;
-    ASSERT_EQ(CreateTextureFromFileInMemory(device, png.data(), png.size(), {}, &texture), kGfxOk);
+    ASSERT_EQ(CreateTextureFromFileInMemory(device, png.data(), png.size(), {}, &texture), kOk);
     uint32_t w = 0, h = 0;
     texture->GetLevelSize(0, w, h);
     EXPECT_EQ(w, 8u);
@@ -142,8 +142,7 @@ TEST(GfxTexture, DefaultSizesRoundUpToPowersOfTwo)
     exact.width = exact.height = kDefaultNonPow2;
     exact.mipLevels = 1;
     exact.pool = Pool::Default;
-    ASSERT_EQ(CreateTextureFromFileInMemory(device, png.data(), png.size(), exact, &texture),
-              kGfxOk);
+    ASSERT_EQ(CreateTextureFromFileInMemory(device, png.data(), png.size(), exact, &texture), kOk);
     texture->GetLevelSize(0, w, h);
     EXPECT_EQ(w, 5u);
     EXPECT_EQ(h, 3u);
@@ -159,7 +158,7 @@ TEST(GfxTexture, CubesAndFailures)
     const std::string cube = Dds(4, 4, 0, kDxt5, true, 96);
     Texture* texture = nullptr;
     ASSERT_EQ(CreateCubeTextureFromFileInMemory(device, cube.data(), cube.size(), {}, &texture),
-              kGfxOk);
+              kOk);
     EXPECT_TRUE(texture->IsCube());
     EXPECT_EQ(texture->GetFormat(), Format::Dxt5);
     LockedRect rect;
@@ -173,10 +172,10 @@ TEST(GfxTexture, CubesAndFailures)
     EXPECT_EQ(CreateTextureFromFileInMemory(device, tga.data(), 10, {}, &texture), kGfxInvalidData);
     EXPECT_EQ(device.LiveResourceCount(), 0u);
 
-    ASSERT_EQ(device.CreateTexture(4, 2, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture), kGfxOk);
-    ASSERT_EQ(texture->LockRect(0, rect, 0), kGfxOk);
+    ASSERT_EQ(device.CreateTexture(4, 2, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture), kOk);
+    ASSERT_EQ(texture->LockRect(0, rect, 0), kOk);
     EXPECT_EQ(rect.pitch, 16u);
     EXPECT_EQ(texture->LockRect(0, rect, 0), kGfxInvalidCall);
-    EXPECT_EQ(texture->UnlockRect(0), kGfxOk);
+    EXPECT_EQ(texture->UnlockRect(0), kOk);
     texture->Release();
 }
