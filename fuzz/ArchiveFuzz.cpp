@@ -5,13 +5,12 @@
 #include "core/PFileReader.h"
 #include "core/PResult.h"
 #include "core/PScramble.h"
+#include "fuzz/FuzzTempFile.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -41,16 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* archive = data + 8;
     const size_t archiveSize = size - 8;
 
-    static const std::string path = "/tmp/brelock_archive_fuzz_" + std::to_string(::getpid());
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    static const FuzzTempFile file("archive");
+    if (!file.Write(archive, archiveSize))
         return 0;
-    std::fwrite(archive, 1, archiveSize, out);
-    std::fclose(out);
 
     std::vector<CPArchiveRecord>& table = GetArchiveTable();
     table.assign(1, CPArchiveRecord{});
-    table[0].archivePath = path;
+    table[0].archivePath = file.path;
     table[0].entries[kEntryName] = CPArchiveEntry{offset, length};
 
     CPFileReader reader(kEntryName);

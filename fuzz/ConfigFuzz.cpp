@@ -5,14 +5,13 @@
 #include "core/PConfig.h"
 #include "core/PDator.h"
 #include "core/PSettings.h"
+#include "fuzz/FuzzTempFile.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -86,16 +85,13 @@ std::string WithKey(const std::string& line)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CPConfig* config = new CPConfig;
-    static const std::string path = "/tmp/brelock_config_fuzz_" + std::to_string(::getpid());
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    static const FuzzTempFile file("config");
+    if (!file.Write(data, size))
         return 0;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    const std::string text(reinterpret_cast<const char*>(data), size);
 
     cfg::ResetToDefaults();
-    config->Load(path);
+    config->Load(file.path);
     const std::vector<std::string> loaded = Values(*config);
 
     cfg::ResetToDefaults();

@@ -1,15 +1,14 @@
 // Music files as the playback graph renders them: a WAVE file's length comes from its header,
 // any other file's from its size. The input is written to disk and rendered.
+#include "fuzz/FuzzTempFile.h"
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/MusicGraph.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -27,16 +26,13 @@ bool LooksLikeWave(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/brelock_music_fuzz_" + std::to_string(::getpid());
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    static const FuzzTempFile file("music");
+    if (!file.Write(data, size))
         return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
 
     std::unique_ptr<plat::MusicGraph> graph = plat::MusicGraph::Create();
     Check(graph != nullptr);
-    const int32_t rendered = graph->RenderFile(path);
+    const int32_t rendered = graph->RenderFile(file.path);
     const bool wave = LooksLikeWave(data, size);
     if (!wave)
         Check(size == 0 ? rendered == plat::kMusicUnsupportedStream

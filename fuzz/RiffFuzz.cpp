@@ -1,14 +1,13 @@
 // RIFF chunk walks over arbitrary bytes, held in memory and read from disk: every chunk is
 // entered (forms down to a fixed depth), partly read and left, searching by id, form or not
 // at all as the first byte says. Both readers must see the same chunks and the same bytes.
+#include "fuzz/FuzzTempFile.h"
 #include "platform/audio/RiffFile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -111,13 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(memory != nullptr);
     const Trace inMemory = WalkFile(*memory, pattern);
 
-    static const std::string path = "/tmp/brelock_riff_fuzz_" + std::to_string(::getpid());
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    static const FuzzTempFile file("riff");
+    if (!file.Write(data, size))
         return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-    std::unique_ptr<plat::RiffFile> disk = plat::RiffFile::OpenRead(path);
+    std::unique_ptr<plat::RiffFile> disk = plat::RiffFile::OpenRead(file.path);
     if (!disk)
         return 0;
     Check(WalkFile(*disk, pattern) == inMemory);
