@@ -94,6 +94,8 @@ int64_t RiffFile::Read(void* dest, uint32_t count)
     if (position >= memory.size())
         return 0;
     const uint64_t got = std::min<uint64_t>(count, memory.size() - position);
+    if (got == 0)
+        return 0; // nothing to copy, and dest may be null
     std::memcpy(dest, memory.data() + position, got);
     position += got;
     return int64_t(got);

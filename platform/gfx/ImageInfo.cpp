@@ -112,21 +112,55 @@ uint32_t BigEndian16(const uint8_t* p)
 
 // The decoder trusts the counts of a Huffman table and writes past its arrays when they add
 // up to more than 256 codes, so every table in every segment is checked first.
-bool HuffmanTablesSound(const uint8_t* d, size_t size, size_t begin, size_t end)
+// Checks a table segment's code counts and notes which tables it defines: bit 4 x class +
+// id of `defined` (class 0 for DC, 1 for AC; ids 0 to 3).
+bool HuffmanTablesSound(const uint8_t* d, size_t size, size_t begin, size_t end,
+                        uint32_t& defined)
 {
     size_t at = begin;
     while (at < end)
     {
         if (end - at < 17)
             return false;
+        const uint32_t tableClass = d[at] >> 4;
+        const uint32_t id = d[at] & 0x0Fu;
+        if (tableClass > 1 || id > 3)
+            return false;
         uint32_t codes = 0;
         for (size_t i = 1; i <= 16; ++i)
             codes += d[at + i];
         if (codes > 256 || end - at - 17 < codes)
             return false;
+        defined |= 1u << (tableClass * 4 + id);
         at += 17 + codes;
     }
     return at == end && end <= size;
+}
+
+// The decoder never clears its tables, so a scan that names a table no segment defined
+// would decode with whatever memory held. A scan that codes DC values (spectral start 0)
+// needs its DC tables, one that codes AC values (spectral end above 0) its AC tables.
+bool ScanTablesDefined(const uint8_t* d, size_t begin, size_t end, uint32_t defined)
+{
+    if (begin >= end)
+        return false;
+    const size_t components = d[begin];
+    const size_t spectral = begin + 1 + 2 * components;
+    if (spectral + 2 > end)
+        return false;
+    const bool codesDc = d[spectral] == 0;
+    const bool codesAc = d[spectral + 1] > 0;
+    for (size_t i = 0; i < components; ++i)
+    {
+        const uint8_t tables = d[begin + 2 + 2 * i];
+        const uint32_t dc = tables >> 4;
+        const uint32_t ac = tables & 0x0Fu;
+        if (codesDc && (dc > 3 || !(defined & (1u << dc))))
+            return false;
+        if (codesAc && (ac > 3 || !(defined & (1u << (4 + ac)))))
+            return false;
+    }
+    return true;
 }
 
 // The decoder takes any run of 0xFF bytes before the start-of-image marker.
@@ -144,6 +178,7 @@ size_t JpegStart(const uint8_t* d, size_t size)
 bool JpegSegmentsSound(const uint8_t* d, size_t size)
 {
     size_t at = JpegStart(d, size);
+    uint32_t defined = 0;
     while (at + 1 < size)
     {
         if (d[at] != 0xFF)
@@ -166,7 +201,9 @@ bool JpegSegmentsSound(const uint8_t* d, size_t size)
         const size_t length = BigEndian16(d + at + 2);
         if (length < 2 || at + 2 + length > size)
             return false;
-        if (marker == 0xC4 && !HuffmanTablesSound(d, size, at + 4, at + 2 + length))
+        if (marker == 0xC4 && !HuffmanTablesSound(d, size, at + 4, at + 2 + length, defined))
+            return false;
+        if (marker == 0xDA && !ScanTablesDefined(d, at + 4, at + 2 + length, defined))
             return false;
         at += 2 + length;
         if (marker != 0xDA)
