@@ -3,36 +3,49 @@
 #include <memory>
 #include <string>
 
-// What the render manager needs of a level's dynamic sky: load it from its skyscape file
-// once, then update it once a frame. The sky module supplies the implementation by
-// installing a factory; until one is installed there is no sky and the render manager
-// runs without one.
-class IPSkyscape
+// The level's dynamic sky as the render manager and the race see it. This class is the empty
+// sky (no dome, layers, clouds or weather): it keeps the name of the skyscape it was given and
+// does nothing each frame. The sky module derives the full sky from it and installs a factory,
+// so that the render manager builds that one instead.
+class CPSky
 {
   public:
-    virtual ~IPSkyscape() = default;
+    CPSky() = default;
+    virtual ~CPSky() = default;
+    CPSky(const CPSky&) = delete;
+    CPSky& operator=(const CPSky&) = delete;
+
     // The skyscape file name ("skyscape%d.txt"); the caller examines no result.
-    virtual void Load(const std::string& fileName) = 0;
+    virtual void Load(const std::string& fileName) { skyscapeName = fileName; }
     // The whole frame's sky work, with the frame step in seconds.
-    virtual void Update(float frameStep) = 0;
+    virtual void Update(float /*frameStep*/) {}
+
+    const std::string& GetSkyscapeName() const { return skyscapeName; }
+
+  private:
+    std::string skyscapeName;
 };
 
-using SkyscapeFactory = std::unique_ptr<IPSkyscape> (*)();
+// The sun's position in world space, written by the sky's frame update and read by the race's
+// lens-flare step.
+inline float SunPosition[3] = {0.0f, 0.0f, 0.0f};
 
-inline SkyscapeFactory& SkyscapeFactorySlot()
+using SkyFactory = std::unique_ptr<CPSky> (*)();
+
+inline SkyFactory& SkyFactorySlot()
 {
-    static SkyscapeFactory factory = nullptr;
+    static SkyFactory factory = nullptr;
     return factory;
 }
 
-inline void SetSkyscapeFactory(SkyscapeFactory factory)
+inline void SetSkyFactory(SkyFactory factory)
 {
-    SkyscapeFactorySlot() = factory;
+    SkyFactorySlot() = factory;
 }
 
-// A new, empty sky, or null while no sky module is installed.
-inline std::unique_ptr<IPSkyscape> CreateSkyscape()
+// A new sky ready for Load: the installed module's, or the empty one while none is installed.
+inline std::unique_ptr<CPSky> CreateSky()
 {
-    SkyscapeFactory factory = SkyscapeFactorySlot();
-    return factory ? factory() : nullptr;
+    const SkyFactory factory = SkyFactorySlot();
+    return factory ? factory() : std::make_unique<CPSky>();
 }

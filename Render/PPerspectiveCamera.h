@@ -37,3 +37,7 @@ class CPPerspectiveCamera : public CPBaseCamera
     void UpdateProjection();
     void UpdateFrustum();
 };
+
+// The main view of the level's chase camera, or null while no level runs. Not counted: the
+// chase camera owns it. Sprites take their billboard basis from its inverse view.
+inline CPPerspectiveCamera* CurrentCamera = nullptr;

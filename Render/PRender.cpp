@@ -299,7 +299,7 @@ void CPRender::DrawLoadingScreen(int32_t percent)
 void CPRender::LoadSkyscape(int32_t number)
 {
     sky.reset(); // the old sky goes before the next one is built
-    sky = CreateSkyscape();
+    sky = CreateSky();
     if (sky)
         sky->Load("skyscape" + std::to_string(number) + ".txt");
 }

@@ -80,7 +80,7 @@ class CPRender
     void LoadSkyscape(int32_t number);
     // The sky's frame work; nothing without a sky.
     void UpdateSky(float frameStep);
-    IPSkyscape* GetSky() const { return sky.get(); }
+    CPSky* GetSky() const { return sky.get(); }
 
     // The blur grid is the driver's: (columns + 1) x (rows + 1) vertices and as many
     // directions.
@@ -141,7 +141,7 @@ class CPRender
     plat::Vector2* gridDirections = nullptr;
     int32_t gridColumns = 0;
     int32_t gridRows = 0;
-    std::unique_ptr<IPSkyscape> sky;
+    std::unique_ptr<CPSky> sky;
     plat::Light lastDirectionalLight{};
     plat::Texture* loadingBackground = nullptr;
     plat::Texture* loadingBar = nullptr;

@@ -280,12 +280,16 @@ namespace
 
 std::vector<std::string>* skyEvents = nullptr;
 
-class RecordingSky : public IPSkyscape
+class RecordingSky : public CPSky
 {
   public:
     RecordingSky() { skyEvents->push_back("made"); }
     ~RecordingSky() override { skyEvents->push_back("destroyed"); }
-    void Load(const std::string& fileName) override { skyEvents->push_back("load " + fileName); }
+    void Load(const std::string& fileName) override
+    {
+        CPSky::Load(fileName);
+        skyEvents->push_back("load " + fileName);
+    }
     void Update(float frameStep) override
     {
         skyEvents->push_back("update " + std::to_string(static_cast<int>(frameStep * 1000)));
@@ -298,17 +302,22 @@ TEST_F(RenderTest, LoadSkyscapeReplacesTheSky)
 {
     std::vector<std::string> events;
     skyEvents = &events;
-    render->LoadSkyscape(1); // no sky module: no sky, and no harm
     EXPECT_EQ(render->GetSky(), nullptr);
+    render->UpdateSky(0.02f); // no sky yet: no harm
+
+    // Without a sky module the level still gets a sky: the empty one, given its skyscape.
+    render->LoadSkyscape(1);
+    ASSERT_NE(render->GetSky(), nullptr);
+    EXPECT_EQ(render->GetSky()->GetSkyscapeName(), "skyscape1.txt");
     render->UpdateSky(0.02f);
 
-    SetSkyscapeFactory([]() -> std::unique_ptr<IPSkyscape>
-                       { return std::make_unique<RecordingSky>(); });
+    SetSkyFactory([]() -> std::unique_ptr<CPSky> { return std::make_unique<RecordingSky>(); });
     render->LoadSkyscape(3);
+    EXPECT_EQ(render->GetSky()->GetSkyscapeName(), "skyscape3.txt");
     render->UpdateSky(0.016f);
     render->LoadSkyscape(4);
     render.reset();
-    SetSkyscapeFactory(nullptr);
+    SetSkyFactory(nullptr);
     skyEvents = nullptr;
     const std::vector<std::string> expected = {
         "made", "load skyscape3.txt", "update 16", "destroyed",
