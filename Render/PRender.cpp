@@ -328,7 +328,7 @@ void CPRender::UpdateScreenGrid(float viewFactor)
     for (int32_t r = 0; r <= gridRows; ++r)
         for (int32_t c = 0; c <= gridColumns; ++c)
         {
-            const size_t index = static_cast<size_t>(r) * static_cast<size_t>(gridColumns + 1) +
+            const size_t index = static_cast<size_t>(r) * (static_cast<size_t>(gridColumns) + 1) +
                                  static_cast<size_t>(c);
             const CPScreenVertex& vertex = gridVertices[index];
             gridDirections[index] = plat::Vec2Normalize(plat::Vector2{vertex.x, vertex.y} - centre);

@@ -62,6 +62,9 @@ TEST_F(TextureManagerTest, LoadsWithOptionsAndTheJpegNamesake)
     EXPECT_EQ(textures->FindTexture("wall.tga"), wall);
     EXPECT_EQ(wall->GetWidth(), 8); // 6 x 4 rounded up to powers of two
     EXPECT_EQ(wall->GetHeight(), 4);
+    CopyFixture("images/rgb6x4.jpg", "Data/Textures/abjpg"); // a short name gains "jpg" whole
+    ASSERT_NE(Get("ab")->GetTexture(), nullptr);
+    EXPECT_EQ(Get("ab")->GetTexture()->GetSourceInfo().type, plat::ImageFileType::Jpg);
 
     CPTexture* mipped = Get("a.png");
     CPTexture* single = Get("a.png,nomip");
