@@ -79,7 +79,7 @@ void InitDialog(plat::WindowHandle window)
         WebHost->Embed(frame);
 }
 
-intptr_t OnCommand(plat::WindowHandle window, int32_t id)
+void OnCommand(plat::WindowHandle window, int32_t id)
 {
     switch (id)
     {
@@ -88,15 +88,15 @@ intptr_t OnCommand(plat::WindowHandle window, int32_t id)
     case kIdStartWindowed:
     case kIdStartFullScreen:
         plat::EndDialog(window, id);
-        return 1;
+        break;
     case kIdGameSettings:
         OpenReportingFailure(kSettingsTool);
-        return 1;
+        break;
     case kIdReadme:
         plat::ShellOpen(kReadmeFile);
-        return 1;
+        break;
     default:
-        return 0;
+        break;
     }
 }
 } // namespace
@@ -114,15 +114,19 @@ intptr_t LauncherDialogProc(plat::WindowHandle window, uint32_t message, uintptr
     {
     case plat::kMsgClose:
         plat::EndDialog(window, kIdExit);
-        return 1;
+        break;
     case plat::kMsgInitDialog:
         InitDialog(window);
-        return 1; // the focus goes to the first tab stop, "Start Game"
+        break;
     case plat::kMsgCommand:
-        return OnCommand(window, plat::CommandId(wParam));
+        OnCommand(window, plat::CommandId(wParam));
+        break;
     default:
         return 0;
     }
+    // Its answer to the initialisation (0) leaves every control without the focus, so
+    // Enter and Escape reach the procedure as the ids 1 and 2 until Tab or a click.
+    return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
 void OpenReportingFailure(const std::string& target)
