@@ -3,6 +3,7 @@
 #include "Sound/PSoundErrors.h"
 #include "Sound/PVolumeLaw.h"
 #include "core/PResult.h"
+#include "core/PTaskManager.h"
 #include "platform/audio/AudioResult.h"
 #include "platform/fs/Path.h"
 
@@ -54,6 +55,10 @@ int32_t CPMusic::Play(const std::string& trackName, int32_t loopFlag)
 {
     ReleaseGraph();
     playing = false;
+    // The discarded track ends the run it belonged to, so the next start is not refused as
+    // already running.
+    if (IsRunning())
+        IPProcess::Stop();
     name = trackName;
     const std::string path = "Data\\Music\\" + trackName;
     loop = loopFlag;
@@ -74,7 +79,19 @@ int32_t CPMusic::Play(const std::string& trackName, int32_t loopFlag)
     }
     playing = true;
     SetVolume(volume);
+    // Nobody starts a looping track (its script function does not), yet it must play and
+    // come round again: the player runs itself as a process to watch for the end.
+    if (loop)
+        StartSelf();
     return rendered;
+}
+
+void CPMusic::StartSelf()
+{
+    if (CPTaskManager* tasks = GetTaskManager())
+        tasks->AddTask(CPRef(this));
+    else
+        Start();
 }
 
 int32_t CPMusic::SetVolume(float newVolume)

@@ -8,8 +8,8 @@
 #include <string>
 
 // The music player: one track from "Data\Music" at a time. Play prepares a track; the process
-// start runs it, each step watches for its end (starting it again when looping) and the
-// process stop ends it.
+// start runs it (a looping track starts itself), each step watches for its end (starting it
+// again when looping) and the process stop ends it.
 class CPMusic : public IPProcess
 {
   public:
@@ -38,6 +38,8 @@ class CPMusic : public IPProcess
     plat::MusicGraph* GetGraph() const { return graph.get(); }
 
   private:
+    void StartSelf();
+
     std::unique_ptr<plat::MusicGraph> graph;
     int32_t loop = 0;
     std::string name;

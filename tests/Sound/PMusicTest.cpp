@@ -1,4 +1,5 @@
 #include "Sound/PMusic.h"
+#include "core/PTaskManager.h"
 #include "platform/audio/AudioResult.h"
 #include "tests/Sound/SoundTestSupport.h"
 
@@ -31,10 +32,10 @@ class MusicTest : public soundtest::GameFolderTest
 TEST_F(MusicTest, PreparesTheTrackAtTheStoredVolume)
 {
     EXPECT_EQ(music.SetVolume(0.5f), 0) << "no track yet: the volume is only stored";
-    ASSERT_EQ(music.Play("theme.WAV", 1), plat::kOk);
+    ASSERT_EQ(music.Play("theme.WAV", 0), plat::kOk);
     EXPECT_TRUE(music.IsPlaying());
     EXPECT_EQ(music.GetName(), "theme.WAV");
-    EXPECT_EQ(music.GetLoop(), 1);
+    EXPECT_EQ(music.GetLoop(), 0);
     EXPECT_EQ(Volume(music), -437);
     EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Stopped) << "Play does not run it";
 
@@ -102,7 +103,9 @@ TEST_F(MusicTest, ProcessPlaysOnceOrLoops)
     EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Stopped);
 
     ASSERT_EQ(music.Play("theme.wav", 1), plat::kOk);
-    ASSERT_TRUE(music.Start());
+    EXPECT_EQ(music.GetLoop(), 1);
+    EXPECT_TRUE(music.IsRunning()) << "a looping track starts itself";
+    EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Running);
     now += 2000;
     music.Update();
     EXPECT_TRUE(music.IsRunning());
@@ -127,4 +130,38 @@ TEST_F(MusicTest, PathLongerThanTheLimitIsNotRendered)
     EXPECT_EQ(music.Play(std::string(248, 'x'), 0), plat::kOk);
     EXPECT_EQ(music.Play(std::string(249, 'x'), 0), 0);
     EXPECT_FALSE(music.IsPlaying());
+}
+
+TEST_F(MusicTest, ScriptOrderOfCallsPlaysEveryTrack)
+{
+    // Scripts prepare a single-play track and then add the player as a task; a looping track
+    // is only prepared.
+    CPTaskManager tasks;
+    SetTaskManager(&tasks);
+    ASSERT_EQ(music.Play("theme.wav", 0), plat::kOk);
+    ASSERT_TRUE(tasks.AddTask(CPRef(&music)));
+    now += 500;
+    tasks.RunFrame();
+
+    ASSERT_EQ(music.Play("theme.wav", 0), plat::kOk);
+    EXPECT_TRUE(tasks.AddTask(CPRef(&music))) << "a new track is not refused as running";
+    EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Running);
+    EXPECT_EQ(tasks.GetCount(), 1u);
+
+    ASSERT_EQ(music.Play("theme.wav", 1), plat::kOk);
+    EXPECT_TRUE(tasks.IsListed(&music));
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        now += 1000;
+        tasks.RunFrame();
+    }
+    EXPECT_TRUE(music.IsRunning());
+    EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Running);
+    EXPECT_EQ(music.GetGraph()->GetPosition(), 1000u) << "came round twice";
+
+    music.Stop();
+    tasks.RunFrame();
+    EXPECT_FALSE(tasks.IsListed(&music));
+    EXPECT_EQ(music.GetGraph()->State(), plat::MusicState::Stopped);
+    SetTaskManager(nullptr);
 }
