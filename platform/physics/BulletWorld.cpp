@@ -4,7 +4,6 @@
 #include "platform/physics/Simulator.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace plat::physics
@@ -52,7 +51,7 @@ void GroundPatch::Clear()
 {
     entries.clear();
     bounds.clear();
-    materials.clear();
+    faces.clear();
     widestX = 0.0f;
     sharedMaterial = 0;
 }
@@ -126,11 +125,15 @@ bool GroundPatch::Assign(const GroundQueryResult& result, bool& changed)
         low.setMin(itemLow);
         high.setMax(itemHigh);
         widestX = std::max(widestX, item.box.high[0] - item.box.low[0]);
-        if (materials.empty())
+        if (faces.empty())
             sharedMaterial = item.entry.material;
         else if (item.entry.material != sharedMaterial)
             sharedMaterial = -1;
-        materials.emplace_back(index, item.entry.material);
+        const btVector3* corner = item.entry.corners;
+        btVector3 normal = (corner[1] - corner[0]).cross(corner[2] - corner[0]);
+        const btScalar area = normal.length();
+        normal = area > 0.0f && std::isfinite(area) ? normal / area : btVector3(0, 0, 0);
+        faces.push_back({index, item.entry.material, normal});
         items.push_back(item);
     }
 
@@ -144,13 +147,25 @@ bool GroundPatch::Assign(const GroundQueryResult& result, bool& changed)
     return !entries.empty();
 }
 
+const GroundPatch::Face* GroundPatch::FindFace(int triangleIndex) const
+{
+    const auto it = std::lower_bound(faces.begin(), faces.end(), triangleIndex,
+                                     [](const Face& face, int index) { return face.index < index; });
+    return it != faces.end() && it->index == triangleIndex ? &*it : nullptr;
+}
+
 int32_t GroundPatch::MaterialOf(int triangleIndex) const
 {
     if (sharedMaterial >= 0)
         return sharedMaterial;
-    const auto it = std::lower_bound(materials.begin(), materials.end(),
-                                     std::make_pair(triangleIndex, INT32_MIN));
-    return it != materials.end() && it->first == triangleIndex ? it->second : 0;
+    const Face* face = FindFace(triangleIndex);
+    return face != nullptr ? face->material : 0;
+}
+
+btVector3 GroundPatch::FaceNormalOf(int triangleIndex) const
+{
+    const Face* face = FindFace(triangleIndex);
+    return face != nullptr ? face->normal : btVector3(0, 0, 0);
 }
 
 void GroundPatch::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,

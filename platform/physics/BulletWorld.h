@@ -42,6 +42,8 @@ class GroundPatch : public btConcaveShape
     // Tells in changed whether the triangles differ from the last answer's.
     bool Assign(const GroundQueryResult& result, bool& changed);
     int32_t MaterialOf(int triangleIndex) const;
+    // Unit normal of a taken triangle's face; zero for a triangle without area or one not taken.
+    btVector3 FaceNormalOf(int triangleIndex) const;
 
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
                              const btVector3& aabbMax) const override;
@@ -65,13 +67,21 @@ class GroundPatch : public btConcaveShape
         float high[3];
     };
 
+    struct Face
+    {
+        int32_t index;
+        int32_t material;
+        btVector3 normal;
+    };
+
     bool SameAnswer(const GroundQueryResult& result) const;
+    const Face* FindFace(int triangleIndex) const;
     void Clear();
 
     std::vector<Entry> entries;                         // by the low x of their bounds
     std::vector<Bounds> bounds;                         // one per entry
     float widestX = 0.0f;                               // of all entries' bounds
-    std::vector<std::pair<int32_t, int32_t>> materials; // triangle index, material; sorted
+    std::vector<Face> faces; // by triangle index
     int32_t sharedMaterial = 0; // the material of every entry, or -1 when they differ
     std::vector<int32_t> lastCandidates;
     GroundQueryResult lastAnswer;

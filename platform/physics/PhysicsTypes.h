@@ -96,7 +96,8 @@ using GroundQueryCallback = std::function<void(const Vector3& minBound, const Ve
 
 // One reported contact. bodyB is null for the ground. When either side has material 1 (a car)
 // it is body A. The relative velocity is that of A's contact point minus B's, taken before the
-// step resolved the contact; the normal is a unit vector pointing from B towards A.
+// step resolved the contact; the normal is a unit vector pointing from B towards A (against a
+// ground triangle's face, the face's own normal, so level ground gives exactly (0, 0, 1)).
 struct CollisionInfo
 {
     Body* bodyA = nullptr;

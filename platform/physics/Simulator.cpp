@@ -14,6 +14,9 @@ namespace
 
 // Contact points closer than this count as touching when reporting.
 constexpr btScalar kTouchDistance = 0.01f;
+// A ground contact whose normal lies within about 2.5 degrees of its triangle's face normal
+// reports the face normal itself.
+constexpr btScalar kFaceNormalCos = 0.999f;
 
 struct Side
 {
@@ -35,6 +38,21 @@ int32_t MaterialOf(const Side& side, int index)
     if (index >= 0 && index < static_cast<int>(owners.size()))
         return owners[index]->GetMaterialIndex();
     return owners.size() == 1 ? owners[0]->GetMaterialIndex() : 0;
+}
+
+// Bullet's normals against a triangle's face carry a little noise; reporting the face's own
+// normal lets a callback tell a contact with level ground exactly.
+btVector3 ContactNormal(const btManifoldPoint& point, const Side& side0, const Side& side1)
+{
+    const btVector3& normal = point.m_normalWorldOnB;
+    if (!side0.ground && !side1.ground)
+        return normal;
+    const Side& ground = side0.ground ? side0 : side1;
+    const int index = side0.ground ? point.m_index0 : point.m_index1;
+    btVector3 face = ground.body->Parts().groundPatch.FaceNormalOf(index);
+    if (face.dot(normal) < 0.0f)
+        face = -face;
+    return face.dot(normal) >= kFaceNormalCos ? face : normal;
 }
 
 btVector3 PointVelocity(const Side& side, const btVector3& point)
@@ -348,7 +366,7 @@ void Simulator::BeforeSolve()
         info.worldContactPointB = FromBt(point.getPositionWorldOnB());
         info.relativeSpeed = FromBt(PointVelocity(side0, point.getPositionWorldOnA()) -
                                     PointVelocity(side1, point.getPositionWorldOnB()));
-        info.collisionNormal = Vec3Normalize(FromBt(point.m_normalWorldOnB));
+        info.collisionNormal = Vec3Normalize(FromBt(ContactNormal(point, side0, side1)));
         if (side0.ground)
             Swap(info);
         else if (!side1.ground && info.materialIdB == 1 && info.materialIdA != 1)

@@ -96,6 +96,33 @@ TEST_F(KitCollisionTest, GroundContactReportHasTheBodyAsAAndTheGroundAsB)
     EXPECT_NEAR(info.worldContactPointB.z, 0.0f, 0.02f);
 }
 
+TEST_F(KitCollisionTest, GroundContactNormalIsTheTrianglesFaceNormal)
+{
+    // Level ground must report exactly (0, 0, 1): a callback tells a flat landing by it.
+    const float slopes[] = {0.0f, 0.2f};
+    for (const float slope : slopes)
+    {
+        SetUp();
+        for (Vector4& v : ground.vertices)
+            v.z = slope * v.x;
+        sim->GetCollisionTable().Set(0, kGroundCollisionId, kResponseImpulseCallback);
+        // Clear of the ground's diagonal edge, where Bullet may push sideways.
+        RigidBody* body = Box({10, -20, 1.2f + slope * 10}, {1, 1, 1}, 1);
+        body->SetRotation(NormalizeRotation({0.01f, 0.02f, 0.3f, 1}));
+        body->SetVelocity({0, 0, -3});
+        Run(30);
+        ASSERT_FALSE(reports.empty()) << "slope " << slope;
+        const Vector3 face = Vec3Normalize(Vector3{-slope, 0, 1});
+        for (const CollisionInfo& info : reports)
+        {
+            if (slope == 0.0f)
+                EXPECT_EQ(info.collisionNormal, (Vector3{0, 0, 1}));
+            else
+                ExpectNear(info.collisionNormal, face, 1e-6f);
+        }
+    }
+}
+
 TEST_F(KitCollisionTest, CarIsBodyAWhicheverWayBulletPairsThem)
 {
     for (const bool carFirst : {true, false})
