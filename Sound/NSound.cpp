@@ -207,9 +207,11 @@ void CNSound::SetFrequencyScale(float factor)
 {
     if (!buffer)
         return;
-    // A factor that does not give a frequency at all is passed on as one the device refuses.
-    const double hertz = std::trunc(double(baseFrequency) * factor);
-    const bool representable = std::isfinite(hertz) && hertz >= 0.0 && hertz <= double(UINT32_MAX);
+    // The product is a float, as the factor is: 8000 x 0.501 gives 4008 Hz, where a double
+    // product of the same float factor falls just short. A factor that does not give a
+    // frequency at all is passed on as one the device refuses.
+    const float hertz = std::trunc(float(baseFrequency) * factor);
+    const bool representable = std::isfinite(hertz) && hertz >= 0.0f && hertz < 4294967296.0f;
     const int32_t set = buffer->SetFrequency(representable ? uint32_t(hertz) : UINT32_MAX);
     if (Failed(set))
         ReportSoundError(kSource, __LINE__, set);

@@ -185,6 +185,8 @@ TEST_F(NSoundTest, FrequencyScaleLastsUntilTheNextPlay)
     EXPECT_EQ(Frequency(*sound), 16000u);
     sound->SetFrequencyScale(0.33f);
     EXPECT_EQ(Frequency(*sound), 2640u);
+    sound->SetFrequencyScale(0.501f);
+    EXPECT_EQ(Frequency(*sound), 4008u) << "the product is formed in float";
     ASSERT_EQ(sound->Play(0, plat::kPlayLooping), plat::kOk);
     EXPECT_EQ(Frequency(*sound), 8000u);
     EXPECT_TRUE(sound->IsPlaying());
