@@ -194,3 +194,31 @@ TEST_F(GameObjectFunctions, SetPTransformationPlacesTheObjectUnderRotateThenMove
     EXPECT_EQ(wheel->GetWorldMatrix().m[3][2], 0.0f);
     Run("SetPTransformation(nil, 1, 2, 3, 4, 5, 6)"); // null object: nothing
 }
+
+TEST_F(GameObjectFunctions, SetPTransformationRollsThenPitchesThenYaws)
+{
+    struct Case
+    {
+        plat::Vector3 local;
+        const char* angles; // yaw, pitch, roll
+        plat::Vector3 world;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, "0, 0, math.pi / 2", {0, 1, 0}},                      // roll about z
+        {{0, 1, 0}, "0, math.pi / 2, 0", {0, 0, 1}},                      // pitch about x
+        {{1, 0, 0}, "0, math.pi / 2, math.pi / 2", {0, 0, 1}},            // roll before pitch
+        {{0, 1, 0}, "math.pi / 2, math.pi / 2, 0", {1, 0, 0}},            // pitch before yaw
+        {{0, 0, 1}, "math.pi / 2, math.pi / 2, math.pi / 2", {0, -1, 0}}, // all three
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.angles);
+        wheel->SetPosition(c.local);
+        wheel->UpdateTransforms();
+        Run(std::string("SetPTransformation(Wheel, 0, 0, 0, ") + c.angles + ")");
+        const plat::Matrix& world = wheel->GetWorldMatrix();
+        EXPECT_NEAR(world.m[3][0], c.world.x, 1e-5f);
+        EXPECT_NEAR(world.m[3][1], c.world.y, 1e-5f);
+        EXPECT_NEAR(world.m[3][2], c.world.z, 1e-5f);
+    }
+}
