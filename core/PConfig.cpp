@@ -3,6 +3,7 @@
 #include "core/PDator.h"
 #include "core/PSettings.h"
 #include "core/PStringUtil.h"
+#include "platform/fs/Path.h"
 
 #include <array>
 #include <cstdio>
@@ -135,7 +136,9 @@ void CPConfig::RegisterAll()
 
 void CPConfig::Load(const std::string& fileName)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "r"),
+    // Names match without regard to case, as every game file's name does.
+    const std::string path = plat::ResolvePath(fileName);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"),
                                                          std::fclose);
     if (!file)
         return;

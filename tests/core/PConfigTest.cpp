@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace
 {
@@ -149,6 +150,17 @@ TEST_F(ConfigTest, LoadsFilesOfEveryShape)
     cfg::ResetToDefaults();
     config.Load("/nonexistent/config.cfg");
     EXPECT_EQ(cfg::screenWidth, 640);
+}
+
+TEST_F(ConfigTest, FileNameMatchesWithoutRegardToCase)
+{
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("config-case-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Config.CFG", std::ios::binary) << "screenWidth=1152\n";
+    config.Load((folder / "config.cfg").string());
+    EXPECT_EQ(cfg::screenWidth, 1152);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ConfigTest, IntegerArithmeticWrapsAt32Bits)
