@@ -33,10 +33,14 @@ void ShowMessageBox(const std::string& text, const std::string& title)
         std::cerr << title << ": " << text << '\n';
         return;
     }
-    GtkWidget* box = gtk_message_dialog_new(ActiveWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+    GtkWindow* owner = ActiveWindow();
+    GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                             GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), title.c_str());
-    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
+    // A box shown before any window (or after the last one closed) would otherwise sit in the
+    // screen's corner.
+    gtk_window_set_position(GTK_WINDOW(box),
+                            owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     while (gtk_events_pending())

@@ -125,6 +125,42 @@ class SettingsWindowTest : public ::testing::Test
                  std::to_string(control.y + control.height / 2), "click", "1"});
     }
 
+    struct WindowBox
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    // Where the window is on the screen, once it has been placed there.
+    WindowBox Geometry(const std::string& window)
+    {
+        WindowBox box;
+        for (int tries = 0; tries < 100; ++tries)
+        {
+            std::stringstream shell(Xdotool({"getwindowgeometry", "--shell", window}));
+            std::string line;
+            while (std::getline(shell, line))
+            {
+                size_t equals = line.find('=');
+                if (equals == std::string::npos)
+                    continue;
+                std::string key = line.substr(0, equals);
+                int value = std::stoi(line.substr(equals + 1));
+                if (key == "X")
+                    box.x = value;
+                else if (key == "Y")
+                    box.y = value;
+                else if (key == "WIDTH")
+                    box.width = value;
+                else if (key == "HEIGHT")
+                    box.height = value;
+            }
+            if (box.width > 1)
+                return box;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return box;
+    }
+
     void PressReturn(const std::string& window)
     {
         Xdotool({"windowfocus", "--sync", window, "key", "Return"});
@@ -194,6 +230,12 @@ TEST_F(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
 
     std::string window = WaitForWindow("  Game Settings");
     ASSERT_FALSE(window.empty());
+    // The window holds the controls with the margin they keep from its left and top edges;
+    // the long description wraps within its own width instead of widening the window.
+    WindowBox box = Geometry(window);
+    EXPECT_EQ(box.width, 377);
+    EXPECT_EQ(box.height, 225);
+
     Click(window, controls["optHigh"]);
     Click(window, controls["chkLighting"]); // grey becomes ticked
     Click(window, controls["chkBloom"]);
@@ -259,6 +301,10 @@ TEST_F(SettingsWindowTest, MissingSetupIniShowsTheMessageAndNoWindow)
     std::string message = WaitForWindow("Missing file!");
     ASSERT_FALSE(message.empty());
     EXPECT_TRUE(Xdotool({"search", "--name", "^  Game Settings$"}).empty());
+    // With no window to belong to, the box sits in the middle of the 800x600 screen.
+    WindowBox box = Geometry(message);
+    EXPECT_NEAR(box.x + box.width / 2, 400, 2);
+    EXPECT_NEAR(box.y + box.height / 2, 300, 2);
     PressReturn(message);
     EXPECT_EQ(testproc::WaitExit(program, 20000), 1);
     program = -1;
