@@ -170,3 +170,33 @@ TEST(HostProgram, BadArgumentsGiveTheUsageAndStatusTwo)
         EXPECT_EQ(outcome.out, "") << arguments;
     }
 }
+
+TEST(HostProgram, FramesRunWithTheStepAsGiven)
+{
+    const char* script = "print('chunk') function OnFrame(step) print(step, GetDeltaTime()) end";
+    const std::pair<const char*, const char*> cases[] = {
+        {"--frames 0 --step 0.5 script.lua", "chunk\n"},
+        {"--frames 2 --step 0 script.lua", "chunk\n0\t0\n0\t0\n"},
+        {"--step 0.25 --frames 1 script.lua", "chunk\n0.25\t0.25\n"},
+        {"--frames 1 --step 1e-50 script.lua", "chunk\n0\t0\n"}, // below a float's reach
+    };
+    for (const auto& [arguments, wanted] : cases)
+    {
+        const Outcome outcome = RunHostProgram(script, arguments);
+        EXPECT_EQ(outcome.status, 0) << arguments << "\n" << outcome.err;
+        EXPECT_EQ(outcome.out, wanted) << arguments;
+    }
+}
+
+TEST(HostProgram, AnErrorWithoutAMessageStillStopsTheFrames)
+{
+    for (const char* thrown : {"nil", "{}", "42"})
+    {
+        const Outcome outcome = RunHostProgram(
+            std::string("function OnFrame() print('frame') error(") + thrown + ") end",
+            "--frames 3 script.lua");
+        EXPECT_EQ(outcome.status, 1) << thrown;
+        EXPECT_EQ(outcome.out, "frame\n") << thrown;
+        EXPECT_TRUE(Has(outcome.err, "stack traceback:")) << thrown << "\n" << outcome.err;
+    }
+}
