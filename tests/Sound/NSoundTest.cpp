@@ -198,6 +198,49 @@ TEST_F(NSoundTest, FrequencyScaleLastsUntilTheNextPlay)
     EXPECT_FALSE(sound->IsPlaying());
 }
 
+TEST_F(NSoundTest, PlayPassesPriorityAndLoopFlagThenStopAndRewind)
+{
+    auto sound = Make("horn.wav", 0, 8, 8000); // one second
+    ASSERT_EQ(sound->Play(3, 0), plat::kOk);
+    EXPECT_EQ(sound->GetBuffer()->LastPriority(), 3u);
+    now += 1500;
+    EXPECT_FALSE(sound->IsPlaying()) << "a single play ends with the data";
+
+    ASSERT_EQ(sound->Play(0, plat::kPlayLooping), plat::kOk);
+    now += 1500;
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(Position(*sound), 4000u);
+    EXPECT_EQ(sound->Stop(), plat::kOk);
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(Position(*sound), 4000u) << "stopping keeps the place";
+    sound->Rewind();
+    EXPECT_EQ(Position(*sound), 0u);
+}
+
+TEST_F(NSoundTest, RepeatingFillWrapsTheDataRound)
+{
+    // The data chunk claims 16 bytes; the file holds 10, or none at all.
+    for (const size_t held : {size_t(10), size_t(0)})
+    {
+        soundtest::Bytes inner;
+        inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(16);
+        inner.Raw(soundtest::Ramp(held));
+        soundtest::WriteFile(folder / "Data" / "Sounds" / "wrap.wav", soundtest::Riff(inner));
+        CNSound sound(&device, "Data\\Sounds\\wrap.wav", 0);
+        ASSERT_TRUE(sound.IsLoaded());
+
+        EXPECT_EQ(sound.FillBuffer(true), 0);
+        std::vector<uint8_t> expected = soundtest::Ramp(held);
+        if (held > 0)
+        {
+            const auto again = soundtest::Ramp(16 - held);
+            expected.insert(expected.end(), again.begin(), again.end());
+        }
+        expected.resize(16, 0x80); // nothing to repeat: silence, and no endless loop
+        EXPECT_EQ(sound.GetBuffer()->Bytes(), expected) << held;
+    }
+}
+
 TEST_F(NSoundTest, LostBufferIsRestoredRefilledAndRewound)
 {
     auto sound = Make("hit.wav", 0, 8, 8000);
