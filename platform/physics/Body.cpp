@@ -146,8 +146,19 @@ void Body::UpdateBoundingInfo()
 
 void Body::SetCollisionId(int32_t id)
 {
-    if (id >= 0 && id <= CollisionTable::kMaxId)
-        collisionId = id;
+    if (id < 0 || id > CollisionTable::kMaxId || id == collisionId)
+        return;
+    collisionId = id;
+    Refilter();
+}
+
+void Body::Refilter()
+{
+    // Bullet asks the pair filter only when two bounds start to overlap.
+    if (!parts->inWorld)
+        return;
+    RemoveFromWorld(*this);
+    AddToWorld(*this);
 }
 
 void Body::SetPos(const Vector3& position)

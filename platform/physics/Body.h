@@ -60,6 +60,8 @@ class Body
     BodyParts& Parts() const { return *parts; }
     void MarkShapeDirty() { shapeDirty = true; }
     bool IsShapeDirty() const { return shapeDirty; }
+    // Takes the body out of Bullet and back in, so that its pairs are filtered anew.
+    void Refilter();
     // Set when the body was put somewhere by hand since the last step.
     bool TakePlaced() { return std::exchange(placed, false); }
 

@@ -17,6 +17,8 @@ void CollisionTable::Set(int32_t id1, int32_t id2, int32_t response)
         return;
     const int32_t a = id1 - kMinId;
     const int32_t b = id2 - kMinId;
+    if ((responses[a * kIdCount + b] == kResponseIgnore) != (response == kResponseIgnore))
+        ++filterVersion;
     responses[a * kIdCount + b] = static_cast<uint8_t>(response);
     responses[b * kIdCount + a] = static_cast<uint8_t>(response);
 }

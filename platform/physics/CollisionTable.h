@@ -20,12 +20,15 @@ class CollisionTable
     void Set(int32_t id1, int32_t id2, int32_t response);
     // Ids out of range answer kResponseImpulse.
     int32_t Get(int32_t id1, int32_t id2) const;
+    // Changes whenever a pair starts or stops being ignored.
+    uint32_t FilterVersion() const { return filterVersion; }
 
   private:
     static constexpr int32_t kIdCount = kMaxId - kMinId + 1;
     static bool InRange(int32_t id) { return id >= kMinId && id <= kMaxId; }
 
     std::array<uint8_t, kIdCount * kIdCount> responses;
+    uint32_t filterVersion = 0;
 };
 
 } // namespace plat::physics

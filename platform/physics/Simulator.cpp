@@ -204,10 +204,14 @@ void Simulator::Advance(float step)
 void Simulator::BeforeInternalStep(float step)
 {
     KitDynamicsWorld& dynamics = world->Dynamics();
+    const bool refilter = filterVersion != collisionTable.FilterVersion();
+    filterVersion = collisionTable.FilterVersion();
     for (const auto& body : bodies)
     {
         if (body->IsShapeDirty())
             body->UpdateBoundingInfo();
+        else if (refilter)
+            body->Refilter();
     }
 
     dynamics.clearForces();

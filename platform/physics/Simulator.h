@@ -96,6 +96,7 @@ class Simulator
     Vector3 gravity;
     std::array<Material, kMaterialCount> materials;
     CollisionTable collisionTable;
+    uint32_t filterVersion = 0; // of the table, when the pairs were last filtered
     CollisionCallback collisionCallback;
     GroundQueryCallback groundQuery;
     MessageHandler messageHandler;

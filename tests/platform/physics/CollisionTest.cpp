@@ -77,6 +77,32 @@ TEST_F(KitCollisionTest, TableResponseDecidesResolvingAndReporting)
     }
 }
 
+TEST_F(KitCollisionTest, PairsAlreadyOverlappingFollowATableOrIdChange)
+{
+    // An ignored pair that overlaps must meet as soon as the table or an id lets it.
+    for (const bool changeId : {false, true})
+    {
+        MakeSimulator({0, 0, 0});
+        reports.clear();
+        sim->SetCollisionCallback([this](const CollisionInfo& info) { reports.push_back(info); });
+        sim->GetCollisionTable().Set(0, 0, kResponseIgnore);
+        sim->GetCollisionTable().Set(0, 5, kResponseImpulseCallback);
+        RigidBody* a = Box({0, 0, 0});
+        RigidBody* b = Box({0, 0, 0.8f});
+        Run(5);
+        ASSERT_TRUE(reports.empty());
+        ExpectNear(b->GetPos(), {0, 0, 0.8f}, 0.0f);
+
+        if (changeId)
+            b->SetCollisionId(5);
+        else
+            sim->GetCollisionTable().Set(0, 0, kResponseImpulseCallback);
+        Run(5);
+        EXPECT_FALSE(reports.empty()) << "id changed: " << changeId;
+        EXPECT_GT(b->GetPos().z - a->GetPos().z, 0.85f) << "pushed apart";
+    }
+}
+
 TEST_F(KitCollisionTest, GroundContactReportHasTheBodyAsAAndTheGroundAsB)
 {
     sim->GetCollisionTable().Set(0, kGroundCollisionId, kResponseImpulseCallback);
