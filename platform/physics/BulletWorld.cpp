@@ -149,8 +149,9 @@ bool GroundPatch::Assign(const GroundQueryResult& result, bool& changed)
 
 const GroundPatch::Face* GroundPatch::FindFace(int triangleIndex) const
 {
-    const auto it = std::lower_bound(faces.begin(), faces.end(), triangleIndex,
-                                     [](const Face& face, int index) { return face.index < index; });
+    const auto it =
+        std::lower_bound(faces.begin(), faces.end(), triangleIndex,
+                         [](const Face& face, int index) { return face.index < index; });
     return it != faces.end() && it->index == triangleIndex ? &*it : nullptr;
 }
 

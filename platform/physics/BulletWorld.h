@@ -78,10 +78,10 @@ class GroundPatch : public btConcaveShape
     const Face* FindFace(int triangleIndex) const;
     void Clear();
 
-    std::vector<Entry> entries;                         // by the low x of their bounds
-    std::vector<Bounds> bounds;                         // one per entry
-    float widestX = 0.0f;                               // of all entries' bounds
-    std::vector<Face> faces; // by triangle index
+    std::vector<Entry> entries; // by the low x of their bounds
+    std::vector<Bounds> bounds; // one per entry
+    float widestX = 0.0f;       // of all entries' bounds
+    std::vector<Face> faces;    // by triangle index
     int32_t sharedMaterial = 0; // the material of every entry, or -1 when they differ
     std::vector<int32_t> lastCandidates;
     GroundQueryResult lastAnswer;
