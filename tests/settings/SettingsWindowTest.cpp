@@ -1,4 +1,5 @@
 #include "tests/settings/TestProcess.h"
+#include "tests/settings/WindowClose.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,25 @@ TEST_F(SettingsWindowTest, CancelEndsAndWritesNothing)
 
     Click(window, controls["optMedium"]);
     Click(window, controls["cmdCancel"]);
+    EXPECT_EQ(testproc::WaitExit(program, 20000), 0);
+    program = -1;
+    EXPECT_EQ(ReadFile(folder / "setup.ini"), original);
+    EXPECT_FALSE(fs::exists(folder / "setup.tmp"));
+}
+
+TEST_F(SettingsWindowTest, ClosingTheWindowIsCancel)
+{
+    const std::string original = "dynamiclighting=1\r\ndividetexturesize=16\r\n";
+    std::ofstream(folder / "setup.ini", std::ios::binary) << original;
+    Start();
+    std::map<std::string, DumpedControl> controls = WaitForDump();
+    std::string window = WaitForWindow("  Game Settings");
+    ASSERT_FALSE(window.empty());
+
+    Click(window, controls["chkLighting"]);
+    Click(window, controls["optLow"]);
+    if (!testproc::RequestClose(display->Name(), window))
+        GTEST_SKIP() << "the X library is needed to close the window";
     EXPECT_EQ(testproc::WaitExit(program, 20000), 0);
     program = -1;
     EXPECT_EQ(ReadFile(folder / "setup.ini"), original);
