@@ -52,3 +52,16 @@ void CPSoundLoader::AddSound(const std::string& name, CNSound* sound)
 {
     sounds.push_back({name, sound});
 }
+
+void StopAllSounds(const CPSoundLoader* loader)
+{
+    if (loader)
+        for (const CPSoundEntry& entry : loader->GetSounds())
+            if (entry.sound)
+            {
+                entry.sound->Stop();
+                entry.sound->Rewind();
+            }
+    for (CNSound* sound : GetLiveSounds())
+        sound->Stop();
+}

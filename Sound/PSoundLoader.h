@@ -42,6 +42,10 @@ class CPSoundLoader
     std::vector<std::unique_ptr<CNSound>> made;
 };
 
+// Silences everything: stops and rewinds every listed sound of the loader (which may be null),
+// then stops every live sound. What the level's stop and the scripts' stop-all both do.
+void StopAllSounds(const CPSoundLoader* loader);
+
 // The second loader, which the shots use; made by the driver, null until then.
 CPSoundLoader* GetShotSoundLoader();
 void SetShotSoundLoader(CPSoundLoader* loader);

@@ -1,5 +1,6 @@
 #include "Sound/PSoundLoader.h"
 #include "Sound/NSound.h"
+#include "platform/audio/AudioResult.h"
 #include "tests/Sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,28 @@ TEST_F(SoundLoaderTest, ThreeDSoundsStartWithTheGameDistances)
     EXPECT_EQ(Params(placed).minDistance, 1.0f);
     EXPECT_EQ(Params(placed).maxDistance, 1000.0f);
     EXPECT_EQ(flat.As<CNSound>()->Get3DBuffer(), nullptr);
+}
+
+TEST_F(SoundLoaderTest, StopAllSilencesListedAndLiveSounds)
+{
+    CPRef listed = loader.Load("boom.wav", 0, false);
+    CPRef unlisted = loader.Load("boom.wav", 0, false);
+    loader.AddSound("boom", listed.As<CNSound>());
+    loader.AddSound("nothing", nullptr);
+    for (const CPRef& sound : {listed, unlisted})
+        ASSERT_EQ(sound.As<CNSound>()->Play(0, plat::kPlayLooping), plat::kOk);
+    now += 1; // 44 bytes a millisecond round the 8-byte loop: both cursors leave the start
+
+    StopAllSounds(&loader);
+    uint32_t position = 0;
+    listed.As<CNSound>()->GetBuffer()->GetCurrentPosition(&position);
+    EXPECT_EQ(position, 0u) << "listed sounds are rewound";
+    unlisted.As<CNSound>()->GetBuffer()->GetCurrentPosition(&position);
+    EXPECT_NE(position, 0u) << "live sounds are only stopped";
+    for (const CPRef& sound : {listed, unlisted})
+        EXPECT_FALSE(sound.As<CNSound>()->IsPlaying());
+
+    unlisted.As<CNSound>()->Play(0, 0);
+    StopAllSounds(nullptr);
+    EXPECT_FALSE(unlisted.As<CNSound>()->IsPlaying());
 }
