@@ -198,6 +198,36 @@ TEST_F(WaveFileTest, WriterRoundTripKeepsTheSampleCount)
     }
 }
 
+TEST_F(WaveFileTest, WriterKeepsTheExtraBytesOfOtherFormats)
+{
+    plat::WaveFormat format;
+    format.formatTag = 2;
+    format.channels = 1;
+    format.samplesPerSec = 8000;
+    format.avgBytesPerSec = 8000;
+    format.blockAlign = 1;
+    format.bitsPerSample = 8;
+    format.extra = {0xAB, 0xCD, 0xEF}; // an odd count: the chunk gets a pad byte
+    const std::vector<uint8_t> samples = soundtest::Ramp(3);
+    {
+        CPWaveFile writer;
+        ASSERT_EQ(writer.Open("Other.wav", &format, kWaveModeWrite), plat::kOk);
+        uint32_t wrote = 0;
+        ASSERT_EQ(writer.Write(samples.data(), 3, &wrote), plat::kOk);
+    } // closing on destruction finishes the file
+    const std::vector<uint8_t> expected =
+        soundtest::Riff(Bytes()
+                            .Chunk("fmt ", FormatBody(2, 1, 8000, 8, {3, 0, 0xAB, 0xCD, 0xEF}))
+                            .Chunk("fact", Bytes().U32(3).data)
+                            .Chunk("data", samples));
+    EXPECT_EQ(soundtest::ReadFile(folder / "Other.wav"), expected);
+
+    CPWaveFile reader;
+    ASSERT_EQ(reader.Open("other.wav", nullptr, kWaveModeRead), plat::kOk);
+    EXPECT_EQ(reader.GetFormat()->extra, format.extra);
+    EXPECT_EQ(ReadAll(reader, 8), samples);
+}
+
 TEST_F(WaveFileTest, FailedWriteLeavesTheOldFile)
 {
     plat::WaveFormat format;
