@@ -70,7 +70,9 @@ bool CDiskSetupFiles::Fails(const std::string& step) const
 std::optional<std::string> CDiskSetupFiles::Read(const std::string& name)
 {
     std::string path = PathOf(name);
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking on the open: a pipe in the file's place would otherwise wait for a writer
+    // forever; it is then refused as not a file.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -134,6 +139,32 @@ TEST_F(DiskSetupFilesTest, SetupTmpThatCannotBeReplacedFailsCleanly)
 
     EXPECT_EQ(AcceptCleared(files), FormResult::EndFailed);
     EXPECT_EQ(ReadFile(folder / "setup.ini"), kOld);
+}
+
+// Neither a folder nor a pipe named setup.ini is read as the file; the pipe must not make the
+// tool wait for a writer that never comes.
+TEST_F(DiskSetupFilesTest, SetupIniThatIsNotAFileIsMissing)
+{
+    const std::function<void(const fs::path&)> makers[] = {
+        [](const fs::path& path) { fs::create_directory(path); },
+        [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+    };
+    for (const auto& make : makers)
+    {
+        fs::remove_all(folder / "setup.ini");
+        make(folder / "setup.ini");
+        CDiskSetupFiles files(folder.string());
+        auto read = std::async(std::launch::async, [&] { return files.Read("setup.ini"); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            // Lets a reader stuck on the pipe go before failing.
+            int unblock = ::open((folder / "setup.ini").c_str(), O_WRONLY | O_NONBLOCK);
+            read.wait();
+            ::close(unblock);
+            FAIL() << "reading setup.ini waited for a writer";
+        }
+        EXPECT_FALSE(read.get().has_value());
+    }
 }
 
 TEST_F(DiskSetupFilesTest, NamesMatchWithoutRegardToCase)
