@@ -136,6 +136,7 @@ TEST_F(NSoundTest, ThreeDControlOnlyForFlagOne)
         if (c.has3D)
         {
             EXPECT_EQ(sound->Get3DParams().mode, plat::kSound3DModeNormal);
+            EXPECT_FALSE(sound->Get3DBuffer()->LastChangeDeferred());
         }
     }
 }

@@ -62,6 +62,8 @@ TEST_F(SoundManagerTest, PlacesOnlySoundsWithThreeDControl)
     EXPECT_EQ(params.velocity.z, 6.0f);
     EXPECT_EQ(params.minDistance, 2.5f);
     EXPECT_EQ(params.maxDistance, 80.0f);
+    EXPECT_FALSE(placed.As<CNSound>()->Get3DBuffer()->LastChangeDeferred());
+    EXPECT_EQ(placed.As<CNSound>()->Get3DParams().position.x, 1.0f) << "the record follows";
     EXPECT_FALSE(placed.As<CNSound>()->IsPlaying()) << "placing does not play";
 
     CPRef flat = manager.LoadSound("slam.wav", 0, false);
