@@ -185,6 +185,10 @@ int32_t CPWaveFile::ResetToData()
     if (file->Seek(int64_t(riffChunk.dataOffset) + 4, plat::RiffSeek::Begin) < 0 ||
         !file->Descend(&dataChunk, &riffChunk, plat::kRiffFindChunk))
         return plat::kFail;
+    // A chunk that claims more than the file holds is read only as far as the file goes.
+    const uint64_t fileSize = file->Size();
+    const uint64_t held = fileSize > dataChunk.dataOffset ? fileSize - dataChunk.dataOffset : 0;
+    dataChunk.size = uint32_t(std::min<uint64_t>(dataChunk.size, held));
     return plat::kOk;
 }
 
@@ -201,11 +205,10 @@ int32_t CPWaveFile::Read(uint8_t* dest, uint32_t size, uint32_t* bytesRead)
     const int64_t got = file->Read(dest, wanted);
     if (got < 0)
         return plat::kFail;
+    // A file cut short after opening gives what it still holds; the caller fills the rest.
     dataChunk.size -= uint32_t(got);
     *bytesRead = uint32_t(got);
-    // A data chunk that claims more than the file holds fails once the file runs out; the count
-    // still tells the caller how much arrived, so it can fill only the rest.
-    return uint32_t(got) == wanted ? plat::kOk : plat::kFail;
+    return plat::kOk;
 }
 
 int32_t CPWaveFile::Write(const uint8_t* source, uint32_t size, uint32_t* bytesWritten)

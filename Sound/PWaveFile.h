@@ -26,12 +26,10 @@ class CPWaveFile
     int32_t OpenMemory(const uint8_t* data, size_t size);
     int32_t Close();
 
-    // The data chunk's size as the file states it, even when the file ends sooner.
+    // The data chunk's size, never more than the file holds after the chunk's start.
     uint32_t GetDataSize() const { return dataSize; }
     const plat::WaveFormat* GetFormat() const { return format ? &*format : nullptr; }
     int32_t ResetToData();
-    // Copies up to `size` bytes of the data not yet read. A file that ends before its data does
-    // answers a failure with the bytes that did arrive counted.
     int32_t Read(uint8_t* dest, uint32_t size, uint32_t* bytesRead);
     int32_t Write(const uint8_t* source, uint32_t size, uint32_t* bytesWritten);
     // Sample count written to the "fact" chunk; without one, the frames written are counted.

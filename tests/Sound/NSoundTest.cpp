@@ -295,33 +295,16 @@ TEST_F(NSoundTest, DataMissingAtRefillBecomesSilence)
     }
 }
 
-TEST_F(NSoundTest, DataClaimedBeyondTheFileEndsInSilence)
+TEST_F(NSoundTest, ClaimedDataBeyondTheFileIsNotBuffered)
 {
-    // 10 bytes follow a data chunk that claims 16; the buffer is as big as the claim.
-    for (const auto& [bits, silence] : {std::pair<uint16_t, uint8_t>{8, 0x80}, {16, 0x00}})
-    {
-        soundtest::Bytes inner;
-        inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, bits)).Tag("data").U32(16);
-        inner.Raw(soundtest::Ramp(10));
-        soundtest::WriteFile(folder / "Data" / "Sounds" / "cut.wav", soundtest::Riff(inner));
-        CNSound sound(&device, "data\\sounds\\CUT.WAV", 0);
-        ASSERT_TRUE(sound.IsLoaded()) << bits;
-        EXPECT_EQ(sound.GetDataSize(), 16u);
-
-        std::vector<uint8_t> expected = soundtest::Ramp(10);
-        expected.resize(16, silence);
-        EXPECT_EQ(sound.GetBuffer()->Bytes(), expected) << bits;
-    }
-    EXPECT_TRUE(reports.empty());
-
-    // A claim no buffer can hold is refused by the device like any other bad buffer.
     soundtest::Bytes inner;
     inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(0x7FFFFFF0);
     inner.Raw(soundtest::Ramp(10));
     soundtest::WriteFile(folder / "Data" / "Sounds" / "big.wav", soundtest::Riff(inner));
-    CNSound big(&device, "Data\\Sounds\\big.wav", 0);
-    EXPECT_FALSE(big.IsLoaded());
-    EXPECT_EQ(reports.size(), 1u);
+    CNSound sound(&device, "data\\sounds\\BIG.WAV", 0);
+    ASSERT_TRUE(sound.IsLoaded());
+    EXPECT_EQ(sound.GetDataSize(), 10u);
+    EXPECT_EQ(sound.GetBuffer()->Bytes(), soundtest::Ramp(10));
 }
 
 TEST_F(NSoundTest, FailedLockLeavesTheBufferAsItWas)

@@ -132,9 +132,9 @@ TEST_F(WaveFileTest, ReadsStopAtTheDataAndStartAgainOnReset)
     EXPECT_EQ(bytes[0], 1);
 }
 
-TEST_F(WaveFileTest, DataClaimedBeyondTheFileReadsWhatIsThereThenFails)
+TEST_F(WaveFileTest, DataSizeNeverExceedsWhatTheFileHolds)
 {
-    // The chunks claim more than the 3 bytes that follow.
+    // The chunks claim far more than the 3 bytes that follow.
     for (uint32_t claimed : {10u, 0x7FFFFFFFu, 0xFFFFFFFFu})
     {
         Bytes file;
@@ -142,21 +142,8 @@ TEST_F(WaveFileTest, DataClaimedBeyondTheFileReadsWhatIsThereThenFails)
         file.Tag("data").U32(claimed).Raw({7, 8, 9});
         CPWaveFile wave;
         ASSERT_EQ(wave.OpenMemory(file.data.data(), file.data.size()), plat::kOk) << claimed;
-        EXPECT_EQ(wave.GetDataSize(), claimed) << "the size is the one the file states";
-
-        uint8_t bytes[4] = {};
-        uint32_t got = 0;
-        ASSERT_EQ(wave.Read(bytes, 2, &got), plat::kOk) << claimed;
-        EXPECT_EQ(got, 2u);
-        EXPECT_EQ(wave.Read(bytes, 4, &got), plat::kFail) << claimed;
-        EXPECT_EQ(got, 1u) << "what did arrive is counted";
-        EXPECT_EQ(bytes[0], 9);
-        EXPECT_EQ(wave.Read(bytes, 4, &got), plat::kFail) << claimed;
-        EXPECT_EQ(got, 0u);
-
-        ASSERT_EQ(wave.ResetToData(), plat::kOk);
-        EXPECT_EQ(wave.Read(bytes, 3, &got), plat::kOk) << "a reset starts the data again";
-        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 3), std::vector<uint8_t>({7, 8, 9}));
+        EXPECT_EQ(wave.GetDataSize(), 3u) << claimed;
+        EXPECT_EQ(ReadAll(wave, 2), std::vector<uint8_t>({7, 8, 9})) << claimed;
     }
 }
 
