@@ -1,16 +1,12 @@
 #include "Sound/PVolumeLaw.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 int32_t VolumeToAttenuation(float volume)
 {
     // NaN counts as silence rather than reaching the conversion below.
-    const float rest = std::isnan(volume) ? 1.0f : 1.0f - volume;
-    const float attenuation = std::trunc(rest * rest * rest * rest * -7000.0f);
-    // Far-off volumes give more than 32 bits hold; they end at the lowest value, which no
-    // device accepts either.
-    if (!(attenuation > float(std::numeric_limits<int32_t>::min())))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(attenuation);
+    const float v = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    const float rest = 1.0f - v;
+    return static_cast<int32_t>(rest * rest * rest * rest * -7000.0f);
 }

@@ -84,19 +84,6 @@ TEST_F(NSoundTest, MadeSoundHoldsItsFileAtTheLiveVolume)
     EXPECT_EQ(GetAllSoundsVolume(), 1.0f) << "a sound's own volume is not stored";
 }
 
-TEST_F(NSoundTest, VolumesOutsideZeroToOneFollowTheUnclampedLaw)
-{
-    auto sound = Make("hit.wav");
-    SetAllSoundsVolume(2.0f);
-    EXPECT_EQ(Volume(*sound), -7000);
-    EXPECT_TRUE(reports.empty());
-
-    sound->SetVolume(1.0f);
-    EXPECT_EQ(sound->SetVolume(-1.0f), 0) << "-112000 is beyond the device";
-    EXPECT_EQ(Volume(*sound), 0);
-    EXPECT_EQ(reports.size(), 1u);
-}
-
 TEST_F(NSoundTest, DestroyedSoundLeavesTheLiveList)
 {
     auto kept = Make("kept.wav");

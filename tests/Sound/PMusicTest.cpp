@@ -41,13 +41,9 @@ TEST_F(MusicTest, PreparesTheTrackAtTheStoredVolume)
 
     music.SetVolume(1.0f);
     EXPECT_EQ(Volume(music), 0);
+    music.SetVolume(-3.0f);
+    EXPECT_EQ(Volume(music), -7000) << "out-of-range volumes are clamped";
     EXPECT_TRUE(reports.empty());
-    music.SetVolume(2.0f);
-    EXPECT_EQ(Volume(music), -7000) << "the law is not clamped: 2 is silent again";
-    EXPECT_EQ(music.SetVolume(-3.0f), 0);
-    EXPECT_EQ(Volume(music), -7000) << "-1792000 is refused and the graph keeps its volume";
-    EXPECT_EQ(music.GetVolume(), -3.0f);
-    EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST_F(MusicTest, TracksThatCannotBePreparedFailAndKeepTheName)

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-TEST(VolumeToAttenuation, FollowsTheLawWithoutClamping)
+TEST(VolumeToAttenuation, FollowsTheLawAndClampsOutsideZeroToOne)
 {
     const std::pair<float, int32_t> cases[] = {
         {1.0f, 0},
@@ -13,11 +13,9 @@ TEST(VolumeToAttenuation, FollowsTheLawWithoutClamping)
         {0.0f, -7000},
         {0.9f, 0},
         {0.25f, -2214},
-        {2.0f, -7000},
-        {3.0f, -112000},
-        {-1.0f, -112000},
-        {std::numeric_limits<float>::infinity(), std::numeric_limits<int32_t>::min()},
-        {-1.0e12f, std::numeric_limits<int32_t>::min()},
+        {2.0f, 0},
+        {-1.0f, -7000},
+        {std::numeric_limits<float>::infinity(), 0},
         {std::numeric_limits<float>::quiet_NaN(), -7000},
     };
     for (const auto& [volume, expected] : cases)
