@@ -205,28 +205,25 @@ TEST_F(NSoundTest, PlayPassesPriorityAndLoopFlagThenStopAndRewind)
     EXPECT_EQ(Position(*sound), 0u);
 }
 
-TEST_F(NSoundTest, RepeatingFillWrapsTheDataRound)
+TEST_F(NSoundTest, DataClaimedBeyondTheFileIsCutToWhatItHolds)
 {
-    // The data chunk claims 16 bytes; the file holds 10, or none at all.
-    for (const size_t held : {size_t(10), size_t(0)})
-    {
-        soundtest::Bytes inner;
-        inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(16);
-        inner.Raw(soundtest::Ramp(held));
-        soundtest::WriteFile(folder / "Data" / "Sounds" / "wrap.wav", soundtest::Riff(inner));
-        CNSound sound(&device, "Data\\Sounds\\wrap.wav", 0);
-        ASSERT_TRUE(sound.IsLoaded());
+    // The data chunk claims 16 bytes; the file holds 10: the buffer takes the 10 that exist,
+    // and a repeating fill has nothing left over to wrap.
+    soundtest::Bytes inner;
+    inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(16);
+    inner.Raw(soundtest::Ramp(10));
+    soundtest::WriteFile(folder / "Data" / "Sounds" / "cut.wav", soundtest::Riff(inner));
+    CNSound cut(&device, "Data\\Sounds\\cut.wav", 0);
+    ASSERT_TRUE(cut.IsLoaded());
+    EXPECT_EQ(cut.FillBuffer(true), 0);
+    EXPECT_EQ(cut.GetBuffer()->Bytes(), soundtest::Ramp(10));
 
-        EXPECT_EQ(sound.FillBuffer(true), 0);
-        std::vector<uint8_t> expected = soundtest::Ramp(held);
-        if (held > 0)
-        {
-            const auto again = soundtest::Ramp(16 - held);
-            expected.insert(expected.end(), again.begin(), again.end());
-        }
-        expected.resize(16, 0x80); // nothing to repeat: silence, and no endless loop
-        EXPECT_EQ(sound.GetBuffer()->Bytes(), expected) << held;
-    }
+    // A claim with no data behind it makes no buffer at all.
+    soundtest::Bytes empty;
+    empty.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(16);
+    soundtest::WriteFile(folder / "Data" / "Sounds" / "empty.wav", soundtest::Riff(empty));
+    CNSound nothing(&device, "Data\\Sounds\\empty.wav", 0);
+    EXPECT_FALSE(nothing.IsLoaded());
 }
 
 TEST_F(NSoundTest, LostBufferIsRestoredRefilledAndRewound)
