@@ -121,11 +121,16 @@ bool CDiskSetupFiles::Replace(const std::string& name, const std::string& bytes)
 {
     std::string path = PathOf(name);
     std::string pending = PathOf(PendingName(name));
-    // The replacement keeps the permissions the user gave the old file.
+    // The replacement keeps the permissions the user gave the old file, and a file the user
+    // may not write stays as it is: renaming over it would get round its protection.
     struct stat info;
     std::optional<mode_t> mode;
     if (::stat(path.c_str(), &info) == 0)
+    {
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return false;
         mode = info.st_mode & 07777;
+    }
     if (!WriteFile(pending, bytes, mode))
         return false;
     if (Fails("rename") || ::rename(pending.c_str(), path.c_str()) != 0)

@@ -16,6 +16,7 @@ class ISetupFiles
     // replaced, never followed.
     virtual bool Write(const std::string& name, const std::string& bytes) = 0;
 
-    // Replaces the file by the bytes in one step: on any failure the old file stays whole.
+    // Replaces the file by the bytes in one step: on any failure the old file stays whole. A
+    // file the user may not write is refused, as opening it for writing would be.
     virtual bool Replace(const std::string& name, const std::string& bytes) = 0;
 };

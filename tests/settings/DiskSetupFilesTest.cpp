@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -139,6 +140,44 @@ TEST_F(DiskSetupFilesTest, SetupTmpThatCannotBeReplacedFailsCleanly)
 
     EXPECT_EQ(AcceptCleared(files), FormResult::EndFailed);
     EXPECT_EQ(ReadFile(folder / "setup.ini"), kOld);
+}
+
+// Accept may not get round a write-protected setup.ini by renaming over it. Root may write any
+// file, so there the check runs in a child that has become an ordinary user.
+TEST_F(DiskSetupFilesTest, AReadOnlySetupIniIsNotReplaced)
+{
+    fs::permissions(folder / "setup.ini",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto accept = [&]
+    {
+        CDiskSetupFiles files(folder.string());
+        return AcceptCleared(files);
+    };
+    FormResult result = FormResult::End;
+    if (::geteuid() != 0)
+        result = accept();
+    else
+    {
+        const uid_t nobody = 65534;
+        ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown((folder / "setup.ini").c_str(), nobody, nobody), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(100);
+            ::_exit(static_cast<int>(accept()));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100) << "could not become an ordinary user";
+        result = static_cast<FormResult>(WEXITSTATUS(status));
+    }
+    EXPECT_EQ(result, FormResult::EndFailed);
+    EXPECT_EQ(ReadFile(folder / "setup.ini"), kOld);
+    EXPECT_FALSE(fs::exists(folder / CDiskSetupFiles::PendingName("setup.ini")));
 }
 
 // Neither a folder nor a pipe named setup.ini is read as the file; the pipe must not make the
