@@ -1,9 +1,12 @@
 #include "app/PHostEngine.h"
 
+#include "core/PSettings.h"
 #include "core/PTime.h"
 
 CPHostEngine::CPHostEngine()
 {
+    // The game folder's settings, as the game reads them before anything else.
+    config.Load("config.cfg");
     // The render and resource managers file themselves when constructed.
     SetCommandDispatcher(&dispatcher);
     SetTaskManager(&tasks);
@@ -12,6 +15,8 @@ CPHostEngine::CPHostEngine()
     SetShotSoundLoader(&shotSoundLoader);
     SetSoundManager(&sound);
     SetMusicPlayer(&music);
+    sound.SetSoundVolume(cfg::soundVolume);
+    sound.SetMusicVolume(cfg::musicVolume);
     FrameStep = 0.0f;
     TotalTime = 0.0;
 }

@@ -8,6 +8,7 @@
 #include "Sound/PSoundLoader.h"
 #include "Sound/PSoundManager.h"
 #include "core/PCommandDispatcher.h"
+#include "core/PConfig.h"
 #include "core/PTaskManager.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/gfx/Device.h"
@@ -22,6 +23,7 @@ class CPHostEngine
     CPHostEngine(const CPHostEngine&) = delete;
     CPHostEngine& operator=(const CPHostEngine&) = delete;
 
+    CPConfig config; // first: the other objects read the settings it loads
     CPCommandDispatcher dispatcher;
     CPTaskManager tasks;
     plat::Device device;
