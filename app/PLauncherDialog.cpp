@@ -79,7 +79,7 @@ void InitDialog(plat::WindowHandle window)
         WebHost->Embed(frame);
 }
 
-void OnCommand(plat::WindowHandle window, int32_t id)
+intptr_t OnCommand(plat::WindowHandle window, int32_t id)
 {
     switch (id)
     {
@@ -88,15 +88,15 @@ void OnCommand(plat::WindowHandle window, int32_t id)
     case kIdStartWindowed:
     case kIdStartFullScreen:
         plat::EndDialog(window, id);
-        break;
+        return 1;
     case kIdGameSettings:
         OpenReportingFailure(kSettingsTool);
-        break;
+        return 1;
     case kIdReadme:
         plat::ShellOpen(kReadmeFile);
-        break;
+        return 1;
     default:
-        break;
+        return 0;
     }
 }
 } // namespace
@@ -114,19 +114,15 @@ intptr_t LauncherDialogProc(plat::WindowHandle window, uint32_t message, uintptr
     {
     case plat::kMsgClose:
         plat::EndDialog(window, kIdExit);
-        break;
+        return 1;
     case plat::kMsgInitDialog:
         InitDialog(window);
-        break;
+        return 1; // the focus goes to the first tab stop, "Start Game"
     case plat::kMsgCommand:
-        OnCommand(window, plat::CommandId(wParam));
-        break;
+        return OnCommand(window, plat::CommandId(wParam));
     default:
         return 0;
     }
-    // Its answer to the initialisation (0) leaves every control without the focus, so
-    // Enter and Escape reach the procedure as the ids 1 and 2 until Tab or a click.
-    return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
 void OpenReportingFailure(const std::string& target)

@@ -91,11 +91,6 @@ intptr_t SendDialogMessage(WindowHandle dialog, uint32_t message, uintptr_t wPar
     return top->procedure(top, message, wParam, lParam);
 }
 
-intptr_t DefWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t)
-{
-    return 0;
-}
-
 void EndDialog(WindowHandle window, intptr_t result)
 {
     Window* dialog = DialogOf(window);

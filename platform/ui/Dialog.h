@@ -94,10 +94,6 @@ intptr_t RunModalDialog(ModuleHandle module, int32_t resourceId, WindowHandle pa
 intptr_t SendDialogMessage(WindowHandle dialog, uint32_t message, uintptr_t wParam,
                            intptr_t lParam);
 
-// What a window does with a message nobody else acts on. Here it only answers 0; for
-// the initialisation message that means no control is given the focus.
-intptr_t DefWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-
 void EndDialog(WindowHandle window, intptr_t result);
 void SetWindowText(WindowHandle window, const std::string& text);
 std::string GetWindowText(WindowHandle window);

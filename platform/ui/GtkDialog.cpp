@@ -173,12 +173,8 @@ intptr_t GtkDialog::RunModal(Window& dialog, intptr_t param)
     if (!dialog.ended)
     {
         gtk_widget_show_all(window);
-        // Showing focuses the first control by itself; a procedure that answered 0 wants
-        // none focused until Tab or a click.
         if (wantsFocus && first)
             gtk_widget_grab_focus(first);
-        else
-            gtk_window_set_focus(GTK_WINDOW(window), nullptr);
         bool outerLooping = looping;
         looping = true;
         gtk_main();

@@ -309,15 +309,11 @@ TEST_F(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
     EXPECT_FALSE(fs::exists(folder / "game-started"));
 }
 
-TEST_F(LauncherWindowTest, NoButtonHasTheFocusUntilTabSoEnterAloneDoesNothing)
+TEST_F(LauncherWindowTest, StartGameHasTheFocusFirst)
 {
     StartLauncher();
     PointIntoWindow();
     Tool({"key", "Return"});
-    EXPECT_FALSE(WaitFor(launcherPid, 1s)) << "Enter pressed a button";
-    EXPECT_FALSE(fs::exists(folder / "game-started"));
-    // Tab gives the first tab stop, "Start Game", the focus; Enter then presses it.
-    Tool({"key", "Tab", "Return"});
     ExpectLauncherEnds();
     EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "game-started"); }, 10s));
     EXPECT_FALSE(fs::exists(folder / "opened.txt"));
