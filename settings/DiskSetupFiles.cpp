@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -121,6 +124,16 @@ bool CDiskSetupFiles::Replace(const std::string& name, const std::string& bytes)
 {
     std::string path = PathOf(name);
     std::string pending = PathOf(PendingName(name));
+    // A link in the file's place stays a link: the file it leads to is the one replaced, as
+    // writing through the link would have done.
+    std::error_code error;
+    if (fs::is_symlink(path, error))
+    {
+        path = fs::canonical(path, error).string();
+        if (error)
+            return false;
+        pending = PendingName(path);
+    }
     // The replacement keeps the permissions the user gave the old file, and a file the user
     // may not write stays as it is: renaming over it would get round its protection.
     struct stat info;
@@ -138,14 +151,14 @@ bool CDiskSetupFiles::Replace(const std::string& name, const std::string& bytes)
         ::unlink(pending.c_str());
         return false;
     }
-    SyncFolder();
+    SyncFolder(fs::path(path).parent_path().string());
     return true;
 }
 
 // Makes the rename itself durable; a failure here changes nothing already done.
-void CDiskSetupFiles::SyncFolder() const
+void CDiskSetupFiles::SyncFolder(const std::string& path)
 {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0)
         ::fsync(dir.Get());
 }

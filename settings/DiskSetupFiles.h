@@ -29,7 +29,7 @@ class CDiskSetupFiles : public ISetupFiles
     bool Fails(const std::string& step) const;
     bool WriteFile(const std::string& path, const std::string& bytes,
                    std::optional<mode_t> exactMode);
-    void SyncFolder() const;
+    static void SyncFolder(const std::string& path);
 
     std::string folder;
     FaultHook faultHook;

@@ -133,6 +133,22 @@ TEST_F(DiskSetupFilesTest, ALinkPlantedAsSetupTmpIsReplacedNotFollowed)
     EXPECT_EQ(ReadFile(folder / "setup.ini"), kNew);
 }
 
+TEST_F(DiskSetupFilesTest, ALinkAsSetupIniStaysAndTheFileItLeadsToIsReplaced)
+{
+    fs::create_directory(folder / "shared");
+    fs::rename(folder / "setup.ini", folder / "shared" / "game.ini");
+    fs::create_symlink(fs::path("shared") / "game.ini", folder / "setup.ini");
+    CDiskSetupFiles files(folder.string());
+
+    ASSERT_EQ(AcceptCleared(files), FormResult::End);
+    EXPECT_TRUE(fs::is_symlink(folder / "setup.ini"));
+    EXPECT_EQ(ReadFile(folder / "shared" / "game.ini"), kNew);
+    EXPECT_EQ(Names(), (std::set<std::string>{"setup.ini", "setup.tmp", "shared"}));
+    EXPECT_EQ(fs::directory_iterator(folder / "shared")->path().filename(), "game.ini");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "shared"), fs::directory_iterator()),
+              1);
+}
+
 TEST_F(DiskSetupFilesTest, SetupTmpThatCannotBeReplacedFailsCleanly)
 {
     fs::create_directory(folder / "setup.tmp");
