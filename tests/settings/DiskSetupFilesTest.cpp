@@ -175,8 +175,9 @@ TEST_F(DiskSetupFilesTest, AReadOnlySetupIniIsNotReplaced)
     else
     {
         const uid_t nobody = 65534;
-        ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
-        ASSERT_EQ(::chown((folder / "setup.ini").c_str(), nobody, nobody), 0);
+        if (::chown(folder.c_str(), nobody, nobody) != 0 ||
+            ::chown((folder / "setup.ini").c_str(), nobody, nobody) != 0)
+            GTEST_SKIP() << "cannot hand the folder to an ordinary user";
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
@@ -188,7 +189,8 @@ TEST_F(DiskSetupFilesTest, AReadOnlySetupIniIsNotReplaced)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 100) << "could not become an ordinary user";
+        if (WEXITSTATUS(status) == 100)
+            GTEST_SKIP() << "cannot become an ordinary user";
         result = static_cast<FormResult>(WEXITSTATUS(status));
     }
     EXPECT_EQ(result, FormResult::EndFailed);
