@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -231,11 +232,19 @@ TEST_F(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
 
     std::string window = WaitForWindow("  Game Settings");
     ASSERT_FALSE(window.empty());
-    // The window holds the controls with the margin they keep from its left and top edges;
-    // the long description wraps within its own width instead of widening the window.
+    // The window is the layout's 377x225 pixels, or just large enough for a control that grew
+    // to fit its caption; the long description wraps within its own width instead of widening
+    // the window.
+    int right = 377;
+    int bottom = 225;
+    for (const auto& [name, control] : controls)
+    {
+        right = std::max(right, control.x + control.width);
+        bottom = std::max(bottom, control.y + control.height);
+    }
     WindowBox box = Geometry(window);
-    EXPECT_EQ(box.width, 377);
-    EXPECT_EQ(box.height, 225);
+    EXPECT_EQ(box.width, right);
+    EXPECT_EQ(box.height, bottom);
 
     Click(window, controls["optHigh"]);
     Click(window, controls["chkLighting"]); // grey becomes ticked
