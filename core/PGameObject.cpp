@@ -118,8 +118,13 @@ void CPGameObject::CollectObjects(std::vector<CPRef>& objects)
 void CPGameObject::AddChild(CPRef child)
 {
     CPGameObject* object = CheckedObject(child);
-    if (!object || object == this)
+    if (!object)
         return;
+    // An ancestor (or the object itself) as a child would make the tree a cycle that
+    // every walk of it follows forever.
+    for (const CPGameObject* up = this; up; up = up->parent)
+        if (up == object)
+            return;
     object->parent = this;
     children.push_back(child);
     childrenByName[object->name] = child;

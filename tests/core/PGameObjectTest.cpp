@@ -234,6 +234,26 @@ TEST_F(GameObjectTree, FindChildAndGetPart)
     EXPECT_EQ(root->FindChild("a").Get(), a) << "the earlier one is filed again";
 }
 
+TEST_F(GameObjectTree, AnAncestorIsRefusedAsAChild)
+{
+    // Each would close a cycle that transforms, activation and searches follow forever.
+    for (CPGameObject* ancestor : {a1, a, root})
+    {
+        a1->AddChild(ancestor);
+        EXPECT_TRUE(a1->GetChildren().empty()) << ancestor->GetName();
+    }
+    EXPECT_EQ(a->GetParentPointer(), root);
+    EXPECT_EQ(root->GetParentPointer(), nullptr);
+
+    auto* leaf = new CPGameObject("leaf");
+    a1->AddChild(leaf);
+    ASSERT_EQ(a1->GetChildren().size(), 1u);
+    EXPECT_EQ(leaf->GetParentPointer(), a1);
+    root->SetPosition({1, 2, 3});
+    root->UpdateTransforms();
+    ExpectNear(Translation(leaf->GetWorldMatrix()), {1, 2, 3});
+}
+
 TEST_F(GameObjectTree, StaticShadowAndReceiverMarksSpreadAsDefined)
 {
     CPGameObject& lod = *Keep(new CPGameObject("root_lod"));
