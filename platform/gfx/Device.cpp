@@ -19,6 +19,13 @@ uint64_t StageKey(uint32_t stage, uint32_t state)
     return uint64_t{stage} << 32 | state;
 }
 
+// A state kept per stage or sampler; unset states read as 0.
+uint32_t LookUpState(const std::map<uint64_t, uint32_t>& states, uint32_t stage, uint32_t state)
+{
+    auto found = states.find(StageKey(stage, state));
+    return found == states.end() ? 0 : found->second;
+}
+
 } // namespace
 
 uint32_t VertexCountFor(PrimitiveType type, uint32_t count)
@@ -269,8 +276,7 @@ GfxResult Device::SetTextureStageState(uint32_t stage, StageState state, uint32_
 
 uint32_t Device::GetTextureStageState(uint32_t stage, StageState state) const
 {
-    auto found = stageStates.find(StageKey(stage, static_cast<uint32_t>(state)));
-    return found == stageStates.end() ? 0 : found->second;
+    return LookUpState(stageStates, stage, static_cast<uint32_t>(state));
 }
 
 GfxResult Device::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t value)
@@ -284,8 +290,7 @@ GfxResult Device::SetSamplerState(uint32_t sampler, SamplerState state, uint32_t
 
 uint32_t Device::GetSamplerState(uint32_t sampler, SamplerState state) const
 {
-    auto found = samplerStates.find(StageKey(sampler, static_cast<uint32_t>(state)));
-    return found == samplerStates.end() ? 0 : found->second;
+    return LookUpState(samplerStates, sampler, static_cast<uint32_t>(state));
 }
 
 GfxResult Device::SetTexture(uint32_t stage, Texture* texture)
