@@ -23,7 +23,6 @@ void RegisterDeviceTexts()
          "The device is lost and can now be reset."},
         {plat::kGfxInvalidData, "GFX_INVALID_DATA",
          "The file data is unknown, truncated or corrupt."},
-        {plat::kOutOfMemory, "GFX_OUT_OF_MEMORY", "There is not enough memory for the operation."},
     };
     for (const Text& text : texts)
         RegisterErrorText(text.code, text.name, text.description);

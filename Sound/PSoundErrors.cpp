@@ -11,14 +11,6 @@ void RegisterSoundErrorTexts()
     if (registered)
         return;
     registered = true;
-    RegisterErrorText(plat::kNoInterface, "AUDIO_NO_INTERFACE",
-                      "The object does not offer the requested interface.");
-    RegisterErrorText(plat::kUnexpected, "AUDIO_UNEXPECTED",
-                      "The call is not valid in the object's current state.");
-    RegisterErrorText(plat::kInvalidArg, "AUDIO_INVALID_PARAM",
-                      "A parameter is outside the range the device accepts.");
-    RegisterErrorText(plat::kOutOfMemory, "AUDIO_OUT_OF_MEMORY",
-                      "Not enough memory to complete the request.");
     RegisterErrorText(plat::kAudioControlUnavailable, "AUDIO_CONTROL_UNAVAILABLE",
                       "The buffer was created without the control this call needs.");
     RegisterErrorText(plat::kAudioInvalidCall, "AUDIO_INVALID_CALL",

@@ -12,6 +12,14 @@ std::unordered_map<int32_t, CPErrorText>& ErrorTexts()
     static std::unordered_map<int32_t, CPErrorText> texts = {
         {plat::kOk, {"S_OK", "The operation completed successfully."}},
         {plat::kFail, {"E_FAIL", "An undetermined error occurred."}},
+        {plat::kNotImplemented, {"E_NOTIMPL", "The operation is not implemented."}},
+        {plat::kNoInterface,
+         {"E_NOINTERFACE", "The object does not offer the requested interface."}},
+        {plat::kPointerError, {"E_POINTER", "A required pointer was null."}},
+        {plat::kUnexpected,
+         {"E_UNEXPECTED", "The call is not valid in the object's current state."}},
+        {plat::kOutOfMemory, {"E_OUTOFMEMORY", "Not enough memory to complete the request."}},
+        {plat::kInvalidArg, {"E_INVALIDARG", "A parameter is outside the accepted range."}},
     };
     return texts;
 }

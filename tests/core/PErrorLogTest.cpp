@@ -60,3 +60,17 @@ TEST_F(PErrorLogTest, LooksUpRegisteredAndUnknownCodes)
     ReportDeviceError("Render/PRender", 4, code);
     EXPECT_EQ(captured.size(), 1u);
 }
+
+TEST_F(PErrorLogTest, SharedCodesHaveOneNameWhicheverLayerReports)
+{
+    const std::pair<int32_t, const char*> shared[] = {
+        {plat::kFail, "E_FAIL"},
+        {plat::kNoInterface, "E_NOINTERFACE"},
+        {plat::kPointerError, "E_POINTER"},
+        {plat::kUnexpected, "E_UNEXPECTED"},
+        {plat::kOutOfMemory, "E_OUTOFMEMORY"},
+        {plat::kInvalidArg, "E_INVALIDARG"},
+    };
+    for (auto [code, name] : shared)
+        EXPECT_EQ(GetErrorText(code).name, name);
+}
