@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 // The setup files on disk, in one folder; names are matched without regard to case.
 class CDiskSetupFiles : public ISetupFiles
@@ -27,9 +26,6 @@ class CDiskSetupFiles : public ISetupFiles
   private:
     std::string PathOf(const std::string& name) const;
     bool Fails(const std::string& step) const;
-    bool WriteFile(const std::string& path, const std::string& bytes,
-                   std::optional<mode_t> exactMode);
-    static void SyncFolder(const std::string& path);
 
     std::string folder;
     FaultHook faultHook;

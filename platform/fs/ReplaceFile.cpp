@@ -1,5 +1,6 @@
 #include "platform/fs/ReplaceFile.h"
 
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 
 #include <cerrno>
@@ -10,21 +11,6 @@ namespace plat
 {
 namespace
 {
-bool WriteAllTo(int fd, const uint8_t* bytes, size_t size)
-{
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Opens a fresh temporary file next to the target; -1 when none can be made.
 int CreateTemporary(const std::string& realPath, std::string& tempPath)
 {
@@ -49,7 +35,7 @@ bool WriteFileReplacing(const std::string& realPath, const uint8_t* bytes, size_
     if (fd < 0)
         return false;
 
-    bool good = WriteAllTo(fd, bytes, size);
+    bool good = WriteAll(fd, bytes, size);
     good = ::fsync(fd) == 0 && good;
     good = ::close(fd) == 0 && good;
     if (good && ::rename(tempPath.c_str(), realPath.c_str()) == 0)
