@@ -348,6 +348,13 @@ void CPRender::AddToRenderQueue(int32_t key, CPRef object)
     QueueSlot(key).object = object;
 }
 
+void CPRender::ForgetQueuedObject(const IPObject* object)
+{
+    for (auto& [key, slot] : renderQueue)
+        if (slot.object.Get() == object)
+            slot.object = nullptr;
+}
+
 void CPRender::SetQueueMatrix(int32_t key, const plat::Matrix& matrix)
 {
     CPQueueSlot& slot = QueueSlot(key);

@@ -90,6 +90,8 @@ class CPRender
 
     void AddToRenderQueue(int32_t key, CPRef object);
     void SetQueueMatrix(int32_t key, const plat::Matrix& matrix);
+    // Empties every slot that holds the object (a camera about to be destroyed).
+    void ForgetQueuedObject(const IPObject* object);
     const std::map<int32_t, CPQueueSlot>& GetRenderQueue() const { return renderQueue; }
 
     CPRef GetRenderList() const { return renderList; }

@@ -15,6 +15,7 @@ CPHostEngine::CPHostEngine()
     SetShotSoundLoader(&shotSoundLoader);
     SetSoundManager(&sound);
     SetMusicPlayer(&music);
+    SetGameData(&gameData);
     sound.SetSoundVolume(cfg::soundVolume);
     sound.SetMusicVolume(cfg::musicVolume);
     FrameStep = 0.0f;
@@ -23,6 +24,7 @@ CPHostEngine::CPHostEngine()
 
 CPHostEngine::~CPHostEngine()
 {
+    SetGameData(nullptr);
     SetMusicPlayer(nullptr);
     SetSoundManager(nullptr);
     SetShotSoundLoader(nullptr);

@@ -10,6 +10,7 @@
 #include "core/PCommandDispatcher.h"
 #include "core/PConfig.h"
 #include "core/PTaskManager.h"
+#include "game/PGameData.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/gfx/Device.h"
 
@@ -36,4 +37,5 @@ class CPHostEngine
     CPSoundLoader shotSoundLoader{&soundDevice};
     CPSoundManager sound{&soundLoader};
     CPMusic music;
+    CPGameData gameData;
 };

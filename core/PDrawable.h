@@ -24,4 +24,7 @@ class IPDrawable
     // Animated meshes start the named clip when they have it and it is not already
     // current (or restart is set); other kinds ignore it.
     virtual void PlayClip(const CPClipRequest& request, bool restart) {}
+    // Meshes move their vertices by the matrix (positions with its translation, normals
+    // without); content without vertices of its own ignores it.
+    virtual void TransformVertices(const plat::Matrix& matrix) {}
 };

@@ -27,3 +27,18 @@ TEST(HostEngine, ReadsTheGameFoldersSettingsFirst)
     SetAllSoundsVolume(previousVolume);
     cfg::ResetToDefaults();
 }
+
+// Scripts reach the game data through its global while the host lives, and never after.
+TEST(HostEngine, MakesTheGameDataGlobal)
+{
+    TempFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path(""));
+    {
+        CPHostEngine engine;
+        EXPECT_EQ(GetGameData(), &engine.gameData);
+    }
+    EXPECT_EQ(GetGameData(), nullptr);
+    std::filesystem::current_path(previous);
+    cfg::ResetToDefaults();
+}

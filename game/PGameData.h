@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/PConfig.h"
+#include "game/PCarSetup.h"
+#include "game/PCatalogue.h"
+#include "game/PGameRecords.h"
+#include "platform/gfx/math/Vector.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The game's data and the player's profile between levels: shop catalogues and car
+// setups, the current mission, difficulty coefficients, lap records, per-level best
+// times and the score tables. The driver makes the one instance.
+class CPGameData
+{
+  public:
+    static constexpr int32_t kLevelRecordCount = 10;
+    // Score tables are numbered from 1, one per level at most.
+    static constexpr int32_t kScoreTableLimit = kLevelRecordCount;
+    static constexpr size_t kScoreTableSize = 7;
+    static constexpr const char* kScoresFile = "Data\\scores.dat";
+    static constexpr const char* kPlayerFile = "DATA\\player.dat";
+    static constexpr const char* kCoefficientsFile = "DATA\\coeff.dat";
+
+    CPGameData();
+    virtual ~CPGameData() = default;
+    CPGameData(const CPGameData&) = delete;
+    CPGameData& operator=(const CPGameData&) = delete;
+
+    // Mission stages and, after the line "sources", the mission's enemy sources placed at
+    // the current level's named positions. An unreadable file leaves no stages.
+    void ReadMissionFile(const std::string& missionName);
+    float AutoSettingCost(const CPCarSetup& setup) const;
+    void LoadPlayerFile();
+    void CommitLoadedParts() { currentSetup = loadedSetup; }
+    void LoadCoefficients();
+    // Writes every score table; false (and a report in the error log) when the file
+    // could not be replaced, which leaves the old one whole.
+    bool SaveScores() const;
+    // Offers a record to table n (from 1); false when it is not better than any of a
+    // full table's seven, or when there is no table n.
+    bool InsertRecord(int32_t tableNumber, const CPScoreRecord& record);
+    void Clear();
+
+    // The text under the key; a missing key is added with an empty text.
+    const std::string& GetText(const std::string& key) { return texts[key]; }
+
+    const std::string& GetCarModelName() const { return currentCarModel; }
+    int32_t GetPlayerCarKind() const { return playerType; }
+    void SetLapTime(float time);
+    void SetCurrentLap(int32_t lap) { playerRace.lap = lap; }
+
+    int32_t transportCount = 0;
+    std::vector<CPBonusEntry> bonusList;
+    std::vector<CPScoreTable> scoreTables;
+    CPCatalogue weaponCatalogue;
+    CPCatalogue mineCatalogue;
+    CPCatalogue superWeaponCatalogue;
+    CPCatalogue bumperCatalogue;
+    CPCatalogue equipmentCatalogue;
+    CPCatalogue armourCatalogue;
+    CPCatalogue engineCatalogue;
+    CPCarSetup loadedSetup;
+    CPCarSetup currentSetup;
+    float money = 0.0f;
+    std::vector<CPMissionStage> missionStages;
+    std::unordered_map<std::string, std::vector<CPEnemySource>, CPKeyHash> enemySourceTypes;
+    std::unordered_map<std::string, std::string, CPKeyHash> texts;
+    // 0 unused by the race, 1 bonus, 2 damage, 3 level time.
+    std::array<float, 4> difficultyCoefficients{1.0f, 1.0f, 1.0f, 1.0f};
+    bool difficult = false;
+    CPCarRaceRecord playerRace;
+    std::string currentCarModel;
+    std::string profileName;
+    std::map<std::string, plat::Vector2> opponentPositions;
+    std::unordered_map<std::string, CPCarRaceRecord, CPKeyHash> carRaceTable;
+    int32_t raceLaps = 0;
+    int32_t playerType = 0;
+    float raceTime = 0.0f;
+    bool levelStarted = false;
+    std::array<CPLevelRecord, kLevelRecordCount> levelRecords;
+};
+
+// The single game data, set by the driver; null until then.
+CPGameData* GetGameData();
+void SetGameData(CPGameData* data);

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/PObjUpdater.h"
+#include "core/PObject.h"
+#include "game/PCamera.h"
+#include "game/PGhostSample.h"
+#include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/math/Matrix.h"
+#include "platform/gfx/math/Vector.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CPGameObject;
+class CPLine;
+
+// A timed checkpoint of the level file: passing it puts its seconds on the countdown.
+struct CPCheckpoint
+{
+    CPRef object;
+    float seconds = 0.0f;
+};
+
+// A marker that the checkpoint script functions show one after the other.
+struct CPCheckpointMarker
+{
+    std::string numberText;
+    int32_t number = 0;
+    CPRef object;
+};
+
+// The running race level: everything a loaded level consists of and the whole race
+// state that the race flow reads and writes. Constructing one makes it the current
+// level; it is not a counted object.
+class CPLevel
+{
+  public:
+    static constexpr int32_t kCarSlots = 20;
+
+    CPLevel();
+    virtual ~CPLevel();
+    CPLevel(const CPLevel&) = delete;
+    CPLevel& operator=(const CPLevel&) = delete;
+
+    virtual std::string GetTypeName() const { return "CPLevel"; }
+
+    CPRef GetCamera() const { return CPRef(camera.get()); }
+    int32_t GetLevelNumber() const { return levelNumber; }
+    void SetPlayerCarModel(const std::string& model) { playerCarModel = model; }
+    // Views 0 and 1 chase the player's car with the "camera" and "camera2" settings,
+    // view 2 is the fixed view; any other value only records the view.
+    void SetCameraView(int32_t view);
+    // Queues the level's light for this frame while the render manager has room.
+    void AddLightToRenderer() const;
+    // Seconds of wall-clock time since the previous call (or the construction).
+    float TakeWallClockStep();
+
+    // Time-attack ghost.
+    CPRef ghostCar;
+    float ghostRecordTime = 0.0f;
+    float ghostLastSampleTime = 0.0f;
+    int32_t ghostPlaybackIndex = 0;
+    std::vector<CPGhostSample> ghostSamples;
+
+    // Clocks and race state.
+    float halfSecondTimer = 0.0f;
+    float raceClock = 0.0f;
+    // Milliseconds of the platform clock, compared by unsigned difference so that the
+    // clock's wrap after 49 days is one ordinary step.
+    uint32_t lastFrameTime = 0;
+    float levelTimeLeft = 0.0f;
+    float spinClock = 0.0f;
+    float demoCutTimer = 0.0f;
+    float boostCooldown = 0.0f;
+    float physicsStepAccumulator = 0.0f;
+    int32_t opponentCount = 0;
+    bool rollingDemo = true;
+    bool levelFailedSent = false;
+    bool raceRunning = true;
+    bool raceStarted = false;
+    bool raceOver = false;
+    bool raceFinished = false;
+    bool reversed = false;
+    bool stopped = false;
+    bool timeMode = false;
+    bool singleMode = false;
+    bool playerShot = false;
+    int32_t placeToFinish = 0;
+    int32_t firstPlace = -1;
+    int32_t secondPlace = -1;
+    int32_t thirdPlace = -1;
+    int32_t levelNumber = 0;
+
+    // Cars. activeCar is the car participant that the camera follows, not counted.
+    std::string playerCarModel = "zil_130_";
+    std::string playerCarModelCopy;
+    std::vector<std::string> carModelNames;
+    CPRef playerCar;
+    CPGameObject* activeCar = nullptr;
+    std::vector<CPRef> cars;
+    float playerSpeed = 0.0f;
+    float activeCarHeading = 0.0f;
+    plat::Vector3 activeCarForward{0.0f, -1.0f, 0.0f};
+    // Copied from the active car's physical car by the race flow for the chase camera.
+    float activeCarSteering = 0.0f;
+    plat::Vector3 activeCarWheelPoint;
+
+    // Track paths and lap counting.
+    CPRef centerPath;
+    CPRef leftPath;
+    CPRef rightPath;
+    CPLine* activeCarLine = nullptr;
+    std::vector<CPLine*> trackPoints;
+    std::vector<int32_t> carTrackIndex = std::vector<int32_t>(kCarSlots, 0);
+    std::vector<int32_t> carLapCount = std::vector<int32_t>(kCarSlots, 0);
+    int32_t playerTrackIndex = 0;
+    int32_t playerTrackProgress = 0;
+    int32_t startTrackIndex = 0;
+    plat::Vector3 startLineVector;
+    plat::Vector3 startLineCentre;
+    float trackHeading = 0.0f;
+
+    // Checkpoints and markers.
+    std::vector<CPCheckpointMarker> checkpointList;
+    size_t checkpointCursor = 0;
+    CPRef checkpointMarker;
+    CPRef checkpointPointer;
+    std::vector<CPCheckpoint> checkpoints;
+    float checkpointTime = 0.0f;
+    int32_t lastCheckpoint = -1;
+    int32_t checkpointsPassed = 0;
+    std::vector<CPGameObject*> arrowMarkers;
+    std::unordered_map<std::string, plat::Vector3> enemySources;
+
+    // Scene and spatial structures. The object lists do not hold references.
+    CPRef levelScene;
+    CPRef roadPhysics;
+    CPRef terrain;
+    CPRef branchTree;
+    std::vector<CPGameObject*> placedObjects;
+    std::vector<CPGameObject*> queryObjects;
+    std::vector<std::vector<CPGameObject*>> gridCells;
+    std::vector<int32_t> gridCounts;
+    int32_t gridWidth = 0;
+    int32_t gridHeight = 0;
+    float levelWidth = 10.0f;
+    float levelHeight = 10.0f;
+
+    // The per-frame race process; the level owns it, so it cannot outlive the level.
+    std::unique_ptr<CPObjUpdater> raceUpdater;
+
+    // Camera and its settings of the three views.
+    std::unique_ptr<CPCamera> camera;
+    int32_t cameraView = 0;
+    int32_t demoCameraMode = 0;
+    float currentDistance = 7.0f;
+    float currentHeight = 2.0f;
+    float currentAngle = 0.0f;
+    float currentAngleDiv = 0.0f;
+    float currentDistanceDiv = 0.0f;
+    float cameraDistance = 7.0f, cameraHeight = 2.0f, cameraAngle = 0.0f;
+    float cameraAngleDiv = 0.0f, cameraDistanceDiv = 0.0f, cameraBlur = 0.0f;
+    float camera2Distance = 7.0f, camera2Height = 2.0f, camera2Angle = 0.0f;
+    float camera2AngleDiv = 0.0f, camera2DistanceDiv = 0.0f, camera2Blur = 0.0f;
+    float camera3Distance = 7.0f, camera3Height = 2.0f, camera3Blur = 0.0f;
+    float cameraFov = 50.0f;
+    float camera2Fov = 50.0f;
+
+    // Light and lens flare.
+    plat::Light sunLight{};
+    uint32_t ambientColour = 0;
+    CPRef lensFlare;
+    plat::Vector3 lensFlareSource;
+};
+
+// The current level, or null. Set by the level's constructor, cleared by its destructor.
+extern CPLevel* CurrentLevel;
+CPLevel* GetCurrentLevel();
+// Forgets the current level without deleting it.
+void ClearCurrentLevel();
+
+// Transforms the meshes of the object's subtree in place (the loader scales static
+// objects with it): mesh nodes and their further levels of detail, then every child.
+void ApplyMatrixToMeshes(CPRef object, const plat::Matrix& matrix);
