@@ -11,6 +11,7 @@
 #include "game/PLevel.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace
@@ -59,9 +60,12 @@ std::vector<CPWeightedName> ReadWeightedNames(const std::string& field)
         if (entry.empty())
             continue;
         const std::vector<std::string> parts = Split(entry, ",");
-        const int32_t count = ParseInt(FieldAt(parts, 1));
-        names.push_back({FieldAt(parts, 0), sum, sum + count});
-        sum += count;
+        // A negative count gets no share; a huge one fills what is left of the range.
+        const int64_t count = std::max(ParseInt(FieldAt(parts, 1)), 0);
+        const auto end = static_cast<int32_t>(
+            std::min<int64_t>(sum + count, std::numeric_limits<int32_t>::max()));
+        names.push_back({FieldAt(parts, 0), sum, end});
+        sum = end;
     }
     return names;
 }

@@ -117,7 +117,7 @@ TEST_F(GameDataFiles, MissionFileGivesStagesAndSourcesAtTheLevelsPlaces)
                                              "7\n"
                                              "sources\n"
                                              "src1 tank 0 1.5 x,4\n"
-                                             "nowhere tank 1 2 y,1;z,1\n"
+                                             "nowhere tank 1 2 y,-4;z,1\n"
                                              "src1 jeep\n");
     CPLevel level;
     level.enemySources["src1"] = {10.0f, 20.0f, 30.0f};
@@ -152,7 +152,9 @@ TEST_F(GameDataFiles, MissionFileGivesStagesAndSourcesAtTheLevelsPlaces)
     EXPECT_EQ(tanks[1].position, plat::Vector3{}); // a name the level does not define
     EXPECT_TRUE(tanks[1].side);
     ASSERT_EQ(tanks[1].enemyTypes.size(), 2u);
-    EXPECT_EQ(tanks[1].enemyTypes[1].start, 1);
+    EXPECT_EQ(tanks[1].enemyTypes[0].end, 0); // a negative count gets no share
+    EXPECT_EQ(tanks[1].enemyTypes[1].start, 0);
+    EXPECT_EQ(tanks[1].enemyTypes[1].end, 1);
     ASSERT_EQ(data.enemySourceTypes.at("jeep").size(), 1u);
     EXPECT_TRUE(data.enemySourceTypes.at("jeep")[0].side); // a missing flag is not "0"
 }

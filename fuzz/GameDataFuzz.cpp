@@ -1,0 +1,62 @@
+// The game data's text files: the input is read as the mission file, "DATA\player.dat" and
+// "DATA\coeff.dat" of a game folder of this process's own. Weighted lists must chain their
+// shares, and a level with named sources must be safe to read against.
+#include "game/PGameData.h"
+#include "game/PLevel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+void CheckChained(const std::vector<CPWeightedName>& names)
+{
+    for (size_t i = 1; i < names.size(); ++i)
+        Check(names[i].start == names[i - 1].end);
+    if (!names.empty())
+        Check(names.front().start == 0);
+}
+
+std::filesystem::path GameFolder()
+{
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("brelock_gamedata_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "Data" / "Levels");
+    std::filesystem::current_path(folder);
+    return folder;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::filesystem::path folder = GameFolder();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const char* name : {"Data/Levels/mission", "Data/player.dat", "Data/coeff.dat"})
+        std::ofstream(folder / name, std::ios::binary) << text;
+
+    CPLevel level;
+    level.enemySources["src"] = {1.0f, 2.0f, 3.0f};
+    CPGameData gameData;
+    gameData.ReadMissionFile("mission");
+    for (const CPMissionStage& stage : gameData.missionStages)
+    {
+        CheckChained(stage.enemyTypes);
+        CheckChained(stage.secondTypes);
+    }
+    for (const auto& [type, sources] : gameData.enemySourceTypes)
+        for (const CPEnemySource& source : sources)
+            CheckChained(source.enemyTypes);
+    gameData.LoadPlayerFile();
+    gameData.LoadCoefficients();
+    return 0;
+}
