@@ -16,35 +16,72 @@ bool IsFinite(const plat::Matrix& m)
     return true;
 }
 
-plat::Plane PlaneThrough(const plat::Vector3& p0, const plat::Vector3& p1, const plat::Vector3& p2)
+// The view matrix of orthonormal axes and its inverse in closed form: the rotation's
+// inverse is its transpose. Rebuilt every frame by every moving camera, so no general inverse.
+struct LookAt
 {
-    const plat::Vector3 n = plat::Vec3Cross(p1 - p0, p2 - p0);
-    return {n.x, n.y, n.z, -plat::Vec3Dot(n, p0)};
+    plat::Matrix view = plat::Matrix::Identity();
+    plat::Matrix inverse = plat::Matrix::Identity();
+    plat::Matrix rotation = plat::Matrix::Identity();
+    plat::Matrix inverseRotation = plat::Matrix::Identity();
+};
+
+// False when eye, target and up span no view (eye on the target, up along the line of
+// sight) or hold a value that is not finite.
+bool MakeLookAt(const plat::Vector3& eye, const plat::Vector3& target, const plat::Vector3& up,
+                LookAt& out)
+{
+    const plat::Vector3 z = plat::Vec3Normalize(target - eye);
+    const plat::Vector3 x = plat::Vec3Normalize(plat::Vec3Cross(up, z));
+    if (plat::Vec3LengthSq(z) == 0.0f || plat::Vec3LengthSq(x) == 0.0f)
+        return false;
+    const plat::Vector3 y = plat::Vec3Cross(z, x);
+    const plat::Vector3 axes[3] = {x, y, z};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float column[3] = {axes[c].x, axes[c].y, axes[c].z};
+        for (int r = 0; r < 3; ++r)
+        {
+            out.view.m[r][c] = out.rotation.m[r][c] = column[r];
+            out.inverse.m[c][r] = out.inverseRotation.m[c][r] = column[r];
+        }
+        out.view.m[3][c] = -plat::Vec3Dot(axes[c], eye);
+    }
+    out.inverse.m[3][0] = eye.x;
+    out.inverse.m[3][1] = eye.y;
+    out.inverse.m[3][2] = eye.z;
+    return IsFinite(out.view) && IsFinite(out.inverse);
 }
 
-float Evaluate(const plat::Plane& p, const plat::Vector3& v)
+// Inverse of a left-handed perspective projection (scales on the diagonal, the depth
+// terms in the third column); false for one that maps everything to a point.
+bool InversePerspective(const plat::Matrix& p, plat::Matrix& out)
 {
-    return p.a * v.x + p.b * v.y + p.c * v.z + p.d;
+    const float xScale = p.m[0][0], yScale = p.m[1][1], a = p.m[2][2], b = p.m[3][2];
+    if (xScale == 0.0f || yScale == 0.0f || b == 0.0f)
+        return false;
+    out = plat::Matrix{};
+    out.m[0][0] = 1.0f / xScale;
+    out.m[1][1] = 1.0f / yScale;
+    out.m[2][3] = 1.0f / b;
+    out.m[3][2] = 1.0f;
+    out.m[3][3] = -a / b;
+    return IsFinite(out);
 }
 
 } // namespace
 
-// A degenerate camera (eye on the target, up along the line of sight, a zero screen height)
-// keeps the matrices of its last good update rather than filling them with NaN.
+// A degenerate camera keeps the matrices of its last good update rather than filling them
+// with NaN.
 void CPPerspectiveCamera::UpdateView()
 {
-    const plat::Vector3 direction = plat::Vec3Normalize(target - eye);
-    const plat::Matrix newView = plat::MatrixLookAtLH(eye, target, up);
-    const plat::Matrix newRotation = plat::MatrixLookAtLH({}, direction, up);
-    plat::Matrix newInverse, newInverseRotation;
-    if (plat::Vec3LengthSq(direction) == 0.0f || !IsFinite(newView) || !IsFinite(newRotation) ||
-        !plat::MatrixInverse(newView, newInverse) ||
-        !plat::MatrixInverse(newRotation, newInverseRotation))
+    LookAt made;
+    if (!MakeLookAt(eye, target, up, made))
         return;
-    view = newView;
-    inverseView = newInverse;
-    rotationView = newRotation;
-    inverseRotationView = newInverseRotation;
+    view = made.view;
+    inverseView = made.inverse;
+    rotationView = made.rotation;
+    inverseRotationView = made.inverseRotation;
 }
 
 void CPPerspectiveCamera::UpdateProjection()
@@ -65,37 +102,32 @@ void CPPerspectiveCamera::UpdateProjection()
 
 void CPPerspectiveCamera::UpdateFrustum()
 {
-    plat::Matrix inverse;
+    plat::Matrix inverseProjection;
     const plat::Matrix product = view * projection;
-    if (!IsFinite(product) || !plat::MatrixInverse(product, inverse) || !IsFinite(inverse))
+    if (!IsFinite(product) || !InversePerspective(projection, inverseProjection))
+        return;
+    const plat::Matrix inverse = inverseProjection * inverseView;
+    if (!IsFinite(inverse))
         return;
     viewProjection = product;
     rotationViewProjection = rotationView * farProjection;
     inverseViewProjection = inverse;
 
-    // Corner i has x = ±1 from bit 0, y = ±1 from bit 1 and z = 0 or 1 from bit 2.
-    plat::Vector3 c[8];
-    plat::Vector3 centre;
-    for (int i = 0; i < 8; ++i)
-    {
-        const plat::Vector3 clip{i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : 0.0f};
-        c[i] = plat::Vec3TransformCoord(clip, inverse);
-        centre += c[i] * 0.125f;
-    }
-    const plat::Plane planes[6] = {
-        PlaneThrough(c[0], c[1], c[3]), // near
-        PlaneThrough(c[4], c[5], c[7]), // far
-        PlaneThrough(c[0], c[2], c[6]), // left
-        PlaneThrough(c[1], c[3], c[7]), // right
-        PlaneThrough(c[0], c[1], c[5]), // bottom
-        PlaneThrough(c[2], c[3], c[7]), // top
+    // A point p is inside where each clip coordinate lies within w: the planes read
+    // straight off the columns of the view-projection (x and y within +-w, z within 0..w).
+    auto column = [&product](int k) {
+        return plat::Plane{product.m[0][k], product.m[1][k], product.m[2][k], product.m[3][k]};
     };
-    for (int i = 0; i < 6; ++i)
-    {
-        const bool flip = Evaluate(planes[i], centre) < 0.0f;
-        const float s = flip ? -1.0f : 1.0f;
-        frustum[i] = {planes[i].a * s, planes[i].b * s, planes[i].c * s, planes[i].d * s};
-    }
+    auto sum = [](const plat::Plane& p, const plat::Plane& q, float sign) {
+        return plat::Plane{p.a + sign * q.a, p.b + sign * q.b, p.c + sign * q.c, p.d + sign * q.d};
+    };
+    const plat::Plane x = column(0), y = column(1), z = column(2), w = column(3);
+    frustum[0] = z;                // near
+    frustum[1] = sum(w, z, -1.0f); // far
+    frustum[2] = sum(w, x, 1.0f);  // left
+    frustum[3] = sum(w, x, -1.0f); // right
+    frustum[4] = sum(w, y, 1.0f);  // bottom
+    frustum[5] = sum(w, y, -1.0f); // top
 }
 
 void CPPerspectiveCamera::Update()
@@ -113,6 +145,24 @@ void CPPerspectiveCamera::Update()
     }
     if (anyDirty)
         UpdateFrustum();
+}
+
+void CPPerspectiveCamera::CopyViewFrom(const CPPerspectiveCamera& source)
+{
+    eye = source.eye;
+    target = source.target;
+    up = source.up;
+    view = source.view;
+    inverseView = source.inverseView;
+    rotationView = source.rotationView;
+    inverseRotationView = source.inverseRotationView;
+    viewDirty = false;
+    if (projectionDirty)
+    {
+        UpdateProjection();
+        projectionDirty = false;
+    }
+    UpdateFrustum();
 }
 
 bool CPPerspectiveCamera::BoxInFrustum(const plat::Vector3& minimum,

@@ -14,6 +14,9 @@ class CPPerspectiveCamera : public CPBaseCamera
     std::string GetTypeName() const override { return "CPPerspectiveCamera"; }
 
     void Update();
+    // Takes the source's eye, target, up and view matrices (a second view of the same
+    // scene), then brings the projection, when flagged, and the frustum up to date.
+    void CopyViewFrom(const CPPerspectiveCamera& source);
     // False when all eight corners of the box lie on or behind one frustum plane.
     bool BoxInFrustum(const plat::Vector3& minimum, const plat::Vector3& maximum) const;
 

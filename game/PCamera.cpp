@@ -132,22 +132,30 @@ void CPCamera::Update()
 
 void CPCamera::UpdateFixed()
 {
-    if (!dirty)
+    if (!dirty || ShowsFixedView())
         return;
     PlaceViews(fixedEye, fixedLookAt, fixedUp);
+}
+
+// True when both views already stand at the fixed points with nothing left to update.
+bool CPCamera::ShowsFixedView() const
+{
+    for (const CPPerspectiveCamera* view : {mainView.get(), secondView.get()})
+        if (view->viewDirty || view->projectionDirty || view->eye != fixedEye ||
+            view->target != fixedLookAt || view->up != fixedUp)
+            return false;
+    return true;
 }
 
 void CPCamera::PlaceViews(const plat::Vector3& eye, const plat::Vector3& lookAt,
                           const plat::Vector3& up)
 {
-    for (CPPerspectiveCamera* view : {mainView.get(), secondView.get()})
-    {
-        view->eye = eye;
-        view->target = lookAt;
-        view->up = up;
-        view->viewDirty = true;
-        view->Update();
-    }
+    mainView->eye = eye;
+    mainView->target = lookAt;
+    mainView->up = up;
+    mainView->viewDirty = true;
+    mainView->Update();
+    secondView->CopyViewFrom(*mainView);
 }
 
 // Turns the heading toward the active car's, with a look into its steering, and eases
@@ -178,9 +186,12 @@ void CPCamera::FollowHeading(float step)
 void CPCamera::UpdateChase()
 {
     const float step = std::min(FrameStep, 0.1f);
+    const float previousFov = fov;
     fov += (targetFov - fov) * step * 2.0f;
     distance += (targetDistance - distance) * step * 2.0f;
-    SetViewsFov(fov);
+    // The views keep their projection while the angle stays the same.
+    if (fov != previousFov)
+        SetViewsFov(fov);
     smoothedCarPitch += (carPitch - smoothedCarPitch) * step * 5.0f;
     FollowHeading(step);
 

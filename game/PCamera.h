@@ -73,6 +73,7 @@ class CPCamera : public IPObject
 
   private:
     void UpdateFixed();
+    bool ShowsFixedView() const;
     void UpdateChase();
     void FollowHeading(float step);
     void PlaceViews(const plat::Vector3& eye, const plat::Vector3& lookAt,

@@ -221,16 +221,25 @@ TEST_F(ChaseCamera, CarPitchTiltsTheViewAboutItsRightAxis)
 
 TEST_F(ChaseCamera, FixedViewCopiesItsPointsIntoBothViews)
 {
-    camera().fixedView = true;
     camera().SetFixedView({1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, {0.0f, 1.0f, 0.0f});
     camera().target = {100.0f, 100.0f, 100.0f};
-    camera().Update();
-    for (const CPPerspectiveCamera* view : {&camera().MainView(), &camera().SecondView()})
+    // In and out of the fixed view: each return puts both views back.
+    for (int round = 0; round < 2; ++round)
     {
-        EXPECT_EQ(view->eye, (plat::Vector3{1.0f, 2.0f, 3.0f}));
-        EXPECT_EQ(view->target, (plat::Vector3{4.0f, 5.0f, 6.0f}));
-        EXPECT_EQ(view->up, (plat::Vector3{0.0f, 1.0f, 0.0f}));
-        EXPECT_FALSE(view->viewDirty); // updated
+        camera().fixedView = false;
+        camera().Update();
+        camera().fixedView = true;
+        camera().Update();
+        for (const CPPerspectiveCamera* view : {&camera().MainView(), &camera().SecondView()})
+        {
+            EXPECT_EQ(view->eye, (plat::Vector3{1.0f, 2.0f, 3.0f}));
+            EXPECT_EQ(view->target, (plat::Vector3{4.0f, 5.0f, 6.0f}));
+            EXPECT_EQ(view->up, (plat::Vector3{0.0f, 1.0f, 0.0f}));
+            EXPECT_FALSE(view->viewDirty); // updated
+            EXPECT_NEAR(view->view.m[3][2], -plat::Vec3Dot(plat::Vec3Normalize({3.0f, 3.0f, 3.0f}),
+                                                           {1.0f, 2.0f, 3.0f}),
+                        kTolerance);
+        }
     }
 }
 
