@@ -3,6 +3,7 @@
 #include "Render/PRender.h"
 #include "core/PDrawable.h"
 #include "core/PGameObject.h"
+#include "core/PObjectList.h"
 #include "core/PSettings.h"
 #include "core/PTaskManager.h"
 #include "game/PEngineVolume.h"
@@ -16,15 +17,19 @@
 namespace
 {
 
-// A mesh that records the matrices its vertices were moved by.
+// A mesh that notes in a shared log each matrix its vertices were moved by.
 struct RecordingMesh : IPObject, IPDrawable
 {
+    using Log = std::vector<std::pair<std::string, plat::Matrix>>;
+    RecordingMesh(std::string name, Log& log) : name(std::move(name)), log(log) {}
+
     int32_t GetByteSize() const override { return 4; }
     std::string GetTypeName() const override { return "RecordingMesh"; }
     CPRef CloneFor(CPGameObject*) const override { return CPRef(); }
-    void TransformVertices(const plat::Matrix& matrix) override { moves.push_back(matrix); }
+    void TransformVertices(const plat::Matrix& matrix) override { log.emplace_back(name, matrix); }
 
-    std::vector<plat::Matrix> moves;
+    std::string name;
+    Log& log;
 };
 
 // The player's car as the level sees it when it switches views.
@@ -187,24 +192,37 @@ TEST(Level, CameraViewsTakeTheirSettingsAndEngineVolume)
 
 TEST(Level, MatrixReachesEveryMeshOfTheSubtreeOnce)
 {
-    RecordingMesh rootContent, meshContent, lodContent, lightContent, deepContent;
-    CPGameObject root("root"), meshNode("mesh"), lod("mesh_lod"), lightNode("light"), deep("deep");
-    root.SetDrawable(CPRef(&rootContent), CPGameObject::kGroup);
-    meshNode.SetDrawable(CPRef(&meshContent), CPGameObject::kMeshNode);
-    lod.SetDrawable(CPRef(&lodContent), CPGameObject::kMeshNode);
-    lightNode.SetDrawable(CPRef(&lightContent), CPGameObject::kLight);
-    deep.SetDrawable(CPRef(&deepContent), CPGameObject::kMeshNode);
-    meshNode.AddLod(CPRef(&meshNode), 0); // the first level of detail is the object itself
-    meshNode.AddLod(CPRef(&lod), 50);
-    root.AddChild(CPRef(&meshNode));
-    root.AddChild(CPRef(&lightNode));
-    lightNode.AddChild(CPRef(&deep));
+    RecordingMesh::Log log;
+    std::vector<IPObject*> made;
+    auto node = [&](const std::string& name, int32_t kind) {
+        auto* object = new CPGameObject(name);
+        auto* content = new RecordingMesh(name, log);
+        object->SetDrawable(CPRef(content), kind);
+        made.push_back(object);
+        made.push_back(content);
+        return object;
+    };
+    CPGameObject* root = node("root", CPGameObject::kGroup);
+    CPGameObject* mesh = node("mesh", CPGameObject::kMeshNode);
+    CPGameObject* lod = node("mesh_lod", CPGameObject::kMeshNode);
+    CPGameObject* light = node("light", CPGameObject::kLight);
+    CPGameObject* deep = node("deep", CPGameObject::kMeshNode);
+    mesh->AddLod(CPRef(mesh), 0); // the first level of detail is the object itself
+    mesh->AddLod(CPRef(lod), 50);
+    root->AddChild(CPRef(mesh));
+    root->AddChild(CPRef(light));
+    light->AddChild(CPRef(deep));
 
     const plat::Matrix scale = plat::MatrixScaling(2.0f, 3.0f, 4.0f);
-    ApplyMatrixToMeshes(CPRef(&root), scale);
-    EXPECT_TRUE(rootContent.moves.empty());
-    EXPECT_TRUE(lightContent.moves.empty());
-    EXPECT_EQ(meshContent.moves, std::vector<plat::Matrix>{scale});
-    EXPECT_EQ(lodContent.moves, std::vector<plat::Matrix>{scale});
-    EXPECT_EQ(deepContent.moves, std::vector<plat::Matrix>{scale});
+    ApplyMatrixToMeshes(CPRef(root), scale);
+    const RecordingMesh::Log expected = {{"mesh", scale}, {"mesh_lod", scale}, {"deep", scale}};
+    EXPECT_EQ(log, expected);
+
+    // Objects may own their content and further levels of detail: whatever they leave
+    // alive is deleted here.
+    for (CPGameObject* object : {deep, light, mesh, root})
+        delete object;
+    for (IPObject* object : made)
+        if (FindLiveObject(object))
+            delete object;
 }
