@@ -49,6 +49,14 @@ CPTexture* CPTextureManager::FindTexture(const std::string& description) const
     return found == cache.end() ? nullptr : found->second;
 }
 
+CPTexture* CPTextureManager::FindOrAddEntry(const std::string& description)
+{
+    CPTexture*& entry = cache[description];
+    if (!entry)
+        entry = new CPTexture();
+    return entry;
+}
+
 CPRef CPTextureManager::GetTextureBlock(const std::vector<std::string>& descriptions)
 {
     std::vector<CPRef> held;

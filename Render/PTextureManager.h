@@ -31,6 +31,9 @@ class CPTextureManager
 
     // The cache as the video players read it.
     CPTexture* FindTexture(const std::string& description) const;
+    // The record filed under the description, or a new empty one filed there (a video player
+    // shows its texture through it).
+    CPTexture* FindOrAddEntry(const std::string& description);
     const std::unordered_map<std::string, CPTexture*, CPKeyHash>& GetCache() const { return cache; }
     const std::list<CPTextureBlock*>& GetBlocks() const { return blocks; }
 

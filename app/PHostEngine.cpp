@@ -16,6 +16,8 @@ CPHostEngine::CPHostEngine()
     SetSoundManager(&sound);
     SetMusicPlayer(&music);
     SetGameData(&gameData);
+    SetVideoPlayer(&video);
+    SetVideoPlayer1(&video1);
     sound.SetSoundVolume(cfg::soundVolume);
     sound.SetMusicVolume(cfg::musicVolume);
     FrameStep = 0.0f;
@@ -25,6 +27,8 @@ CPHostEngine::CPHostEngine()
 CPHostEngine::~CPHostEngine()
 {
     SetGameData(nullptr);
+    SetVideoPlayer1(nullptr);
+    SetVideoPlayer(nullptr);
     SetMusicPlayer(nullptr);
     SetSoundManager(nullptr);
     SetShotSoundLoader(nullptr);

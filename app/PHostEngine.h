@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Render/PAVIPlayer.h"
+#include "Render/PAVIPlayer1.h"
 #include "Render/PEffectManager.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PRender.h"
@@ -38,4 +40,6 @@ class CPHostEngine
     CPSoundManager sound{&soundLoader};
     CPMusic music;
     CPGameData gameData;
+    CPAVIPlayer video{&soundDevice};
+    CPAVIPlayer1 video1{&soundDevice};
 };

@@ -1,0 +1,57 @@
+// Video files as the players read them: whatever the bytes, opening fails with a video result
+// and leaves the stream closed, or the stream plays to its end, writing frames only inside the
+// target and a sound track no longer than asked for.
+#include "fuzz/FuzzTempFile.h"
+#include "platform/video/VideoResult.h"
+#include "platform/video/VideoStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+constexpr uint32_t kEdge = 64;
+constexpr uint32_t kTrackBytes = 1u << 16;
+constexpr int kSteps = 600;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const FuzzTempFile file("video");
+    if (!file.Write(data, size))
+        return 0;
+
+    plat::VideoStream stream;
+    const plat::Result opened = stream.Open(file.path);
+    if (plat::Failed(opened))
+    {
+        Check(opened == plat::kVideoInvalidFile || opened == plat::kVideoUnsupportedStream);
+        Check(!stream.IsOpen());
+        return 0;
+    }
+    Check(stream.GetWidth() > 0 && stream.GetHeight() > 0);
+
+    // Exactly the target's bytes, so a write past it is caught by the sanitizer.
+    std::vector<uint8_t> bits(size_t{kEdge} * kEdge * 2);
+    const plat::VideoFrameTarget target{bits.data(), kEdge * 2, kEdge, kEdge,
+                                        plat::Format::R5G6B5};
+    for (int step = 1; step <= kSteps; ++step)
+    {
+        const plat::VideoAdvance advance = stream.Advance(step * 0.1);
+        if (advance == plat::VideoAdvance::Ended)
+            break;
+        if (advance == plat::VideoAdvance::NewFrame)
+            stream.WriteFrame(target);
+    }
+    plat::VideoSoundTrack track;
+    if (plat::Succeeded(stream.ReadSoundTrack(kTrackBytes, track)))
+        Check(track.samples.size() <= kTrackBytes);
+    return 0;
+}

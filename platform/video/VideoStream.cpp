@@ -1,0 +1,386 @@
+#include "platform/video/VideoStream.h"
+
+#include "platform/fs/Path.h"
+#include "platform/gfx/ImageInfo.h"
+#include "platform/video/VideoResult.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace plat
+{
+
+namespace
+{
+
+// The library's own chatter about broken files would reach standard error; failures reach
+// the engine as result codes instead.
+void QuietLibraries()
+{
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
+}
+
+struct FormatCloser
+{
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser
+{
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameCloser
+{
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketCloser
+{
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScaleCloser
+{
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+struct ResampleCloser
+{
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
+using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+using ScalePtr = std::unique_ptr<SwsContext, ScaleCloser>;
+using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
+
+Result OpenContainer(const std::string& realPath, FormatPtr& format)
+{
+    QuietLibraries();
+    if (!IsRegularFile(realPath))
+        return kVideoFileNotFound;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
+        return kVideoInvalidFile;
+    format.reset(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0)
+        return kVideoInvalidFile;
+    return kOk;
+}
+
+// Index of the best stream of the kind with an opened decoder, or -1.
+int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
+{
+    const AVCodec* decoder = nullptr;
+    const int index = av_find_best_stream(format, kind, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder)
+        return -1;
+    codec.reset(avcodec_alloc_context3(decoder));
+    if (!codec ||
+        avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
+        return -1;
+    // Frames are decoded on the caller's thread, one after another, as the players need them.
+    codec->thread_count = 1;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        return -1;
+    return index;
+}
+
+// Packets of one stream through its decoder. Broken packets are dropped; a read error ends
+// the input as the end of the file does, so the decoder still hands out what it holds.
+class PacketPump
+{
+  public:
+    PacketPump(AVFormatContext* format, AVCodecContext* codec, int streamIndex)
+        : format(format), codec(codec), streamIndex(streamIndex), packet(av_packet_alloc())
+    {
+    }
+
+    // False when the stream has no further frame.
+    bool Next(AVFrame* frame)
+    {
+        if (!packet)
+            return false;
+        // Each turn either consumes a packet of the finite file or drains the decoder once.
+        for (;;)
+        {
+            const int received = avcodec_receive_frame(codec, frame);
+            if (received == 0)
+                return true;
+            if (received != AVERROR(EAGAIN) || draining)
+                return false;
+            if (av_read_frame(format, packet.get()) < 0)
+            {
+                draining = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
+            if (packet->stream_index == streamIndex)
+                avcodec_send_packet(codec, packet.get());
+            av_packet_unref(packet.get());
+        }
+    }
+
+  private:
+    AVFormatContext* format;
+    AVCodecContext* codec;
+    int streamIndex;
+    PacketPtr packet;
+    bool draining = false;
+};
+
+AVPixelFormat TargetPixels(Format format)
+{
+    switch (format)
+    {
+    case Format::X8R8G8B8:
+        return AV_PIX_FMT_BGR0; // B, G, R, X in memory: one little-endian X8R8G8B8 word
+    case Format::R5G6B5:
+        return AV_PIX_FMT_RGB565LE;
+    default:
+        return AV_PIX_FMT_NONE;
+    }
+}
+
+constexpr uint32_t kMaxTrackChannels = 2;
+constexpr int kFallbackRate = 44100;
+
+} // namespace
+
+struct VideoStream::Decoder
+{
+    FormatPtr format;
+    CodecPtr codec;
+    int streamIndex = -1;
+    bool hasSoundTrack = false;
+    std::unique_ptr<PacketPump> pump;
+    FramePtr current{av_frame_alloc()};
+    FramePtr pending{av_frame_alloc()};
+    bool hasCurrent = false;
+    bool hasPending = false;
+    bool exhausted = false;
+    double pendingTime = 0.0;
+    double currentEnd = 0.0;
+    double defaultDuration = 0.0;
+    double timeBase = 0.0;
+    int64_t startPts = 0;
+    uint32_t framesTaken = 0;
+    ScalePtr scale;
+
+    double TimeOf(const AVFrame* frame) const
+    {
+        const int64_t pts = frame->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            return hasCurrent ? currentEnd : 0.0;
+        return static_cast<double>(pts - startPts) * timeBase;
+    }
+
+    double DurationOf(const AVFrame* frame) const
+    {
+        const double stated = static_cast<double>(frame->pkt_duration) * timeBase;
+        return stated > 0.0 ? stated : defaultDuration;
+    }
+
+    void FillPending()
+    {
+        if (hasPending || exhausted)
+            return;
+        hasPending = pump->Next(pending.get());
+        exhausted = !hasPending;
+        if (hasPending)
+            pendingTime = TimeOf(pending.get());
+    }
+};
+
+VideoStream::VideoStream() = default;
+
+VideoStream::~VideoStream() = default;
+
+Result VideoStream::Open(const std::string& realPath)
+{
+    Close();
+    auto made = std::make_unique<Decoder>();
+    if (!made->current || !made->pending)
+        return kOutOfMemory;
+    const Result opened = OpenContainer(realPath, made->format);
+    if (Failed(opened))
+        return opened;
+    made->streamIndex = OpenBestStream(made->format.get(), AVMEDIA_TYPE_VIDEO, made->codec);
+    // Frames larger than any texture could never be shown.
+    const int maxEdge = static_cast<int>(kMaxImageEdge);
+    if (made->streamIndex < 0 || made->codec->width <= 0 || made->codec->height <= 0 ||
+        made->codec->width > maxEdge || made->codec->height > maxEdge ||
+        made->codec->pix_fmt == AV_PIX_FMT_NONE)
+        return kVideoUnsupportedStream;
+    made->hasSoundTrack =
+        av_find_best_stream(made->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+
+    const AVStream* stream = made->format->streams[made->streamIndex];
+    made->timeBase = av_q2d(stream->time_base);
+    made->startPts = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const AVRational rate = av_guess_frame_rate(made->format.get(),
+                                                const_cast<AVStream*>(stream), nullptr);
+    made->defaultDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25.0;
+    made->pump = std::make_unique<PacketPump>(made->format.get(), made->codec.get(),
+                                              made->streamIndex);
+    decoder = std::move(made);
+    path = realPath;
+    return kOk;
+}
+
+void VideoStream::Close()
+{
+    decoder.reset();
+    path.clear();
+}
+
+bool VideoStream::IsOpen() const
+{
+    return decoder != nullptr;
+}
+
+uint32_t VideoStream::GetWidth() const
+{
+    return decoder ? static_cast<uint32_t>(decoder->codec->width) : 0;
+}
+
+uint32_t VideoStream::GetHeight() const
+{
+    return decoder ? static_cast<uint32_t>(decoder->codec->height) : 0;
+}
+
+bool VideoStream::HasSoundTrack() const
+{
+    return decoder && decoder->hasSoundTrack;
+}
+
+uint32_t VideoStream::GetFramesTaken() const
+{
+    return decoder ? decoder->framesTaken : 0;
+}
+
+VideoAdvance VideoStream::Advance(double seconds)
+{
+    if (!decoder)
+        return VideoAdvance::Ended;
+    Decoder& d = *decoder;
+    bool taken = false;
+    for (d.FillPending(); d.hasPending && d.pendingTime <= seconds; d.FillPending())
+    {
+        std::swap(d.current, d.pending);
+        d.hasPending = false;
+        d.hasCurrent = true;
+        d.currentEnd = d.pendingTime + d.DurationOf(d.current.get());
+        ++d.framesTaken;
+        taken = true;
+    }
+    if (taken)
+        return VideoAdvance::NewFrame;
+    if (!d.hasPending && (!d.hasCurrent || seconds >= d.currentEnd))
+        return VideoAdvance::Ended;
+    return VideoAdvance::SameFrame;
+}
+
+Result VideoStream::WriteFrame(const VideoFrameTarget& target)
+{
+    if (!decoder || !decoder->hasCurrent)
+        return kVideoNotOpen;
+    const AVPixelFormat pixels = TargetPixels(target.format);
+    if (pixels == AV_PIX_FMT_NONE || !target.bits)
+        return kInvalidArg;
+    const AVFrame* frame = decoder->current.get();
+    // A frame may differ from the size the stream declared; only what fits is written.
+    const int width = std::min(frame->width, static_cast<int>(target.width));
+    const int height = std::min(frame->height, static_cast<int>(target.height));
+    if (width <= 0 || height <= 0)
+        return kOk;
+    const uint32_t bytesPerPixel = target.format == Format::X8R8G8B8 ? 4 : 2;
+    if (target.pitch < target.width * bytesPerPixel)
+        return kInvalidArg;
+    SwsContext* scale = sws_getCachedContext(
+        decoder->scale.release(), width, height, static_cast<AVPixelFormat>(frame->format), width,
+        height, pixels, SWS_POINT, nullptr, nullptr, nullptr);
+    decoder->scale.reset(scale);
+    if (!scale)
+        return kVideoUnsupportedStream;
+    uint8_t* planes[4] = {target.bits, nullptr, nullptr, nullptr};
+    int pitches[4] = {static_cast<int>(target.pitch), 0, 0, 0};
+    sws_scale(scale, frame->data, frame->linesize, 0, height, planes, pitches);
+    return kOk;
+}
+
+Result VideoStream::ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) const
+{
+    track = {};
+    if (!decoder)
+        return kVideoNotOpen;
+    FormatPtr format;
+    const Result opened = OpenContainer(path, format);
+    if (Failed(opened))
+        return opened;
+    CodecPtr codec;
+    const int index = OpenBestStream(format.get(), AVMEDIA_TYPE_AUDIO, codec);
+    if (index < 0 || codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0)
+        return kVideoUnsupportedStream;
+
+    AVChannelLayout input{};
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&input, codec->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&input, &codec->ch_layout);
+    const int channels = std::min<int>(codec->ch_layout.nb_channels, kMaxTrackChannels);
+    AVChannelLayout output{};
+    av_channel_layout_default(&output, channels);
+    const int rate = codec->sample_rate >= 100 && codec->sample_rate <= 200000
+                         ? codec->sample_rate
+                         : kFallbackRate;
+    SwrContext* made = nullptr;
+    const int configured = swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input,
+                                               codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    ResamplePtr resample(made);
+    av_channel_layout_uninit(&input);
+    av_channel_layout_uninit(&output);
+    if (configured < 0 || swr_init(resample.get()) < 0)
+        return kVideoUnsupportedStream;
+
+    const uint32_t frameBytes = static_cast<uint32_t>(channels) * 2;
+    auto convert = [&](const uint8_t** in, int inSamples) {
+        const int room = swr_get_out_samples(resample.get(), inSamples);
+        if (room <= 0)
+            return;
+        std::vector<uint8_t> chunk(static_cast<size_t>(room) * frameBytes);
+        uint8_t* out = chunk.data();
+        const int converted = swr_convert(resample.get(), &out, room, in, inSamples);
+        if (converted > 0)
+            track.samples.insert(track.samples.end(), chunk.begin(),
+                                 chunk.begin() + static_cast<size_t>(converted) * frameBytes);
+    };
+    PacketPump pump(format.get(), codec.get(), index);
+    FramePtr frame(av_frame_alloc());
+    while (frame && track.samples.size() < maxBytes && pump.Next(frame.get()))
+        convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    convert(nullptr, 0);
+    // Whole sample frames only.
+    const size_t kept = std::min<size_t>(track.samples.size(), maxBytes) / frameBytes * frameBytes;
+    track.samples.resize(kept);
+
+    track.format.formatTag = kWaveFormatPcm;
+    track.format.channels = static_cast<uint16_t>(channels);
+    track.format.samplesPerSec = static_cast<uint32_t>(rate);
+    track.format.blockAlign = static_cast<uint16_t>(frameBytes);
+    track.format.avgBytesPerSec = static_cast<uint32_t>(rate) * frameBytes;
+    track.format.bitsPerSample = 16;
+    return kOk;
+}
+
+} // namespace plat

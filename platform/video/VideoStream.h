@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/audio/WaveFormat.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat
+{
+
+// What Advance found at the asked time.
+enum class VideoAdvance
+{
+    SameFrame, // the frame already taken is still the one due
+    NewFrame,  // a later frame is due and is now the current frame
+    Ended,     // the stream holds no further frame and the last one has run its time
+};
+
+// Memory that receives a frame: rows of `pitch` bytes, `width` x `height` pixels of
+// X8R8G8B8 or R5G6B5.
+struct VideoFrameTarget
+{
+    uint8_t* bits = nullptr;
+    uint32_t pitch = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    Format format = Format::Unknown;
+};
+
+// The whole sound track as interleaved 16-bit PCM.
+struct VideoSoundTrack
+{
+    WaveFormat format;
+    std::vector<uint8_t> samples;
+};
+
+// One video file, decoded in order on the calling thread. A broken packet is skipped, and a
+// file that ends early simply ends the stream: nothing in a file makes it crash or loop.
+class VideoStream
+{
+  public:
+    VideoStream();
+    ~VideoStream();
+    VideoStream(const VideoStream&) = delete;
+    VideoStream& operator=(const VideoStream&) = delete;
+
+    // kOk, kVideoFileNotFound, kVideoInvalidFile (not a container we read) or
+    // kVideoUnsupportedStream (no video stream we can decode). A failed open leaves the
+    // stream closed.
+    Result Open(const std::string& realPath);
+    void Close();
+    bool IsOpen() const;
+
+    uint32_t GetWidth() const;
+    uint32_t GetHeight() const;
+    bool HasSoundTrack() const;
+
+    // Decodes the sound track (mono or stereo; more channels are mixed down to two) into at
+    // most maxBytes. kVideoUnsupportedStream without a decodable track.
+    Result ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) const;
+
+    // Takes the last frame whose time (seconds from the start) is at most `seconds`. Frames
+    // whose time has passed unseen are decoded but never converted.
+    VideoAdvance Advance(double seconds);
+    // Frames taken since the stream was opened.
+    uint32_t GetFramesTaken() const;
+
+    // Converts the current frame into the top left of the target, cut to the target's size.
+    Result WriteFrame(const VideoFrameTarget& target);
+
+  private:
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder;
+    std::string path;
+};
+
+} // namespace plat
