@@ -4,6 +4,7 @@
 #include "script/DrawFunctions.h"
 #include "script/GameObjectFunctions.h"
 #include "script/ObjectFunctions.h"
+#include "script/VideoFunctions.h"
 
 // Menus, profile and saves, level flow, car, weapons, shop, interface, camera, sound.
 const luaL_Reg GameScriptFunctions[] = {
@@ -13,6 +14,11 @@ const luaL_Reg GameScriptFunctions[] = {
 
 // Race time: car actions, the game interface, scores, videos, timers, difficulty, drivers.
 const luaL_Reg RaceScriptFunctions[] = {
+    {"PlayVideo", script::PlayVideo},
+    {"PlayVideoNoSound", script::PlayVideoNoSound},
+    {"PlayVideo1", script::PlayVideo1},
+    {"StopVideo", script::StopVideo},
+    {"StopVideo1", script::StopVideo1},
     {nullptr, nullptr},
 };
 
