@@ -116,10 +116,9 @@ int32_t CPVideoPlayer::PrepareTexture(uint32_t width, uint32_t height)
     ReleaseTexture();
     const plat::Format format =
         cfg::screenBPP == 32 ? plat::Format::X8R8G8B8 : plat::Format::R5G6B5;
-    const int32_t created =
-        device->CreateTexture(static_cast<uint32_t>(wantedWidth),
-                              static_cast<uint32_t>(wantedHeight), 1, 0, format,
-                              plat::Pool::Managed, &texture);
+    const int32_t created = device->CreateTexture(static_cast<uint32_t>(wantedWidth),
+                                                  static_cast<uint32_t>(wantedHeight), 1, 0, format,
+                                                  plat::Pool::Managed, &texture);
     if (Failed(created))
     {
         ReportVideoError(identity.source, __LINE__, created);
@@ -188,7 +187,8 @@ void CPVideoPlayer::ShowOnEntry()
     CPTextureManager* manager = GetTextureManager();
     if (!manager)
         return;
-    manager->FindOrAddEntry(identity.entry)->AdoptExternalTexture(texture, identity.entryDescription);
+    manager->FindOrAddEntry(identity.entry)
+        ->AdoptExternalTexture(texture, identity.entryDescription);
 }
 
 bool CPVideoPlayer::Start()

@@ -78,7 +78,8 @@ void BM_PlayerStepDecodesIntoTexture(benchmark::State& state)
     CPTextureManager textures;
     {
         CPAVIPlayer player(nullptr);
-        auto restart = [&] {
+        auto restart = [&]
+        {
             player.Play("bench.avi", true);
             player.Start();
         };
@@ -111,8 +112,8 @@ void BM_CopyDecodedFrameIntoTexture(benchmark::State& state)
     for (auto _ : state)
     {
         for (int y = 0; y < kHeight; ++y)
-            std::memcpy(texture.data() + size_t(y) * 1024 * 4, frame.data() + size_t(y) * kWidth * 4,
-                        size_t(kWidth) * 4);
+            std::memcpy(texture.data() + size_t(y) * 1024 * 4,
+                        frame.data() + size_t(y) * kWidth * 4, size_t(kWidth) * 4);
         benchmark::DoNotOptimize(texture.data());
         benchmark::ClobberMemory();
     }

@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Exactly the target's bytes, so a write past it is caught by the sanitizer.
     std::vector<uint8_t> bits(size_t{kEdge} * kEdge * 2);
-    const plat::VideoFrameTarget target{bits.data(), kEdge * 2, kEdge, kEdge,
-                                        plat::Format::R5G6B5};
+    const plat::VideoFrameTarget target{bits.data(), kEdge * 2, kEdge, kEdge, plat::Format::R5G6B5};
     for (int step = 1; step <= kSteps; ++step)
     {
         const plat::VideoAdvance advance = stream.Advance(step * 0.1);

@@ -86,8 +86,7 @@ int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
     if (index < 0 || !decoder)
         return -1;
     codec.reset(avcodec_alloc_context3(decoder));
-    if (!codec ||
-        avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
+    if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
         return -1;
     // Frames are decoded on the caller's thread, one after another, as the players need them.
     codec->thread_count = 1;
@@ -228,11 +227,11 @@ Result VideoStream::Open(const std::string& realPath)
     const AVStream* stream = made->format->streams[made->streamIndex];
     made->timeBase = av_q2d(stream->time_base);
     made->startPts = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const AVRational rate = av_guess_frame_rate(made->format.get(),
-                                                const_cast<AVStream*>(stream), nullptr);
+    const AVRational rate =
+        av_guess_frame_rate(made->format.get(), const_cast<AVStream*>(stream), nullptr);
     made->defaultDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25.0;
-    made->pump = std::make_unique<PacketPump>(made->format.get(), made->codec.get(),
-                                              made->streamIndex);
+    made->pump =
+        std::make_unique<PacketPump>(made->format.get(), made->codec.get(), made->streamIndex);
     decoder = std::move(made);
     path = realPath;
     return kOk;
@@ -307,9 +306,9 @@ Result VideoStream::WriteFrame(const VideoFrameTarget& target)
     const uint32_t bytesPerPixel = target.format == Format::X8R8G8B8 ? 4 : 2;
     if (target.pitch < target.width * bytesPerPixel)
         return kInvalidArg;
-    SwsContext* scale = sws_getCachedContext(
-        decoder->scale.release(), width, height, static_cast<AVPixelFormat>(frame->format), width,
-        height, pixels, SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* scale = sws_getCachedContext(decoder->scale.release(), width, height,
+                                             static_cast<AVPixelFormat>(frame->format), width,
+                                             height, pixels, SWS_POINT, nullptr, nullptr, nullptr);
     decoder->scale.reset(scale);
     if (!scale)
         return kVideoUnsupportedStream;
@@ -341,9 +340,8 @@ Result VideoStream::ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) co
     const int channels = std::min<int>(codec->ch_layout.nb_channels, kMaxTrackChannels);
     AVChannelLayout output{};
     av_channel_layout_default(&output, channels);
-    const int rate = codec->sample_rate >= 100 && codec->sample_rate <= 200000
-                         ? codec->sample_rate
-                         : kFallbackRate;
+    const int rate = codec->sample_rate >= 100 && codec->sample_rate <= 200000 ? codec->sample_rate
+                                                                               : kFallbackRate;
     SwrContext* made = nullptr;
     const int configured = swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input,
                                                codec->sample_fmt, codec->sample_rate, 0, nullptr);
@@ -354,7 +352,8 @@ Result VideoStream::ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) co
         return kVideoUnsupportedStream;
 
     const uint32_t frameBytes = static_cast<uint32_t>(channels) * 2;
-    auto convert = [&](const uint8_t** in, int inSamples) {
+    auto convert = [&](const uint8_t** in, int inSamples)
+    {
         const int room = swr_get_out_samples(resample.get(), inSamples);
         if (room <= 0)
             return;

@@ -25,7 +25,8 @@ class VideoPlayerTest : public RenderTest
     void SetUp() override
     {
         RenderTest::SetUp();
-        GetErrorLog()->SetSink([this](int32_t, const std::string& text) { reports.push_back(text); });
+        GetErrorLog()->SetSink([this](int32_t, const std::string& text)
+                               { reports.push_back(text); });
         player = std::make_unique<CPAVIPlayer>(&soundDevice);
         player1 = std::make_unique<CPAVIPlayer1>(&soundDevice);
     }
@@ -117,7 +118,8 @@ TEST_F(VideoPlayerTest, TextureSizeAndFormatFollowTheVideoAndTheBitSetting)
     {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" +
                      std::to_string(c.bits));
-        const std::string name = "v" + std::to_string(c.width) + "_" + std::to_string(c.bits) + ".avi";
+        const std::string name =
+            "v" + std::to_string(c.width) + "_" + std::to_string(c.bits) + ".avi";
         MakeVideo(name, c.width, c.height, {kRed});
         cfg::screenBPP = c.bits;
         ASSERT_EQ(player->Play(name, true), plat::kOk);

@@ -155,7 +155,10 @@ class VideoWriter
     }
 
     // Limited-range BT.601, as the decoder's converter assumes for untagged video.
-    static uint8_t Clip(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); }
+    static uint8_t Clip(double v)
+    {
+        return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5);
+    }
     static uint8_t Luma(Rgb c) { return Clip(16 + 0.2568 * c.r + 0.5041 * c.g + 0.0979 * c.b); }
     static uint8_t ChromaB(Rgb c) { return Clip(128 - 0.1482 * c.r - 0.2910 * c.g + 0.4392 * c.b); }
     static uint8_t ChromaR(Rgb c) { return Clip(128 + 0.4392 * c.r - 0.3678 * c.g - 0.0714 * c.b); }
@@ -249,7 +252,8 @@ inline Rgb PixelAt(const std::vector<uint8_t>& bits, uint32_t pitch, plat::Forma
     }
     uint16_t word = 0;
     std::memcpy(&word, row + x * 2, 2);
-    return {uint8_t((word >> 11) << 3), uint8_t(((word >> 5) & 63) << 2), uint8_t((word & 31) << 3)};
+    return {uint8_t((word >> 11) << 3), uint8_t(((word >> 5) & 63) << 2),
+            uint8_t((word & 31) << 3)};
 }
 
 // Lossy coding and 5-6-5 rounding move a solid colour by a few steps at most.

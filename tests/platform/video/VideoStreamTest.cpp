@@ -1,5 +1,5 @@
-#include "platform/video/VideoResult.h"
 #include "platform/video/VideoStream.h"
+#include "platform/video/VideoResult.h"
 #include "tests/Sound/SoundTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform/video/TestVideoFile.h"
@@ -119,7 +119,8 @@ TEST_F(VideoStreamTest, FilesThatCannotPlayFailCleanly)
     folder.Write("text.avi", "this is not a video at all, just some words in a file");
     folder.Write("empty.avi", "");
     // A container that holds only sound.
-    soundtest::WriteFile(folder.Path("sound.wav"), soundtest::SimpleWave(1, 8000, 16, soundtest::Ramp(8)));
+    soundtest::WriteFile(folder.Path("sound.wav"),
+                         soundtest::SimpleWave(1, 8000, 16, soundtest::Ramp(8)));
 
     struct Case
     {
