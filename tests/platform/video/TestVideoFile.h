@@ -1,6 +1,6 @@
 #pragma once
 
-// Writes small video files for the video tests and benchmarks: MPEG-4 Part 2 pictures, each
+// Writes small video files for the video tests and benchmarks: MPEG-4 video pictures, each
 // frame one solid colour (or a pattern), optionally with a 16-bit PCM sound track, in an AVI
 // container. Nothing here is committed as data; every test makes the files it plays.
 
