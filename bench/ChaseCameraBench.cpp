@@ -15,7 +15,6 @@ namespace
 
 constexpr int kUpdates = 100000;
 
-
 void SetUpView(CPLevel& level, int view)
 {
     level.cameraDistance = 7.0f, level.cameraAngle = 0.3f;

@@ -76,8 +76,7 @@ class CPCamera : public IPObject
     bool ShowsFixedView() const;
     void UpdateChase();
     void FollowHeading(float step);
-    void PlaceViews(const plat::Vector3& eye, const plat::Vector3& lookAt,
-                    const plat::Vector3& up);
+    void PlaceViews(const plat::Vector3& eye, const plat::Vector3& lookAt, const plat::Vector3& up);
     void SetViewsFov(float degrees);
 
     std::unique_ptr<CPPerspectiveCamera> mainView;

@@ -240,9 +240,9 @@ bool CPGameData::InsertRecord(int32_t tableNumber, const CPScoreRecord& record)
         return true;
     }
     std::stable_sort(table.begin(), table.end(), ScoreBefore);
-    const auto later = std::find_if(table.begin(), table.end(), [&record](const CPScoreRecord& e) {
-        return ScoreBefore(record, e);
-    });
+    const auto later =
+        std::find_if(table.begin(), table.end(),
+                     [&record](const CPScoreRecord& e) { return ScoreBefore(record, e); });
     if (later == table.end())
         return false;
     table.insert(later, record);

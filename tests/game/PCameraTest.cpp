@@ -236,8 +236,8 @@ TEST_F(ChaseCamera, FixedViewCopiesItsPointsIntoBothViews)
             EXPECT_EQ(view->target, (plat::Vector3{4.0f, 5.0f, 6.0f}));
             EXPECT_EQ(view->up, (plat::Vector3{0.0f, 1.0f, 0.0f}));
             EXPECT_FALSE(view->viewDirty); // updated
-            EXPECT_NEAR(view->view.m[3][2], -plat::Vec3Dot(plat::Vec3Normalize({3.0f, 3.0f, 3.0f}),
-                                                           {1.0f, 2.0f, 3.0f}),
+            EXPECT_NEAR(view->view.m[3][2],
+                        -plat::Vec3Dot(plat::Vec3Normalize({3.0f, 3.0f, 3.0f}), {1.0f, 2.0f, 3.0f}),
                         kTolerance);
         }
     }

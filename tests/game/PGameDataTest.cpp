@@ -181,7 +181,8 @@ TEST_F(GameDataFiles, MissionFileWithoutLevelSourcesLineOrFile)
 
 TEST_F(GameDataFiles, ScoresAreWrittenScrambledTableByTable)
 {
-    data.scoreTables = {{Score("ann", 1, 2, 3), Score("bo", 0, 59, 99)}, {}, {Score("cy", 2, 0, 0)}};
+    data.scoreTables = {
+        {Score("ann", 1, 2, 3), Score("bo", 0, 59, 99)}, {}, {Score("cy", 2, 0, 0)}};
     EXPECT_FALSE(data.SaveScores()); // no Data folder yet
     std::filesystem::create_directory(folder.Path("DATA"));
     ASSERT_TRUE(data.SaveScores());

@@ -144,7 +144,8 @@ TEST(Level, CameraViewsTakeTheirSettingsAndEngineVolume)
     CPLevel level;
     level.camera = std::make_unique<CPCamera>();
     // Facing +x: its local -y turned a quarter about z.
-    car.SetRotation(plat::QuaternionRotationAxis({0.0f, 0.0f, 1.0f}, std::numbers::pi_v<float> / 2));
+    car.SetRotation(
+        plat::QuaternionRotationAxis({0.0f, 0.0f, 1.0f}, std::numbers::pi_v<float> / 2));
     level.playerCar = CPRef(&car);
     level.cameraDistance = 6.0f, level.cameraHeight = 1.5f, level.cameraAngle = 0.3f;
     level.cameraAngleDiv = 10.0f, level.cameraDistanceDiv = 20.0f;
@@ -194,7 +195,8 @@ TEST(Level, MatrixReachesEveryMeshOfTheSubtreeOnce)
 {
     RecordingMesh::Log log;
     std::vector<IPObject*> made;
-    auto node = [&](const std::string& name, int32_t kind) {
+    auto node = [&](const std::string& name, int32_t kind)
+    {
         auto* object = new CPGameObject(name);
         auto* content = new RecordingMesh(name, log);
         object->SetDrawable(CPRef(content), kind);
