@@ -62,7 +62,10 @@ CPFileReader::CPFileReader(const std::string& name, bool scrambledFile)
 
 int32_t CPFileReader::Load()
 {
+    // A reload starts over: a cursor left past the new data would make reads run backwards.
     data.clear();
+    cursor = 0;
+    pastEnd = false;
     const int32_t result = LoadLooseFile(plat::ResolvePath(fileName));
     if (result != 1)
         return result;
@@ -123,7 +126,7 @@ int32_t CPFileReader::Read(void* destination, int32_t count)
         pastEnd = true;
         return plat::kFail;
     }
-    const int32_t copied = std::min(count, Remaining());
+    const int32_t copied = std::clamp(Remaining(), 0, count);
     if (copied > 0)
         std::memcpy(destination, data.data() + cursor, static_cast<size_t>(copied));
     if (copied < count)

@@ -15,7 +15,7 @@ class CPFileReader
     virtual ~CPFileReader() = default;
 
     // Loads the loose file, or else the entry of that name from the archive table.
-    // plat::kOk or plat::kFail. The cursor is not reset.
+    // plat::kOk or plat::kFail. The cursor goes back to the start, also on failure.
     int32_t Load();
 
     // Never null, also when nothing is loaded.
@@ -34,6 +34,8 @@ class CPFileReader
     int32_t GetCursor() const { return cursor; }
     void SetCursor(int32_t position);
     bool ReadPastEnd() const { return pastEnd; }
+    // True when the cursor stands at or past the end of the loaded data.
+    bool IsAtEnd() const { return cursor >= GetLength(); }
 
   private:
     int32_t LoadLooseFile(const std::string& path);

@@ -166,3 +166,31 @@ TEST_F(PFileReaderArchiveTest, FallsBackToArchiveEntries)
     CPFileReader absent("data\\absent.txt");
     EXPECT_EQ(absent.Load(), plat::kFail);
 }
+
+TEST(PFileReaderTest, ReloadStartsOverAndNeverWritesOutsideTheDestination)
+{
+    TempFolder folder;
+    folder.Write("grow.bin", Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+    CPFileReader reader(folder.Path("grow.bin"));
+    ASSERT_EQ(reader.Load(), plat::kOk);
+    reader.ReadInt();
+    reader.ReadInt();
+    reader.ReadInt();
+    reader.ReadInt();
+    ASSERT_TRUE(reader.ReadPastEnd());
+
+    // A shorter file in its place: the cursor goes back to the start.
+    folder.Write("grow.bin", Bytes({7, 0, 0, 0}));
+    ASSERT_EQ(reader.Load(), plat::kOk);
+    EXPECT_EQ(reader.GetCursor(), 0);
+    EXPECT_FALSE(reader.ReadPastEnd());
+    EXPECT_EQ(reader.ReadInt(), 7);
+
+    // A failed load leaves nothing to read; the bytes around the destination stay.
+    std::filesystem::remove(folder.Path("grow.bin"));
+    EXPECT_EQ(reader.Load(), plat::kFail);
+    EXPECT_EQ(reader.GetCursor(), 0);
+    char guarded[12] = {9, 9, 9, 9, 1, 1, 1, 1, 9, 9, 9, 9};
+    EXPECT_EQ(reader.Read(guarded + 4, 4), plat::kFail);
+    EXPECT_EQ(std::string(guarded, 12), Bytes({9, 9, 9, 9, 0, 0, 0, 0, 9, 9, 9, 9}));
+}
