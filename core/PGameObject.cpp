@@ -68,6 +68,25 @@ CPGameObject::CPGameObject(const std::string& name)
     childrenByName.reserve(100);
 }
 
+CPGameObject* CPGameObject::NewOfSameKind() const
+{
+    return new CPGameObject(name);
+}
+
+void DeleteObjectTree(CPGameObject* root)
+{
+    if (!root)
+        return;
+    std::vector<CPRef> refs;
+    root->CollectObjects(refs);
+    std::vector<CPGameObject*> objects;
+    for (const CPRef& ref : refs)
+        objects.push_back(ref.As<CPGameObject>());
+    refs.clear();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        delete *it;
+}
+
 CPGameObject::~CPGameObject()
 {
     Deactivate();
@@ -79,6 +98,35 @@ CPGameObject::~CPGameObject()
     if (drawableKind == kParticleSystem)
         if (IPProcess* system = AsProcess(drawable))
             system->Stop();
+    DeleteContent();
+}
+
+void CPGameObject::DeleteContent()
+{
+    // The object owns its content, its physics data and its part animations.
+    std::vector<IPObject*> owned;
+    for (const auto& [animationName, animation] : animations)
+        owned.push_back(animation.Get());
+    // Levels of detail are whole trees of their own; the first entry is the object itself.
+    for (const Lod& entry : lods)
+        if (entry.object.Get() != this)
+            owned.push_back(entry.object.Get());
+    lods.clear();
+    owned.push_back(drawable.Get());
+    owned.push_back(physicData.Get());
+    animations.clear();
+    currentAnimation = nullptr;
+    drawable = nullptr;
+    physicData = nullptr;
+    std::sort(owned.begin(), owned.end());
+    owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
+    for (IPObject* object : owned)
+    {
+        if (auto* tree = dynamic_cast<CPGameObject*>(object))
+            DeleteObjectTree(tree);
+        else
+            delete object;
+    }
 }
 
 void CPGameObject::ForgetChild(const CPGameObject* child)
@@ -125,6 +173,9 @@ void CPGameObject::AddChild(CPRef child)
     for (const CPGameObject* up = this; up; up = up->parent)
         if (up == object)
             return;
+    // The child moves: its old parent must not keep a link that outlives it.
+    if (object->parent)
+        object->parent->ForgetChild(object);
     object->parent = this;
     children.push_back(child);
     childrenByName[object->name] = child;
@@ -147,10 +198,17 @@ CPRef CPGameObject::GetPart(const std::string& partName)
     return childrenByName[partName];
 }
 
+CPRef CPGameObject::FindPart(const std::string& partName) const
+{
+    auto found = childrenByName.find(partName);
+    return found == childrenByName.end() ? CPRef() : found->second;
+}
+
 void CPGameObject::SetPosition(const plat::Vector3& value)
 {
     ForEachLod([&](CPGameObject* lod) { lod->SetPosition(value); });
     position = value;
+    posed = false;
     matrixUpdated = false;
     transformDirty = true;
     if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
@@ -161,10 +219,19 @@ void CPGameObject::SetRotation(const plat::Quaternion& value)
 {
     ForEachLod([&](CPGameObject* lod) { lod->SetRotation(value); });
     rotation = value;
+    posed = false;
     matrixUpdated = false;
     transformDirty = true;
     if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
         body->SetRotation(value);
+}
+
+void CPGameObject::SetPoseMatrix(const plat::Matrix& pose)
+{
+    poseMatrix = pose;
+    posed = true;
+    matrixUpdated = false;
+    transformDirty = true;
 }
 
 void CPGameObject::SetParentMatrix(const plat::Matrix& matrix)
@@ -186,7 +253,8 @@ void CPGameObject::UpdateTransforms()
         return;
     ForEachLod([&](CPGameObject* lod) { lod->UpdateTransforms(); });
 
-    localMatrix = plat::MatrixRotationQuaternion(rotation) * plat::MatrixTranslation(position);
+    localMatrix = posed ? poseMatrix
+                        : plat::MatrixRotationQuaternion(rotation) * plat::MatrixTranslation(position);
     worldMatrix = localMatrix * parentMatrix;
     for (CPBoundingBox& box : collisionBoxes)
         RebuildBox(box);
@@ -277,6 +345,8 @@ void CPGameObject::SetCommandReceiver(CPRef receiver)
 
 void CPGameObject::SetDrawable(CPRef content, int32_t kind)
 {
+    if (drawable.Get() != content.Get())
+        delete drawable.Get();
     drawable = content;
     drawableKind = kind;
 }
@@ -355,13 +425,30 @@ void CPGameObject::CopyFrom(CPRef sourceRef)
     drawableKind = source->drawableKind;
     description = source->description;
 
-    drawable = nullptr;
+    SetDrawable(nullptr, drawableKind);
     if (drawableKind >= kMeshNode && drawableKind <= kParticleSystem)
         if (auto* content = dynamic_cast<const IPDrawable*>(source->drawable.Get()))
             drawable = content->CloneFor(this);
 
-    for (const CPBoundingBox& box : source->collisionBoxes)
-        collisionBoxes.emplace_back(box.centre, box.halfExtents);
+    // Whole boxes: a box placed by its local matrix stays where it was on the source.
+    collisionBoxes = source->collisionBoxes;
+
+    // Levels of detail are copied as trees of their own; the source's own entry becomes
+    // the copy's.
+    for (const Lod& entry : source->lods)
+    {
+        const CPGameObject* lod = AsObject(entry.object);
+        CPRef copied;
+        if (lod == source)
+            copied = this;
+        else if (lod)
+        {
+            CPGameObject* copy = lod->NewOfSameKind();
+            copy->CopyFrom(entry.object);
+            copied = copy;
+        }
+        lods.push_back(Lod{copied, entry.distance});
+    }
 
     for (const auto& [animationName, animation] : source->animations)
         if (auto* original = dynamic_cast<const IPObjectAnimation*>(animation.Get()))
@@ -373,7 +460,7 @@ void CPGameObject::CopyFrom(CPRef sourceRef)
         const CPGameObject* original = AsObject(child);
         if (!original)
             continue;
-        auto* copy = new CPGameObject(original->name);
+        CPGameObject* copy = original->NewOfSameKind();
         copy->parent = this;
         copy->CopyFrom(child);
         children.emplace_back(copy);
@@ -406,7 +493,19 @@ void CPGameObject::AddAnimation(const std::string& animationName, CPRef animatio
 {
     hasAnimations = true;
     isStatic = false;
-    animations[animationName] = animation;
+    CPRef& entry = animations[animationName];
+    IPObject* replaced = entry.Get();
+    entry = animation;
+    if (replaced && replaced != animation.Get())
+    {
+        if (currentAnimation.Get() == replaced)
+            currentAnimation = nullptr;
+        const bool filedElsewhere =
+            std::any_of(animations.begin(), animations.end(),
+                        [replaced](const auto& other) { return other.second.Get() == replaced; });
+        if (!filedElsewhere)
+            delete replaced;
+    }
     if (animationName == "idle")
     {
         currentAnimation = animation;

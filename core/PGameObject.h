@@ -53,6 +53,9 @@ class CPGameObject : public IPObject
     virtual void Deactivate();
     virtual void CopyFrom(CPRef source);
     virtual void OnAnimationEnd();
+    // An empty object of this object's own class and name: what a deep copy makes for
+    // a child or a level of detail. Classes derived from the game object answer their own.
+    virtual CPGameObject* NewOfSameKind() const;
 
     // Animations, flame and events.
     void AddAnimation(const std::string& name, CPRef animation);
@@ -87,6 +90,8 @@ class CPGameObject : public IPObject
     CPRef FindChild(const std::string& name) const;
     // Direct children only; an unknown name is filed with a null entry.
     CPRef GetPart(const std::string& name);
+    // Direct children only, without filing anything.
+    CPRef FindPart(const std::string& name) const;
 
     // Transforms.
     void SetPosition(const plat::Vector3& position);
@@ -94,6 +99,9 @@ class CPGameObject : public IPObject
     const plat::Vector3& GetPosition() const { return position; }
     const plat::Quaternion& GetRotation() const { return rotation; }
     void UpdateTransforms();
+    // A part animation's pose, used as the local matrix in place of the one built from
+    // position and rotation until the position or rotation is set again.
+    void SetPoseMatrix(const plat::Matrix& pose);
     void CopyNodeTransform(const CPBoundingBox& box);
     const plat::Matrix& GetLocalMatrix() const { return localMatrix; }
     const plat::Matrix& GetWorldMatrix() const { return worldMatrix; }
@@ -118,6 +126,7 @@ class CPGameObject : public IPObject
     void ClearStaticTree();
     bool IsStatic() const { return isStatic; }
     void SetCastsShadowTree(bool value);
+    void SetCastsShadow(bool value) { castsShadow = value; }
     bool CastsShadow() const { return castsShadow; }
     void SetCollidable(bool value) { collidable = value; }
     bool IsCollidable() const { return collidable; }
@@ -127,7 +136,8 @@ class CPGameObject : public IPObject
     void SetCommandReceiver(CPRef receiver);
     CPRef GetCommandReceiver() const { return commandReceiver; }
 
-    // Content.
+    // Content. The object owns its drawable, physics data and part animations and
+    // deletes them with itself; a replaced drawable is deleted at once.
     void SetDrawable(CPRef content, int32_t kind);
     CPRef GetDrawable() const { return drawable; }
     int32_t GetDrawableKind() const { return drawableKind; }
@@ -170,6 +180,7 @@ class CPGameObject : public IPObject
     void ClearStaticOnDescendants();
     void SetCastsShadowOnDescendants(bool value);
     void ForgetChild(const CPGameObject* child);
+    void DeleteContent();
     void RebuildBox(CPBoundingBox& box) const;
 
     std::vector<Lod> lods;
@@ -189,6 +200,8 @@ class CPGameObject : public IPObject
     plat::Vector3 position;
     plat::Quaternion rotation;
     bool transformDirty = true;
+    plat::Matrix poseMatrix = plat::Matrix::Identity();
+    bool posed = false;
     std::vector<CPRef> children;
     std::unordered_map<std::string, CPRef> childrenByName;
     CPGameObject* parent = nullptr;
@@ -212,3 +225,6 @@ class CPGameObject : public IPObject
     CPRef physicData;
     CPRef car;
 };
+
+// Deletes the object and everything under it, children first.
+void DeleteObjectTree(CPGameObject* root);

@@ -163,10 +163,10 @@ TEST(CPGameObject, ShadowWidensWorldBoundsOnlyOnceALevelSetTheMatrix)
 
 TEST(CPGameObject, MovesReachBodyLevelsOfDetailAndMeshContent)
 {
-    // Declared first: the car releases them when it goes.
-    FakeBody body;
-    FakeDrawable mesh;
-    CPGameObject lowDetail("car_lod1");
+    // The car owns its body, mesh and levels of detail and deletes them when it goes.
+    auto& body = *new FakeBody;
+    auto& mesh = *new FakeDrawable;
+    auto& lowDetail = *new CPGameObject("car_lod1");
     CPGameObject car("car");
     car.AddLod(&car, 0);
     car.AddLod(&lowDetail, 50);
@@ -185,7 +185,7 @@ TEST(CPGameObject, MovesReachBodyLevelsOfDetailAndMeshContent)
     EXPECT_EQ(mesh.lastWorld, car.GetWorldMatrix());
     EXPECT_FALSE(lowDetail.IsTransformDirty());
 
-    FakeDrawable lamp;
+    auto& lamp = *new FakeDrawable;
     CPGameObject light("light");
     light.SetDrawable(&lamp, CPGameObject::kLight);
     light.UpdateTransforms();
@@ -256,7 +256,7 @@ TEST_F(GameObjectTree, AnAncestorIsRefusedAsAChild)
 
 TEST_F(GameObjectTree, StaticShadowAndReceiverMarksSpreadAsDefined)
 {
-    CPGameObject& lod = *Keep(new CPGameObject("root_lod"));
+    CPGameObject& lod = *new CPGameObject("root_lod"); // owned by root
     root->AddLod(root, 0);
     root->AddLod(&lod, 20);
 
@@ -317,4 +317,23 @@ TEST(CPGameObject, LoadDescriptionReadsXmlUnderTheDescriptionsFolder)
     EXPECT_FALSE(jeep.LoadDescription());
     jeep.SetDescriptionName("missing.xml");
     EXPECT_FALSE(jeep.LoadDescription());
+}
+
+TEST_F(GameObjectTree, AddChildMovesTheChildFromItsOldParent)
+{
+    a->AddChild(b);
+    EXPECT_EQ(Names(root->GetChildren()), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(b->GetParentPointer(), a);
+    EXPECT_EQ(Names(a->GetChildren()), (std::vector<std::string>{"a1", "b"}));
+
+    a->AddChild(b); // again under the same parent: still one entry
+    EXPECT_EQ(Names(a->GetChildren()), (std::vector<std::string>{"a1", "b"}));
+
+    delete b;
+    b = nullptr;
+    std::vector<CPRef> walked;
+    root->CollectObjects(walked);
+    EXPECT_EQ(Names(walked), (std::vector<std::string>{"root", "a", "a1"}));
+    EXPECT_FALSE(root->FindChild("b").IsValid());
+    EXPECT_FALSE(a->FindChild("b").IsValid());
 }
