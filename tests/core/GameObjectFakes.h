@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// Everything the fakes make when an object is copied; owned here, freed by the tests.
+// Objects a test makes that no game object owns; freed by the tests.
 inline std::vector<std::unique_ptr<IPObject>>& MadeByCopies()
 {
     static std::vector<std::unique_ptr<IPObject>> made;
@@ -37,7 +37,7 @@ struct FakeDrawable : IPProcess, IPDrawable
     void SetWorldMatrix(const plat::Matrix& world) override { lastWorld = world, ++worldSets; }
     CPRef CloneFor(CPGameObject* newOwner) const override
     {
-        auto* copy = Keep(new FakeDrawable(tag));
+        auto* copy = new FakeDrawable(tag); // owned by the object it is copied for
         copy->owner = newOwner;
         copy->copiedFrom = this;
         return copy;
@@ -68,7 +68,7 @@ struct FakeAnimation : IPProcess, IPObjectAnimation
     void SetLoop(bool value) override { loop = value; }
     CPRef CloneFor(CPGameObject* newOwner) const override
     {
-        auto* copy = Keep(new FakeAnimation);
+        auto* copy = new FakeAnimation;
         copy->owner = newOwner;
         return copy;
     }
@@ -86,7 +86,7 @@ struct FakeBody : IPObject, IPPhysicBody
     void SetRotation(const plat::Quaternion& value) override { rotation = value; }
     CPRef CloneDescription(CPGameObject* newOwner) const override
     {
-        auto* copy = Keep(new FakeBody);
+        auto* copy = new FakeBody;
         copy->mass = mass;
         copy->owner = newOwner;
         return copy;
@@ -101,12 +101,5 @@ struct FakeBody : IPObject, IPPhysicBody
 // Deletes every object of a tree, children first.
 inline void DeleteTree(CPGameObject* root)
 {
-    std::vector<CPRef> refs;
-    root->CollectObjects(refs);
-    std::vector<CPGameObject*> objects;
-    for (const CPRef& ref : refs)
-        objects.push_back(ref.As<CPGameObject>());
-    refs.clear(); // release while the objects still exist
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        delete *it;
+    DeleteObjectTree(root);
 }

@@ -104,8 +104,8 @@ TEST_F(GameObjectEvents, ActivateAddsTheTreeProcessesAndPostsOnce)
 {
     CPGameObject* root = Root("tank");
     CPGameObject* turret = Child(root, "turret");
-    auto* idle = Keep(new FakeAnimation);
-    auto* smoke = Keep(new FakeDrawable);
+    auto* idle = new FakeAnimation;
+    auto* smoke = new FakeDrawable;
     root->AddAnimation("idle", idle);
     root->SetCommandReceiver(receiver);
     turret->SetDrawable(smoke, CPGameObject::kParticleSystem);
@@ -133,7 +133,7 @@ TEST_F(GameObjectEvents, ActivateAddsTheTreeProcessesAndPostsOnce)
 TEST_F(GameObjectEvents, InvisibleParticleSystemIsNotStartedButIsStopped)
 {
     CPGameObject* root = Root("torch");
-    auto* fire = Keep(new FakeDrawable);
+    auto* fire = new FakeDrawable;
     root->SetDrawable(fire, CPGameObject::kParticleSystem);
     root->SetVisible(false);
     root->Activate(10);
@@ -216,9 +216,9 @@ TEST_F(GameObjectEvents, CopyFromMakesADeepCopyWithItsOwnContent)
 {
     CPGameObject* source = Root("jeep");
     CPGameObject* wheel = Child(source, "wheel");
-    auto* idle = Keep(new FakeAnimation);
-    auto* body = Keep(new FakeDrawable(7));
-    auto* physics = Keep(new FakeBody);
+    auto* idle = new FakeAnimation;
+    auto* body = new FakeDrawable(7);
+    auto* physics = new FakeBody;
     physics->mass = 900;
     source->AddAnimation("idle", idle);
     source->SetDrawable(body, CPGameObject::kMeshNode);
@@ -260,8 +260,8 @@ TEST_F(GameObjectEvents, CopyFromMakesADeepCopyWithItsOwnContent)
     EXPECT_EQ(copiedWheel->GetParentPointer(), copy);
 
     ASSERT_EQ(copy->GetCollisionBoxes().size(), 1u);
-    EXPECT_TRUE(plat::MatrixIsIdentity(copy->GetCollisionBoxes()[0].localMatrix));
-    EXPECT_NEAR(copy->GetCollisionBounds().max.z, 5.0f, 1e-5f) << "box rebuilt at the copy";
+    EXPECT_EQ(copy->GetCollisionBoxes()[0].localMatrix.m[3][2], 50.0f) << "placement kept";
+    EXPECT_NEAR(copy->GetCollisionBounds().max.z, 55.0f, 1e-4f) << "where the source has it";
     EXPECT_EQ(copy->GetPosition(), source->GetPosition());
     EXPECT_EQ(copy->GetCommandReceiver().Get(), receiver);
     EXPECT_EQ(copy->GetFlameType(), 2);
@@ -284,7 +284,7 @@ TEST_F(GameObjectEvents, StartFlameAddsOneFlameChildOnce)
         [&asked](int32_t index) -> CPRef
         {
             asked.push_back(index);
-            return index == 2 ? Keep(new FakeDrawable(index)) : nullptr;
+            return index == 2 ? new FakeDrawable(index) : nullptr;
         });
     CPGameObject* barrel = Root("barrel");
     CPGameObject* lid = Child(barrel, "lid");
@@ -315,9 +315,9 @@ TEST_F(GameObjectEvents, ClipsAndFlameMaterialReachTheRightContent)
     CPGameObject* root = Root("ogre");
     CPGameObject* arm = Child(root, "arm");
     CPGameObject* torch = Child(root, "torch");
-    auto* body = Keep(new FakeDrawable);
-    auto* armMesh = Keep(new FakeDrawable);
-    auto* light = Keep(new FakeDrawable);
+    auto* body = new FakeDrawable;
+    auto* armMesh = new FakeDrawable;
+    auto* light = new FakeDrawable;
     root->SetDrawable(body, CPGameObject::kAnimatedMesh);
     arm->SetDrawable(armMesh, CPGameObject::kMeshNode);
     torch->SetDrawable(light, CPGameObject::kLight);

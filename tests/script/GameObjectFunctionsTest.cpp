@@ -58,8 +58,6 @@ struct GameObjectFunctions : ScriptFixture
     }
 
     CPScriptProcess* receiver = Make<CPScriptProcess>("receiver", std::vector<std::string>{});
-    // Made before the objects that hold it, so it outlives them.
-    ClipRecorder* clips = Make<ClipRecorder>();
     CPGameObject* car = Make<CPGameObject>("car");
     CPGameObject* body = Make<CPGameObject>("body");
     CPGameObject* wheel = Make<CPGameObject>("wheel");
@@ -141,6 +139,7 @@ TEST_F(GameObjectFunctions, ActivationAddsTheReceiverAtThePriorityAndPostsEvents
 
 TEST_F(GameObjectFunctions, AnimationRequestsCarryTheArgumentsAndNoRestart)
 {
+    auto* clips = new ClipRecorder; // the wheel owns its content
     wheel->SetDrawable(clips, CPGameObject::kAnimatedMesh);
     Run(R"(
         SetAnimation(Wheel, "run", 1.5, 3.9, 7, P)

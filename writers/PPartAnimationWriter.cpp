@@ -1,0 +1,22 @@
+#include "writers/PPartAnimationWriter.h"
+
+#include "core/PFileWriter.h"
+#include "writers/PMeshWriter.h"
+
+namespace partanimationwriter
+{
+void Write(CPFileWriter& file, const std::vector<CPPartTrack>& tracks)
+{
+    file.WriteInt(static_cast<int32_t>(tracks.size()));
+    for (const CPPartTrack& track : tracks)
+    {
+        file.WriteString(track.name);
+        file.WriteInt(static_cast<int32_t>(track.keys.size()));
+        for (const CPPartKey& key : track.keys)
+        {
+            file.WriteFloat(key.duration);
+            meshwriter::WriteMatrixColumns(file, key.matrix);
+        }
+    }
+}
+} // namespace partanimationwriter
