@@ -1,5 +1,6 @@
 #include "app/PHostEngine.h"
 
+#include "core/PGameObject.h"
 #include "core/PSettings.h"
 #include "core/PTime.h"
 
@@ -12,6 +13,12 @@ CPHostEngine::CPHostEngine()
     SetTaskManager(&tasks);
     render.SetDevice(&device);
     render.InitScene();
+    SetAnimationCache(&animations);
+    SetParticleManager(&particles);
+    SetObjectPool(&pool);
+    // Burning objects take their flames from the particle manager's prototypes.
+    CPGameObject::SetFlameSource([](int32_t index)
+                                 { return GetParticleManager()->CloneEmitter(index); });
     SetShotSoundLoader(&shotSoundLoader);
     SetSoundManager(&sound);
     SetMusicPlayer(&music);
@@ -32,6 +39,10 @@ CPHostEngine::~CPHostEngine()
     SetMusicPlayer(nullptr);
     SetSoundManager(nullptr);
     SetShotSoundLoader(nullptr);
+    CPGameObject::SetFlameSource(nullptr);
+    SetObjectPool(nullptr);
+    SetParticleManager(nullptr);
+    SetAnimationCache(nullptr);
     SetTaskManager(nullptr);
     SetCommandDispatcher(nullptr);
 }

@@ -2,8 +2,10 @@
 
 #include "Render/PAVIPlayer.h"
 #include "Render/PAVIPlayer1.h"
+#include "Render/PAnimationCache.h"
 #include "Render/PEffectManager.h"
 #include "Render/PMaterialManager.h"
+#include "Render/PParticleManager.h"
 #include "Render/PRender.h"
 #include "Render/PTextureManager.h"
 #include "Sound/PMusic.h"
@@ -11,6 +13,7 @@
 #include "Sound/PSoundManager.h"
 #include "core/PCommandDispatcher.h"
 #include "core/PConfig.h"
+#include "core/PObjectPool.h"
 #include "core/PTaskManager.h"
 #include "game/PGameData.h"
 #include "platform/audio/SoundDevice.h"
@@ -34,6 +37,9 @@ class CPHostEngine
     CPTextureManager textures;
     CPEffectManager effects;
     CPMaterialManager materials;
+    CPAnimationCache animations;
+    CPParticleManager particles;
+    CPObjectPool pool;
     plat::SoundDevice soundDevice;
     CPSoundLoader soundLoader{&soundDevice};
     CPSoundLoader shotSoundLoader{&soundDevice};
