@@ -44,10 +44,12 @@ struct CPParticleRecord
     CPRef callback;
 };
 
-// A kind of particle, kept and drawn by the emitter type registered under its name.
-class IPParticleEmitter : public IPObject
+// A kind of particle, kept and drawn by the emitter type registered under its name. Types
+// are counted objects that also offer this interface.
+class IPParticleEmitter
 {
   public:
+    virtual ~IPParticleEmitter() = default;
     virtual void AddParticle(const CPParticleRecord& record) = 0;
     virtual void Reset() = 0;
 

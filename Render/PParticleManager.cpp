@@ -76,7 +76,7 @@ void CPParticleManager::AddEmitter(const CPEmitterDesc& description)
     // The manager marks what it listed, so a type is listed once whatever it does itself.
     if (!type->inActiveList)
     {
-        activeEmitters.emplace_back(type);
+        activeEmitters.emplace_back(emitterTypes.find(description.name)->second);
         type->inActiveList = true;
     }
     type->AddParticle(record);
@@ -85,7 +85,7 @@ void CPParticleManager::AddEmitter(const CPEmitterDesc& description)
 void CPParticleManager::ResetAll()
 {
     for (const auto& [name, type] : emitterTypes)
-        if (auto* emitter = type.As<IPParticleEmitter>())
+        if (auto* emitter = dynamic_cast<IPParticleEmitter*>(type.Get()))
         {
             emitter->Reset();
             emitter->inActiveList = false;
@@ -124,7 +124,8 @@ const CPEmitterTemplate* CPParticleManager::FindTemplate(const std::string& name
 IPParticleEmitter* CPParticleManager::FindEmitterType(const std::string& name) const
 {
     auto found = emitterTypes.find(name);
-    return found == emitterTypes.end() ? nullptr : found->second.As<IPParticleEmitter>();
+    return found == emitterTypes.end() ? nullptr
+                                       : dynamic_cast<IPParticleEmitter*>(found->second.Get());
 }
 
 CPRef CPParticleManager::CloneEmitter(int32_t index) const

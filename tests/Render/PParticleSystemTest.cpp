@@ -20,7 +20,7 @@ struct Received
     plat::Vector3 chainPosition;
 };
 
-struct RecordingEmitter : IPParticleEmitter
+struct RecordingEmitter : IPObject, IPParticleEmitter
 {
     int32_t GetByteSize() const override { return 4; }
     std::string GetTypeName() const override { return "RecordingEmitter"; }
