@@ -6,7 +6,7 @@
 
 namespace
 {
-CPEffectManager* instance = nullptr;
+CPEffectManager* currentEffectManager = nullptr;
 }
 
 const std::array<const char*, CPEffectManager::kSharedHandleCount> CPEffectManager::kSharedNames = {
@@ -15,19 +15,19 @@ const std::array<const char*, CPEffectManager::kSharedHandleCount> CPEffectManag
 
 CPEffectManager* GetEffectManager()
 {
-    return instance;
+    return currentEffectManager;
 }
 
 CPEffectManager::CPEffectManager()
 {
-    instance = this;
+    currentEffectManager = this;
 }
 
 CPEffectManager::~CPEffectManager()
 {
     // Effects that outlive the manager find no manager and leave the cache alone.
-    if (instance == this)
-        instance = nullptr;
+    if (currentEffectManager == this)
+        currentEffectManager = nullptr;
     if (effectPool)
         effectPool->Release();
 }

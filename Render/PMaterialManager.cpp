@@ -8,23 +8,23 @@
 
 namespace
 {
-CPMaterialManager* instance = nullptr;
+CPMaterialManager* currentMaterialManager = nullptr;
 }
 
 CPMaterialManager* GetMaterialManager()
 {
-    return instance;
+    return currentMaterialManager;
 }
 
 CPMaterialManager::CPMaterialManager()
 {
-    instance = this;
+    currentMaterialManager = this;
 }
 
 CPMaterialManager::~CPMaterialManager()
 {
-    if (instance == this)
-        instance = nullptr;
+    if (currentMaterialManager == this)
+        currentMaterialManager = nullptr;
 }
 
 CPRef CPMaterialManager::GetMaterial(int32_t type, const std::string& effectDescription,

@@ -12,7 +12,7 @@
 namespace
 {
 
-CPRender* instance = nullptr;
+CPRender* currentRender = nullptr;
 
 // Where a point that cannot be projected is placed: far outside any screen.
 constexpr float kOffScreen = -1.0e6f;
@@ -21,18 +21,18 @@ constexpr float kOffScreen = -1.0e6f;
 
 CPRender* GetRenderer()
 {
-    return instance;
+    return currentRender;
 }
 
 CPRender::CPRender()
 {
-    instance = this;
+    currentRender = this;
 }
 
 CPRender::~CPRender()
 {
-    if (instance == this)
-        instance = nullptr;
+    if (currentRender == this)
+        currentRender = nullptr;
     if (loadingBackground)
         loadingBackground->Release();
     if (loadingBar)

@@ -8,24 +8,24 @@
 
 namespace
 {
-CPTextureManager* instance = nullptr;
+CPTextureManager* currentTextureManager = nullptr;
 }
 
 CPTextureManager* GetTextureManager()
 {
-    return instance;
+    return currentTextureManager;
 }
 
 CPTextureManager::CPTextureManager()
 {
-    instance = this;
+    currentTextureManager = this;
 }
 
 CPTextureManager::~CPTextureManager()
 {
     // Textures and blocks that outlive the manager find no manager to remove themselves from.
-    if (instance == this)
-        instance = nullptr;
+    if (currentTextureManager == this)
+        currentTextureManager = nullptr;
 }
 
 CPRef CPTextureManager::GetTexture(const std::string& description)
