@@ -185,10 +185,15 @@ int32_t CPWaveFile::ResetToData()
     if (file->Seek(int64_t(riffChunk.dataOffset) + 4, plat::RiffSeek::Begin) < 0 ||
         !file->Descend(&dataChunk, &riffChunk, plat::kRiffFindChunk))
         return plat::kFail;
-    // A chunk that claims more than the file holds is read only as far as the file goes.
-    const uint64_t fileSize = file->Size();
-    const uint64_t held = fileSize > dataChunk.dataOffset ? fileSize - dataChunk.dataOffset : 0;
-    dataChunk.size = uint32_t(std::min<uint64_t>(dataChunk.size, held));
+    // A chunk that claims more than the file holds keeps its claimed length (the sound plays
+    // the missing part as silence), unless the claim is beyond any sane sound: then only what
+    // the file holds is taken, so a broken header cannot make a buffer of gigabytes.
+    if (dataChunk.size > kMaxClaimedDataBytes)
+    {
+        const uint64_t fileSize = file->Size();
+        const uint64_t held = fileSize > dataChunk.dataOffset ? fileSize - dataChunk.dataOffset : 0;
+        dataChunk.size = uint32_t(std::min<uint64_t>(dataChunk.size, held));
+    }
     return plat::kOk;
 }
 
@@ -205,7 +210,7 @@ int32_t CPWaveFile::Read(uint8_t* dest, uint32_t size, uint32_t* bytesRead)
     const int64_t got = file->Read(dest, wanted);
     if (got < 0)
         return plat::kFail;
-    // A file cut short after opening gives what it still holds; the caller fills the rest.
+    // A file that ends before its data chunk does gives what it holds; the caller fills the rest.
     dataChunk.size -= uint32_t(got);
     *bytesRead = uint32_t(got);
     return plat::kOk;

@@ -10,6 +10,9 @@
 
 constexpr int32_t kWaveModeRead = 1;
 constexpr int32_t kWaveModeWrite = 2;
+// The largest data chunk taken at its word when the file holds less (64 MiB: minutes of
+// CD-quality sound).
+constexpr uint32_t kMaxClaimedDataBytes = 64u << 20;
 
 // Reads the sample data of a RIFF WAVE file, again and again for refills, or writes a new one.
 class CPWaveFile
@@ -26,7 +29,8 @@ class CPWaveFile
     int32_t OpenMemory(const uint8_t* data, size_t size);
     int32_t Close();
 
-    // The data chunk's size, never more than the file holds after the chunk's start.
+    // The data chunk's size as the file states it; past kMaxClaimedDataBytes, never more than
+    // the file holds after the chunk's start.
     uint32_t GetDataSize() const { return dataSize; }
     const plat::WaveFormat* GetFormat() const { return format ? &*format : nullptr; }
     int32_t ResetToData();

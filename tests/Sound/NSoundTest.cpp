@@ -205,25 +205,42 @@ TEST_F(NSoundTest, PlayPassesPriorityAndLoopFlagThenStopAndRewind)
     EXPECT_EQ(Position(*sound), 0u);
 }
 
-TEST_F(NSoundTest, DataClaimedBeyondTheFileIsCutToWhatItHolds)
+TEST_F(NSoundTest, DataClaimedBeyondTheFileEndsInSilence)
 {
-    // The data chunk claims 16 bytes; the file holds 10: the buffer takes the 10 that exist,
-    // and a repeating fill has nothing left over to wrap.
-    soundtest::Bytes inner;
-    inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(16);
-    inner.Raw(soundtest::Ramp(10));
-    soundtest::WriteFile(folder / "Data" / "Sounds" / "cut.wav", soundtest::Riff(inner));
-    CNSound cut(&device, "Data\\Sounds\\cut.wav", 0);
-    ASSERT_TRUE(cut.IsLoaded());
-    EXPECT_EQ(cut.FillBuffer(true), 0);
-    EXPECT_EQ(cut.GetBuffer()->Bytes(), soundtest::Ramp(10));
-
-    // A claim with no data behind it makes no buffer at all.
-    soundtest::Bytes empty;
-    empty.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, 8)).Tag("data").U32(16);
-    soundtest::WriteFile(folder / "Data" / "Sounds" / "empty.wav", soundtest::Riff(empty));
-    CNSound nothing(&device, "Data\\Sounds\\empty.wav", 0);
-    EXPECT_FALSE(nothing.IsLoaded());
+    // Each data chunk claims 16 bytes: the buffer has the claimed size, what the file lacks is
+    // the format's silence, and a repeating fill starts the data over instead.
+    struct Case
+    {
+        const char* name;
+        uint16_t bits;
+        size_t held;
+        std::vector<uint8_t> once;
+        std::vector<uint8_t> repeated;
+    };
+    auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"short8.wav", 8, 10, join(soundtest::Ramp(10), std::vector<uint8_t>(6, 0x80)),
+         join(soundtest::Ramp(10), soundtest::Ramp(6))},
+        {"short16.wav", 16, 10, join(soundtest::Ramp(10), std::vector<uint8_t>(6, 0)),
+         join(soundtest::Ramp(10), soundtest::Ramp(6))},
+        {"empty8.wav", 8, 0, std::vector<uint8_t>(16, 0x80), std::vector<uint8_t>(16, 0x80)},
+    };
+    for (const Case& c : cases)
+    {
+        soundtest::Bytes inner;
+        inner.Chunk("fmt ", soundtest::FormatBody(1, 1, 8000, c.bits)).Tag("data").U32(16);
+        inner.Raw(soundtest::Ramp(c.held));
+        soundtest::WriteFile(folder / "Data" / "Sounds" / c.name, soundtest::Riff(inner));
+        CNSound sound(&device, std::string("Data\\Sounds\\") + c.name, 0);
+        ASSERT_TRUE(sound.IsLoaded()) << c.name;
+        EXPECT_EQ(sound.GetBuffer()->Bytes(), c.once) << c.name;
+        EXPECT_EQ(sound.FillBuffer(true), 0);
+        EXPECT_EQ(sound.GetBuffer()->Bytes(), c.repeated) << c.name;
+    }
 }
 
 TEST_F(NSoundTest, LostBufferIsRestoredRefilledAndRewound)

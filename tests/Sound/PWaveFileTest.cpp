@@ -132,18 +132,28 @@ TEST_F(WaveFileTest, ReadsStopAtTheDataAndStartAgainOnReset)
     EXPECT_EQ(bytes[0], 1);
 }
 
-TEST_F(WaveFileTest, DataSizeNeverExceedsWhatTheFileHolds)
+TEST_F(WaveFileTest, DataClaimBeyondTheFileIsKeptUpToTheCap)
 {
-    // The chunks claim far more than the 3 bytes that follow.
-    for (uint32_t claimed : {10u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+    // The chunks claim more than the 3 bytes that follow: a sane claim is kept (reading stops
+    // where the file does), a claim past the cap is cut to what the file holds.
+    const struct
+    {
+        uint32_t claimed;
+        uint32_t size;
+    } cases[] = {{10u, 10u},
+                 {kMaxClaimedDataBytes, kMaxClaimedDataBytes},
+                 {kMaxClaimedDataBytes + 1, 3u},
+                 {0x7FFFFFFFu, 3u},
+                 {0xFFFFFFFFu, 3u}};
+    for (const auto& c : cases)
     {
         Bytes file;
         file.Tag("RIFF").U32(0xFFFFFFFF).Tag("WAVE").Chunk("fmt ", FormatBody(1, 1, 8000, 8));
-        file.Tag("data").U32(claimed).Raw({7, 8, 9});
+        file.Tag("data").U32(c.claimed).Raw({7, 8, 9});
         CPWaveFile wave;
-        ASSERT_EQ(wave.OpenMemory(file.data.data(), file.data.size()), plat::kOk) << claimed;
-        EXPECT_EQ(wave.GetDataSize(), 3u) << claimed;
-        EXPECT_EQ(ReadAll(wave, 2), std::vector<uint8_t>({7, 8, 9})) << claimed;
+        ASSERT_EQ(wave.OpenMemory(file.data.data(), file.data.size()), plat::kOk) << c.claimed;
+        EXPECT_EQ(wave.GetDataSize(), c.size) << c.claimed;
+        EXPECT_EQ(ReadAll(wave, 2), std::vector<uint8_t>({7, 8, 9})) << c.claimed;
     }
 }
 
