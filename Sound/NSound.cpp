@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr const char* kSource = "Sound/NSound";
+constexpr const char* kSoundSource = "Sound/NSound";
 // Tag the error log receives for a refused buffer.
 constexpr int32_t kCreateReportTag = 1;
 
@@ -64,7 +64,7 @@ void CNSound::Create(plat::SoundDevice* device)
     const int32_t created = device ? device->CreateSoundBuffer(desc, &buffer) : plat::kInvalidArg;
     if (Failed(created))
     {
-        ReportSoundError(kSource, __LINE__, created, kCreateReportTag);
+        ReportSoundError(kSoundSource, __LINE__, created, kCreateReportTag);
         return;
     }
     FillBuffer(false);
@@ -111,7 +111,7 @@ int32_t CNSound::FillBuffer(bool repeat)
     const int32_t locked = buffer->Lock(0, dataSize, &lock);
     if (Failed(locked))
     {
-        ReportSoundError(kSource, __LINE__, locked);
+        ReportSoundError(kSoundSource, __LINE__, locked);
         return locked;
     }
 
@@ -132,7 +132,7 @@ int32_t CNSound::FillBuffer(bool repeat)
 
     const int32_t read = buffer->GetFrequency(&baseFrequency);
     if (Failed(read))
-        ReportSoundError(kSource, __LINE__, read);
+        ReportSoundError(kSoundSource, __LINE__, read);
     return 0;
 }
 
@@ -162,7 +162,7 @@ int32_t CNSound::RestoreBuffer(bool* restored)
             return 0;
         }
     }
-    ReportSoundError(kSource, __LINE__, result);
+    ReportSoundError(kSoundSource, __LINE__, result);
     return result;
 }
 
@@ -180,7 +180,7 @@ int32_t CNSound::Play(uint32_t priority, uint32_t flags)
     const int32_t set = buffer->SetFrequency(baseFrequency);
     if (Failed(set))
     {
-        ReportSoundError(kSource, __LINE__, set);
+        ReportSoundError(kSoundSource, __LINE__, set);
         return 0;
     }
     return buffer->Play(priority, flags);
@@ -214,7 +214,7 @@ void CNSound::SetFrequencyScale(float factor)
     const bool representable = std::isfinite(hertz) && hertz >= 0.0f && hertz < 4294967296.0f;
     const int32_t set = buffer->SetFrequency(representable ? uint32_t(hertz) : UINT32_MAX);
     if (Failed(set))
-        ReportSoundError(kSource, __LINE__, set);
+        ReportSoundError(kSoundSource, __LINE__, set);
 }
 
 int32_t CNSound::ApplyVolume()
@@ -229,7 +229,7 @@ int32_t CNSound::SetVolume(float volume)
     const int32_t set = buffer->SetVolume(VolumeToAttenuation(volume));
     if (Failed(set))
     {
-        ReportSoundError(kSource, __LINE__, set);
+        ReportSoundError(kSoundSource, __LINE__, set);
         return 0;
     }
     return set;

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr const char* kSource = "Sound/PMusic";
+constexpr const char* kMusicSource = "Sound/PMusic";
 CPMusic* musicPlayer = nullptr;
 
 // Length of a UTF-8 text in UTF-16 units: one per character, two beyond the basic plane.
@@ -66,7 +66,7 @@ int32_t CPMusic::Play(const std::string& trackName, int32_t loopFlag)
     graph = plat::MusicGraph::Create();
     if (!graph)
     {
-        ReportSoundError(kSource, __LINE__, plat::kNoInterface);
+        ReportSoundError(kMusicSource, __LINE__, plat::kNoInterface);
         return 0;
     }
     const int32_t rendered = Utf16Length(path) > kMusicPathLimit
@@ -74,7 +74,7 @@ int32_t CPMusic::Play(const std::string& trackName, int32_t loopFlag)
                                  : graph->RenderFile(plat::ResolvePath(path));
     if (Failed(rendered))
     {
-        ReportSoundError(kSource, __LINE__, rendered);
+        ReportSoundError(kMusicSource, __LINE__, rendered);
         return 0;
     }
     playing = true;
@@ -102,7 +102,7 @@ int32_t CPMusic::SetVolume(float newVolume)
     const int32_t set = graph->SetVolume(VolumeToAttenuation(volume));
     if (Failed(set))
     {
-        ReportSoundError(kSource, __LINE__, set);
+        ReportSoundError(kMusicSource, __LINE__, set);
         return 0;
     }
     return set;
