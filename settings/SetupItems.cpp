@@ -62,3 +62,12 @@ std::vector<std::string> ReadSetupItems(std::string_view text)
     }
     return items;
 }
+
+bool TakeByteOrderMark(std::string_view& text)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kMark.size()) != kMark)
+        return false;
+    text.remove_prefix(kMark.size());
+    return true;
+}

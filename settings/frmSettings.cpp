@@ -106,7 +106,9 @@ FormResult frmSettings::Form_Load()
     bool ok = text.has_value();
     if (ok)
     {
-        for (const std::string& item : ReadSetupItems(*text))
+        std::string_view items = *text;
+        TakeByteOrderMark(items);
+        for (const std::string& item : ReadSetupItems(items))
         {
             if (!LoadItem(item, loaded))
             {
@@ -133,8 +135,9 @@ FormResult frmSettings::cmdAccept_Click()
     std::optional<std::string> text = ports.files.Read(kSetupName);
     if (!text)
         return Fail("Could not read " + kSetupName + ". The settings were not saved.");
-    std::string saved;
-    for (const std::string& item : ReadSetupItems(*text))
+    std::string_view items = *text;
+    std::string saved = TakeByteOrderMark(items) ? text->substr(0, 3) : std::string();
+    for (const std::string& item : ReadSetupItems(items))
         saved += SavedItem(item, controls) + "\r\n";
     if (!ports.files.Write(kTempName, saved))
         return Fail("Could not write " + kTempName + ". The settings were not saved.");

@@ -76,6 +76,13 @@ const FileCase kFileCases[] = {
      Controls(1, 1, 0, None), nullptr, "a\r\nb\r\ndynamiclighting=1\r\npostprocessing=1\r\n"},
     {"a trailing comma leaves an empty item", "a,\r\n", Controls(0, 0, 0, None), nullptr,
      "a\r\n\r\n"},
+    // Editors may start the file with a UTF-8 byte-order mark: it hides no key and is kept.
+    {"a byte-order mark is not part of the first key",
+     "\xEF\xBB\xBF" "dynamiclighting=1\r\npostprocessing=0\r\n", Controls(1, 0, 0, None),
+     [](SettingsControls& c) { c.chkLighting = 0; },
+     "\xEF\xBB\xBF" "dynamiclighting=0\r\npostprocessing=0\r\n"},
+    {"a byte-order mark before a quoted first item", "\xEF\xBB\xBF\"producelogfiles=1\"",
+     Controls(0, 0, 1, None), nullptr, "\xEF\xBB\xBF" "producelogfiles=1\r\n"},
     {"quotes are removed and keep commas", "\"x, y\"\r\n\"producelogfiles=1\"\r\n",
      Controls(0, 0, 1, None), nullptr, "x, y\r\nproducelogfiles=1\r\n"},
     {"an unclosed quote runs to the end", "a\r\n\"b,c", Controls(0, 0, 0, None), nullptr,
