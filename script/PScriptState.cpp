@@ -1,5 +1,6 @@
 #include "script/PScriptState.h"
 
+#include "script/PScriptLoaders.h"
 #include "script/PScriptTables.h"
 
 namespace
@@ -41,6 +42,7 @@ CPScriptState::CPScriptState() : state(luaL_newstate())
     if (!state)
         return;
     luaL_openlibs(state);
+    InstallTextOnlyLoaders(state);
     RegisterScriptFunctions(state);
 }
 
@@ -77,7 +79,7 @@ bool CPScriptState::RunString(const std::string& chunk, const std::string& chunk
         error = "no Lua state";
         return false;
     }
-    if (luaL_loadbuffer(state, chunk.data(), chunk.size(), chunkName.c_str()) != 0)
+    if (LoadTextChunk(state, chunk.data(), chunk.size(), chunkName.c_str()) != 0)
         return TakeError(error);
     return ProtectedCall(0, error);
 }
@@ -89,7 +91,7 @@ bool CPScriptState::RunFile(const std::string& path, std::string& error)
         error = "no Lua state";
         return false;
     }
-    if (luaL_loadfile(state, path.c_str()) != 0)
+    if (LoadTextFile(state, path.c_str()) != 0)
         return TakeError(error);
     return ProtectedCall(0, error);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 // A Lua state with the standard libraries and the engine's script functions, running
-// chunks in protected mode. A failure answers false with the error message followed by
+// chunks in protected mode. Only Lua source is loaded, never a precompiled chunk. A failure answers false with the error message followed by
 // the traceback of where it happened.
 class CPScriptState
 {

@@ -1,0 +1,117 @@
+#include "script/PScriptState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+class ScriptLoaders : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brelock-loaders-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_NE(lua.Get(), nullptr);
+        SetGlobal("DIR", dir);
+    }
+
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    void SetGlobal(const char* name, const std::string& value)
+    {
+        lua_pushlstring(lua.Get(), value.data(), value.size());
+        lua_setglobal(lua.Get(), name);
+    }
+
+    // The chunk's result as text; the chunk runs in a function body.
+    std::string Eval(const std::string& body)
+    {
+        std::string error;
+        EXPECT_TRUE(lua.RunString("RESULT = tostring((function() " + body + " end)())", "=test",
+                                  error))
+            << error;
+        lua_getglobal(lua.Get(), "RESULT");
+        const char* text = lua_tostring(lua.Get(), -1);
+        const std::string result = text ? text : "";
+        lua_pop(lua.Get(), 1);
+        return result;
+    }
+
+    // A precompiled chunk made by this same Lua.
+    std::string Binary() { return Eval("return string.dump(function() return 42 end)"); }
+
+    CPScriptState lua;
+    std::string dir;
+};
+
+const char kRefused[] = "precompiled Lua chunk refused";
+} // namespace
+
+TEST_F(ScriptLoaders, PrecompiledChunksAreRefusedByEveryLoader)
+{
+    const std::string binary = Binary();
+    ASSERT_EQ(binary[0], '\033');
+    const std::string chunkFile = Write("chunk.luac", binary);
+    const std::string afterShebang = Write("shebang.luac", "#!/usr/bin/lua\n" + binary);
+    Write("binmod.lua", binary);
+    SetGlobal("BIN", chunkFile);
+    SetGlobal("BLOB", binary);
+
+    std::string error;
+    EXPECT_FALSE(lua.RunFile(chunkFile, error));
+    EXPECT_NE(error.find(chunkFile + ": " + kRefused), std::string::npos) << error;
+    EXPECT_FALSE(lua.RunFile(afterShebang, error));
+    EXPECT_NE(error.find(kRefused), std::string::npos) << error;
+    EXPECT_FALSE(lua.RunString(binary, "=main", error));
+    EXPECT_NE(error.find(kRefused), std::string::npos) << error;
+
+    const struct
+    {
+        const char* loader;
+        const char* body;
+    } cases[] = {
+        {"loadfile", "return select(2, loadfile(BIN))"},
+        {"dofile", "return select(2, pcall(dofile, BIN))"},
+        {"loadstring", "return select(2, loadstring(BLOB))"},
+        {"load", "local given; return select(2, load(function() "
+                 "if given then return nil end given = true return BLOB end))"},
+        {"require", "package.path = DIR .. '/?.lua'; return select(2, pcall(require, 'binmod'))"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(Eval(c.body).find(kRefused), std::string::npos) << c.loader;
+}
+
+TEST_F(ScriptLoaders, SourceChunksLoadAsBefore)
+{
+    Write("textmod.lua", "return { answer = 42 }\n");
+    SetGlobal("SCRIPT", Write("script.lua", "#!/usr/bin/lua\nlocal x = 1\nerror('third line')\n"));
+    SetGlobal("VALUE", Write("value.lua", "return 6 * 7\n"));
+
+    EXPECT_EQ(Eval("package.path = DIR .. '/?.lua'; return require('textmod').answer"), "42");
+    EXPECT_EQ(Eval("return dofile(VALUE)"), "42");
+    EXPECT_EQ(Eval("return loadstring('return 40 + 2')()"), "42");
+    EXPECT_EQ(Eval("local parts = { 'return 4', '0 + 2' }; local i = 0; "
+                   "return load(function() i = i + 1 return parts[i] end)()"),
+              "42");
+    // The skipped first line still counts, so the error names line 3.
+    EXPECT_NE(Eval("return select(2, pcall(loadfile(SCRIPT)))").find("script.lua:3: third line"),
+              std::string::npos);
+    EXPECT_NE(Eval("return select(2, loadfile(DIR .. '/missing.lua'))").find("cannot open"),
+              std::string::npos);
+    EXPECT_NE(Eval("package.path = DIR .. '/?.lua'; return select(2, pcall(require, 'absent'))")
+                  .find("no file '" + dir + "/absent.lua'"),
+              std::string::npos);
+}
