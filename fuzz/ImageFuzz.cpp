@@ -1,5 +1,7 @@
-// Image files as textures are made from them: the header is checked, the picture decoded, and
-// a plain or a cube texture made with options taken from the input. The first byte picks a
+// Image files as textures are made from them: the header is checked against the limits, the
+// picture decoded once, and a plain or a cube texture made with options taken from the input.
+// Seeds: the files the image tests write to build/fuzz-corpus/ImageFuzz (progressive,
+// refinement-only, huge-declared, empty-IDAT) plus tests/fixtures/render/images. The first byte picks a
 // signature to put in front of the rest, so that every decoder is reached from any seed.
 #include "platform/gfx/Device.h"
 #include "platform/gfx/ImageInfo.h"
@@ -36,6 +38,8 @@ void CheckInfo(const plat::ImageInfo& info)
     Check(info.mipLevels >= 1 && info.mipLevels <= plat::FullMipChain(info.width, info.height));
     Check(info.format != plat::Format::Unknown);
     Check(!info.isCube || info.width == info.height);
+    Check(info.type == plat::ImageFileType::Dds ||
+          uint64_t{info.width} * info.height * 4 <= plat::kMaxImageBytes);
 }
 
 // Fills the smallest level, whose size follows from the texture's own description.
@@ -82,11 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ? plat::CreateCubeTextureFromFileInMemory(device, file.data(), file.size(), desc,
                                                       &texture)
             : plat::CreateTextureFromFileInMemory(device, file.data(), file.size(), desc, &texture);
-    // Making a texture reads the same header: it succeeds exactly when the reading did.
-    Check((made == plat::kOk) == readable);
-    Check((texture != nullptr) == readable);
+    // A texture is made only from a readable header; DDS surfaces are not decoded, so a
+    // readable DDS header always makes one.
+    Check((texture != nullptr) == (made == plat::kOk));
+    Check(readable || !texture);
+    if (readable && info.type == plat::ImageFileType::Dds)
+        Check(texture != nullptr);
     if (!texture)
         return 0;
+    Check(texture->GetSourceInfo().width == info.width);
+    Check(texture->GetSourceInfo().height == info.height);
     Check(texture->GetLevelCount() >= 1);
     Check(texture->IsCube() == cube);
     TouchSmallestLevel(*texture);

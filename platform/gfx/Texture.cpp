@@ -2,6 +2,8 @@
 
 #include "platform/gfx/Device.h"
 
+#include <algorithm>
+
 namespace plat
 {
 
@@ -41,10 +43,13 @@ GfxResult Texture::LockRect(uint32_t level, LockedRect& rect, uint32_t flags)
     uint32_t w = 0, h = 0;
     GetLevelSize(level, w, h);
     auto& bytes = levelBytes[level];
-    bytes.resize(size_t{w} * h * bytesPerPixel);
+    if (!bytes)
+        bytes = ZeroedPixels(size_t{w} * h * bytesPerPixel);
+    if (!bytes)
+        return kOutOfMemory;
     levelLocked[level] = true;
     rect.pitch = w * bytesPerPixel;
-    rect.bits = bytes.data();
+    rect.bits = bytes.get();
     return kOk;
 }
 
@@ -54,6 +59,35 @@ GfxResult Texture::UnlockRect(uint32_t level)
         return kGfxInvalidCall;
     levelLocked[level] = false;
     return kOk;
+}
+
+void Texture::FillLevel(uint32_t level, PixelBytes picture, uint32_t pictureWidth,
+                        uint32_t pictureHeight)
+{
+    const bool wide = format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
+    if (!wide || level >= levels || !picture)
+        return;
+    uint32_t w = 0, h = 0;
+    GetLevelSize(level, w, h);
+    auto& bytes = levelBytes[level];
+    if (w == pictureWidth && h == pictureHeight)
+    {
+        bytes = std::move(picture);
+        return;
+    }
+    bytes = ZeroedPixels(size_t{w} * h * 4);
+    if (!bytes)
+        return;
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        const size_t sourceRow = (uint64_t{2} * y + 1) * pictureHeight / (uint64_t{2} * h);
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            const size_t sourceColumn = (uint64_t{2} * x + 1) * pictureWidth / (uint64_t{2} * w);
+            const uint8_t* from = &picture[(sourceRow * pictureWidth + sourceColumn) * 4];
+            std::copy(from, from + 4, bytes.get() + (size_t{y} * w + x) * 4);
+        }
+    }
 }
 
 uint32_t BytesPerPixel(Format format)
@@ -122,8 +156,10 @@ GfxResult CreateFromFile(Device& device, const void* data, size_t size, const Te
     if (!texture)
         return kGfxInvalidCall;
     *texture = nullptr;
+    // The header is checked against the limits before the picture is decoded, once.
     ImageInfo info;
-    const GfxResult read = ReadImageInfo(data, size, info);
+    PixelBytes picture;
+    const GfxResult read = DecodeImage(data, size, info, picture);
     if (read < 0)
         return read;
     if (device.ConsumeFailure(cube ? GfxOp::CreateCubeTexture : GfxOp::CreateTexture))
@@ -136,6 +172,7 @@ GfxResult CreateFromFile(Device& device, const void* data, size_t size, const Te
     const Format format = desc.format == Format::Unknown ? info.format : desc.format;
     auto* made = new Texture(&device, width, height, levels, desc.usage, format, desc.pool, cube);
     made->SetSourceInfo(info);
+    made->FillLevel(0, std::move(picture), info.width, info.height);
     *texture = made;
     return kOk;
 }

@@ -16,7 +16,7 @@ struct LockedRect
 };
 
 // A 2D or cube texture: its size, mip levels, format and level of detail. Mip levels that
-// are locked get real memory; nothing else holds pixels.
+// are locked or filled from a file get real memory; nothing else holds pixels.
 class Texture : public GfxResource
 {
   public:
@@ -39,6 +39,13 @@ class Texture : public GfxResource
     GfxResult LockRect(uint32_t level, LockedRect& rect, uint32_t flags);
     GfxResult UnlockRect(uint32_t level);
 
+    // Fills a level of a 32-bit texture from a decoded picture (rows of blue, green, red,
+    // alpha), each texel taking the picture's pixel under its centre. Other formats, and
+    // levels the texture lacks, are left as they are.
+    // A picture of the level's own size becomes its memory as it is.
+    void FillLevel(uint32_t level, PixelBytes picture, uint32_t pictureWidth,
+                   uint32_t pictureHeight);
+
     // What the file that filled the texture declared (left empty for created textures).
     const ImageInfo& GetSourceInfo() const { return source; }
     void SetSourceInfo(const ImageInfo& info) { source = info; }
@@ -52,7 +59,7 @@ class Texture : public GfxResource
     bool cube;
     uint32_t lod = 0;
     ImageInfo source;
-    std::vector<std::vector<uint8_t>> levelBytes;
+    std::vector<PixelBytes> levelBytes;
     std::vector<bool> levelLocked;
 };
 

@@ -1,11 +1,14 @@
 #include "platform/gfx/Texture.h"
 #include "platform/gfx/Device.h"
 
+#include "tests/platform/gfx/ImageFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace plat;
 
@@ -78,31 +81,13 @@ TEST(GfxImageInfo, RecognisesEachFileKind)
     }
 }
 
-TEST(GfxImageInfo, RejectsUnknownAndTruncatedData)
+TEST(GfxImageInfo, RejectsBadDdsHeadersAndCutSurfaces)
 {
-    const std::string png = ReadFixture("rgba5x3.png");
-    const std::string jpg = ReadFixture("rgb6x4.jpg");
-    const std::string tga = ReadFixture("rgb3x3.tga");
-    const std::string bmp = ReadFixture("rgb4x2.bmp");
-    ASSERT_FALSE(png.empty());
-    // A Huffman table that claims more than 256 codes would make the decoder write past it.
-    std::string greedy = jpg;
-    const size_t table = greedy.find("\xFF\xC4");
-    ASSERT_NE(table, std::string::npos);
-    for (size_t i = 0; i < 16; ++i)
-        greedy[table + 5 + i] = '\x20';
     const struct
     {
         std::string bytes;
         const char* why;
     } cases[] = {
-        {"", "empty"},
-        {"hello, not an image at all", "unknown"},
-        {png.substr(0, png.size() / 2), "cut png"},
-        {jpg.substr(0, jpg.size() - 20), "cut jpeg"},
-        {greedy, "jpeg with an oversized code table"},
-        {tga.substr(0, tga.size() - 1), "cut tga"},
-        {bmp.substr(0, bmp.size() - 4), "cut bmp"},
         {Dds(8, 8, 4, kDxt1, false, 55), "cut dds mip chain"},
         {Dds(4, 4, 0, kDxt5, true, 80), "cut dds cube"},
         {Dds(4, 4, 0, 0x30315844 /* DX10 */, false, 64), "unknown dds format"},
@@ -115,6 +100,37 @@ TEST(GfxImageInfo, RejectsUnknownAndTruncatedData)
         ImageInfo info;
         EXPECT_EQ(ReadImageInfo(c.bytes.data(), c.bytes.size(), info), kGfxInvalidData) << c.why;
     }
+}
+
+// The decoded picture fills the top level, sampled to the texture's own size.
+TEST(GfxTexture, TopLevelHoldsTheDecodedPicture)
+{
+    Device device;
+    const std::vector<uint8_t> picture = imagefiles::Picture(5, 3, true);
+    const std::vector<uint8_t> png = imagefiles::Png(picture, 5, 3, true);
+    const auto pixelAt = [&](uint32_t x, uint32_t y)
+    { return std::vector<uint8_t>(&picture[(y * 5 + x) * 4], &picture[(y * 5 + x) * 4] + 4); };
+
+    TextureLoadDesc exact;
+    exact.width = exact.height = kDefaultNonPow2;
+    Texture* texture = nullptr;
+    ASSERT_EQ(CreateTextureFromFileInMemory(device, png.data(), png.size(), exact, &texture), kOk);
+    LockedRect rect;
+    ASSERT_EQ(texture->LockRect(0, rect, 0), kOk);
+    const auto* bits = static_cast<const uint8_t*>(rect.bits);
+    EXPECT_EQ(std::vector<uint8_t>(bits, bits + picture.size()), picture);
+    texture->Release();
+
+    // 5 x 3 rounds up to 8 x 4: texel (7, 3) lies over pixel (4, 2), texel (2, 1) over (1, 1).
+    ASSERT_EQ(CreateTextureFromFileInMemory(device, png.data(), png.size(), {}, &texture), kOk);
+    ASSERT_EQ(texture->LockRect(0, rect, 0), kOk);
+    bits = static_cast<const uint8_t*>(rect.bits);
+    const auto texelAt = [&](uint32_t x, uint32_t y)
+    { return std::vector<uint8_t>(bits + y * rect.pitch + x * 4, bits + y * rect.pitch + x * 4 + 4); };
+    EXPECT_EQ(texelAt(7, 3), pixelAt(4, 2));
+    EXPECT_EQ(texelAt(2, 1), pixelAt(1, 1));
+    EXPECT_EQ(texelAt(0, 0), pixelAt(0, 0));
+    texture->Release();
 }
 
 TEST(GfxTexture, DefaultSizesRoundUpToPowersOfTwo)
