@@ -70,14 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (readable)
         CheckInfo(info);
 
+    // Sampling a picture to another size is linear in the texture's size and covered by the
+    // tests: large pictures keep their own size, so that the runs go to the decoders.
+    const bool large = readable && uint64_t{info.width} * info.height > (uint32_t{1} << 18);
     plat::TextureLoadDesc desc;
-    if (control & 0x08)
+    if ((control & 0x08) || large)
         desc.width = desc.height = plat::kDefaultNonPow2;
     if (control & 0x10)
         desc.mipLevels = plat::kFromFile;
     else if (control & 0x20)
         desc.mipLevels = 1;
-    const bool cube = (control & 0x40) != 0;
+    const bool cube = (control & 0x40) != 0 && !large;
 
     plat::Device device;
     plat::Texture* texture = nullptr;

@@ -1,7 +1,5 @@
 #include "platform/gfx/ImageCodecs.h"
 
-#include <vector>
-
 namespace plat
 {
 
@@ -211,21 +209,20 @@ bool DecodeRows(const uint8_t* d, size_t size, const BmpHeader& h,
 // Run-length rows, bottom to top: a count and an index (two alternating ones for 4-bit
 // pixels) make a run; a zero count escapes to end of row (0), end of picture (1), a move
 // (2, then right and up), or that many literal indices padded to a 16-bit boundary. Pixels
-// a file skips take index 0; runs past the right edge are clipped. A file that ends before
-// its end marker and before its last row is cut.
+// a file skips stay black with alpha 0, as the zeroed picture holds them; runs past the
+// right edge are clipped. A file that ends before its end marker and its last row is cut.
 bool DecodeRunLength(const uint8_t* d, size_t size, const BmpHeader& h,
                      const uint8_t (&palette)[256][4], uint8_t* out)
 {
     if (h.dataOffset > size)
         return false;
-    std::vector<uint8_t> indices(size_t{h.width} * h.height, 0);
     const bool nibbles = h.compression == kRunLength4;
     size_t at = h.dataOffset;
     uint32_t x = 0, y = 0;
     const auto put = [&](uint32_t index)
     {
         if (x < h.width && y < h.height)
-            indices[size_t{y} * h.width + x] = static_cast<uint8_t>(index);
+            PutIndex(palette, index, out + RowStart(h, y) + size_t{x} * 4);
         ++x;
     };
     while (y < h.height)
@@ -265,12 +262,6 @@ bool DecodeRunLength(const uint8_t* d, size_t size, const BmpHeader& h,
             }
             at += padded;
         }
-    }
-    for (uint32_t row = 0; row < h.height; ++row)
-    {
-        uint8_t* target = out + RowStart(h, row);
-        for (uint32_t column = 0; column < h.width; ++column, target += 4)
-            PutIndex(palette, indices[size_t{row} * h.width + column], target);
     }
     return true;
 }

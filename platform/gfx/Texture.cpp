@@ -2,7 +2,8 @@
 
 #include "platform/gfx/Device.h"
 
-#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace plat
 {
@@ -78,15 +79,16 @@ void Texture::FillLevel(uint32_t level, PixelBytes picture, uint32_t pictureWidt
     bytes = ZeroedPixels(size_t{w} * h * 4);
     if (!bytes)
         return;
+    std::vector<size_t> columns(w);
+    for (uint32_t x = 0; x < w; ++x)
+        columns[x] = (uint64_t{2} * x + 1) * pictureWidth / (uint64_t{2} * w) * 4;
+    uint8_t* to = bytes.get();
     for (uint32_t y = 0; y < h; ++y)
     {
         const size_t sourceRow = (uint64_t{2} * y + 1) * pictureHeight / (uint64_t{2} * h);
-        for (uint32_t x = 0; x < w; ++x)
-        {
-            const size_t sourceColumn = (uint64_t{2} * x + 1) * pictureWidth / (uint64_t{2} * w);
-            const uint8_t* from = &picture[(sourceRow * pictureWidth + sourceColumn) * 4];
-            std::copy(from, from + 4, bytes.get() + (size_t{y} * w + x) * 4);
-        }
+        const uint8_t* row = picture.get() + sourceRow * pictureWidth * 4;
+        for (uint32_t x = 0; x < w; ++x, to += 4)
+            std::memcpy(to, row + columns[x], 4);
     }
 }
 

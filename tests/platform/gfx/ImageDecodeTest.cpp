@@ -319,14 +319,14 @@ TEST(ImageDecode, BmpLayouts)
 {
     // Colour table: 0 dark, 1 red, 2 green, 3 blue (blue, green, red, unused).
     const Bytes palette = {30, 20, 10, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
-    const Bytes d = Px(30, 20, 10), r = kRed, g = kGreen, b = kBlue;
+    const Bytes d = Px(30, 20, 10), r = kRed, g = kGreen, b = kBlue, none = Px(0, 0, 0, 0);
     // Bottom row: a run of three 1s and one 2, end of row; middle row: three literal
     // indices (padded to an even count), end of row; top row: a move two to the right, a
-    // run of two 3s, end of picture. The pixels skipped by the move take index 0.
+    // run of two 3s, end of picture. The pixels skipped stay black with alpha 0.
     const Bytes rle8 = {3, 1, 1, 2, 0, 0, 0, 3, 2, 1, 2, 0, 0, 0, 0, 2, 2, 0, 2, 3, 0, 1};
     const Expected cases[] = {
         {"run-length, 8 bits", Bmp(4, 3, 8, 1, palette, rle8), 4, 3, Format::X8R8G8B8,
-         Concat({d, d, b, b, g, r, g, d, r, r, r, g})},
+         Concat({none, none, b, b, g, r, g, none, r, r, r, g})},
         {"run-length, 4 bits", Bmp(5, 1, 4, 2, palette, {5, 0x12, 0, 1}), 5, 1,
          Format::X8R8G8B8, Concat({r, g, r, g, r})},
         {"1 bit, 9 pixels", Bmp(9, 1, 1, 0, palette, {0xAA, 0x80, 0, 0}), 9, 1, Format::X8R8G8B8,
