@@ -2,7 +2,7 @@
 
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
-#include "Render/PLightSource.h"
+#include "Render/PLight.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
 #include "Render/PRenderable.h"
@@ -58,9 +58,10 @@ void CPRenderList::AddObject(CPRef object)
         }
         break;
     case CPGameObject::kLight:
-        if (const auto* light = dynamic_cast<const IPLightSource*>(content.Get()))
-            if (CPRender* render = GetRenderer())
-                render->AddLight(light->GetLight());
+        if (auto* light = dynamic_cast<CPLight*>(content.Get()))
+            if (const plat::Light* record = light->GetLight())
+                if (CPRender* render = GetRenderer())
+                    render->AddLight(*record);
         break;
     default:
         break;

@@ -41,10 +41,10 @@ struct Level
         for (int i = 0; i < kObjects; ++i)
         {
             objects.push_back(std::make_unique<CPGameObject>("rock"));
-            parts.push_back(std::make_unique<CPRenderObject>(objects.back().get()));
+            parts.push_back(new CPRenderObject(objects.back().get())); // owned by the object
             parts.back()->SetGeometry(std::vector<CPVertex>(3), {0, 1, 2});
             parts.back()->SetMaterial(&material);
-            objects.back()->SetDrawable(parts.back().get(), CPGameObject::kMeshNode);
+            objects.back()->SetDrawable(parts.back(), CPGameObject::kMeshNode);
             objects.back()->CopyNodeTransform(CPBoundingBox({}, {2.0f, 2.0f, 2.0f}));
             objects.back()->SetPosition({coordinate(), coordinate(), 0.0f});
             objects.back()->UpdateTransforms();
@@ -76,7 +76,7 @@ struct Level
     CPRenderList list{&ring};
     CPMaterial material{17, CPRef(), CPRef()};
     std::vector<std::unique_ptr<CPGameObject>> objects;
-    std::vector<std::unique_ptr<CPRenderObject>> parts;
+    std::vector<CPRenderObject*> parts;
     std::vector<CPRef> refs;
     CPQuadNode root;
     CPPerspectiveCamera camera;

@@ -49,10 +49,10 @@ struct Scene
         for (int i = 0; i < kObjects; ++i)
         {
             objects.push_back(std::make_unique<CPGameObject>("box"));
-            parts.push_back(std::make_unique<CPRenderObject>(objects.back().get()));
+            parts.push_back(new CPRenderObject(objects.back().get())); // owned by the object
             Box(*parts.back(), float(i));
             parts.back()->SetMaterial(materials[size_t(i % kMaterials)].get());
-            objects.back()->SetDrawable(parts.back().get(), CPGameObject::kMeshNode);
+            objects.back()->SetDrawable(parts.back(), CPGameObject::kMeshNode);
             objects.back()->UpdateTransforms();
         }
     }
@@ -63,7 +63,7 @@ struct Scene
     CPRenderList list{&ring};
     std::vector<std::unique_ptr<CPMaterial>> materials;
     std::vector<std::unique_ptr<CPGameObject>> objects;
-    std::vector<std::unique_ptr<CPRenderObject>> parts;
+    std::vector<CPRenderObject*> parts;
 };
 
 void BM_RenderListFill(benchmark::State& state)

@@ -3,7 +3,7 @@
 #include "RenderFixture.h"
 
 #include "Render/PIVertexBuffer.h"
-#include "Render/PLightSource.h"
+#include "Render/PLight.h"
 #include "Render/PMaterial.h"
 #include "Render/PRenderList.h"
 #include "Render/PRenderObject.h"
@@ -30,16 +30,6 @@ inline std::vector<CPVertex> Square(float size, float z = 0.0f, uint32_t diffuse
 
 inline const std::vector<uint16_t> kSquareIndices = {0, 1, 2, 0, 2, 3};
 
-// A light content of a game object.
-struct TestLight : IPObject, IPLightSource
-{
-    explicit TestLight(float range) { light.range = range; }
-    int32_t GetByteSize() const override { return 4; }
-    std::string GetTypeName() const override { return "TestLight"; }
-    plat::Light GetLight() const override { return light; }
-    plat::Light light;
-};
-
 // Game objects with render objects over the render test's device and managers, and the
 // frame's render list with its ring. Everything made here is freed here.
 class SceneTest : public RenderTest
@@ -63,7 +53,6 @@ class SceneTest : public RenderTest
         ring.reset();
         staticRing.reset();
         objects.clear();
-        parts.clear();
         owned.clear();
         RenderTest::TearDown();
     }
@@ -80,13 +69,12 @@ class SceneTest : public RenderTest
                        std::vector<uint16_t> indices = kSquareIndices, plat::Vector3 position = {})
     {
         CPGameObject* object = Node(name);
-        auto part = std::make_unique<CPRenderObject>(object);
+        auto* part = new CPRenderObject(object); // the object owns its content
         part->SetGeometry(std::move(vertices), std::move(indices));
         part->SetMaterial(material);
-        object->SetDrawable(part.get(), CPGameObject::kMeshNode);
+        object->SetDrawable(part, CPGameObject::kMeshNode);
         object->SetPosition(position);
         object->UpdateTransforms();
-        parts.push_back(std::move(part));
         return object;
     }
 
@@ -99,8 +87,10 @@ class SceneTest : public RenderTest
     CPGameObject* Light(float range)
     {
         CPGameObject* object = Node("light");
-        owned.push_back(std::make_unique<TestLight>(range));
-        object->SetDrawable(owned.back().get(), CPGameObject::kLight);
+        auto* light = new CPLight;
+        light->GetRecord().range = range;
+        light->SetOwner(object);
+        object->SetDrawable(light, CPGameObject::kLight);
         return object;
     }
 
@@ -121,8 +111,7 @@ class SceneTest : public RenderTest
     std::unique_ptr<CPRenderList> list;
     std::unique_ptr<CPIVertexBuffer> staticRing;
     std::unique_ptr<CPRenderList> staticList;
-    // Objects before their parts: a game object's destructor looks at its content.
+    // Materials outlive the objects, which own their content.
     std::vector<std::unique_ptr<IPObject>> owned;
-    std::vector<std::unique_ptr<CPRenderObject>> parts;
     std::vector<std::unique_ptr<CPGameObject>> objects;
 };

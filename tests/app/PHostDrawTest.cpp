@@ -47,17 +47,17 @@ class HostDrawTest : public ::testing::Test
         for (int i = 0; i < 2; ++i)
         {
             objects[i] = std::make_unique<CPGameObject>(i == 0 ? "left" : "right");
-            parts[i] = std::make_unique<CPRenderObject>(objects[i].get());
-            Square(*parts[i]);
-            parts[i]->SetMaterial(engine->materials.GetMaterial(17 + i, "flat.fx", {}));
-            objects[i]->SetDrawable(parts[i].get(), CPGameObject::kMeshNode);
+            auto* part = new CPRenderObject(objects[i].get()); // owned by the object
+            Square(*part);
+            part->SetMaterial(engine->materials.GetMaterial(17 + i, "flat.fx", {}));
+            objects[i]->SetDrawable(part, CPGameObject::kMeshNode);
         }
     }
 
     void TearDown() override
     {
-        for (int i = 0; i < 2; ++i)
-            objects[i].reset(), parts[i].reset();
+        for (auto& object : objects)
+            object.reset();
         engine.reset();
         std::filesystem::current_path(previous);
         cfg::ResetToDefaults();
@@ -83,7 +83,6 @@ class HostDrawTest : public ::testing::Test
     std::filesystem::path previous;
     std::unique_ptr<CPHostEngine> engine;
     std::unique_ptr<CPGameObject> objects[2];
-    std::unique_ptr<CPRenderObject> parts[2];
     std::ostringstream errors;
     std::ostringstream report;
 };
