@@ -1,12 +1,18 @@
 #include "Render/PRender.h"
 
 #include "Render/PDeviceErrors.h"
+#include "Render/PRenderObject.h"
 #include "core/PFileReader.h"
+#include "core/PGameObject.h"
 #include "core/PSettings.h"
+#include "core/PStringUtil.h"
+#include "game/PPhysicData.h"
+#include "platform/gfx/Buffer.h"
 #include "platform/gfx/Texture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace
@@ -37,6 +43,7 @@ CPRender::~CPRender()
         loadingBackground->Release();
     if (loadingBar)
         loadingBar->Release();
+    ReleaseStaticGeometry();
 }
 
 void CPRender::InitScene()
@@ -360,4 +367,82 @@ void CPRender::SetQueueMatrix(int32_t key, const plat::Matrix& matrix)
     CPQueueSlot& slot = QueueSlot(key);
     slot.hasMatrix = true;
     slot.matrix = matrix;
+}
+
+std::shared_ptr<StaticGeometry> CPRender::GetStaticGeometry(const std::string& name,
+                                                            const CPVertex* vertices,
+                                                            const uint16_t* indices,
+                                                            int32_t vertexCount, int32_t indexCount)
+{
+    std::string key = name;
+    ToLower(key);
+    if (auto cached = staticGeometry.find(key); cached != staticGeometry.end())
+        return cached->second;
+    if (vertexCount <= 0 || !vertices || indexCount < 0 || (indexCount > 0 && !indices))
+        return nullptr;
+
+    auto record = std::make_shared<StaticGeometry>();
+    record->vertices.assign(vertices, vertices + vertexCount);
+    record->indices.assign(indices, indices + indexCount);
+    record->vertexCount = vertexCount;
+    record->triangleCount = indexCount / 3;
+    CreateStaticBuffers(*record);
+    staticGeometry.emplace(key, record);
+    return record;
+}
+
+void CPRender::CreateStaticBuffers(StaticGeometry& record) const
+{
+    if (!device)
+        return;
+    const auto vertexBytes = static_cast<uint32_t>(record.vertices.size() * sizeof(CPVertex));
+    const auto indexBytes = static_cast<uint32_t>(record.indices.size() * sizeof(uint16_t));
+    void* data = nullptr;
+    if (plat::Succeeded(device->CreateVertexBuffer(vertexBytes, plat::kUsageWriteOnly,
+                                                   plat::kFvfVertex48, plat::Pool::Managed,
+                                                   &record.vertexBuffer)) &&
+        plat::Succeeded(record.vertexBuffer->Lock(0, 0, &data, 0)))
+    {
+        std::memcpy(data, record.vertices.data(), vertexBytes);
+        record.vertexBuffer->Unlock();
+    }
+    // A mesh without indices keeps no index buffer: the device makes no empty one.
+    if (indexBytes > 0 &&
+        plat::Succeeded(device->CreateIndexBuffer(indexBytes, plat::kUsageWriteOnly,
+                                                  plat::Format::Index16, plat::Pool::Managed,
+                                                  &record.indexBuffer)) &&
+        plat::Succeeded(record.indexBuffer->Lock(0, 0, &data, 0)))
+    {
+        std::memcpy(data, record.indices.data(), indexBytes);
+        record.indexBuffer->Unlock();
+    }
+}
+
+void CPRender::ReleaseStaticGeometry()
+{
+    for (auto& [key, record] : staticGeometry)
+    {
+        if (record->vertexBuffer)
+            record->vertexBuffer->Release();
+        if (record->indexBuffer)
+            record->indexBuffer->Release();
+        record->vertexBuffer = nullptr;
+        record->indexBuffer = nullptr;
+    }
+    staticGeometry.clear();
+}
+
+void CPRender::ProjectShadow(CPRef shadow, const plat::Matrix& world, CPRef physicData)
+{
+    const auto* object = dynamic_cast<const CPGameObject*>(shadow.Get());
+    const auto* physics = dynamic_cast<const CPPhysicData*>(physicData.Get());
+    if (!object || !physics)
+        return;
+    auto* mesh = dynamic_cast<CPRenderObject*>(object->GetDrawable().Get());
+    if (!mesh)
+        return;
+    const size_t touched = size_t(
+        std::clamp(physics->groundCandidateCount, 0, CPPhysicData::kGroundCandidateCapacity));
+    BuildShadowDecal(*mesh, ShadowFrame(object->GetLocalBox().halfExtents, world),
+                     std::span(physics->groundCandidates.data(), touched), shadowGround);
 }

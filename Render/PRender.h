@@ -3,6 +3,9 @@
 #include "DynamicSky/PSky.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PQueueSlot.h"
+#include "Render/PShadowDecal.h"
+#include "Render/PStaticGeometry.h"
+#include "Render/PVertex.h"
 #include "core/PObject.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/math/Math.h"
@@ -11,24 +14,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace plat
 {
 class Texture;
 }
-
-// The 48-byte vertex of the whole system (vertex format 0x2D2).
-struct CPVertex
-{
-    plat::Vector3 position;
-    plat::Vector3 normal;
-    uint32_t diffuse = 0;
-    uint32_t specular = 0;
-    plat::Vector2 uv0;
-    plat::Vector2 uv1;
-};
-static_assert(sizeof(CPVertex) == 48);
 
 // A pre-transformed screen vertex (format 0x144, 28 bytes).
 struct CPScreenVertex
@@ -94,6 +87,22 @@ class CPRender
     void ForgetQueuedObject(const IPObject* object);
     const std::map<int32_t, CPQueueSlot>& GetRenderQueue() const { return renderQueue; }
 
+    // The shared buffers of a static mesh, by name in any case; the data is read only when
+    // the name is new. Null for a mesh without vertices (no empty buffers are made).
+    std::shared_ptr<StaticGeometry> GetStaticGeometry(const std::string& name,
+                                                      const CPVertex* vertices,
+                                                      const uint16_t* indices, int32_t vertexCount,
+                                                      int32_t indexCount);
+    // Lets every cached mesh's buffers go; records still held keep their CPU copies.
+    void ReleaseStaticGeometry();
+    size_t GetStaticGeometryCount() const { return staticGeometry.size(); }
+
+    // The level ground the shadows lie on; the physics world hands over its tables.
+    void SetShadowGround(const CPGroundTriangles& ground) { shadowGround = ground; }
+    // Rebuilds a car's ground shadow: the shadow object's mesh becomes the ground triangles
+    // the car's physics body touches, textured by the rectangle under the car.
+    void ProjectShadow(CPRef shadow, const plat::Matrix& world, CPRef physicData);
+
     CPRef GetRenderList() const { return renderList; }
     CPRef GetStaticRenderList() const { return staticRenderList; }
     CPRef GetDefaultShadowMaterial() const { return defaultShadowMaterial; }
@@ -126,9 +135,12 @@ class CPRender
 
   private:
     CPQueueSlot& QueueSlot(int32_t key);
+    void CreateStaticBuffers(StaticGeometry& record) const;
     plat::Texture* LoadScreenTexture(const char* fileName);
     void SetFilters(uint32_t sampler, uint32_t mag, uint32_t min, uint32_t mip);
 
+    std::unordered_map<std::string, std::shared_ptr<StaticGeometry>> staticGeometry;
+    CPGroundTriangles shadowGround;
     plat::Device* device = nullptr;
     CPRef defaultShadowMaterial;
     bool linesPresent = false;

@@ -1,5 +1,6 @@
 #include "app/PHost.h"
 
+#include "Render/PDrawPass.h"
 #include "app/PHostEngine.h"
 #include "core/PObjectList.h"
 #include "core/PTaskManager.h"
@@ -8,6 +9,9 @@
 #include "script/PScriptState.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -38,26 +42,50 @@ bool Report(std::ostream& errors, const std::string& error)
     return false;
 }
 
-bool RunFrames(CPScriptState& lua, CPTaskManager& tasks, const CPHostOptions& options,
-               std::ostream& errors)
+// Totals over the frames driven, for --stats.
+struct FrameTotals
 {
+    CPDrawStats drawn;
+    double engineSeconds = 0.0;
+    int32_t frames = 0;
+};
+
+void Add(FrameTotals& totals, const CPDrawStats& frame)
+{
+    totals.drawn.batches += frame.batches;
+    totals.drawn.draws += frame.draws;
+    totals.drawn.triangles += frame.triangles;
+    totals.drawn.vertices += frame.vertices;
+}
+
+bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& options,
+               FrameTotals& totals, std::ostream& errors)
+{
+    using Clock = std::chrono::steady_clock;
+    CPDrawPass drawing(engine.render);
     std::string error;
     for (int32_t frame = 0; frame < options.frames; ++frame)
     {
+        const Clock::time_point start = Clock::now();
         FrameStep = static_cast<float>(options.step);
         TotalTime += options.step;
         ++FrameSerial;
-        tasks.RunFrame();
+        engine.render.submittedObjects = 0;
+        engine.tasks.RunFrame();
         // The script sees the same step that GetDeltaTime answers.
         if (lua.HasGlobalFunction("OnFrame") && !lua.CallGlobal("OnFrame", FrameStep, error))
             return Report(errors, error);
+        // Drawn before pending objects go: the batches still point at what was submitted.
+        Add(totals, drawing.DrawFrame());
         DeleteAllPending();
+        totals.engineSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        ++totals.frames;
     }
     return true;
 }
 
-bool RunScript(const CPHostOptions& options, CPTaskManager& tasks, CPScriptProcess& process,
-               std::ostream& errors)
+bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProcess& process,
+               FrameTotals& totals, std::ostream& errors)
 {
     CPScriptState lua;
     if (!lua.Get())
@@ -68,13 +96,27 @@ bool RunScript(const CPHostOptions& options, CPTaskManager& tasks, CPScriptProce
     std::string error;
     if (!lua.RunFile(options.script, error))
         return Report(errors, error);
-    return RunFrames(lua, tasks, options, errors);
+    return RunFrames(lua, engine, options, totals, errors);
+}
+
+void PrintStats(const FrameTotals& totals, std::ostream& report)
+{
+    const double frames = totals.frames > 0 ? double(totals.frames) : 1.0;
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "frames: %d\nbatches per frame: %.2f\ndraws per frame: %.2f\n"
+                  "triangles per frame: %.2f\nvertices per frame: %.2f\n"
+                  "engine ms per frame: %.3f\n",
+                  totals.frames, double(totals.drawn.batches) / frames,
+                  double(totals.drawn.draws) / frames, double(totals.drawn.triangles) / frames,
+                  double(totals.drawn.vertices) / frames, totals.engineSeconds * 1000.0 / frames);
+    report << text;
 }
 } // namespace
 
 const char* HostUsage()
 {
-    return "usage: brelock-host [--frames N] [--step SECONDS] SCRIPT.lua\n";
+    return "usage: brelock-host [--frames N] [--step SECONDS] [--stats] SCRIPT.lua\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options)
@@ -95,6 +137,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& 
             if (!ParseStep(arguments[++i], options.step))
                 return false;
         }
+        else if (argument == "--stats")
+            options.stats = true;
         else if (argument.empty() || argument[0] == '-' || haveScript)
             return false;
         else
@@ -110,8 +154,18 @@ int RunHost(const CPHostOptions& options, std::ostream& errors)
 {
     // On the heap: the stand-in device and managers are large.
     auto engine = std::make_unique<CPHostEngine>();
+    return RunHost(options, *engine, errors, std::cout);
+}
+
+int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& errors,
+            std::ostream& report)
+{
     CPScriptProcess process("main", {"main"});
-    process.Register(engine->dispatcher);
-    engine->tasks.AddTask(&process);
-    return RunScript(options, engine->tasks, process, errors) ? 0 : 1;
+    process.Register(engine.dispatcher);
+    engine.tasks.AddTask(&process);
+    FrameTotals totals;
+    const bool ran = RunScript(options, engine, process, totals, errors);
+    if (options.stats)
+        PrintStats(totals, report);
+    return ran ? 0 : 1;
 }

@@ -11,14 +11,20 @@ struct CPHostOptions
 {
     int32_t frames = 0;
     double step = 1.0 / 60.0;
+    bool stats = false;
     std::string script;
 };
 
 // The arguments after the program name; false for anything that is not
-// [--frames N] [--step SECONDS] SCRIPT.lua.
+// [--frames N] [--step SECONDS] [--stats] SCRIPT.lua.
 bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options);
 const char* HostUsage();
 
 // 0 when the script and every frame ran; 1 after a Lua error, reported on `errors`
-// with its traceback.
+// with its traceback. With `stats`, what a frame cost on average goes to `report`.
 int RunHost(const CPHostOptions& options, std::ostream& errors);
+// The same with the caller's engine (which must live in the current folder's game folder),
+// the stats going to `report`.
+class CPHostEngine;
+int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& errors,
+            std::ostream& report);

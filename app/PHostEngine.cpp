@@ -13,6 +13,8 @@ CPHostEngine::CPHostEngine()
     SetTaskManager(&tasks);
     render.SetDevice(&device);
     render.InitScene();
+    render.SetRenderList(&renderList);
+    render.SetStaticRenderList(&staticRenderList);
     SetAnimationCache(&animations);
     SetParticleManager(&particles);
     SetObjectPool(&pool);
@@ -33,6 +35,8 @@ CPHostEngine::CPHostEngine()
 
 CPHostEngine::~CPHostEngine()
 {
+    render.SetRenderList(nullptr);
+    render.SetStaticRenderList(nullptr);
     SetGameData(nullptr);
     SetVideoPlayer1(nullptr);
     SetVideoPlayer(nullptr);

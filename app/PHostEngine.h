@@ -4,9 +4,11 @@
 #include "Render/PAVIPlayer1.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PEffectManager.h"
+#include "Render/PIVertexBuffer.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PParticleManager.h"
 #include "Render/PRender.h"
+#include "Render/PRenderList.h"
 #include "Render/PTextureManager.h"
 #include "Sound/PMusic.h"
 #include "Sound/PSoundLoader.h"
@@ -24,6 +26,9 @@
 class CPHostEngine
 {
   public:
+    static constexpr int32_t kRingPairs = 2;
+    static constexpr int32_t kRingIndices = 3 * kMaxIndexedVertices;
+
     CPHostEngine();
     ~CPHostEngine();
     CPHostEngine(const CPHostEngine&) = delete;
@@ -40,6 +45,11 @@ class CPHostEngine
     CPAnimationCache animations;
     CPParticleManager particles;
     CPObjectPool pool;
+    // The frame's render list and the static render list, each with its ring of buffers.
+    CPIVertexBuffer ring{&device, kRingPairs, kMaxIndexedVertices, kRingIndices};
+    CPIVertexBuffer staticRing{&device, 1, kMaxIndexedVertices, kRingIndices};
+    CPRenderList renderList{&ring};
+    CPRenderList staticRenderList{&staticRing};
     plat::SoundDevice soundDevice;
     CPSoundLoader soundLoader{&soundDevice};
     CPSoundLoader shotSoundLoader{&soundDevice};

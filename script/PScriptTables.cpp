@@ -42,6 +42,7 @@ const luaL_Reg ObjectScriptFunctions[] = {
     {"SetVisible", script::SetVisible},
     {"SetCollision", script::SetCollision},
     {"SplitString", script::SplitString},
+    {"DrawDynamicObject", script::DrawDynamicObject},
     {"SetAnimation", script::SetAnimation},
     {"GetParentObject", script::GetParentObject},
     {"ActivateObject", script::ActivateObject},

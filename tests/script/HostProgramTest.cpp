@@ -52,6 +52,9 @@ TEST(HostOptions, AcceptOnlyTheDocumentedForms)
     ASSERT_TRUE(ParseHostOptions({"--step", "0.5", "--frames", "12", "game.lua"}, options));
     EXPECT_EQ(options.frames, 12);
     EXPECT_EQ(options.step, 0.5);
+    EXPECT_FALSE(options.stats);
+    ASSERT_TRUE(ParseHostOptions({"game.lua", "--stats"}, options));
+    EXPECT_TRUE(options.stats);
 
     const Args bad[] = {
         {},

@@ -1,0 +1,235 @@
+#include "Render/PDrawPass.h"
+
+#include "Render/PEffect.h"
+#include "Render/PEffectManager.h"
+#include "Render/PIVBlock.h"
+#include "Render/PIVertexBuffer.h"
+#include "Render/PMaterial.h"
+#include "Render/PPerspectiveCamera.h"
+#include "Render/PRender.h"
+#include "Render/PRenderList.h"
+#include "Render/PRenderObject.h"
+#include "Render/PStaticGeometry.h"
+#include "Render/PTexture.h"
+#include "Render/PTextureBlock.h"
+#include "core/PGameObject.h"
+#include "core/PTime.h"
+#include "platform/gfx/Buffer.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/Effect.h"
+
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kStride = sizeof(CPVertex);
+
+plat::Texture* DeviceTexture(const CPTexture* texture)
+{
+    if (!texture)
+        return nullptr;
+    return texture->IsCube() ? texture->GetCubeTexture() : texture->GetTexture();
+}
+
+void SetSharedParameters(const CPRender& render, const CPPerspectiveCamera* camera)
+{
+    CPEffectManager* effects = GetEffectManager();
+    const CPEffect* shared = effects ? effects->GetSharedEffect() : nullptr;
+    plat::Effect* effect = shared ? shared->GetEffect() : nullptr;
+    if (!effect)
+        return;
+    // In the order of the manager's shared names.
+    const auto& handles = effects->GetSharedHandles();
+    const plat::Light& sun = render.GetLastDirectionalLight();
+    const plat::Matrix view = camera ? camera->view : plat::Matrix::Identity();
+    const plat::Matrix viewProjection = camera ? camera->viewProjection : render.viewProjection;
+    if (camera)
+        effect->SetMatrix(handles[0], camera->inverseView);
+    effect->SetVector(handles[1], {sun.direction.x, sun.direction.y, sun.direction.z, 0.0f});
+    effect->SetVector(handles[2], {sun.diffuse.r, sun.diffuse.g, sun.diffuse.b, sun.diffuse.a});
+    effect->SetMatrix(handles[3], viewProjection); // scene vertices are in world space
+    effect->SetMatrix(handles[4], viewProjection);
+    effect->SetMatrix(handles[5], view);
+    effect->SetVector(handles[6],
+                      {render.ambient[0], render.ambient[1], render.ambient[2], render.ambient[3]});
+    if (camera)
+        effect->SetVector(handles[7], {camera->eye.x, camera->eye.y, camera->eye.z, 1.0f});
+}
+} // namespace
+
+CPDrawPass::CPDrawPass(CPRender& render) : render(render), device(*render.GetDevice()) {}
+
+CPPerspectiveCamera* CPDrawPass::SceneCamera() const
+{
+    if (CurrentCamera)
+        return CurrentCamera;
+    for (const auto& [key, slot] : render.GetRenderQueue())
+        if (auto* camera = dynamic_cast<CPPerspectiveCamera*>(slot.object.Get()))
+            return camera;
+    return nullptr;
+}
+
+void CPDrawPass::ApplyCamera(const CPPerspectiveCamera& camera)
+{
+    device.SetTransform(plat::TransformKind::View, camera.view);
+    device.SetTransform(plat::TransformKind::Projection, camera.projection);
+    render.viewProjection = camera.viewProjection;
+}
+
+CPDrawStats CPDrawPass::DrawFrame()
+{
+    stats = {};
+    device.Clear(plat::kClearTarget | plat::kClearZBuffer, 0xFF000000, 1.0f, 0);
+    device.BeginScene();
+
+    const CPPerspectiveCamera* camera = SceneCamera();
+    if (camera)
+        ApplyCamera(*camera);
+    SetSharedParameters(render, camera);
+    device.SetTransform(plat::TransformKind::World, plat::Matrix::Identity());
+    device.SetFVF(plat::kFvfVertex48);
+
+    if (auto* list = render.GetRenderList().As<CPRenderList>())
+    {
+        for (const CPRenderList::FrameBatch& entry : list->GetFrameBatches())
+            DrawBatch(*entry.material, *entry.batch.As<CPIVBlock>());
+        list->ClearFrame();
+    }
+    DrawLines();
+
+    device.EndScene();
+    device.Present();
+    return stats;
+}
+
+template <class Draw> void CPDrawPass::WithMaterial(const CPMaterial& material, Draw draw)
+{
+    const CPEffect* effect = material.GetEffect();
+    plat::Effect* fx = effect ? effect->GetEffect() : nullptr;
+    if (const CPTextureBlock* block = material.GetTextureBlock())
+        for (int32_t i = 0; i < block->GetCount(); ++i)
+        {
+            plat::Texture* texture = DeviceTexture(block->GetTexture(i));
+            device.SetTexture(uint32_t(i), texture);
+            if (fx && size_t(i) < effect->GetTextureHandles().size())
+                fx->SetTexture(effect->GetTextureHandles()[size_t(i)], texture);
+        }
+    uint32_t passes = 1;
+    if (!fx || plat::Failed(fx->Begin(&passes)))
+    {
+        draw();
+        return;
+    }
+    if (effect->GetTimeHandle())
+        fx->SetFloat(effect->GetTimeHandle(), float(TotalTime));
+    for (uint32_t pass = 0; pass < passes; ++pass)
+    {
+        fx->BeginPass(pass);
+        draw();
+        fx->EndPass();
+    }
+    fx->End();
+}
+
+void CPDrawPass::DrawIndexed(plat::VertexBuffer* vertices, plat::IndexBuffer* indices,
+                             int32_t firstVertex, int32_t vertexCount, int32_t firstIndex,
+                             int32_t indexCount)
+{
+    if (!vertices || !indices || vertexCount <= 0 || indexCount < 3)
+        return;
+    device.SetStreamSource(0, vertices, 0, kStride);
+    device.SetIndices(indices);
+    const uint32_t triangles = uint32_t(indexCount / 3);
+    if (plat::Failed(device.DrawIndexedPrimitive(plat::PrimitiveType::TriangleList, 0,
+                                                 uint32_t(firstVertex), uint32_t(vertexCount),
+                                                 uint32_t(firstIndex), triangles)))
+        return;
+    ++stats.draws;
+    stats.triangles += triangles;
+    stats.vertices += vertexCount;
+}
+
+void CPDrawPass::DrawBatch(const CPMaterial& material, CPIVBlock& batch)
+{
+    const int64_t drawsBefore = stats.draws;
+    DrawDynamicParts(material, batch);
+    DrawStaticParts(material, batch);
+    if (stats.draws > drawsBefore)
+        ++stats.batches;
+}
+
+void CPDrawPass::DrawDynamicParts(const CPMaterial& material, CPIVBlock& batch)
+{
+    CPIVertexBuffer* ring = batch.GetRing();
+    // Each chunk is drawn before the next lock reuses a pair.
+    batch.FillRing(
+        [&](int32_t pair, int32_t vertexCount, int32_t indexCount)
+        {
+            WithMaterial(material,
+                         [&]
+                         {
+                             DrawIndexed(ring->GetVertexBuffer(pair), ring->GetIndexBuffer(pair), 0,
+                                         vertexCount, 0, indexCount);
+                         });
+        });
+}
+
+void CPDrawPass::DrawStaticParts(const CPMaterial& material, CPIVBlock& batch)
+{
+    std::vector<IPRenderable*> parts;
+    for (const CPRef& entry : batch.GetParts())
+        if (auto* part = entry.As<IPRenderable>(); part->IsStatic())
+            parts.push_back(part);
+    if (parts.empty())
+        return;
+
+    const auto* staticList = render.GetStaticRenderList().As<CPRenderList>();
+    const CPIVertexBuffer* staticRing = staticList ? staticList->GetRing() : nullptr;
+    WithMaterial(material,
+                 [&]
+                 {
+                     for (IPRenderable* part : parts)
+                         DrawStaticPart(*part,
+                                        staticRing ? staticRing->FindPlacement(part) : nullptr);
+                 });
+}
+
+bool CPDrawPass::DrawStaticPart(IPRenderable& part, const CPPlacement* placement)
+{
+    if (placement)
+    {
+        const auto* staticList = render.GetStaticRenderList().As<CPRenderList>();
+        const CPIVertexBuffer* ring = staticList->GetRing();
+        const int32_t pair = ring->GetLastLockedPair();
+        DrawIndexed(ring->GetVertexBuffer(pair), ring->GetIndexBuffer(pair), placement->firstVertex,
+                    placement->vertexCount, placement->firstIndex, placement->indexCount);
+        return true;
+    }
+    // Shared static geometry is in model space: drawn under its object's world matrix.
+    const auto* object = dynamic_cast<const CPRenderObject*>(&part);
+    const StaticGeometry* geometry = object ? object->GetStaticGeometry().get() : nullptr;
+    if (!geometry || !geometry->vertexBuffer || !geometry->indexBuffer)
+        return false;
+    const CPGameObject* owner = object->GetOwner();
+    device.SetTransform(plat::TransformKind::World,
+                        owner ? owner->GetWorldMatrix() : plat::Matrix::Identity());
+    DrawIndexed(geometry->vertexBuffer, geometry->indexBuffer, 0, geometry->vertexCount, 0,
+                int32_t(geometry->indices.size()));
+    device.SetTransform(plat::TransformKind::World, plat::Matrix::Identity());
+    return true;
+}
+
+void CPDrawPass::DrawLines()
+{
+    const std::vector<CPVertex>& lines = render.GetLines();
+    if (!render.HasLines() || lines.size() < 2)
+    {
+        render.ClearLines();
+        return;
+    }
+    const auto count = uint32_t(lines.size() / 2);
+    if (plat::Succeeded(
+            device.DrawPrimitiveUP(plat::PrimitiveType::LineList, count, lines.data(), kStride)))
+        ++stats.draws;
+    render.ClearLines();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+class CPRender;
+class CPRenderList;
+class CPIVBlock;
+class CPMaterial;
+class CPPerspectiveCamera;
+class IPRenderable;
+struct CPPlacement;
+
+namespace plat
+{
+class Device;
+class VertexBuffer;
+class IndexBuffer;
+} // namespace plat
+
+// What one frame's drawing cost.
+struct CPDrawStats
+{
+    int64_t batches = 0;
+    int64_t draws = 0;
+    int64_t triangles = 0;
+    int64_t vertices = 0;
+};
+
+// The driver's drawing pass over the render manager's queue, render lists and lines on its
+// device: the scene camera's transforms, then per batch the material's textures and effect
+// passes with one indexed draw of the batch's geometry from the render list's ring (more only
+// when the batch outgrows the 16-bit indices or a ring pair). Static parts are drawn from the
+// static render list's buffer when it holds them, else from their static geometry. The pass
+// empties the frame's batches and lines.
+class CPDrawPass
+{
+  public:
+    explicit CPDrawPass(CPRender& render);
+
+    CPDrawStats DrawFrame();
+
+    // The camera the scene is drawn with: the current camera, else the first perspective
+    // camera of the render queue in key order; null when there is none.
+    CPPerspectiveCamera* SceneCamera() const;
+
+  private:
+    void ApplyCamera(const CPPerspectiveCamera& camera);
+    void DrawBatch(const CPMaterial& material, CPIVBlock& batch);
+    void DrawDynamicParts(const CPMaterial& material, CPIVBlock& batch);
+    void DrawStaticParts(const CPMaterial& material, CPIVBlock& batch);
+    bool DrawStaticPart(IPRenderable& part, const CPPlacement* placement);
+    void DrawLines();
+    // Binds the material and runs its effect's passes around `draw`.
+    template <class Draw> void WithMaterial(const CPMaterial& material, Draw draw);
+    void DrawIndexed(plat::VertexBuffer* vertices, plat::IndexBuffer* indices, int32_t firstVertex,
+                     int32_t vertexCount, int32_t firstIndex, int32_t indexCount);
+
+    CPRender& render;
+    plat::Device& device;
+    CPDrawStats stats;
+};

@@ -1,0 +1,161 @@
+#include "Render/PQuadNode.h"
+
+#include "Render/PPerspectiveCamera.h"
+#include "Render/PRender.h"
+#include "Render/PRenderList.h"
+#include "core/PGameObject.h"
+#include "core/PSettings.h"
+
+#include <algorithm>
+
+namespace
+{
+const CPGameObject* AsObject(const CPRef& object)
+{
+    return dynamic_cast<const CPGameObject*>(object.Get());
+}
+
+bool InsideClosed(const CPAxisBox& box, const plat::Vector3& p)
+{
+    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y &&
+           p.z >= box.min.z && p.z <= box.max.z;
+}
+
+CPRenderList* CurrentRenderList()
+{
+    CPRender* render = GetRenderer();
+    return render ? render->GetRenderList().As<CPRenderList>() : nullptr;
+}
+} // namespace
+
+int32_t CPQuadNode::LeafDepth()
+{
+    return std::clamp(cfg::quadlevels, 0, kMaxLevels);
+}
+
+void CPQuadNode::SetBounds(const plat::Vector3& centre, const plat::Vector3& halfExtents)
+{
+    bounds = std::make_unique<CPAxisBox>();
+    bounds->min = centre - halfExtents;
+    bounds->max = centre + halfExtents;
+    bounds->halfExtents = halfExtents;
+    bounds->centre = centre;
+}
+
+void CPQuadNode::SetChild(int32_t index, std::unique_ptr<CPQuadNode> node)
+{
+    if (index >= 0 && index < 4)
+        children[size_t(index)] = std::move(node);
+}
+
+void CPQuadNode::AddObject(CPRef object)
+{
+    objects.push_back(object);
+}
+
+void CPQuadNode::Build(const std::vector<CPRef>& list, int32_t depth)
+{
+    if (!bounds)
+        SetBounds({}, {});
+    std::vector<CPRef> placeable;
+    for (const CPRef& object : list)
+        if (AsObject(object))
+            placeable.push_back(object);
+
+    if (depth >= LeafDepth())
+    {
+        for (const CPRef& object : placeable)
+            AddObject(object);
+        if (!objects.empty())
+        {
+            CPAxisBox merged = AsObject(objects.front())->GetWorldBounds();
+            for (size_t i = 1; i < objects.size(); ++i)
+                merged.Merge(AsObject(objects[i])->GetWorldBounds());
+            *bounds = merged;
+        }
+        return;
+    }
+
+    const plat::Vector3 c = bounds->centre;
+    const plat::Vector3 h = bounds->halfExtents;
+    const float qx = h.x / 2.0f;
+    const float qy = h.y / 2.0f;
+    const plat::Vector3 quarter{qx, qy, h.z};
+    const plat::Vector3 centres[4] = {{c.x - qx, c.y - qy, c.z},
+                                      {c.x + qx, c.y + qy, c.z},
+                                      {c.x + qx, c.y - qy, c.z},
+                                      {c.x - qx, c.y + qy, c.z}};
+    std::array<std::unique_ptr<CPQuadNode>, 4> made;
+    for (size_t q = 0; q < 4; ++q)
+    {
+        made[q] = std::make_unique<CPQuadNode>();
+        made[q]->SetBounds(centres[q], quarter);
+    }
+
+    std::array<std::vector<CPRef>, 4> shares;
+    for (const CPRef& object : placeable)
+    {
+        const plat::Vector3& p = AsObject(object)->GetPosition();
+        auto inside =
+            std::find_if(made.begin(), made.end(),
+                         [&](const auto& node) { return node->bounds->ContainsPoint(p); });
+        // On a dividing line: the first quadrant that holds the point on its edge.
+        if (inside == made.end())
+            inside = std::find_if(made.begin(), made.end(),
+                                  [&](const auto& node) { return InsideClosed(*node->bounds, p); });
+        if (inside == made.end())
+            outside.push_back(object);
+        else
+            shares[size_t(inside - made.begin())].push_back(object);
+    }
+
+    for (size_t q = 0; q < 4; ++q)
+        made[q]->Build(shares[q], depth + 1);
+    CPAxisBox merged = *made[0]->bounds;
+    for (size_t q = 1; q < 4; ++q)
+        merged.Merge(*made[q]->bounds);
+    *bounds = merged;
+    for (size_t q = 0; q < 4; ++q)
+        SetChild(int32_t(q), std::move(made[q]));
+}
+
+void CPQuadNode::Collect(const CPPerspectiveCamera& camera)
+{
+    for (const auto& child : children)
+        if (child && camera.BoxInFrustum(child->bounds->min, child->bounds->max))
+            child->Collect(camera);
+
+    if (!outside.empty())
+        if (CPRenderList* list = CurrentRenderList())
+            for (const CPRef& object : outside)
+            {
+                const CPAxisBox& box = AsObject(object)->GetWorldBounds();
+                if (!camera.BoxInFrustum(box.min, box.max))
+                    continue;
+                ++GetRenderer()->submittedObjects;
+                list->AddSubtree(object);
+            }
+
+    const bool hasChild =
+        std::any_of(children.begin(), children.end(), [](const auto& c) { return c != nullptr; });
+    if (!hasChild && !objects.empty())
+        CollectLeaf(camera);
+}
+
+void CPQuadNode::CollectLeaf(const CPPerspectiveCamera& camera)
+{
+    const plat::Vector3 v = bounds->centre - camera.eye;
+    const int64_t distance = cfg::distance;
+    if (double(plat::Vec3Dot(v, v)) >= double(distance * distance))
+        return;
+    CPRenderList* list = CurrentRenderList();
+    if (!list)
+        return;
+    CPRender* render = GetRenderer();
+    render->submittedObjects += int32_t(objects.size());
+    for (const CPRef& object : objects)
+        list->AddSubtree(object);
+    render->submittedObjects += int32_t(singleObjects.size());
+    for (const CPRef& object : singleObjects)
+        list->AddObject(object);
+}

@@ -1,0 +1,146 @@
+#include "Render/PRenderList.h"
+
+#include "Render/PIVBlock.h"
+#include "Render/PIVertexBuffer.h"
+#include "Render/PLight.h"
+#include "Render/PMaterial.h"
+#include "Render/PRender.h"
+#include "Render/PRenderable.h"
+#include "core/PGameObject.h"
+
+namespace
+{
+CPGameObject* AsGameObject(const CPRef& object)
+{
+    return dynamic_cast<CPGameObject*>(object.Get());
+}
+} // namespace
+
+CPRenderList::CPRenderList(CPRef ring) : ring(ring) {}
+
+CPRenderList::~CPRenderList()
+{
+    for (auto& [material, batch] : batchCache)
+        delete batch.Get();
+}
+
+CPIVBlock* CPRenderList::BatchFor(CPMaterial* material)
+{
+    CPRef& cached = batchCache[material];
+    if (!cached.IsValid())
+    {
+        cached = new CPIVBlock(ring);
+        material->AddRef();
+    }
+    auto [entry, added] = frameIndex.emplace(material, frameBatches.size());
+    if (added)
+        frameBatches.push_back({material, cached});
+    return cached.As<CPIVBlock>();
+}
+
+void CPRenderList::AddObject(CPRef object)
+{
+    const CPGameObject* node = AsGameObject(object);
+    if (!node || !node->IsVisible())
+        return;
+    const CPRef content = node->GetDrawable();
+    switch (node->GetDrawableKind())
+    {
+    case CPGameObject::kMeshNode:
+    case CPGameObject::kAnimatedMesh:
+    case CPGameObject::kSprite:
+        if (const auto* part = dynamic_cast<const IPRenderable*>(content.Get()))
+        {
+            // A part without material has no batch to be drawn with.
+            const CPRef material = part->GetMaterial();
+            if (auto* key = dynamic_cast<CPMaterial*>(material.Get()))
+                BatchFor(key)->AddRenderable(content);
+        }
+        break;
+    case CPGameObject::kLight:
+        if (auto* light = dynamic_cast<CPLight*>(content.Get()))
+            if (const plat::Light* record = light->GetLight())
+                if (CPRender* render = GetRenderer())
+                    render->AddLight(*record);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPRenderList::AddSubtree(CPRef object)
+{
+    const CPGameObject* node = AsGameObject(object);
+    if (!node || (staticOnly && !node->IsStatic()))
+        return;
+    AddObject(object);
+    if (!node->IsVisible())
+        return;
+    for (const CPRef& child : node->GetChildren())
+        AddSubtree(child);
+}
+
+void CPRenderList::AddStaticObject(CPRef object)
+{
+    const CPGameObject* node = AsGameObject(object);
+    CPIVertexBuffer* buffer = GetRing();
+    if (!node || !buffer || !node->IsVisible() || !node->IsStatic() ||
+        node->GetDrawableKind() != CPGameObject::kMeshNode)
+        return;
+    if (auto* part = dynamic_cast<IPRenderable*>(node->GetDrawable().Get()))
+        if (part->GetMaterial().IsValid())
+            buffer->AddGeometry(part, IPRenderable::kFillStaticCopy);
+}
+
+void CPRenderList::AddStaticSubtree(CPRef object)
+{
+    const CPGameObject* node = AsGameObject(object);
+    if (!node)
+        return;
+    AddStaticObject(object);
+    if (!node->IsVisible())
+        return;
+    for (const CPRef& child : node->GetChildren())
+        AddStaticSubtree(child);
+    const auto& lods = node->GetLods();
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (lods[i].object.Get() != node)
+            AddStaticSubtree(lods[i].object);
+}
+
+CPIVertexBuffer* CPRenderList::GetRing() const
+{
+    return ring.As<CPIVertexBuffer>();
+}
+
+bool CPRenderList::LockBuffer()
+{
+    CPIVertexBuffer* buffer = GetRing();
+    return buffer && buffer->Lock(0, 0, true, -1);
+}
+
+bool CPRenderList::UnlockBuffer()
+{
+    CPIVertexBuffer* buffer = GetRing();
+    return buffer && buffer->Unlock(true);
+}
+
+CPIVBlock* CPRenderList::FindFrameBatch(const CPMaterial* material) const
+{
+    auto found = frameIndex.find(material);
+    return found == frameIndex.end() ? nullptr : frameBatches[found->second].batch.As<CPIVBlock>();
+}
+
+CPIVBlock* CPRenderList::FindCachedBatch(const CPMaterial* material) const
+{
+    auto found = batchCache.find(material);
+    return found == batchCache.end() ? nullptr : found->second.As<CPIVBlock>();
+}
+
+void CPRenderList::ClearFrame()
+{
+    for (FrameBatch& entry : frameBatches)
+        entry.batch.As<CPIVBlock>()->ClearParts();
+    frameBatches.clear();
+    frameIndex.clear();
+}

@@ -1,0 +1,184 @@
+#include "SceneFixture.h"
+
+#include "Render/PDrawPass.h"
+#include "Render/PPerspectiveCamera.h"
+#include "Render/PStaticGeometry.h"
+#include "platform/gfx/Buffer.h"
+
+#include <algorithm>
+
+namespace
+{
+std::vector<const plat::DeviceCall*> CallsOf(const plat::Device& device, plat::CallKind kind)
+{
+    std::vector<const plat::DeviceCall*> found;
+    for (const plat::DeviceCall& call : device.Calls())
+        if (call.kind == kind)
+            found.push_back(&call);
+    return found;
+}
+
+const CPVertex& DrawnVertex(const plat::DrawRecord& draw, size_t i)
+{
+    const uint32_t index = draw.indices[i];
+    return *reinterpret_cast<const CPVertex*>(draw.vertices.data() +
+                                              (index - draw.minIndex) * draw.stride);
+}
+} // namespace
+
+class DrawPassTest : public SceneTest
+{
+  protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        Aim(camera, {0.0f, -10.0f, 5.0f});
+        render->AddToRenderQueue(19, &camera);
+        device.ClearLog();
+    }
+
+    static void Aim(CPPerspectiveCamera& view, const plat::Vector3& eye)
+    {
+        view.eye = eye;
+        view.up = {0.0f, 0.0f, 1.0f};
+        view.fieldOfView = 1.0f;
+        view.nearPlane = 0.1f;
+        view.farPlane = 100.0f;
+        view.viewDirty = view.projectionDirty = true;
+        view.Update();
+    }
+
+    // Members: the render queue holds them until the fixture's render manager goes.
+    CPPerspectiveCamera camera;
+    CPPerspectiveCamera mirror;
+};
+
+TEST_F(DrawPassTest, EachBatchIsOneIndexedDrawOfItsPartsFromTheRing)
+{
+    CPMaterial* a = Material(1);
+    CPMaterial* b = Material(2);
+    list->AddObject(Mesh("a1", a, Square(1.0f), kSquareIndices, {0, 0, 0}));
+    list->AddObject(Mesh("b1", b, Square(1.0f), kSquareIndices, {5, 0, 0}));
+    list->AddObject(Mesh("a2", a, Square(1.0f), kSquareIndices, {10, 0, 0}));
+
+    CPDrawPass pass(*render);
+    const CPDrawStats stats = pass.DrawFrame();
+    EXPECT_EQ(stats.batches, 2);
+    EXPECT_EQ(stats.draws, 2);
+    EXPECT_EQ(stats.triangles, 6);
+    EXPECT_EQ(stats.vertices, 12);
+
+    const auto& draws = device.Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_TRUE(draws[0].indexed);
+    EXPECT_EQ(draws[0].primitiveCount, 4u);
+    EXPECT_EQ(draws[0].stride, 48u);
+    EXPECT_EQ(DrawnVertex(draws[0], 6).position.x, 10.0f) << "a2 follows a1 in the batch";
+    EXPECT_EQ(DrawnVertex(draws[1], 1).position.x, 6.0f);
+
+    // The scene camera's transforms, then stream and indices before each draw.
+    EXPECT_EQ(device.GetTransform(plat::TransformKind::View), camera.view);
+    const auto streams = CallsOf(device, plat::CallKind::StreamSource);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0]->object, ring->GetVertexBuffer(0));
+    EXPECT_EQ(streams[1]->object, ring->GetVertexBuffer(1));
+    EXPECT_EQ(device.GetPresentCount(), 1u);
+
+    // The pass empties the frame: the next one draws nothing.
+    EXPECT_TRUE(list->GetFrameBatches().empty());
+    EXPECT_EQ(pass.DrawFrame().draws, 0);
+}
+
+TEST_F(DrawPassTest, ABatchPastSixteenBitIndicesIsSplitInsteadOfWrapping)
+{
+    CPMaterial* m = Material(1);
+    const int32_t size = 30000;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<CPVertex> vertices(size);
+        for (CPVertex& v : vertices)
+            v.position.x = float(i);
+        list->AddObject(Mesh("big", m, vertices, {0, 1, uint16_t(size - 1)}));
+    }
+
+    const CPDrawStats stats = CPDrawPass(*render).DrawFrame();
+    EXPECT_EQ(stats.batches, 1);
+    const auto& draws = device.Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].vertexCount, 60000u);
+    EXPECT_EQ(draws[1].vertexCount, 30000u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(DrawnVertex(draws[0], i + 3).position.x, 1.0f);
+        EXPECT_EQ(DrawnVertex(draws[1], i).position.x, 2.0f);
+    }
+    EXPECT_EQ(*std::max_element(draws[0].indices.begin(), draws[0].indices.end()), 59999u);
+}
+
+TEST_F(DrawPassTest, StaticLevelGeometryIsCopiedOnceAndDrawnFromOneBuffer)
+{
+    MakeStaticList();
+    CPMaterial* m = Material(1);
+    CPGameObject* level = Node("level");
+    CPGameObject* near = Mesh("near", m, Square(1.0f), kSquareIndices, {1, 0, 0});
+    CPGameObject* far = Mesh("far", m, Square(1.0f), kSquareIndices, {2, 0, 0});
+    level->AddChild(near);
+    level->AddChild(far);
+    level->UpdateTransforms();
+    PartOf(near)->MakeStatic("near.rdf");
+    PartOf(far)->MakeStatic("far.rdf");
+
+    ASSERT_TRUE(staticList->LockBuffer());
+    staticList->AddStaticSubtree(level);
+    ASSERT_TRUE(staticList->UnlockBuffer());
+
+    CPDrawPass pass(*render);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        device.ClearLog();
+        list->AddSubtree(level);
+        EXPECT_EQ(pass.DrawFrame().draws, 2);
+        for (const plat::DeviceCall* call : CallsOf(device, plat::CallKind::StreamSource))
+            EXPECT_EQ(call->object, staticRing->GetVertexBuffer(0));
+        ASSERT_EQ(device.Draws().size(), 2u);
+        EXPECT_EQ(DrawnVertex(device.Draws()[1], 0).position.x, 2.0f) << "world space";
+    }
+    EXPECT_EQ(staticRing->GetVertexBuffer(0)->GetLockCount(), 1u);
+}
+
+TEST_F(DrawPassTest, StaticPartsOutsideTheStaticListDrawFromTheirSharedGeometry)
+{
+    CPGameObject* tree = Mesh("tree", Material(1), Square(1.0f), kSquareIndices, {7, 0, 0});
+    PartOf(tree)->MakeStatic("tree.rdf");
+    list->AddObject(tree);
+
+    EXPECT_EQ(CPDrawPass(*render).DrawFrame().draws, 1);
+    const auto streams = CallsOf(device, plat::CallKind::StreamSource);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0]->object, PartOf(tree)->GetStaticGeometry()->vertexBuffer);
+    // Drawn under the tree's world matrix, which is put back afterwards.
+    const auto worlds = CallsOf(device, plat::CallKind::Transform);
+    const auto placed =
+        std::find_if(worlds.begin(), worlds.end(),
+                     [](const plat::DeviceCall* c) { return c->matrix.m[3][0] == 7.0f; });
+    EXPECT_NE(placed, worlds.end());
+    EXPECT_EQ(device.GetTransform(plat::TransformKind::World), plat::Matrix::Identity());
+}
+
+TEST_F(DrawPassTest, TheSceneIsSeenByTheFirstPerspectiveCameraOfTheQueue)
+{
+    Aim(mirror, {0.0f, 10.0f, 5.0f});
+    render->AddToRenderQueue(120, &mirror);
+    render->InitScene(); // the screen camera under 195
+
+    CPDrawPass pass(*render);
+    EXPECT_EQ(pass.SceneCamera(), &camera);
+    pass.DrawFrame();
+    EXPECT_EQ(device.GetTransform(plat::TransformKind::View), camera.view);
+    EXPECT_EQ(render->viewProjection, camera.viewProjection);
+
+    // The level's main view wins while a level runs.
+    CurrentCamera = &mirror;
+    EXPECT_EQ(pass.SceneCamera(), &mirror);
+    CurrentCamera = nullptr;
+}

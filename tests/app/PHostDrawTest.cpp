@@ -1,0 +1,139 @@
+#include "app/PHost.h"
+#include "app/PHostEngine.h"
+
+#include "Render/PRenderObject.h"
+#include "core/PGameObject.h"
+#include "core/PObjectList.h"
+#include "core/PSettings.h"
+#include "platform/gfx/Device.h"
+#include "tests/core/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+// A square of side 1 with its first corner at the origin.
+void Square(CPRenderObject& part)
+{
+    std::vector<CPVertex> vertices(4);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t i = 0; i < 4; ++i)
+        vertices[i].position = {corners[i][0], corners[i][1], 0.0f};
+    part.SetGeometry(vertices, {0, 1, 2, 0, 2, 3});
+}
+
+const CPVertex& FirstVertex(const plat::DrawRecord& draw)
+{
+    return *reinterpret_cast<const CPVertex*>(draw.vertices.data() +
+                                              (draw.indices[0] - draw.minIndex) * draw.stride);
+}
+} // namespace
+
+// brelock-host in a game folder of its own, with two objects of two materials made the way a
+// resource loader makes them, for a script to place and draw.
+class HostDrawTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        folder.Write("Data/Effects/flat.fx", "technique Flat { pass P0 {} }");
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path(""));
+        engine = std::make_unique<CPHostEngine>();
+        for (int i = 0; i < 2; ++i)
+        {
+            objects[i] = std::make_unique<CPGameObject>(i == 0 ? "left" : "right");
+            auto* part = new CPRenderObject(objects[i].get()); // owned by the object
+            Square(*part);
+            part->SetMaterial(engine->materials.GetMaterial(17 + i, "flat.fx", {}));
+            objects[i]->SetDrawable(part, CPGameObject::kMeshNode);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (auto& object : objects)
+            object.reset();
+        engine.reset();
+        std::filesystem::current_path(previous);
+        cfg::ResetToDefaults();
+    }
+
+    int Run(const std::string& script, int32_t frames, bool stats)
+    {
+        folder.Write("place.lua", script);
+        CPHostOptions options;
+        options.script = "place.lua";
+        options.frames = frames;
+        options.stats = stats;
+        return RunHost(options, *engine, errors, report);
+    }
+
+    std::string Names() const
+    {
+        return "local left = StringToPointer('" + ObjectToText(objects[0].get()) +
+               "')\nlocal right = StringToPointer('" + ObjectToText(objects[1].get()) + "')\n";
+    }
+
+    TempFolder folder;
+    std::filesystem::path previous;
+    std::unique_ptr<CPHostEngine> engine;
+    std::unique_ptr<CPGameObject> objects[2];
+    std::ostringstream errors;
+    std::ostringstream report;
+};
+
+TEST_F(HostDrawTest, AFrameDrawsWhatTheScriptPlaced)
+{
+    ASSERT_EQ(Run(Names() + R"(
+SetPTransformation(left, -4, 0, 0, 0, 0, 0)
+SetPTransformation(right, 3, 2, 1, 0, 0, 0)
+function OnFrame(step)
+    DrawDynamicObject(left)
+    DrawDynamicObject(right)
+end
+)",
+                  1, false),
+              0)
+        << errors.str();
+
+    const std::vector<plat::DrawRecord>& draws = engine->device.Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    for (const plat::DrawRecord& draw : draws)
+    {
+        EXPECT_TRUE(draw.indexed);
+        EXPECT_EQ(draw.primitiveCount, 2u);
+        EXPECT_EQ(draw.fvf, plat::kFvfVertex48);
+    }
+    EXPECT_EQ(FirstVertex(draws[0]).position.x, -4.0f);
+    EXPECT_EQ(FirstVertex(draws[1]).position.x, 3.0f);
+    EXPECT_EQ(FirstVertex(draws[1]).position.z, 1.0f);
+    EXPECT_EQ(engine->device.GetPresentCount(), 1u);
+    EXPECT_TRUE(report.str().empty());
+}
+
+TEST_F(HostDrawTest, StatsReportTheAverageFrame)
+{
+    ASSERT_EQ(Run(Names() + R"(
+local frame = 0
+function OnFrame(step)
+    frame = frame + 1
+    DrawDynamicObject(left)
+    if frame % 2 == 0 then DrawDynamicObject(right) end
+end
+)",
+                  4, true),
+              0)
+        << errors.str();
+
+    const std::string text = report.str();
+    EXPECT_NE(text.find("frames: 4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("batches per frame: 1.50\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("triangles per frame: 3.00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("vertices per frame: 6.00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("engine ms per frame: "), std::string::npos) << text;
+}
