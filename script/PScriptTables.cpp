@@ -4,11 +4,25 @@
 #include "script/DrawFunctions.h"
 #include "script/GameObjectFunctions.h"
 #include "script/ObjectFunctions.h"
+#include "script/SoundFunctions.h"
 #include "script/VideoFunctions.h"
 
 // Menus, profile and saves, level flow, car, weapons, shop, interface, camera, sound.
 const luaL_Reg GameScriptFunctions[] = {
+    {"PlaySpecialSound3D", script::PlaySpecialSound3D},
+    {"PlaySpecialSound", script::PlaySpecialSound},
     {"DeactivateInterface", script::DeactivateObject},
+    {"StopSounds", script::StopSounds},
+    {"PlayMusicNoLoop", script::PlayMusicNoLoop},
+    {"GetSoundVolume", script::GetSoundVolume},
+    {"SetSoundVolume", script::SetSoundVolume},
+    {"GetMusicVolume", script::GetMusicVolume},
+    {"SetMusicVolume", script::SetMusicVolume},
+    {"GetMusicName", script::GetMusicName},
+    {"UpdateSoundPosition", script::UpdateSoundPosition},
+    {"StopSpecialSound", script::StopSpecialSound},
+    {"IsSpecialSoundPlaying", script::IsSpecialSoundPlaying},
+    {"StopPlayingMusic", script::StopPlayingMusic},
     {nullptr, nullptr},
 };
 
@@ -49,6 +63,7 @@ const luaL_Reg ObjectScriptFunctions[] = {
     {"SetFade", script::SetFade},
     {"KillAllTasks", script::KillAllTasks},
     {"ToInt", script::ToInt},
+    {"PlayMusic", script::PlayMusic},
     {nullptr, nullptr},
 };
 
