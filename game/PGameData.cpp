@@ -261,6 +261,21 @@ void CPGameData::Clear()
     bonusList.clear();
 }
 
+void CPGameData::ResetProgress()
+{
+    saveSlot = -1;
+    currentMission = 1;
+    points = 0;
+    for (CPLevelRecord& record : levelRecords)
+    {
+        record.bestTime = 0.0f;
+        record.state = 4;
+        record.ghostModel.clear();
+        // The ghost belongs to the profile that drove it.
+        record.ghostSamples.clear();
+    }
+}
+
 void CPGameData::SetLapTime(float time)
 {
     const int32_t lap = playerRace.lap;

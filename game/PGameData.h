@@ -46,6 +46,9 @@ class CPGameData
     // full table's seven, or when there is no table n.
     bool InsertRecord(int32_t tableNumber, const CPScoreRecord& record);
     void Clear();
+    // A new profile starts over: no save slot, the first mission, no points, no best times
+    // and no ghosts.
+    void ResetProgress();
 
     // The text under the key; a missing key is added with an empty text.
     const std::string& GetText(const std::string& key) { return texts[key]; }
@@ -77,6 +80,12 @@ class CPGameData
     CPCarRaceRecord playerRace;
     std::string currentCarModel;
     std::string profileName;
+    std::string playerName;
+    int32_t saveSlot = -1; // -1: no slot chosen yet
+    int32_t currentMission = 0;
+    int32_t racesPassed = 0;
+    int32_t points = 0;
+    int32_t score = 0;
     std::map<std::string, plat::Vector2> opponentPositions;
     std::unordered_map<std::string, CPCarRaceRecord, CPKeyHash> carRaceTable;
     int32_t raceLaps = 0;

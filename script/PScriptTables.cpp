@@ -3,17 +3,60 @@
 #include "script/CommandFunctions.h"
 #include "script/DrawFunctions.h"
 #include "script/GameObjectFunctions.h"
+#include "script/HostFunctions.h"
 #include "script/ObjectFunctions.h"
+#include "script/SaveFunctions.h"
+#include "script/SoundFunctions.h"
 #include "script/VideoFunctions.h"
 
 // Menus, profile and saves, level flow, car, weapons, shop, interface, camera, sound.
 const luaL_Reg GameScriptFunctions[] = {
+    {"SetPlayerName", script::SetPlayerName},
+    {"GetPlayerName", script::GetPlayerName},
+    {"InitPlayer", script::InitPlayer},
+    {"StopScript", script::StopScript},
+    {"PlaySpecialSound3D", script::PlaySpecialSound3D},
+    {"PlaySpecialSound", script::PlaySpecialSound},
     {"DeactivateInterface", script::DeactivateObject},
+    {"SaveLog", script::SaveLog},
+    {"StopSounds", script::StopSounds},
+    {"PlayMusicNoLoop", script::PlayMusicNoLoop},
+    {"GetSoundVolume", script::GetSoundVolume},
+    {"SetSoundVolume", script::SetSoundVolume},
+    {"GetMusicVolume", script::GetMusicVolume},
+    {"SetMusicVolume", script::SetMusicVolume},
+    {"GetMusicName", script::GetMusicName},
+    {"SaveGame", script::SaveGame},
+    {"LoadGame", script::LoadGame},
+    {"GetSaves", script::GetSaves},
+    {"DeleteSave", script::DeleteSave},
+    {"GetCurrentResolution", script::GetCurrentResolution},
+    {"NewPlayer", script::NewPlayer},
+    {"SetProfileName", script::SetProfileName},
+    {"GetProfileName", script::GetProfileName},
+    {"UpdateSoundPosition", script::UpdateSoundPosition},
+    {"GetNumRacesPassed", script::GetNumRacesPassed},
+    {"SetNumRacesPassed", script::SetNumRacesPassed},
+    {"ClearGameData", script::ClearGameData},
+    {"GetRecords", script::GetRecords},
+    {"CheckPlayerRecords", script::CheckPlayerRecords},
+    {"SaveScore", script::SaveScore},
+    {"StopSpecialSound", script::StopSpecialSound},
+    {"IsSpecialSoundPlaying", script::IsSpecialSoundPlaying},
+    {"StopPlayingMusic", script::StopPlayingMusic},
+    {"IsFileExists", script::IsFileExists},
+    {"GoURL", script::GoURL},
+    {"GoURLlink", script::GoURLlink},
     {nullptr, nullptr},
 };
 
 // Race time: car actions, the game interface, scores, videos, timers, difficulty, drivers.
 const luaL_Reg RaceScriptFunctions[] = {
+    {"AddScore", script::AddScore},
+    {"GetScore", script::GetScore},
+    {"IsInTable", script::IsInTable},
+    {"SetScoreLine", script::SetScoreLine},
+    {"GetScoreLine", script::GetScoreLine},
     {"PlayVideo", script::PlayVideo},
     {"PlayVideoNoSound", script::PlayVideoNoSound},
     {"PlayVideo1", script::PlayVideo1},
@@ -50,6 +93,7 @@ const luaL_Reg ObjectScriptFunctions[] = {
     {"SetFade", script::SetFade},
     {"KillAllTasks", script::KillAllTasks},
     {"ToInt", script::ToInt},
+    {"PlayMusic", script::PlayMusic},
     {nullptr, nullptr},
 };
 

@@ -203,3 +203,30 @@ TEST(HostProgram, AnErrorWithoutAMessageStillStopsTheFrames)
         EXPECT_TRUE(Has(outcome.err, "stack traceback:")) << thrown << "\n" << outcome.err;
     }
 }
+
+TEST(HostProgram, SavesSoundsAndMusicReachTheHostsEngine)
+{
+    const Outcome outcome = RunHostProgram(R"(
+        SetProfileName("Ann") SetPlayerName("Bo")
+        print("saved", SaveGame())
+        local count, saves = GetSaves()
+        print(count, saves[1], saves[2])
+        SetProfileName("Cy")
+        print("loaded", LoadGame("save0.sav"), GetProfileName(), GetPlayerName())
+        print("absent", LoadGame("../script.lua"), GetProfileName())
+        print(PlaySpecialSound3D("none", 1, 2, 3), IsSpecialSoundPlaying("none"))
+        SetSoundVolume(3) SetMusicVolume(-1)
+        print(GetSoundVolume(), GetMusicVolume())
+        PlayMusic("absent.mp3") StopPlayingMusic()
+        print(GetMusicName())
+    )",
+                                           "script.lua");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "saved\ttrue\n"
+                           "6\tAnn\t\n"
+                           "loaded\ttrue\tAnn\tBo\n"
+                           "absent\tfalse\tAnn\n"
+                           "true\tfalse\n"
+                           "1\t0\n"
+                           "absent.mp3\n");
+}

@@ -1,0 +1,325 @@
+#include "script/SaveFunctions.h"
+
+#include "core/PErrorLog.h"
+#include "game/PGameData.h"
+#include "game/PSaveFile.h"
+#include "script/PScriptArgs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace script
+{
+namespace
+{
+// The game data is made by the host before any script runs; without it the call fails as a
+// Lua error rather than touching nothing.
+CPGameData& Data(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    if (!data)
+        luaL_error(L, "no game data");
+    return *data;
+}
+
+bool WriteSave(const CPGameData& data, const std::string& fileName)
+{
+    CPSaveFile save = CPSaveFile::Capture(data);
+    save.time = CPSaveFile::Now();
+    if (save.Write(fileName))
+        return true;
+    GetErrorLog()->Write(0,
+                         "Could not write the save " + std::string(CPSaveFile::kFolder) + fileName);
+    return false;
+}
+
+// The first free slot, else the one saved longest ago (the lowest of equal times).
+int32_t ChooseSlot()
+{
+    int32_t oldest = 0;
+    CPSaveTime oldestTime;
+    for (int32_t slot = 0; slot < CPSaveFile::kSlotCount; ++slot)
+    {
+        const std::optional<CPSaveFile> header =
+            CPSaveFile::ReadHeader(CPSaveFile::SlotFileName(slot));
+        if (!header)
+            return slot;
+        if (slot == 0 || CPSaveFile::IsEarlier(header->time, oldestTime))
+        {
+            oldest = slot;
+            oldestTime = header->time;
+        }
+    }
+    return oldest;
+}
+
+// A name from a script may only name a file of the save folder.
+bool AcceptSaveName(std::string_view name)
+{
+    if (CPSaveFile::IsPlainFileName(name))
+        return true;
+    GetErrorLog()->Write(0, "Refused the save name \"" + std::string(name) + "\"");
+    return false;
+}
+
+struct TimeSplit
+{
+    int32_t minutes = 0;
+    int32_t seconds = 0;
+    int32_t hundredths = 0;
+};
+
+// Whole seconds, then minutes and the seconds left, then hundredths of what remains.
+TimeSplit SplitTime(float time)
+{
+    const int32_t whole = ToInt32(time);
+    TimeSplit split;
+    split.minutes = whole < 60 ? 0 : whole / 60;
+    split.seconds = whole - 60 * split.minutes;
+    split.hundredths = ToInt32((static_cast<double>(time) - whole) * 100.0);
+    return split;
+}
+
+bool Before(const TimeSplit& a, const TimeSplit& b)
+{
+    if (a.minutes != b.minutes)
+        return a.minutes < b.minutes;
+    if (a.seconds != b.seconds)
+        return a.seconds < b.seconds;
+    return a.hundredths < b.hundredths;
+}
+
+std::string FormatRecordTime(const CPScoreRecord& record)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(record.minutes),
+                  static_cast<int>(record.seconds), static_cast<int>(record.hundredths));
+    return text;
+}
+} // namespace
+
+int SetProfileName(lua_State* L)
+{
+    const std::string_view name = StringArg(L, 1);
+    CPGameData& data = Data(L);
+    if (data.profileName != name)
+    {
+        data.ResetProgress();
+        data.profileName = name;
+    }
+    return 0;
+}
+
+int GetProfileName(lua_State* L)
+{
+    PushString(L, Data(L).profileName);
+    return 1;
+}
+
+int SetPlayerName(lua_State* L)
+{
+    const std::string_view name = StringArg(L, 1);
+    Data(L).playerName = name;
+    return 0;
+}
+
+// A car argument asks for a race participant's name; only the player's name is kept here.
+int GetPlayerName(lua_State* L)
+{
+    CPGameData& data = Data(L);
+    if (lua_gettop(L) > 0)
+    {
+        PushString(L, "");
+        return 1;
+    }
+    PushString(L, data.playerName);
+    return 1;
+}
+
+// A new player always goes to the first slot. A save of another profile standing there is
+// replaced: its profile name is answered after the write's success, so the menu can say so.
+int NewPlayer(lua_State* L)
+{
+    const std::string_view name = StringArg(L, 1);
+    CPGameData& data = Data(L);
+    data.playerName = name;
+    const std::string fileName = CPSaveFile::SlotFileName(0);
+    const std::optional<CPSaveFile> replaced = CPSaveFile::ReadHeader(fileName);
+    PushBool(L, WriteSave(data, fileName));
+    if (!replaced || replaced->profileName == data.profileName)
+        return 1;
+    GetErrorLog()->Write(0, "The new player's save replaced the save of \"" +
+                                replaced->profileName + "\" in " + fileName);
+    PushString(L, replaced->profileName);
+    return 2;
+}
+
+int InitPlayer(lua_State* L)
+{
+    Data(L).LoadPlayerFile();
+    return 0;
+}
+
+int GetNumRacesPassed(lua_State* L)
+{
+    PushNumber(L, Data(L).racesPassed);
+    return 1;
+}
+
+int SetNumRacesPassed(lua_State* L)
+{
+    const int32_t count = IntArg(L, 1);
+    Data(L).racesPassed = count;
+    return 0;
+}
+
+int ClearGameData(lua_State* L)
+{
+    Data(L).Clear();
+    return 0;
+}
+
+int SaveGame(lua_State* L)
+{
+    CPGameData& data = Data(L);
+    if (data.saveSlot == -1)
+        data.saveSlot = ChooseSlot();
+    PushBool(L, WriteSave(data, CPSaveFile::SlotFileName(data.saveSlot)));
+    return 1;
+}
+
+// The whole file is read before anything changes: a damaged save, or one whose counts claim
+// more than it holds, leaves the game data as it was.
+int LoadGame(lua_State* L)
+{
+    const std::string_view name = StringArg(L, 1);
+    CPGameData& data = Data(L);
+    std::optional<CPSaveFile> save;
+    if (AcceptSaveName(name))
+        save = CPSaveFile::Read(std::string(name));
+    if (!save)
+    {
+        PushBool(L, false);
+        return 1;
+    }
+    if (data.profileName != save->profileName)
+    {
+        data.ResetProgress();
+        data.profileName = save->profileName;
+    }
+    data.saveSlot = CPSaveFile::SlotOfFileName(name);
+    data.playerName = save->playerName;
+    data.racesPassed = save->racesPassed;
+    data.points = save->points;
+    // A record saved without samples has no ghost: the one in memory was another run's.
+    data.levelRecords = std::move(save->records);
+    PushBool(L, true);
+    return 1;
+}
+
+int GetSaves(lua_State* L)
+{
+    PushNumber(L, CPSaveFile::kSlotCount);
+    NewList(L);
+    for (int32_t slot = 0; slot < CPSaveFile::kSlotCount; ++slot)
+    {
+        const std::optional<CPSaveFile> header =
+            CPSaveFile::ReadHeader(CPSaveFile::SlotFileName(slot));
+        SetListItem(L, slot + 1, header ? std::string_view(header->profileName) : "");
+    }
+    return 2;
+}
+
+// An empty file frees the slot.
+int DeleteSave(lua_State* L)
+{
+    const std::string_view name = StringArg(L, 1);
+    bool emptied = false;
+    if (AcceptSaveName(name))
+    {
+        emptied = CPSaveFile::WriteEmpty(std::string(name));
+        if (!emptied)
+            GetErrorLog()->Write(0, "Could not empty the save " + std::string(name));
+    }
+    PushBool(L, emptied);
+    return 1;
+}
+
+int GetRecords(lua_State* L)
+{
+    const int32_t track = IntArg(L, 1);
+    const CPGameData& data = Data(L);
+    NewList(L);
+    if (track < 1 || static_cast<size_t>(track) > data.scoreTables.size())
+        return 1;
+    const CPScoreTable& table = data.scoreTables[static_cast<size_t>(track - 1)];
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const CPScoreRecord& record = table[i];
+        NewList(L);
+        SetListItem(L, 1, record.name);
+        SetListItem(L, 2, record.name.empty() ? std::string() : FormatRecordTime(record));
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// The profile's best lap of the race just driven is offered to the track's table.
+int CheckPlayerRecords(lua_State* L)
+{
+    const int32_t track = IntArg(L, 1);
+    CPGameData& data = Data(L);
+    const std::vector<float>& laps = data.playerRace.lapTimes;
+    const size_t count = std::min(laps.size(), static_cast<size_t>(std::max(data.raceLaps, 1)));
+    bool entered = false;
+    if (!laps.empty())
+    {
+        TimeSplit best = SplitTime(laps[0]);
+        for (size_t i = 1; i < count; ++i)
+            if (const TimeSplit lap = SplitTime(laps[i]); Before(lap, best))
+                best = lap;
+        entered = data.InsertRecord(
+            track, CPScoreRecord{data.profileName, best.minutes, best.seconds, best.hundredths});
+    }
+    PushBool(L, entered);
+    return 1;
+}
+
+int SaveScore(lua_State* L)
+{
+    PushBool(L, Data(L).SaveScores());
+    return 1;
+}
+
+int GetScore(lua_State* L)
+{
+    PushNumber(L, Data(L).score);
+    return 1;
+}
+
+// Scores are kept by the race itself; this answers its last argument and changes nothing.
+int AddScore(lua_State* L)
+{
+    return ReturnLastArgument(L);
+}
+
+int IsInTable(lua_State* L)
+{
+    PushBool(L, false);
+    return 1;
+}
+
+int SetScoreLine(lua_State* L)
+{
+    return 0;
+}
+
+int GetScoreLine(lua_State* L)
+{
+    PushString(L, "");
+    PushNumber(L, 0);
+    return 2;
+}
+} // namespace script

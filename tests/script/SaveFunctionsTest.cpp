@@ -1,0 +1,378 @@
+#include "core/PErrorLog.h"
+#include "core/PSettings.h"
+#include "game/PGameData.h"
+#include "game/PSaveFile.h"
+#include "script/PScriptProcess.h"
+#include "tests/Sound/SoundTestSupport.h"
+#include "tests/core/TempFolder.h"
+#include "tests/script/ScriptFixture.h"
+
+#include "platform/shell/Shell.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+using soundtest::Bytes;
+
+// Save bytes as the game writes them, built by hand so the tests can make them lie.
+struct SaveBytes
+{
+    Bytes bytes;
+
+    SaveBytes& Text(const std::string& text)
+    {
+        bytes.U32(static_cast<uint32_t>(text.size()));
+        bytes.data.insert(bytes.data.end(), text.begin(), text.end());
+        return *this;
+    }
+    SaveBytes& Int(int32_t value)
+    {
+        bytes.U32(static_cast<uint32_t>(value));
+        return *this;
+    }
+    SaveBytes& Float(float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        bytes.U32(bits);
+        return *this;
+    }
+    // Two names, a time of that year, races passed and points.
+    SaveBytes& Head(const std::string& profile, uint16_t year = 2005, int32_t races = 3,
+                    int32_t points = 40)
+    {
+        Text(profile).Text("Driver");
+        bytes.U16(year).U16(6).U16(2).U16(14).U16(12).U16(30).U16(15).U16(500);
+        return Int(races).Int(points);
+    }
+    // Records without ghosts, from the given one up to the tenth.
+    SaveBytes& EmptyRecords(int from = 0)
+    {
+        for (int i = from; i < 10; ++i)
+            Float(0).Int(4).Int(0);
+        return *this;
+    }
+};
+
+struct SaveFunctions : ScriptFixture
+{
+    SaveFunctions()
+    {
+        cfg::ResetToDefaults();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path(""));
+        std::filesystem::create_directories(folder.Path("Data/Saves"));
+        GetErrorLog()->SetSink([this](int32_t, const std::string& text)
+                               { reports.push_back(text); });
+        SetGameData(&data);
+    }
+    ~SaveFunctions() override
+    {
+        SetGameData(nullptr);
+        GetErrorLog()->SetSink({});
+        std::filesystem::current_path(previous);
+        cfg::ResetToDefaults();
+    }
+
+    void WriteSave(const std::string& name, const SaveBytes& save)
+    {
+        folder.Write("Data/Saves/" + name,
+                     std::string(save.bytes.data.begin(), save.bytes.data.end()));
+    }
+    std::string ReadSave(const std::string& name) const
+    {
+        return folder.Read("Data/Saves/" + name);
+    }
+
+    static CPGhostSample Sample(float time)
+    {
+        CPGhostSample sample;
+        sample.position = {time, 2.0f, 3.0f};
+        sample.time = time;
+        return sample;
+    }
+
+    TempFolder folder;
+    std::filesystem::path previous;
+    std::vector<std::string> reports;
+    CPGameData data;
+};
+} // namespace
+
+TEST_F(SaveFunctions, ASaveHoldsTheLaidOutFieldsAndLoadsBackUnderItsProfile)
+{
+    Run("SetProfileName('Ann') SetPlayerName('Bobby') SetNumRacesPassed(5)");
+    EXPECT_EQ(data.levelRecords[3].state, 4) << "a new profile's records";
+    Run("expect(SaveGame(), true, 'saved')");
+    EXPECT_EQ(ReadSave("save0.sav").size(), 4u + 3 + 4 + 5 + 16 + 4 + 4 + 10 * 12);
+
+    data.points = 70;
+    data.levelRecords[1].bestTime = 61.5f;
+    data.levelRecords[1].ghostModel = "Hornet";
+    data.levelRecords[1].ghostSamples = {Sample(0.5f), Sample(1.0f)};
+    Run("expect(SaveGame(), true, 'saved again')");
+    EXPECT_EQ(data.saveSlot, 0);
+
+    Run("SetProfileName('Carl')");
+    EXPECT_EQ(data.saveSlot, -1);
+    EXPECT_EQ(data.points, 0);
+    EXPECT_TRUE(data.levelRecords[1].ghostSamples.empty()) << "a ghost stays with its profile";
+    EXPECT_EQ(data.currentMission, 1);
+
+    Run(R"(
+        expect(LoadGame('save0.sav'), true, 'loaded')
+        expect(GetProfileName(), 'Ann', 'profile')
+        expect(GetPlayerName(), 'Bobby', 'player')
+        expect(GetNumRacesPassed(), 5, 'races')
+    )");
+    EXPECT_EQ(data.points, 70);
+    EXPECT_EQ(data.saveSlot, 0);
+    EXPECT_EQ(data.levelRecords[1].bestTime, 61.5f);
+    EXPECT_EQ(data.levelRecords[1].ghostModel, "Hornet");
+    ASSERT_EQ(data.levelRecords[1].ghostSamples.size(), 2u);
+    EXPECT_EQ(data.levelRecords[1].ghostSamples[1].position.x, 1.0f);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SaveFunctions, SaveGameTakesTheFirstFreeSlotElseTheOldest)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> years; // per slot; 0: missing file, -1: empty file
+        int32_t chosen;
+    };
+    const Case cases[] = {
+        {"an emptied slot is free", {2004, -1, 2004, 0, 0, 0}, 1},
+        {"all full", {2004, 2003, 2005, 2003, 2006, 2007}, 1},
+        {"all full, same time", {2004, 2004, 2004, 2004, 2004, 2004}, 0},
+        {"slots 0 and 1 taken", {2004, 2004, 0, 0, 0, 0}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.Path("Data/Saves"));
+        for (int slot = 0; slot < 6; ++slot)
+        {
+            const std::string name = CPSaveFile::SlotFileName(slot);
+            if (c.years[slot] > 0)
+                WriteSave(name, SaveBytes().Head("Old", uint16_t(c.years[slot])).EmptyRecords());
+            else if (c.years[slot] < 0)
+                folder.Write("Data/Saves/" + name, "");
+        }
+        data.saveSlot = -1;
+        data.profileName = "New";
+        Run("expect(SaveGame(), true, 'first') expect(SaveGame(), true, 'second')");
+        EXPECT_EQ(data.saveSlot, c.chosen);
+        EXPECT_EQ(CPSaveFile::ReadHeader(CPSaveFile::SlotFileName(c.chosen))->profileName, "New");
+    }
+    // Later saves keep to the slot chosen (2), even when an earlier one is freed.
+    folder.Write("Data/Saves/save0.sav", "");
+    Run("SaveGame()");
+    EXPECT_EQ(data.saveSlot, 2);
+    EXPECT_TRUE(ReadSave("save0.sav").empty());
+}
+
+TEST_F(SaveFunctions, ADamagedOrLyingSaveChangesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        SaveBytes save;
+    };
+    SaveBytes ghostLies;
+    ghostLies.Head("Ann").Float(50).Int(4).Int(1 << 26).Text("Hornet").EmptyRecords(1);
+    SaveBytes negative;
+    negative.Head("Ann").Float(50).Int(4).Int(-1).EmptyRecords(1);
+    SaveBytes nameLies;
+    nameLies.Text("Ann").Int(1000);
+    SaveBytes modelLies;
+    modelLies.Head("Ann").Float(50).Int(4).Int(1).Int(999).EmptyRecords(1);
+    SaveBytes short1;
+    short1.Head("Ann").EmptyRecords(3);
+    const Case cases[] = {
+        {"sample count beyond the file", ghostLies},
+        {"negative sample count", negative},
+        {"name count beyond the file", nameLies},
+        {"model count beyond the file", modelLies},
+        {"records cut short", short1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteSave("save2.sav", c.save);
+        data.profileName = "Carl";
+        data.points = 9;
+        data.saveSlot = 4;
+        Run("expect(LoadGame('save2.sav'), false, 'refused')");
+        EXPECT_EQ(data.profileName, "Carl");
+        EXPECT_EQ(data.points, 9);
+        EXPECT_EQ(data.saveSlot, 4);
+    }
+}
+
+TEST_F(SaveFunctions, LoadGameReadsTheSlotFromTheNameAndStaysInTheSaveFolder)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t slot;
+    };
+    const Case cases[] = {
+        {"save3.sav", 3}, {"save.sav", 0}, {"sav", 0}, {"s", 0}, {"save99.sav", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteSave(c.name, SaveBytes().Head("Ann").EmptyRecords());
+        data.saveSlot = 5;
+        Run(std::string("expect(LoadGame('") + c.name + "'), true, 'loaded')");
+        EXPECT_EQ(data.saveSlot, c.slot);
+    }
+
+    folder.Write("outside.sav", ReadSave("save3.sav"));
+    data.saveSlot = 5;
+    for (const char* name :
+         {"../outside.sav", "..\\\\outside.sav", "/etc/passwd", "x/save1.sav", ""})
+    {
+        SCOPED_TRACE(name);
+        Run(std::string("expect(LoadGame('") + name + "'), false, 'refused')");
+        Run(std::string("expect(DeleteSave('") + name + "'), false, 'not deleted')");
+    }
+    EXPECT_EQ(data.saveSlot, 5);
+    EXPECT_FALSE(folder.Read("outside.sav").empty());
+    EXPECT_NE(Fails("LoadGame({})").find("bad argument"), std::string::npos);
+}
+
+TEST_F(SaveFunctions, ALoadedRecordWithoutSamplesHasNoGhost)
+{
+    data.profileName = "Ann";
+    data.levelRecords[0].ghostModel = "Hornet";
+    data.levelRecords[0].ghostSamples = {Sample(1.0f)};
+    WriteSave("save1.sav", SaveBytes().Head("Ann").EmptyRecords());
+    Run("LoadGame('save1.sav')");
+    EXPECT_TRUE(data.levelRecords[0].ghostModel.empty());
+    EXPECT_TRUE(data.levelRecords[0].ghostSamples.empty());
+}
+
+TEST_F(SaveFunctions, SavesAreListedDeletedAndFailuresAnswered)
+{
+    WriteSave("save1.sav", SaveBytes().Head("Ann").EmptyRecords());
+    WriteSave("save4.sav", SaveBytes().Head("Bea").EmptyRecords());
+    Run(R"(
+        local count, saves = GetSaves()
+        expect(count, 6, 'count')
+        expect(table.concat(saves, ','), ',Ann,,,Bea,', 'names')
+        expect(DeleteSave('save4.sav'), true, 'deleted')
+        count, saves = GetSaves()
+        expect(saves[5], '', 'deleted slot')
+    )");
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("Data/Saves/save4.sav")));
+    EXPECT_TRUE(ReadSave("save4.sav").empty());
+
+    // A file in the folder's place: nothing can be written there.
+    std::filesystem::remove_all(folder.Path("Data/Saves"));
+    folder.Write("Data/Saves", "not a folder");
+    reports.clear();
+    Run("expect(SaveGame(), false, 'save') expect(NewPlayer('Dee'), false, 'new player')");
+    Run("expect(DeleteSave('save1.sav'), false, 'delete')");
+    EXPECT_EQ(reports.size(), 3u);
+}
+
+TEST_F(SaveFunctions, NewPlayerWritesTheFirstSlotAndNamesAnotherProfileItReplaced)
+{
+    data.profileName = "Ann";
+    data.saveSlot = 3;
+    Run("local written, replaced = NewPlayer('Bob') expect(written, true, 'first') "
+        "expect(replaced, nil, 'nothing replaced')");
+    EXPECT_EQ(data.saveSlot, 3) << "the slot in use stays";
+    EXPECT_EQ(CPSaveFile::ReadHeader("save0.sav")->playerName, "Bob");
+    Run("expect(select('#', NewPlayer('Bob')), 1, 'own save replaced silently')");
+
+    data.profileName = "Cy";
+    Run("local written, replaced = NewPlayer('Cyd') expect(written, true, 'written') "
+        "expect(replaced, 'Ann', 'replaced')");
+    EXPECT_EQ(CPSaveFile::ReadHeader("save0.sav")->profileName, "Cy");
+}
+
+TEST_F(SaveFunctions, ScoreTablesListAndTakeTheBestLap)
+{
+    data.profileName = "Ann";
+    Run("local records = GetRecords(2) expect(next(records), nil, 'no table')");
+    data.scoreTables.resize(2);
+    data.scoreTables[1] = {{"Zed", 1, 5, 7}, {"", 0, 0, 0}, {"Max", 123, 4, 99}};
+    Run(R"(
+        local records = GetRecords(2)
+        expect(#records, 3, 'count')
+        expect(records[1][1], 'Zed', 'name') expect(records[1][2], '01:05:07', 'time')
+        expect(records[2][1], '', 'empty name') expect(records[2][2], '', 'empty time')
+        expect(records[3][2], '123:04:99', 'long time')
+        expect(next(GetRecords(11)), nil, 'no such track')
+    )");
+
+    data.raceLaps = 3;
+    data.playerRace.lapTimes = {75.5f, 65.25f, 65.25f, 10.0f}; // the fourth lap was not driven
+    data.scoreTables[1].resize(6, {"Old", 1, 0, 0});
+    Run("expect(CheckPlayerRecords(2), true, 'six records')");
+    ASSERT_EQ(data.scoreTables[1].size(), 7u);
+    EXPECT_EQ(data.scoreTables[1][6].name, "Ann");
+    EXPECT_EQ(data.scoreTables[1][6].minutes, 1);
+    EXPECT_EQ(data.scoreTables[1][6].seconds, 5);
+    EXPECT_EQ(data.scoreTables[1][6].hundredths, 25);
+
+    data.scoreTables[1].assign(7, {"Fast", 0, 30, 0});
+    Run("expect(CheckPlayerRecords(2), false, 'slower than all seven')");
+    data.playerRace.lapTimes.clear();
+    Run("expect(CheckPlayerRecords(1), false, 'no laps')");
+}
+
+TEST_F(SaveFunctions, SmallFunctionsAnswerAsTheyShould)
+{
+    data.score = 1200;
+    cfg::screenWidth = 1024;
+    CPScriptProcess process("menu", {});
+    SetGlobal("process", &process);
+    Run(R"(
+        expect(GetScore(), 1200, 'score')
+        expect(AddScore(5, 'last'), 'last', 'add score')
+        expect(IsInTable(3), false, 'in table')
+        local line, value = GetScoreLine(1)
+        expect(line, '', 'line') expect(value, 0, 'value')
+        expect(SetScoreLine('a', 1, 2), nil, 'set line')
+        expect(SaveLog('x'), nil, 'save log')
+        expect(GetCurrentResolution(), 1024, 'width')
+        expect(GetPlayerName(process), '', 'not a car')
+        StopScript(nil)
+        StopScript(process)
+    )");
+    EXPECT_TRUE(process.IsStopRequested());
+}
+
+TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
+{
+    folder.Write("Data/Manual.txt", "read me");
+    std::vector<std::vector<std::string>> started;
+    plat::SetProgramStarter(
+        [&](const std::vector<std::string>& argv)
+        {
+            started.push_back(argv);
+            return true;
+        });
+    Run(R"(
+        expect(IsFileExists('data\\manual.TXT'), true, 'present')
+        expect(IsFileExists('Data'), false, 'a folder')
+        expect(IsFileExists('absent.txt'), false, 'absent')
+        expect(IsFileExists('../' .. 'x'), false, 'outside')
+        GoURL('absent.txt')
+        GoURL('http://example.org')
+        GoURL('data\\manual.txt')
+        GoURLlink('http://example.org/a b;ls')
+    )");
+    plat::SetProgramStarter({});
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].back(), "Data/Manual.txt");
+    EXPECT_EQ(started[1], (std::vector<std::string>{"xdg-open", "http://example.org/a b;ls"}));
+    EXPECT_NE(Fails("GoURLlink({})").find("bad argument"), std::string::npos);
+}
