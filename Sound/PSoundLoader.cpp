@@ -48,6 +48,16 @@ CPRef CPSoundLoader::Load(const std::string& name, int32_t is3D, bool reload)
     return CPRef(made.back().get());
 }
 
+void CPSoundLoader::Unload(const IPObject* target)
+{
+    if (target == nullptr)
+        return;
+    for (const CPSoundEntry& entry : sounds)
+        if (entry.sound == target)
+            return;
+    std::erase_if(made, [target](const std::unique_ptr<CNSound>& own) { return own.get() == target; });
+}
+
 void CPSoundLoader::AddSound(const std::string& name, CNSound* sound)
 {
     sounds.push_back({name, sound});

@@ -32,6 +32,10 @@ class CPSoundLoader
     // New sounds are not listed.
     CPRef Load(const std::string& name, int32_t is3D, bool reload);
 
+    // Frees a sound this loader made and did not list (a sound made for one level); listed
+    // and unknown sounds are left alone.
+    void Unload(const IPObject* sound);
+
     void AddSound(const std::string& name, CNSound* sound);
     const std::vector<CPSoundEntry>& GetSounds() const { return sounds; }
     plat::SoundDevice* GetDevice() const { return device; }

@@ -27,6 +27,8 @@ CPHostEngine::CPHostEngine()
     SetGameData(&gameData);
     SetVideoPlayer(&video);
     SetVideoPlayer1(&video1);
+    SetPhysicWorld(&physics);
+    tasks.AddTask(&physics);
     sound.SetSoundVolume(cfg::soundVolume);
     sound.SetMusicVolume(cfg::musicVolume);
     FrameStep = 0.0f;
@@ -40,6 +42,9 @@ CPHostEngine::~CPHostEngine()
     SetGameData(nullptr);
     SetVideoPlayer1(nullptr);
     SetVideoPlayer(nullptr);
+    // The level's cars let go of their sounds while the sound manager still exists.
+    physics.Destroy();
+    SetPhysicWorld(nullptr);
     SetMusicPlayer(nullptr);
     SetSoundManager(nullptr);
     SetShotSoundLoader(nullptr);

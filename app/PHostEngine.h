@@ -18,6 +18,7 @@
 #include "core/PObjectPool.h"
 #include "core/PTaskManager.h"
 #include "game/PGameData.h"
+#include "game/PPhysicWorld.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/gfx/Device.h"
 
@@ -58,4 +59,5 @@ class CPHostEngine
     CPGameData gameData;
     CPAVIPlayer video{&soundDevice};
     CPAVIPlayer1 video1{&soundDevice};
+    CPPhysicWorld physics; // stepped as a process; a level gives it its simulator
 };

@@ -27,4 +27,7 @@ class IPDrawable
     // Meshes move their vertices by the matrix (positions with its translation, normals
     // without); content without vertices of its own ignores it.
     virtual void TransformVertices(const plat::Matrix& matrix) {}
+    // Mesh parts dent around an impact point along the direction by the amount; other
+    // kinds ignore it.
+    virtual void Deform(const plat::Vector3& point, const plat::Vector3& direction, float amount) {}
 };

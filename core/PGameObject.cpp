@@ -10,10 +10,10 @@
 #include "core/PProcess.h"
 #include "core/PRayQuery.h"
 #include "core/PShadowMatrix.h"
+#include "core/PStringUtil.h"
 #include "core/PTaskManager.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace
 {
@@ -575,10 +575,7 @@ void CPGameObject::Damage(const plat::Vector3& hitPoint, const plat::Vector3& di
 {
     if (commandReceiver.IsValid() && !quiet)
     {
-        char text[64];
-        auto [end, error] =
-            std::to_chars(text, text + sizeof text, amount, std::chars_format::fixed, 2);
-        Post(commandReceiver, "damage", std::string(text, error == std::errc() ? end : text));
+        Post(commandReceiver, "damage", FormatFixed(amount, 2));
     }
     if (enemyAction)
         enemyAction->TakeDamage(hitPoint, direction, amount, extra, quiet);

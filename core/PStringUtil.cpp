@@ -1,6 +1,7 @@
 #include "core/PStringUtil.h"
 
 #include <algorithm>
+#include <charconv>
 
 bool IsSpace(char c)
 {
@@ -39,4 +40,12 @@ void ToUpper(std::string& text)
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    char text[400];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : std::string();
 }

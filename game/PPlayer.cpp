@@ -1,0 +1,162 @@
+#include "game/PPlayer.h"
+
+#include "Render/PPerspectiveCamera.h"
+#include "Render/PRender.h"
+#include "Sound/NSound.h"
+#include "game/PCar.h"
+#include "game/PPhysicWorld.h"
+
+namespace
+{
+CNSound* SoundOf(const CPRef& sound)
+{
+    return dynamic_cast<CNSound*>(sound.Get());
+}
+
+void ShowPart(CPGameObject& owner, const char* name, bool visible)
+{
+    if (auto* part = dynamic_cast<CPGameObject*>(owner.GetPart(name).Get()))
+        part->SetVisible(visible);
+}
+} // namespace
+
+CPPlayer::CPPlayer() : CPGameObject("PLAYER")
+{
+    hitSet.reserve(100);
+}
+
+CPPlayer::~CPPlayer()
+{
+    // The car lives as long as its participant.
+    if (CPPhysicWorld* world = GetPhysicWorld())
+        world->DeleteCar(this);
+}
+
+CPCar* CPPlayer::GetCarObject() const
+{
+    return dynamic_cast<CPCar*>(GetCar().Get());
+}
+
+void CPPlayer::SetControls(float throttleInput, float steeringInput)
+{
+    if (locked != 0)
+        return;
+    steering = steeringInput;
+    throttle = inputReleased != 0 ? 0.0f : throttleInput;
+}
+
+void CPPlayer::SetLocked(bool lock)
+{
+    locked = lock ? 1 : 0;
+    CPCar* car = GetCarObject();
+    if (car == nullptr)
+        return;
+    if (lock)
+    {
+        car->SetInput(0.0f, steering);
+        car->brakeHold = 1;
+    }
+    else
+    {
+        car->brakeHold = 0;
+    }
+}
+
+void CPPlayer::ReleaseInput()
+{
+    inputReleased = 1;
+    if (locked == 0)
+        throttle = 0.0f;
+}
+
+void CPPlayer::SetBrake(bool on)
+{
+    if (locked != 0)
+        return;
+    if (slowFlares != 0)
+    {
+        ShowPart(*this, "lflarerear", on);
+        ShowPart(*this, "rflarerear", on);
+    }
+    else if (CPCar* car = GetCarObject())
+    {
+        car->SetStopLights(on ? 1 : 0);
+    }
+}
+
+void CPPlayer::SetNitro(float request)
+{
+    CPCar* car = GetCarObject();
+    if (car == nullptr)
+        return;
+    car->nitroRequest = locked != 0 ? 0.0f : request;
+    if (car->nitroTank == 0.0f)
+        car->nitroRequest = 0.0f;
+    if (car->nitroRequest == 0.0f && car->soundFlag != 0)
+        if (CNSound* nitro = SoundOf(car->nitroSound))
+            nitro->Stop();
+}
+
+void CPPlayer::SetEngineVolume(float volume)
+{
+    CPCar* car = GetCarObject();
+    if (car == nullptr || car->soundFlag == 0)
+        return;
+    for (const CPRef* sound : {&car->engineSound, &car->skidSound, &car->nitroSound})
+        if (CNSound* playing = SoundOf(*sound))
+            playing->SetVolume(volume);
+}
+
+plat::Vector4 CPPlayer::GetVelocity() const
+{
+    const CPCar* car = GetCarObject();
+    return car ? car->velocity : plat::Vector4{};
+}
+
+void CPPlayer::ApplyImpulse(const plat::Vector3& point, const plat::Vector3& impulse)
+{
+    if (CPCar* car = GetCarObject())
+        car->ApplyImpulse(point, impulse);
+}
+
+bool CPPlayer::InView(const CPPerspectiveCamera& camera) const
+{
+    const CPAxisBox& box = GetWorldBounds();
+    return camera.BoxInFrustum(box.min, box.max);
+}
+
+bool CPPlayer::ShadowInRange(const CPPerspectiveCamera& camera) const
+{
+    return plat::Vec3LengthSq(camera.eye - GetPosition()) < 10000.0f;
+}
+
+void CPPlayer::StepFade(float step)
+{
+    CPRender* render = GetRenderer();
+    if (fadeIn != 0)
+    {
+        fadeClock += step;
+        if (render)
+            render->SetFade(fadeClock * 2.5f);
+        if (fadeClock >= 0.4f)
+        {
+            fadeIn = fadeOut = 0;
+            if (render)
+                render->SetFade(1.0f);
+        }
+    }
+    if (fadeOut != 0)
+    {
+        fadeClock += step;
+        if (render)
+            render->SetFade((0.1f - fadeClock) * 10.0f);
+        if (fadeClock >= 0.1f)
+        {
+            fadeOut = 0;
+            fadeIn = 1;
+            fadeClock = 0.0f;
+            if (render)
+                render->SetFade(0.0f);
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/PGameObject.h"
+#include "platform/gfx/math/Vector.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+class CPCar;
+class CPPerspectiveCamera;
+
+// One race participant (the human player's car or a computer or traffic car): the input,
+// lock and light state, damage, pickups, weapon and fade state beyond the physical car that
+// the physics world makes for it.
+class CPPlayer : public CPGameObject
+{
+  public:
+    enum Flags : uint32_t
+    {
+        kSunguard = 1,
+        kMoonguard = 2,
+        kTraffic = 4,
+        kHumanPlayer = 8,
+    };
+
+    CPPlayer();
+    ~CPPlayer() override;
+
+    CPCar* GetCarObject() const;
+
+    void SetControls(float throttleInput, float steeringInput);
+    void SetLocked(bool lock);
+    void ReleaseInput();
+    void SetBrake(bool on);
+    void SetNitro(float request);
+    void SetEngineVolume(float volume);
+    // The car's velocity record; zero without a car.
+    plat::Vector4 GetVelocity() const;
+    void ApplyImpulse(const plat::Vector3& point, const plat::Vector3& impulse);
+    void SetBonusTimer(float seconds) { bonusTimer = seconds; }
+    uint32_t GetFlags() const { return participantFlags; }
+
+    // What drawing the participant needs of the camera: the car in its view, and near
+    // enough (within 100) for the ground shadow.
+    bool InView(const CPPerspectiveCamera& camera) const;
+    bool ShadowInRange(const CPPerspectiveCamera& camera) const;
+    // The screen fade of the level's current car after a respawn, one frame of `step`.
+    void StepFade(float step);
+
+    CPRef shadow;
+    float respawnCooldown = 0.0f;
+    uint8_t fadeIn = 0;
+    uint8_t fadeOut = 0;
+    float fadeClock = 0.0f;
+    float flameTickClock = 0.0f;
+    float mineCountFactor = 0.0f;
+    float barrelAngle = 0.0f;
+    float steering = 0.0f;
+    float throttle = 0.0f;
+    int32_t weaponSlot = 0;
+    std::string weaponName;
+    uint8_t outOfAmmo = 0;
+    uint8_t outOfMines = 0;
+    float engineTemperature = 0.0f;
+    CPRef weaponPart;
+    std::array<CPRef, 4> muzzleFlares;
+    int32_t flareIndex = 0;
+    std::string mineKindName;
+    float flareTimer = 0.0f;
+    uint8_t flareShown = 0;
+    float driftTime = 0.0f;
+    plat::Vector3 lastAimPoint;
+    std::array<float, 3> ammo{1.0f, 1.0f, 1.0f};
+    uint8_t mineTrigger = 0;
+    uint8_t mineLauncher = 0;
+    uint8_t trigger = 0;
+    int32_t weaponKind = 0;
+    float fireCooldown = 0.0f;
+    float health = 100000.0f;
+    std::unordered_set<IPObject*> hitSet;
+    uint8_t playerDeadSent = 0;
+    uint8_t locked = 0;
+    uint8_t inputReleased = 0;
+    uint8_t boostActive = 0;
+    float boostClock = 0.0f;
+    int32_t abilities = 0;
+    float defeatClock = 0.0f;
+    uint8_t lossShown = 0;
+    int32_t repelCount = 0;
+    double repelTime = 0.0;
+    plat::Vector3 repelDirection;
+    double haloTime = 0.0;
+    std::string participantName;
+    float gloomEffectClock = 0.0f;
+    uint8_t gloomEffect = 0;
+    uint32_t participantFlags = 0;
+    float damage = 0.0f;
+    float smokeClock = 0.0f;
+    uint8_t inGloom = 0;
+    float gloomClock = 0.0f;
+    uint8_t slowFlares = 0;
+    float slowFlaresClock = 0.0f;
+    float bonusTimer = 0.0f;
+    float slamClock = 0.0f;
+    uint8_t levelPlayer = 0;
+    int32_t rangeMin = 0;
+    int32_t rangeMax = 0;
+    uint8_t dead = 0;
+    uint8_t collided = 0;
+};
