@@ -2,13 +2,21 @@
 
 #include "Render/PTexture.h"
 #include "Sound/NSound.h"
+#include "core/PGameObject.h"
 #include "core/PSettings.h"
+#include "core/PTime.h"
+#include "game/PPhysicData.h"
+#include "game/PPlayer.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform/video/TestVideoFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 // The host reads the game folder's config.cfg before it makes anything that reads settings,
 // and puts the live sounds and the music at the configured volumes.
@@ -74,4 +82,57 @@ TEST(HostEngine, MakesBothVideoPlayers)
     EXPECT_EQ(GetVideoPlayer1(), nullptr);
     std::filesystem::current_path(previous);
     cfg::ResetToDefaults();
+}
+
+// The host's physics world runs among the processes at 400 and steps a level's simulator in
+// fixed steps of 1/60 s: a car on a ground mesh drives as the frames run.
+TEST(HostEngine, StepsThePhysicsWorldAsAProcess)
+{
+    auto engine = std::make_unique<CPHostEngine>();
+    ASSERT_EQ(GetPhysicWorld(), &engine->physics);
+    const std::vector<IPProcess*> processes = engine->tasks.GetProcesses();
+    ASSERT_NE(std::find(processes.begin(), processes.end(), &engine->physics), processes.end());
+    EXPECT_EQ(engine->physics.GetPriority(), 400);
+
+    std::vector<CPVertex> vertices(4);
+    vertices[0].position = {-50, -50, 0};
+    vertices[1].position = {50, -50, 0};
+    vertices[2].position = {50, 50, 0};
+    vertices[3].position = {-50, 50, 0};
+    const std::vector<uint16_t> indices{0, 1, 2, 0, 2, 3};
+    engine->physics.BuildGroundGrid(vertices.data(), 4, indices.data(), 6, plat::Matrix::Identity());
+    engine->physics.Create();
+
+    // Parts and data outlive the car that points at them.
+    std::vector<std::unique_ptr<CPGameObject>> wheels;
+    auto data = std::make_unique<CPPhysicData>(nullptr);
+    CPPlayer car;
+    data->owner = &car;
+    data->SetBoxMass(1, 2, 4, 20);
+    data->AddBoxGeometry({}, {0, 0, 0, 1}, 2, 1, 4, 20);
+    car.SetPhysicData(CPRef(data.get()));
+    const plat::Vector3 at[4] = {{-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        wheels.push_back(std::make_unique<CPGameObject>("w" + std::to_string(i)));
+        wheels.back()->SetPosition(at[i]);
+        car.AddChild(CPRef(wheels.back().get()));
+    }
+    car.GetDescription().Parse(R"(<physics><params><wheels spring1="300" spring2="300" damping="60"/>
+        <friction front="40" back="80"/><acceleration front="20"/></params></physics>)");
+    car.SetPosition({0, 20, 1.4f});
+    engine->physics.AttachObject(CPRef(&car), 1, 1);
+    engine->physics.CreateCar(CPRef(&car), 0);
+    engine->physics.SetCarInput(CPRef(&car), 1.0f, 0.0f);
+
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        FrameStep = 1.0f / 30.0f; // two physics steps a frame
+        ++FrameSerial;
+        engine->tasks.RunFrame();
+    }
+    EXPECT_LT(data->rigidBody->GetPos().y, 15.0f);
+    EXPECT_GT(data->rigidBody->GetPos().z, 1.0f);
+    engine->physics.Destroy();
+    FrameStep = 0.0f;
 }

@@ -1,0 +1,259 @@
+// Eight cars with their controllers, line-sensor wheels and collision handling on a ground of
+// 20,000 triangles in the level's physics world, against the same bodies (same geometry, the
+// same four line sensors each, the same ground triangles) as bare kit bodies without
+// controllers or game glue, 600 steps of 1/60 s each. Prints the time a step and the ratio.
+
+#include "Render/PRender.h"
+#include "core/PGameObject.h"
+#include "core/PTime.h"
+#include "game/PCar.h"
+#include "game/PPhysicData.h"
+#include "game/PPhysicWorld.h"
+#include "game/PPlayer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using plat::Vector3;
+namespace kit = plat::physics;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kSteps = 600;
+constexpr int kQuads = 100; // per side: 2 x 100 x 100 triangles
+constexpr float kQuadSize = 2.0f;
+constexpr float kLow = -100.0f;
+constexpr int kCars = 8;
+constexpr float kMass = 20.0f;
+
+const char* kCarXml = R"(<physics>
+  <geometry><wheels count="4" x="0.1" y="0" length="1.5" radius="0.5"/></geometry>
+  <params><wheels spring1="300" spring2="300" damping="60"/>
+    <friction front="40" back="80" slide="0.9"/><acceleration front="20" back="10"/></params>
+</physics>)";
+const Vector3 kWheels[4] = {{-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
+
+float Height(float x, float y)
+{
+    return 0.3f * std::sin(x * 0.1f) * std::cos(y * 0.13f);
+}
+
+struct Ground
+{
+    std::vector<CPVertex> vertices;
+    std::vector<uint16_t> indices;
+
+    Ground()
+    {
+        for (int j = 0; j <= kQuads; ++j)
+            for (int i = 0; i <= kQuads; ++i)
+            {
+                CPVertex v;
+                const float x = kLow + kQuadSize * i;
+                const float y = kLow + kQuadSize * j;
+                v.position = {x, y, Height(x, y)};
+                vertices.push_back(v);
+            }
+        for (int j = 0; j < kQuads; ++j)
+            for (int i = 0; i < kQuads; ++i)
+            {
+                const auto a = uint16_t(j * (kQuads + 1) + i);
+                const auto c = uint16_t(a + kQuads + 1);
+                indices.insert(indices.end(), {a, uint16_t(a + 1), uint16_t(c + 1), a, uint16_t(c + 1), c});
+            }
+    }
+};
+
+const Ground& TheGround()
+{
+    static const Ground ground;
+    return ground;
+}
+
+Vector3 CarPlace(int i)
+{
+    return {-60.0f + 17.0f * i, 0.0f, 1.4f};
+}
+
+float CarSteering(int i)
+{
+    return 0.2f + 0.06f * i;
+}
+
+// The level's world with eight cars built as the level loader builds them.
+struct GameScene
+{
+    CPRender render;
+    CPPhysicWorld world;
+    std::vector<std::unique_ptr<CPPlayer>> cars;
+    std::vector<std::unique_ptr<CPGameObject>> parts;
+    std::vector<std::unique_ptr<CPPhysicData>> data;
+
+    GameScene()
+    {
+        SetPhysicWorld(&world);
+        const Ground& ground = TheGround();
+        world.BuildGroundGrid(ground.vertices.data(), int32_t(ground.vertices.size()),
+                              ground.indices.data(), int32_t(ground.indices.size()),
+                              plat::Matrix::Identity());
+        world.Create();
+        for (int i = 0; i < kCars; ++i)
+            AddCar(i);
+    }
+
+    ~GameScene()
+    {
+        world.Destroy();
+        cars.clear();
+        SetPhysicWorld(nullptr);
+    }
+
+    void AddCar(int i)
+    {
+        cars.push_back(std::make_unique<CPPlayer>());
+        CPPlayer* car = cars.back().get();
+        data.push_back(std::make_unique<CPPhysicData>(car));
+        data.back()->SetBoxMass(1.0f, 2.0f, 4.0f, kMass);
+        data.back()->AddBoxGeometry({}, {0, 0, 0, 1}, 2.0f, 1.0f, 4.0f, kMass);
+        car->SetPhysicData(CPRef(data.back().get()));
+        for (int w = 0; w < 4; ++w)
+        {
+            parts.push_back(std::make_unique<CPGameObject>("w" + std::to_string(w)));
+            parts.back()->SetPosition(kWheels[w]);
+            car->AddChild(CPRef(parts.back().get()));
+        }
+        car->GetDescription().Parse(kCarXml);
+        car->SetPosition(CarPlace(i));
+        car->SetRotation({0, 0, 0, 1});
+        world.Activate(CPRef(car));
+        world.AttachObject(CPRef(car), 1, 1);
+        world.CreateCar(CPRef(car), 0);
+        car->GetCarObject()->SetInput(1.0f, CarSteering(i));
+    }
+
+    void Step()
+    {
+        ++FrameSerial;
+        world.GetSimulator()->Advance(kStep);
+    }
+};
+
+// The same bodies without controllers, the ground answered from the same grid.
+struct BareScene
+{
+    CPPhysicWorld grid;
+    std::unique_ptr<kit::Simulator> sim;
+    std::vector<int32_t> candidates;
+
+    BareScene()
+    {
+        const Ground& ground = TheGround();
+        grid.BuildGroundGrid(ground.vertices.data(), int32_t(ground.vertices.size()),
+                             ground.indices.data(), int32_t(ground.indices.size()),
+                             plat::Matrix::Identity());
+        sim = kit::Simulator::Create({}, {0, 0, -9.8f});
+        sim->SetMaterial(0, 0.2f, 0.0f);
+        sim->SetMaterial(1, 0.2f, 0.0f);
+        sim->GetCollisionTable().Set(0, kit::kGroundCollisionId, kit::kResponseImpulse);
+        sim->SetCustomCollisionCallback(
+            [this](const Vector3& low, const Vector3& high, kit::RigidBody&,
+                   kit::GroundQueryResult& out) { Query(low, high, out); });
+        for (int i = 0; i < kCars; ++i)
+            AddCar(i);
+    }
+
+    void Query(const Vector3& low, const Vector3& high, kit::GroundQueryResult& out)
+    {
+        candidates.clear();
+        const CPCellIndex first = grid.CellOf(low);
+        const CPCellIndex last = grid.CellOf(high);
+        for (int32_t i = std::max(first.i - 1, 0); i <= std::min(last.i + 1, grid.GetCellsX() - 1); ++i)
+            for (int32_t j = std::max(first.j - 1, 0); j <= std::min(last.j + 1, grid.GetCellsY() - 1); ++j)
+            {
+                const std::vector<int32_t>& cell = grid.GetCell({i, j}).triangles;
+                candidates.insert(candidates.end(), cell.begin(), cell.end());
+            }
+        out.candidates = candidates.data();
+        out.candidateCount = int32_t(candidates.size());
+        out.triangles = grid.GetGroundTriangles().data();
+        out.triangleCount = int32_t(grid.GetGroundTriangles().size());
+        out.vertices = grid.GetGroundVertices().data();
+        out.vertexCount = int32_t(grid.GetGroundVertices().size());
+    }
+
+    void AddCar(int i)
+    {
+        kit::RigidBody* body = sim->CreateRigidBody();
+        kit::Geometry* box = body->AddGeometry();
+        box->SetBoxSize(2.0f, 4.0f, 1.0f);
+        box->SetMaterialIndex(1);
+        body->UpdateBoundingInfo();
+        body->SetMass(kMass);
+        body->SetInertiaTensor(kit::BoxInertiaTensor(2.0f, 4.0f, 1.0f, kMass));
+        body->SetPos(CarPlace(i));
+        for (const Vector3& wheel : kWheels)
+            body->AddSensor()->SetLineSensor(wheel, {0, 0, -1.5f});
+    }
+
+    void Step() { sim->Advance(kStep); }
+};
+
+double gameSeconds = 0.0;
+double bareSeconds = 0.0;
+
+template <class Scene> void RunScene(benchmark::State& state, double& seconds)
+{
+    TheGround();
+    FrameStep = kStep;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSteps; ++i)
+            scene->Step();
+        const double run =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = seconds > 0.0 ? std::min(seconds, run) : run;
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Ratios use the fastest run of each side, the figure least disturbed by other work.
+void BM_CarsInTheWorld(benchmark::State& state)
+{
+    RunScene<GameScene>(state, gameSeconds);
+}
+BENCHMARK(BM_CarsInTheWorld)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_BareKitBodies(benchmark::State& state)
+{
+    RunScene<BareScene>(state, bareSeconds);
+}
+BENCHMARK(BM_BareKitBodies)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gameSeconds > 0.0 && bareSeconds > 0.0)
+        std::printf("fastest 600 steps: cars %.1f ms (%.3f ms a step, target at most 0.5), "
+                    "bare kit %.1f ms, cars / bare %.3f (target at most 1.5)\n",
+                    gameSeconds * 1e3, gameSeconds * 1e3 / kSteps, bareSeconds * 1e3,
+                    gameSeconds / bareSeconds);
+    return 0;
+}
