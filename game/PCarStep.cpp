@@ -11,7 +11,7 @@
 #include "game/PCollision.h"
 #include "game/PEffectBudget.h"
 #include "game/PEmitterDesc.h"
-#include "game/PLevelState.h"
+#include "game/PGameData.h"
 #include "game/PPhysicData.h"
 
 #include <algorithm>
@@ -29,6 +29,12 @@ constexpr float kQuarterTurn = 1.5707963267948966f;
 Vector3 Flat(const plat::Vector4& v)
 {
     return {v.x, v.y, v.z};
+}
+
+bool LevelStarted()
+{
+    const CPGameData* data = GetGameData();
+    return data && data->levelStarted;
 }
 
 CNSound* SoundOf(const CPRef& sound)
@@ -100,7 +106,7 @@ void CPCar::ControlStep(kit::Controller* controller, float step)
     controller->SetControllerForce(force + nitroForce);
     controller->SetControllerTorque(torque);
 
-    if (FrameSerial != lastFrameSerial && IsLevelStarted())
+    if (FrameSerial != lastFrameSerial && LevelStarted())
         FrameUpdate();
 }
 

@@ -4,6 +4,7 @@
 #include "core/PCommandDispatcher.h"
 #include "core/PCommandReceiver.h"
 #include "game/PCar.h"
+#include "game/PGameData.h"
 
 #include <gtest/gtest.h>
 
@@ -250,10 +251,18 @@ TEST_F(PCarTest, NitroTankEmptiesOncePerFrame)
 {
     CPPlayer* player = BuildCar({0, 0, 1.2f});
     CPCar* car = Attach(player, 1);
+    kit::Controller* controller = ControllerOf(player);
     car->nitroTank = 10.0f;
     player->SetNitro(1.0f);
     FrameStep = 0.1f;
-    kit::Controller* controller = ControllerOf(player);
+    // Before the race starts the tank is not touched.
+    CPGameData gameData;
+    SetGameData(&gameData);
+    ++FrameSerial;
+    car->ControlStep(controller, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(car->nitroTank, 10.0f);
+    gameData.levelStarted = true;
+
     for (int frame = 1; frame <= 4; ++frame)
     {
         ++FrameSerial;
@@ -274,6 +283,7 @@ TEST_F(PCarTest, NitroTankEmptiesOncePerFrame)
     player->SetNitro(5.0f);
     EXPECT_EQ(car->nitroRequest, 0.0f);
     EXPECT_FALSE(dynamic_cast<CNSound*>(car->nitroSound.Get())->IsPlaying());
+    SetGameData(nullptr);
 }
 
 TEST_F(PCarTest, WheelRotationSpinsThenSteers)
