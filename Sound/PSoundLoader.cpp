@@ -55,7 +55,8 @@ void CPSoundLoader::Unload(const IPObject* target)
     for (const CPSoundEntry& entry : sounds)
         if (entry.sound == target)
             return;
-    std::erase_if(made, [target](const std::unique_ptr<CNSound>& own) { return own.get() == target; });
+    std::erase_if(made,
+                  [target](const std::unique_ptr<CNSound>& own) { return own.get() == target; });
 }
 
 void CPSoundLoader::AddSound(const std::string& name, CNSound* sound)

@@ -67,7 +67,8 @@ struct Ground
             {
                 const auto a = uint16_t(j * (kQuads + 1) + i);
                 const auto c = uint16_t(a + kQuads + 1);
-                indices.insert(indices.end(), {a, uint16_t(a + 1), uint16_t(c + 1), a, uint16_t(c + 1), c});
+                indices.insert(indices.end(),
+                               {a, uint16_t(a + 1), uint16_t(c + 1), a, uint16_t(c + 1), c});
             }
     }
 };
@@ -163,9 +164,9 @@ struct BareScene
         sim->SetMaterial(0, 0.2f, 0.0f);
         sim->SetMaterial(1, 0.2f, 0.0f);
         sim->GetCollisionTable().Set(0, kit::kGroundCollisionId, kit::kResponseImpulse);
-        sim->SetCustomCollisionCallback(
-            [this](const Vector3& low, const Vector3& high, kit::RigidBody&,
-                   kit::GroundQueryResult& out) { Query(low, high, out); });
+        sim->SetCustomCollisionCallback([this](const Vector3& low, const Vector3& high,
+                                               kit::RigidBody&, kit::GroundQueryResult& out)
+                                        { Query(low, high, out); });
         for (int i = 0; i < kCars; ++i)
             AddCar(i);
     }
@@ -175,8 +176,10 @@ struct BareScene
         candidates.clear();
         const CPCellIndex first = grid.CellOf(low);
         const CPCellIndex last = grid.CellOf(high);
-        for (int32_t i = std::max(first.i - 1, 0); i <= std::min(last.i + 1, grid.GetCellsX() - 1); ++i)
-            for (int32_t j = std::max(first.j - 1, 0); j <= std::min(last.j + 1, grid.GetCellsY() - 1); ++j)
+        for (int32_t i = std::max(first.i - 1, 0); i <= std::min(last.i + 1, grid.GetCellsX() - 1);
+             ++i)
+            for (int32_t j = std::max(first.j - 1, 0);
+                 j <= std::min(last.j + 1, grid.GetCellsY() - 1); ++j)
             {
                 const std::vector<int32_t>& cell = grid.GetCell({i, j}).triangles;
                 candidates.insert(candidates.end(), cell.begin(), cell.end());

@@ -212,8 +212,7 @@ void CPCar::SendParamEvents(TiXmlDocument& description)
 {
     const TiXmlElement* speedElement = Element(description, {"physics", "params", "speed"});
     const TiXmlElement* camera = Element(description, {"camera"});
-    const TiXmlElement* acceleration =
-        Element(description, {"physics", "params", "acceleration"});
+    const TiXmlElement* acceleration = Element(description, {"physics", "params", "acceleration"});
     CPCommandDispatcher* dispatcher = GetCommandDispatcher();
     if (dispatcher == nullptr)
         return;

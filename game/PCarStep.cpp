@@ -181,9 +181,10 @@ void CPCar::WheelForces(int32_t i, Vector3& force, Vector3& torque)
 
     // A back wheel pushes along the ground: its normal turned a quarter about the body's X
     // axis, which points forward on level ground.
-    const Vector3 t = front ? SafeNormalize(-d) : RotateAbout(n, bodyTransform.rot[0], kQuarterTurn);
-    const float theta = std::acos(std::clamp(
-        Vec3Dot(SafeNormalize(t), SafeNormalize({t.x, t.y, 0.0f})), -1.0f, 1.0f));
+    const Vector3 t =
+        front ? SafeNormalize(-d) : RotateAbout(n, bodyTransform.rot[0], kQuarterTurn);
+    const float theta = std::acos(
+        std::clamp(Vec3Dot(SafeNormalize(t), SafeNormalize({t.x, t.y, 0.0f})), -1.0f, 1.0f));
     Vector3 drive;
     if (throttleForce != 0.0f)
     {

@@ -92,15 +92,14 @@ void CarAgainstWorld(CPGameObject& car, const plat::physics::CollisionInfo& info
         PlaySlam();
 }
 
-void CarAgainstCar(CPGameObject& carA, CPGameObject& carB,
-                   const plat::physics::CollisionInfo& info)
+void CarAgainstCar(CPGameObject& carA, CPGameObject& carB, const plat::physics::CollisionInfo& info)
 {
     SetCollided(&carA);
     SetCollided(&carB);
-    const plat::Vector3 velocityA = info.bodyA->AsRigidBody() ? info.bodyA->AsRigidBody()->GetVelocity()
-                                                              : plat::Vector3{};
-    const plat::Vector3 velocityB = info.bodyB->AsRigidBody() ? info.bodyB->AsRigidBody()->GetVelocity()
-                                                              : plat::Vector3{};
+    const plat::Vector3 velocityA =
+        info.bodyA->AsRigidBody() ? info.bodyA->AsRigidBody()->GetVelocity() : plat::Vector3{};
+    const plat::Vector3 velocityB =
+        info.bodyB->AsRigidBody() ? info.bodyB->AsRigidBody()->GetVelocity() : plat::Vector3{};
     const float speedA = SafeLength(velocityA);
     const float speedB = SafeLength(velocityB);
 

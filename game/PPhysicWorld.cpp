@@ -68,7 +68,8 @@ bool Between(float value, float d)
 bool SegmentsCross(const plat::Vector2& p1, const plat::Vector2& p2, const plat::Vector2& q1,
                    const plat::Vector2& q2)
 {
-    if (std::max(p1.x, p2.x) < std::min(q1.x, q2.x) || std::max(q1.x, q2.x) < std::min(p1.x, p2.x) ||
+    if (std::max(p1.x, p2.x) < std::min(q1.x, q2.x) ||
+        std::max(q1.x, q2.x) < std::min(p1.x, p2.x) ||
         std::max(p1.y, p2.y) < std::min(q1.y, q2.y) || std::max(q1.y, q2.y) < std::min(p1.y, p2.y))
         return false;
     const float d = (q2.y - q1.y) * (p2.x - p1.x) - (q2.x - q1.x) * (p2.y - p1.y);
@@ -97,8 +98,12 @@ void SetPhysicWorld(CPPhysicWorld* world)
     currentWorld = world;
     // Bodies taken out of the race go back to the current world.
     if (world)
-        CPPhysicData::SetBodyReleaser([](const CPRef& data)
-                                      { if (currentWorld) currentWorld->ReleaseBody(data); });
+        CPPhysicData::SetBodyReleaser(
+            [](const CPRef& data)
+            {
+                if (currentWorld)
+                    currentWorld->ReleaseBody(data);
+            });
     else
         CPPhysicData::SetBodyReleaser(nullptr);
 }
@@ -481,8 +486,8 @@ void CPPhysicWorld::AddQueryCell(const CPCellIndex& cell, size_t sampled)
 void CPPhysicWorld::QueryGround(const plat::Vector3& minBound, const plat::Vector3& maxBound,
                                 kit::RigidBody& body, kit::GroundQueryResult& result)
 {
-    auto* object = dynamic_cast<CPGameObject*>(
-        static_cast<IPObject*>(FindLiveObject(body.GetUserData())));
+    auto* object =
+        dynamic_cast<CPGameObject*>(static_cast<IPObject*>(FindLiveObject(body.GetUserData())));
     CPPhysicData* data = PhysicDataOf(object);
     if (data == nullptr || cells.empty())
         return;

@@ -118,7 +118,7 @@ class CPPhysicWorld : public IPProcess
     // Objects given bodies since the simulator was made, and the cars made for them.
     std::vector<CPGameObject*> attached;
     std::vector<std::unique_ptr<CPCar>> cars;
-    float stepTime = 0.0f;            // frame time not yet stepped
+    float stepTime = 0.0f;               // frame time not yet stepped
     std::vector<CPCellIndex> queryCells; // the ground query's cell list, kept between calls
 };
 

@@ -100,7 +100,8 @@ TEST(HostEngine, StepsThePhysicsWorldAsAProcess)
     vertices[2].position = {50, 50, 0};
     vertices[3].position = {-50, 50, 0};
     const std::vector<uint16_t> indices{0, 1, 2, 0, 2, 3};
-    engine->physics.BuildGroundGrid(vertices.data(), 4, indices.data(), 6, plat::Matrix::Identity());
+    engine->physics.BuildGroundGrid(vertices.data(), 4, indices.data(), 6,
+                                    plat::Matrix::Identity());
     engine->physics.Create();
 
     // Parts and data outlive the car that points at them.
@@ -111,14 +112,16 @@ TEST(HostEngine, StepsThePhysicsWorldAsAProcess)
     data->SetBoxMass(1, 2, 4, 20);
     data->AddBoxGeometry({}, {0, 0, 0, 1}, 2, 1, 4, 20);
     car.SetPhysicData(CPRef(data.get()));
-    const plat::Vector3 at[4] = {{-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
+    const plat::Vector3 at[4] = {
+        {-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
     for (int i = 0; i < 4; ++i)
     {
         wheels.push_back(std::make_unique<CPGameObject>("w" + std::to_string(i)));
         wheels.back()->SetPosition(at[i]);
         car.AddChild(CPRef(wheels.back().get()));
     }
-    car.GetDescription().Parse(R"(<physics><params><wheels spring1="300" spring2="300" damping="60"/>
+    car.GetDescription().Parse(
+        R"(<physics><params><wheels spring1="300" spring2="300" damping="60"/>
         <friction front="40" back="80"/><acceleration front="20"/></params></physics>)");
     car.SetPosition({0, 20, 1.4f});
     engine->physics.AttachObject(CPRef(&car), 1, 1);

@@ -138,7 +138,8 @@ class CarTest : public soundtest::GameFolderTest
         auto* mesh = new DentRecorder;
         ownedDents.emplace_back(mesh);
         car->SetDrawable(CPRef(mesh), CPGameObject::kMeshNode);
-        const Vector3 corners[4] = {{-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
+        const Vector3 corners[4] = {
+            {-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
         for (int i = 0; i < wheels; ++i)
             AddPart(*car, "w" + std::to_string(i), corners[i % 4]);
         if (lights)

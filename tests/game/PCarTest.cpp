@@ -24,10 +24,7 @@ class PCarTest : public CarTest
         return DataOf(car)->rigidBody->GetController(0);
     }
     // Heading of the car's forward axis (minus body Y) in the ground plane.
-    static Vector3 Forward(const CPCar& car)
-    {
-        return -car.bodyTransform.rot[1];
-    }
+    static Vector3 Forward(const CPCar& car) { return -car.bodyTransform.rot[1]; }
 };
 
 TEST_F(PCarTest, BuiltFromTheObjectTreeAndItsDescription)
@@ -54,7 +51,8 @@ TEST_F(PCarTest, BuiltFromTheObjectTreeAndItsDescription)
     EXPECT_FLOAT_EQ(body->GetMass(), 10.0f);
     EXPECT_FLOAT_EQ(body->GetPos().z, 1.2f);
     ASSERT_EQ(body->GetSensorCount(), 4);
-    const Vector3 starts[4] = {{-0.9f, -1.5f, 0}, {0.9f, -1.5f, 0}, {-0.9f, 1.5f, 0}, {0.9f, 1.5f, 0}};
+    const Vector3 starts[4] = {
+        {-0.9f, -1.5f, 0}, {0.9f, -1.5f, 0}, {-0.9f, 1.5f, 0}, {0.9f, 1.5f, 0}};
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_FLOAT_EQ(car->sensors[size_t(i)]->GetLinePos().x, starts[i].x) << i;
@@ -81,10 +79,13 @@ TEST_F(PCarTest, DescriptionEdgeCases)
         uint8_t fixedMin, fixedMax;
     } cases[] = {
         // Bounded by the eight wheel slots; wheels without a part get no sensor.
-        {R"(<physics><geometry><wheels count="12.7" fixed="MAX"/></geometry></physics>)", 6, 8, 6, 0, 1},
-        {R"(<physics><geometry><wheels count="-3" fixed="Min"/></geometry></physics>)", 4, 0, 0, 1, 0},
+        {R"(<physics><geometry><wheels count="12.7" fixed="MAX"/></geometry></physics>)", 6, 8, 6,
+         0, 1},
+        {R"(<physics><geometry><wheels count="-3" fixed="Min"/></geometry></physics>)", 4, 0, 0, 1,
+         0},
         // A missing wheel part in the middle is skipped.
-        {R"(<physics><geometry><wheels count="4" fixed="other"/></geometry></physics>)", 2, 4, 2, 0, 0},
+        {R"(<physics><geometry><wheels count="4" fixed="other"/></geometry></physics>)", 2, 4, 2, 0,
+         0},
         {"<nothing/>", 4, 4, 4, 0, 0},
     };
     for (const auto& c : cases)
@@ -133,8 +134,7 @@ TEST_F(PCarTest, InputClampsSteeringAndSwitchesTheBackLights)
         float throttleForce, steering;
         bool reverseLights;
     } cases[] = {
-        {1.0f, 1.2f, 0.0f, 20.0f, 0.7f, false},
-        {0.5f, -0.3f, 0.0f, 10.0f, -0.3f, false},
+        {1.0f, 1.2f, 0.0f, 20.0f, 0.7f, false},    {0.5f, -0.3f, 0.0f, 10.0f, -0.3f, false},
         {-1.0f, 0.0f, -3.0f, -10.0f, 0.0f, false}, // still rolling forwards
         {-1.0f, -5.0f, 3.0f, -10.0f, -0.7f, true}, // rolling backwards
         {0.0f, 0.0f, 3.0f, 0.0f, 0.0f, false},

@@ -19,7 +19,8 @@ class PCollisionTest : public CarTest
     void SetUp() override
     {
         CarTest::SetUp();
-        sounds.RegisterSound("slam", dynamic_cast<CNSound*>(soundLoader.Load("slam.wav", 0, false).Get()));
+        sounds.RegisterSound("slam",
+                             dynamic_cast<CNSound*>(soundLoader.Load("slam.wav", 0, false).Get()));
     }
 
     CNSound* Slam() { return dynamic_cast<CNSound*>(sounds.GetSound("slam").Get()); }

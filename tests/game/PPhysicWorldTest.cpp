@@ -1,10 +1,10 @@
 #include "CarFixture.h"
 
+#include "Sound/NSound.h"
 #include "core/PGameObject.h"
+#include "game/PCollision.h"
 #include "game/PPhysicData.h"
 #include "game/PPhysicWorld.h"
-#include "game/PCollision.h"
-#include "Sound/NSound.h"
 
 #include <gtest/gtest.h>
 
