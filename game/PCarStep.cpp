@@ -2,6 +2,8 @@
 // wheel, drag and nitro, the wheels' drawing and dust, and the once-a-frame nitro tank and
 // engine pitch.
 
+#include "Render/PEmitterDesc.h"
+#include "Render/PParticleManager.h"
 #include "Render/PRender.h"
 #include "Sound/NSound.h"
 #include "core/PGameObject.h"
@@ -10,7 +12,6 @@
 #include "game/PCar.h"
 #include "game/PCollision.h"
 #include "game/PEffectBudget.h"
-#include "game/PEmitterDesc.h"
 #include "game/PGameData.h"
 #include "game/PPhysicData.h"
 
@@ -231,10 +232,10 @@ void CPCar::ThrowDust(int32_t i, const Vector3&)
             dust.velocity = {0.0f, 0.0f, 0.5f};
             dust.param1 = size;
             dust.param2 = 0.5f;
-            dust.param3 = 1.0f;
+            dust.param3 = 1;
             dust.flag1 = 1;
             dust.flag2 = 0;
-            AddEmitter(dust);
+            EmitEffect(dust);
             lastDust[w] = p;
         }
     }

@@ -1,5 +1,7 @@
 #include "game/PCollision.h"
 
+#include "Render/PEmitterDesc.h"
+#include "Render/PParticleManager.h"
 #include "Sound/NSound.h"
 #include "Sound/PSoundManager.h"
 #include "core/PDrawable.h"
@@ -9,7 +11,6 @@
 #include "core/PTime.h"
 #include "game/PCar.h"
 #include "game/PEffectBudget.h"
-#include "game/PEmitterDesc.h"
 #include "game/PPlayer.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/random/Random.h"
@@ -125,6 +126,12 @@ plat::Vector3 SafeNormalize(const plat::Vector3& v)
     return length == 0.0f ? plat::Vector3{} : v / length;
 }
 
+void EmitEffect(const CPEmitterDesc& desc)
+{
+    if (CPParticleManager* particles = GetParticleManager())
+        particles->AddEmitter(desc);
+}
+
 float RandomFraction()
 {
     return static_cast<float>(plat::Random()) / static_cast<float>(plat::randomMax);
@@ -192,9 +199,9 @@ void SpawnSparks(const plat::Vector3& position, const plat::Vector3& direction, 
         spark.acceleration = {f * direction.x, f * direction.y, f * direction.z - 9.8f};
         spark.param1 = 0.01f + 0.02f * g;
         spark.param2 = 0.0f;
-        spark.param3 = 1.0f;
+        spark.param3 = 1;
         spark.flag1 = 1;
         spark.flag2 = 1;
-        AddEmitter(spark);
+        EmitEffect(spark);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPGameObject;
+struct CPEmitterDesc;
 
 // The kit's collision callback: car impacts dent the car's mesh, throw sparks and play
 // "slam" for the player's car. Only contacts whose body A is a car (material 1) count.
@@ -14,6 +15,9 @@ void OnBodyCollision(const plat::physics::CollisionInfo& info);
 // Up to `count` spark effects at the position, flying along the direction; the frame's
 // effect budget bounds them.
 void SpawnSparks(const plat::Vector3& position, const plat::Vector3& direction, int32_t count);
+
+// Hands a spark or dust emission to the particle manager (none: it is dropped).
+void EmitEffect(const CPEmitterDesc& desc);
 
 // The game object a kit body stands for, when it is one that still lives.
 CPGameObject* ObjectOfBody(const plat::physics::Body* body);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Sound/SoundTestSupport.h"
+#include "Render/PParticleManager.h"
 #include "Render/PRender.h"
 #include "Sound/PSoundLoader.h"
 #include "Sound/PSoundManager.h"
@@ -10,7 +11,6 @@
 #include "core/PTime.h"
 #include "game/PCar.h"
 #include "game/PEffectBudget.h"
-#include "game/PEmitterDesc.h"
 #include "game/PPhysicData.h"
 #include "game/PPhysicWorld.h"
 #include "game/PPlayer.h"
@@ -61,6 +61,21 @@ struct DentRecorder : IPObject, IPDrawable
     std::vector<Dent> dents;
 };
 
+// An emitter type that only notes the emissions it is given.
+struct EmissionRecorder : IPObject, IPParticleEmitter
+{
+    EmissionRecorder(std::string typeName, std::vector<std::string>& log)
+        : name(std::move(typeName)), emitted(log)
+    {
+    }
+    int32_t GetByteSize() const override { return 8; }
+    std::string GetTypeName() const override { return "EmissionRecorder"; }
+    void AddParticle(const CPParticleRecord&) override { emitted.push_back(name); }
+    void Reset() override {}
+    std::string name;
+    std::vector<std::string>& emitted;
+};
+
 // Flat ground at z = 0 from -60 to 60 in quads of 5, two triangles each.
 struct GroundMesh
 {
@@ -101,7 +116,9 @@ class CarTest : public soundtest::GameFolderTest
                                  soundtest::SimpleWave(1, 8000, 8, soundtest::Ramp(800)));
         SetSoundManager(&sounds);
         SetPhysicWorld(&world);
-        SetEmitterSink([this](const CPEmitterDesc& desc) { emitted.push_back(desc.name); });
+        SetParticleManager(&particles);
+        for (const char* type : {"iskra", "pil_"})
+            particles.AddEmitterType(type, CPRef(new EmissionRecorder(type, emitted)));
         FrameStep = 1.0f / 60.0f;
         ++FrameSerial;
         CPEffectBudget::Reset();
@@ -116,7 +133,7 @@ class CarTest : public soundtest::GameFolderTest
         world.Destroy();
         players.clear();
         parts.clear();
-        SetEmitterSink({});
+        SetParticleManager(nullptr);
         SetPhysicWorld(nullptr);
         SetSoundManager(nullptr);
         cfg::ResetToDefaults();
@@ -190,12 +207,13 @@ class CarTest : public soundtest::GameFolderTest
     CPSoundLoader soundLoader{&soundDevice};
     CPSoundManager sounds{&soundLoader};
     CPRender render;
+    std::vector<std::string> emitted;
+    CPParticleManager particles;
     GroundMesh ground;
     CPPhysicWorld world;
     std::vector<std::unique_ptr<CPPhysicData>> ownedData;
     std::vector<std::unique_ptr<DentRecorder>> ownedDents;
     std::vector<std::unique_ptr<CPPlayer>> players;
     std::vector<std::unique_ptr<CPGameObject>> parts;
-    std::vector<std::string> emitted;
 };
 } // namespace cartest
