@@ -96,7 +96,6 @@ struct GameScene
     CPPhysicWorld world;
     std::vector<std::unique_ptr<CPPlayer>> cars;
     std::vector<std::unique_ptr<CPGameObject>> parts;
-    std::vector<std::unique_ptr<CPPhysicData>> data;
 
     GameScene()
     {
@@ -121,10 +120,10 @@ struct GameScene
     {
         cars.push_back(std::make_unique<CPPlayer>());
         CPPlayer* car = cars.back().get();
-        data.push_back(std::make_unique<CPPhysicData>(car));
-        data.back()->SetBoxMass(1.0f, 2.0f, 4.0f, kMass);
-        data.back()->AddBoxGeometry({}, {0, 0, 0, 1}, 2.0f, 1.0f, 4.0f, kMass);
-        car->SetPhysicData(CPRef(data.back().get()));
+        auto* data = new CPPhysicData(car); // the car owns it
+        data->SetBoxMass(1.0f, 2.0f, 4.0f, kMass);
+        data->AddBoxGeometry({}, {0, 0, 0, 1}, 2.0f, 1.0f, 4.0f, kMass);
+        car->SetPhysicData(CPRef(data));
         for (int w = 0; w < 4; ++w)
         {
             parts.push_back(std::make_unique<CPGameObject>("w" + std::to_string(w)));

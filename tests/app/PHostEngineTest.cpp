@@ -104,14 +104,13 @@ TEST(HostEngine, StepsThePhysicsWorldAsAProcess)
                                     plat::Matrix::Identity());
     engine->physics.Create();
 
-    // Parts and data outlive the car that points at them.
+    // The parts outlive the car that points at them.
     std::vector<std::unique_ptr<CPGameObject>> wheels;
-    auto data = std::make_unique<CPPhysicData>(nullptr);
     CPPlayer car;
-    data->owner = &car;
+    auto* data = new CPPhysicData(&car); // the car owns it
     data->SetBoxMass(1, 2, 4, 20);
     data->AddBoxGeometry({}, {0, 0, 0, 1}, 2, 1, 4, 20);
-    car.SetPhysicData(CPRef(data.get()));
+    car.SetPhysicData(CPRef(data));
     const plat::Vector3 at[4] = {
         {-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
     for (int i = 0; i < 4; ++i)

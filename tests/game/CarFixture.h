@@ -147,13 +147,11 @@ class CarTest : public soundtest::GameFolderTest
     {
         players.push_back(std::make_unique<CPPlayer>());
         CPPlayer* car = players.back().get();
-        auto* data = new CPPhysicData(car);
-        ownedData.emplace_back(data);
+        auto* data = new CPPhysicData(car); // the object owns its data and its mesh
         data->SetBoxMass(1.0f, 2.0f, 4.0f, mass);
         data->AddBoxGeometry({}, {0, 0, 0, 1}, 2.0f, 1.0f, 4.0f, mass);
         car->SetPhysicData(CPRef(data));
         auto* mesh = new DentRecorder;
-        ownedDents.emplace_back(mesh);
         car->SetDrawable(CPRef(mesh), CPGameObject::kMeshNode);
         const Vector3 corners[4] = {
             {-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
@@ -211,8 +209,6 @@ class CarTest : public soundtest::GameFolderTest
     CPParticleManager particles;
     GroundMesh ground;
     CPPhysicWorld world;
-    std::vector<std::unique_ptr<CPPhysicData>> ownedData;
-    std::vector<std::unique_ptr<DentRecorder>> ownedDents;
     std::vector<std::unique_ptr<CPPlayer>> players;
     std::vector<std::unique_ptr<CPGameObject>> parts;
 };

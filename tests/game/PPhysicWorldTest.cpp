@@ -153,14 +153,12 @@ TEST_F(PPhysicWorldTest, AttachGivesBodiesByMass)
 {
     CPGameObject crate("crate"), post("post"), bare("bare");
     auto* crateData = new CPPhysicData(&crate);
-    ownedData.emplace_back(crateData);
     crateData->SetBoxMass(1, 1, 1, 5);
     crateData->AddBoxGeometry({}, {0, 0, 0, 1}, 1, 2, 3, 5);
     crateData->AddBoxGeometry({}, {0, 0, 0, 1}, 1, 1, 1, 5);
     crateData->geometries.back().kind = 7; // neither box nor cylinder
     crate.SetPhysicData(CPRef(crateData));
     auto* postData = new CPPhysicData(&post);
-    ownedData.emplace_back(postData);
     postData->SetBoxMass(1, 1, 1, -1);
     postData->AddCylinderGeometry({}, {0, 0, 0, 1}, 0.6f, 0.4f, -1);
     post.SetPhysicData(CPRef(postData));
@@ -203,7 +201,6 @@ TEST_F(PPhysicWorldTest, ReleasedBodiesAreParkedDeeperEachTime)
     {
         objects.push_back(std::make_unique<CPGameObject>("crate"));
         auto* d = new CPPhysicData(objects.back().get());
-        ownedData.emplace_back(d);
         d->SetBoxMass(1, 1, 1, 1);
         d->AddBoxGeometry({}, {0, 0, 0, 1}, 1, 1, 1, 1);
         objects.back()->SetPhysicData(CPRef(d));
@@ -232,7 +229,6 @@ TEST_F(PPhysicWorldTest, GroundQueryListsTheCellsAroundTheBody)
 {
     CPGameObject crate("crate");
     auto* data = new CPPhysicData(&crate);
-    ownedData.emplace_back(data);
     data->SetBoxMass(1, 1, 1, 1);
     data->AddBoxGeometry({}, {0, 0, 0, 1}, 1, 1, 1, 1);
     crate.SetPhysicData(CPRef(data));
