@@ -3,6 +3,7 @@
 #include "platform/gfx/GfxTypes.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace plat
 {
@@ -48,5 +49,12 @@ class GfxResource
     Pool pool;
     uint32_t refCount = 1;
 };
+
+// Owns one counted reference of a device resource and releases it when dropped.
+struct GfxRelease
+{
+    void operator()(GfxResource* resource) const { resource->Release(); }
+};
+template <class T> using GfxPtr = std::unique_ptr<T, GfxRelease>;
 
 } // namespace plat

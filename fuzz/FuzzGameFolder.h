@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+// A game folder of the fuzzing process's own, made current for the readers that look their
+// files up by game name ("Data\Clouds\..."); it is removed when the process ends.
+class FuzzGameFolder
+{
+  public:
+    explicit FuzzGameFolder(const std::string& name)
+        : root(std::filesystem::temp_directory_path() /
+               ("brelock_" + name + "_fuzz_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(root);
+        std::filesystem::current_path(root);
+    }
+    ~FuzzGameFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(root.parent_path(), ignored);
+        std::filesystem::remove_all(root, ignored);
+    }
+    FuzzGameFolder(const FuzzGameFolder&) = delete;
+    FuzzGameFolder& operator=(const FuzzGameFolder&) = delete;
+
+    // Writes the bytes as the file of that path under the folder; false when it fails.
+    bool Write(const std::string& relative, const uint8_t* data, size_t size) const
+    {
+        const std::filesystem::path path = root / relative;
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return false;
+        const bool written = std::fwrite(data, 1, size, file) == size;
+        return std::fclose(file) == 0 && written;
+    }
+
+    const std::filesystem::path root;
+};
