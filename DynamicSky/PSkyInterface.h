@@ -3,17 +3,17 @@
 #include <memory>
 #include <string>
 
-// The level's dynamic sky as the render manager and the race see it. This class is the empty
-// sky (no dome, layers, clouds or weather): it keeps the name of the skyscape it was given and
-// does nothing each frame. The sky module derives the full sky from it and installs a factory,
-// so that the render manager builds that one instead.
-class CPSky
+// The level's dynamic sky as the render manager and the race see it. By itself it is the
+// empty sky (no dome, layers, clouds or weather): it keeps the name of the skyscape it was
+// given and does nothing each frame. The driver installs the full sky's factory (CPSky), so
+// that the render manager builds that one instead.
+class IPSky
 {
   public:
-    CPSky() = default;
-    virtual ~CPSky() = default;
-    CPSky(const CPSky&) = delete;
-    CPSky& operator=(const CPSky&) = delete;
+    IPSky() = default;
+    virtual ~IPSky() = default;
+    IPSky(const IPSky&) = delete;
+    IPSky& operator=(const IPSky&) = delete;
 
     // The skyscape file name ("skyscape%d.txt"); the caller examines no result.
     virtual void Load(const std::string& fileName) { skyscapeName = fileName; }
@@ -30,7 +30,7 @@ class CPSky
 // lens-flare step.
 inline float SunPosition[3] = {0.0f, 0.0f, 0.0f};
 
-using SkyFactory = std::unique_ptr<CPSky> (*)();
+using SkyFactory = std::unique_ptr<IPSky> (*)();
 
 inline SkyFactory& SkyFactorySlot()
 {
@@ -44,8 +44,8 @@ inline void SetSkyFactory(SkyFactory factory)
 }
 
 // A new sky ready for Load: the installed module's, or the empty one while none is installed.
-inline std::unique_ptr<CPSky> CreateSky()
+inline std::unique_ptr<IPSky> CreateSky()
 {
     const SkyFactory factory = SkyFactorySlot();
-    return factory ? factory() : std::make_unique<CPSky>();
+    return factory ? factory() : std::make_unique<IPSky>();
 }

@@ -85,6 +85,9 @@ CPDrawStats CPDrawPass::DrawFrame()
     const CPPerspectiveCamera* camera = SceneCamera();
     if (camera)
         ApplyCamera(*camera);
+    // The sky first, behind everything: it sets the fog and the sun light the shared
+    // parameters carry, and clears the depth buffer after itself.
+    render.UpdateSky(FrameStep);
     SetSharedParameters(render, camera);
     device.SetTransform(plat::TransformKind::World, plat::Matrix::Identity());
     device.SetFVF(plat::kFvfVertex48);

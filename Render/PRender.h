@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DynamicSky/PSky.h"
+#include "DynamicSky/PSkyInterface.h"
 #include "Render/PBaseCamera.h"
 #include "Render/PQueueSlot.h"
 #include "Render/PShadowDecal.h"
@@ -73,7 +73,7 @@ class CPRender
     void LoadSkyscape(int32_t number);
     // The sky's frame work; nothing without a sky.
     void UpdateSky(float frameStep);
-    CPSky* GetSky() const { return sky.get(); }
+    IPSky* GetSky() const { return sky.get(); }
 
     // The blur grid is the driver's: (columns + 1) x (rows + 1) vertices and as many
     // directions.
@@ -155,7 +155,7 @@ class CPRender
     plat::Vector2* gridDirections = nullptr;
     int32_t gridColumns = 0;
     int32_t gridRows = 0;
-    std::unique_ptr<CPSky> sky;
+    std::unique_ptr<IPSky> sky;
     plat::Light lastDirectionalLight{};
     plat::Texture* loadingBackground = nullptr;
     plat::Texture* loadingBar = nullptr;

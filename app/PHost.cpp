@@ -70,6 +70,8 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& op
         FrameStep = static_cast<float>(options.step);
         TotalTime += options.step;
         ++FrameSerial;
+        // The stand-in device logs every call; the host keeps the last frame's.
+        engine.device.ClearLog();
         engine.render.submittedObjects = 0;
         engine.tasks.RunFrame();
         // The script sees the same step that GetDeltaTime answers.
@@ -116,7 +118,8 @@ void PrintStats(const FrameTotals& totals, std::ostream& report)
 
 const char* HostUsage()
 {
-    return "usage: brelock-host [--frames N] [--step SECONDS] [--stats] SCRIPT.lua\n";
+    return "usage: brelock-host [--frames N] [--step SECONDS] [--stats] [--skyscape N] "
+           "SCRIPT.lua\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options)
@@ -130,6 +133,11 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& 
         if (argument == "--frames" && hasValue)
         {
             if (!ParseFrames(arguments[++i], options.frames))
+                return false;
+        }
+        else if (argument == "--skyscape" && hasValue)
+        {
+            if (!ParseWhole(arguments[++i], options.skyscape) || options.skyscape < 0)
                 return false;
         }
         else if (argument == "--step" && hasValue)
@@ -163,6 +171,9 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     CPScriptProcess process("main", {"main"});
     process.Register(engine.dispatcher);
     engine.tasks.AddTask(&process);
+    // As a level loads its sky: from "Data\Clouds\skyscape<N>.txt".
+    if (options.skyscape >= 0)
+        engine.render.LoadSkyscape(options.skyscape);
     FrameTotals totals;
     const bool ran = RunScript(options, engine, process, totals, errors);
     if (options.stats)

@@ -12,11 +12,12 @@ struct CPHostOptions
     int32_t frames = 0;
     double step = 1.0 / 60.0;
     bool stats = false;
+    int32_t skyscape = -1; // the level's skyscape number; none when negative
     std::string script;
 };
 
 // The arguments after the program name; false for anything that is not
-// [--frames N] [--step SECONDS] [--stats] SCRIPT.lua.
+// [--frames N] [--step SECONDS] [--stats] [--skyscape N] SCRIPT.lua.
 bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options);
 const char* HostUsage();
 

@@ -1,5 +1,7 @@
 #include "app/PHostEngine.h"
 
+#include "DynamicSky/PSky.h"
+#include "DynamicSky/PVertexDrawer.h"
 #include "core/PGameObject.h"
 #include "core/PSettings.h"
 #include "core/PTime.h"
@@ -21,6 +23,9 @@ CPHostEngine::CPHostEngine()
     // Burning objects take their flames from the particle manager's prototypes.
     CPGameObject::SetFlameSource([](int32_t index)
                                  { return GetParticleManager()->CloneEmitter(index); });
+    // Levels get the full sky, drawn on the same device.
+    GetVertexDrawer().SetDevice(&device);
+    SetSkyFactory(&CPSky::Create);
     SetShotSoundLoader(&shotSoundLoader);
     SetSoundManager(&sound);
     SetMusicPlayer(&music);
@@ -37,6 +42,8 @@ CPHostEngine::CPHostEngine()
 
 CPHostEngine::~CPHostEngine()
 {
+    SetSkyFactory(nullptr);
+    GetVertexDrawer().SetDevice(nullptr);
     render.SetRenderList(nullptr);
     render.SetStaticRenderList(nullptr);
     SetGameData(nullptr);

@@ -280,14 +280,14 @@ namespace
 
 std::vector<std::string>* skyEvents = nullptr;
 
-class RecordingSky : public CPSky
+class RecordingSky : public IPSky
 {
   public:
     RecordingSky() { skyEvents->push_back("made"); }
     ~RecordingSky() override { skyEvents->push_back("destroyed"); }
     void Load(const std::string& fileName) override
     {
-        CPSky::Load(fileName);
+        IPSky::Load(fileName);
         skyEvents->push_back("load " + fileName);
     }
     void Update(float frameStep) override
@@ -311,7 +311,7 @@ TEST_F(RenderTest, LoadSkyscapeReplacesTheSky)
     EXPECT_EQ(render->GetSky()->GetSkyscapeName(), "skyscape1.txt");
     render->UpdateSky(0.02f);
 
-    SetSkyFactory([]() -> std::unique_ptr<CPSky> { return std::make_unique<RecordingSky>(); });
+    SetSkyFactory([]() -> std::unique_ptr<IPSky> { return std::make_unique<RecordingSky>(); });
     render->LoadSkyscape(3);
     EXPECT_EQ(render->GetSky()->GetSkyscapeName(), "skyscape3.txt");
     render->UpdateSky(0.016f);

@@ -1,6 +1,7 @@
 #include "app/PHost.h"
 #include "app/PHostEngine.h"
 
+#include "DynamicSky/PSkyInterface.h"
 #include "Render/PRenderObject.h"
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -70,6 +72,7 @@ class HostDrawTest : public ::testing::Test
         options.script = "place.lua";
         options.frames = frames;
         options.stats = stats;
+        options.skyscape = skyscape;
         return RunHost(options, *engine, errors, report);
     }
 
@@ -83,6 +86,7 @@ class HostDrawTest : public ::testing::Test
     std::filesystem::path previous;
     std::unique_ptr<CPHostEngine> engine;
     std::unique_ptr<CPGameObject> objects[2];
+    int32_t skyscape = -1;
     std::ostringstream errors;
     std::ostringstream report;
 };
@@ -136,4 +140,57 @@ end
     EXPECT_NE(text.find("triangles per frame: 3.00\n"), std::string::npos) << text;
     EXPECT_NE(text.find("vertices per frame: 6.00\n"), std::string::npos) << text;
     EXPECT_NE(text.find("engine ms per frame: "), std::string::npos) << text;
+}
+
+// With a level's sky the frame is still one scene: the sky (lit by its sun, ending with a depth
+// clear) first, then the render list, then the frame is presented.
+TEST_F(HostDrawTest, TheSkyIsDrawnFirstInTheFramesOneScene)
+{
+    std::filesystem::copy(std::filesystem::path(BRELOCK_SOURCE_DIR) / "demodata", folder.Path(""),
+                          std::filesystem::copy_options::recursive);
+    skyscape = 1;
+    ASSERT_EQ(Run(Names() + R"(
+SetPTransformation(left, -4, 0, 0, 0, 0, 0)
+function OnFrame(step) DrawDynamicObject(left) end
+)",
+                  2, true),
+              0)
+        << errors.str();
+    SunPosition[0] = SunPosition[1] = SunPosition[2] = 0.0f;
+
+    using plat::CallKind;
+    const std::vector<plat::DeviceCall>& calls = engine->device.Calls();
+    const auto count = [&](CallKind kind)
+    { return std::count_if(calls.begin(), calls.end(), [&](auto& c) { return c.kind == kind; }); };
+    EXPECT_EQ(count(CallKind::BeginScene), 1) << "the log holds the last frame only";
+    EXPECT_EQ(count(CallKind::EndScene), 1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().kind, CallKind::Present);
+
+    // Dome, sun and moon, then the object; the sky's depth clear lies between them.
+    const std::vector<plat::DrawRecord>& draws = engine->device.Draws();
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(FirstVertex(draws[3]).position.x, -4.0f);
+    std::vector<size_t> drawCalls;
+    size_t depthClear = 0;
+    size_t begin = 0;
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        if (calls[i].kind == CallKind::Draw)
+            drawCalls.push_back(i);
+        if (calls[i].kind == CallKind::BeginScene)
+            begin = i;
+        if (calls[i].kind == CallKind::Clear && calls[i].value == plat::kClearZBuffer)
+            depthClear = i;
+    }
+    ASSERT_EQ(drawCalls.size(), 4u);
+    EXPECT_LT(begin, drawCalls[0]);
+    EXPECT_LT(drawCalls[2], depthClear);
+    EXPECT_LT(depthClear, drawCalls[3]);
+
+    // The objects are lit by the sky's sun; the stats count the render list's draws only.
+    EXPECT_TRUE(engine->device.IsLightEnabled(0));
+    const plat::Vector3 sun = engine->render.GetLastDirectionalLight().direction;
+    EXPECT_NEAR(plat::Vec3Dot(sun, sun), 1.0f, 1e-4f);
+    EXPECT_NE(report.str().find("draws per frame: 1.00\n"), std::string::npos) << report.str();
 }

@@ -53,8 +53,11 @@ TEST(HostOptions, AcceptOnlyTheDocumentedForms)
     EXPECT_EQ(options.frames, 12);
     EXPECT_EQ(options.step, 0.5);
     EXPECT_FALSE(options.stats);
+    EXPECT_EQ(options.skyscape, -1);
     ASSERT_TRUE(ParseHostOptions({"game.lua", "--stats"}, options));
     EXPECT_TRUE(options.stats);
+    ASSERT_TRUE(ParseHostOptions({"--skyscape", "3", "game.lua"}, options));
+    EXPECT_EQ(options.skyscape, 3);
 
     const Args bad[] = {
         {},
@@ -70,6 +73,9 @@ TEST(HostOptions, AcceptOnlyTheDocumentedForms)
         {"--step", "inf", "game.lua"},
         {"--step", "1e300", "game.lua"},
         {"--step", "0,5", "game.lua"},
+        {"--skyscape", "-1", "game.lua"},
+        {"--skyscape", "one", "game.lua"},
+        {"game.lua", "--skyscape"},
         {"--bogus", "game.lua"},
         {"a.lua", "b.lua"},
         {""},
