@@ -1,15 +1,19 @@
-// Cloud and cloud group files: the input is both a cloud file and a group file, and the group
-// may name itself as its clouds' file. Every puff must belong to its cloud and come from the
-// input's own lines; showing and hiding the group must reach every cloud.
+// Cloud and cloud group files: the input is read as a cloud file ("c") and as a group file
+// ("g"); a group reaches a small cloud file by the name "a", or the input itself by "c".
+// Every puff must belong to its cloud and come from the input's own lines; showing and hiding
+// the group must reach every cloud.
 #include "DynamicSky/PCloud.h"
 #include "DynamicSky/PCloudGroup.h"
 #include "fuzz/FuzzGameFolder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 namespace
 {
+const uint8_t kSmallCloud[] = "points 1\np 0 0 0\npuffs 1\nc 1 0 0\ni 0 1\nv 1\ns 0\nz 2 3\n";
+
 void Check(bool condition)
 {
     if (!condition)
@@ -28,18 +32,20 @@ void CheckCloud(const CPCloud& cloud, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const FuzzGameFolder folder("cloud");
-    if (!folder.Write("Data/Clouds/a", data, size))
+    static const bool small = folder.Write("Data/Clouds/a", kSmallCloud, sizeof kSmallCloud - 1);
+    if (!small || !folder.Write("Data/Clouds/c", data, size) ||
+        !folder.Write("Data/Clouds/g", data, size))
         return 0;
 
     CPCloud cloud;
-    cloud.Load("a", 1.5f, 0.5f);
+    cloud.Load("c", 1.5f, 0.5f);
     CheckCloud(cloud, size);
 
     CPCloudGroup group;
-    group.Load("a");
+    group.Load("g");
     Check(group.clouds.size() == group.cloudList.size());
     for (const CPCloudGroup::Entry& entry : group.clouds)
-        CheckCloud(*entry.cloud, size);
+        CheckCloud(*entry.cloud, std::max(size, sizeof kSmallCloud));
     group.SetVisible(true, true);
     for (const CPCloud* member : group.cloudList)
         Check(member->opacity == 255.0f && member->fadingIn);

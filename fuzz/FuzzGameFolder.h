@@ -13,8 +13,7 @@ class FuzzGameFolder
 {
   public:
     explicit FuzzGameFolder(const std::string& name)
-        : root(std::filesystem::temp_directory_path() /
-               ("brelock_" + name + "_fuzz_" + std::to_string(::getpid())))
+        : root(Base() / ("brelock_" + name + "_fuzz_" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(root);
         std::filesystem::current_path(root);
@@ -42,4 +41,14 @@ class FuzzGameFolder
     }
 
     const std::filesystem::path root;
+
+  private:
+    // Every input is written out, so the folder lives in memory where the system offers it.
+    static std::filesystem::path Base()
+    {
+        std::error_code ignored;
+        return std::filesystem::is_directory("/dev/shm", ignored)
+                   ? std::filesystem::path("/dev/shm")
+                   : std::filesystem::temp_directory_path();
+    }
 };
