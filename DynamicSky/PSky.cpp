@@ -3,6 +3,7 @@
 #include "DynamicSky/PSkyTextReader.h"
 #include "DynamicSky/PVertexDrawer.h"
 #include "core/PGeometryUtil.h"
+#include "game/PLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -475,16 +476,21 @@ void CPSky::ColourDome(bool overcast, float b)
 
 void CPSky::SetSunLight(const plat::Vector3& direction, const plat::Vector3& colour)
 {
-    sunLight.direction = plat::Vec3Normalize(direction);
+    // The level's light record when a level runs; the sky's own otherwise.
+    CPLevel* level = GetCurrentLevel();
+    plat::Light& record = level ? level->sunLight : sunLight;
+    record.direction = plat::Vec3Normalize(direction);
     const plat::Color light{LightChannel(colour.x), LightChannel(colour.y), LightChannel(colour.z),
                             0.0f};
-    sunLight.diffuse = light;
-    sunLight.specular = light;
-    if (CPRender* render = GetRenderer())
-    {
-        render->AddLight(sunLight);
+    record.diffuse = light;
+    record.specular = light;
+    CPRender* render = GetRenderer();
+    if (level)
+        level->AddLightToRenderer();
+    else if (render)
+        render->AddLight(record);
+    if (render)
         render->ApplyLights();
-    }
 }
 
 void CPSky::DrawLayers(float dt, bool overcast, float b)

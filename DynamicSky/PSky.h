@@ -105,6 +105,6 @@ class CPSky : public CVertexObject, public IPSky
     CPSkyWeather weather;
     std::vector<CPCloudGroup*> shownGroups;
     CPVolumeClouds volumeClouds;
-    // The directional light the sky lights the scene with; the level hands it on.
+    // The sun light while no level runs; a running level's own record takes its place.
     plat::Light sunLight;
 };

@@ -2,6 +2,7 @@
 #include "SkyscapeText.h"
 
 #include "DynamicSky/PSky.h"
+#include "game/PLevel.h"
 
 #include <cmath>
 
@@ -415,6 +416,26 @@ TEST_F(SkyTestBase, WeatherChangesAtRandomButNeverToTheSameRecord)
         EXPECT_EQ(last, sky->GetGroups().at(sky->GetWeather().current.groupName).get());
         EXPECT_TRUE(last->visible);
     }
+}
+
+TEST_F(SkyTestBase, ARunningLevelsLightRecordCarriesTheSun)
+{
+    SkyscapeText text;
+    text.keys = {Key(1), Key(1)};
+    text.layers = {SkyscapeLayer()};
+    const auto sky = Load(text);
+    auto level = std::make_unique<CPLevel>();
+    level->sunLight.type = plat::LightType::Directional;
+    level->sunLight.range = 3.0f;
+    sky->Update(0.1f);
+    sky->Update(0.1f);
+    ExpectNear(level->sunLight.direction, {1, 0, 0}, 1e-5f);
+    EXPECT_EQ(level->sunLight.diffuse, (plat::Color{100.0f / 256, 100.0f / 256, 100.0f / 256, 0}));
+    plat::Light applied;
+    ASSERT_EQ(device.GetLight(0, applied), plat::kOk);
+    EXPECT_EQ(applied, level->sunLight);
+    EXPECT_EQ(sky->GetSunLight().direction, (plat::Vector3{0, 0, 0})); // the sky's own is unused
+    level.reset();
 }
 
 TEST_F(SkyTestBase, WithoutLayersTheFramesLightsAreStillApplied)
