@@ -9,7 +9,7 @@
 namespace
 {
 // Grows the extents to take in c +- r on every axis.
-void Include(plat::Vector3& low, plat::Vector3& high, const plat::Vector3& c, float r)
+void IncludeReach(plat::Vector3& low, plat::Vector3& high, const plat::Vector3& c, float r)
 {
     low.x = std::min(low.x, c.x - r);
     low.y = std::min(low.y, c.y - r);
@@ -19,7 +19,7 @@ void Include(plat::Vector3& low, plat::Vector3& high, const plat::Vector3& c, fl
     high.z = std::max(high.z, c.z + r);
 }
 
-float Reach(float low, float high)
+float HalfExtent(float low, float high)
 {
     return std::max(std::fabs(low), std::fabs(high));
 }
@@ -68,13 +68,13 @@ void CPCloud::Load(const std::string& name, float newScale, float newAngle)
         puff.direction = plat::Vec3Normalize(puff.centre - shape[static_cast<size_t>(point)]);
         puff.cloud = this;
         puffs.push_back(puff);
-        Include(low, high, puff.centre,
-                std::sqrt(puff.size1 * puff.size1 + puff.size2 * puff.size2));
+        IncludeReach(low, high, puff.centre,
+                     std::sqrt(puff.size1 * puff.size1 + puff.size2 * puff.size2));
     }
 
-    const float hx = Reach(low.x, high.x);
-    const float hy = Reach(low.y, high.y);
-    const float hz = Reach(low.z, high.z);
+    const float hx = HalfExtent(low.x, high.x);
+    const float hy = HalfExtent(low.y, high.y);
+    const float hz = HalfExtent(low.z, high.z);
     halfHeight = hz * 0.5f;
     radius = std::max({hx, hy, hz});
 

@@ -10,54 +10,53 @@
 
 namespace
 {
-constexpr float kDegrees = 0.017453292f;
-constexpr float kFullTurn = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kByteScale = 0.003921568859f; // 1 / 255
-constexpr int32_t kHeaderLines = 15;
-constexpr int32_t kKeyframeFixedLines = 13; // every keyframe line but the rings and layers
+constexpr float kSkyDegrees = 0.017453292f;
+constexpr float kSkyFullTurn = 6.2831855f;
+constexpr float kSkyHalfPi = 1.5707964f;
+constexpr float kSkyByteScale = 0.003921568859f; // 1 / 255
+constexpr int32_t kKeyframeFixedLines = 13;      // every keyframe line but the rings and layers
 constexpr int32_t kLinesPerLayerInKeyframe = 4;
 constexpr int32_t kLayerFixedLines = 5;
 
 // Limits to 0..255; a value that is not a number (from a file's huge values) becomes 0.
-float Limit(float v)
+float LimitChannel(float v)
 {
     return v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
 }
 
-plat::Vector3 Clamp(const plat::Vector3& c)
+plat::Vector3 ClampColour(const plat::Vector3& c)
 {
-    return {Limit(c.x), Limit(c.y), Limit(c.z)};
+    return {LimitChannel(c.x), LimitChannel(c.y), LimitChannel(c.z)};
 }
 
-plat::Vector3 Lerp(const plat::Vector3& x, const plat::Vector3& y, float b)
+plat::Vector3 LerpColour(const plat::Vector3& x, const plat::Vector3& y, float b)
 {
     return x + (y - x) * b;
 }
 
 // The overcast grey of a colour: its chosen channel v as (v - 20, v - 20, v), never below 0.
-plat::Vector3 Grey(const plat::Vector3& c, int32_t channel)
+plat::Vector3 OvercastGrey(const plat::Vector3& c, int32_t channel)
 {
     const float v = channel == 0 ? c.x : channel == 1 ? c.y : c.z;
     const float g = v > 20.0f ? v - 20.0f : 0.0f;
     return {g, g, v};
 }
 
-uint32_t Argb(uint32_t alpha, const plat::Vector3& c)
+uint32_t PackArgb(uint32_t alpha, const plat::Vector3& c)
 {
     return (alpha << 24) + (static_cast<uint32_t>(c.x) << 16) + (static_cast<uint32_t>(c.y) << 8) +
            static_cast<uint32_t>(c.z);
 }
 
-float Rate(float from, float to, float duration)
+float RatePerSecond(float from, float to, float duration)
 {
     return duration > 0.0f ? (to - from) / duration : 0.0f;
 }
 
-plat::Vector3 Rate(const plat::Vector3& from, const plat::Vector3& to, float duration)
+plat::Vector3 RatePerSecond(const plat::Vector3& from, const plat::Vector3& to, float duration)
 {
-    return {Rate(from.x, to.x, duration), Rate(from.y, to.y, duration),
-            Rate(from.z, to.z, duration)};
+    return {RatePerSecond(from.x, to.x, duration), RatePerSecond(from.y, to.y, duration),
+            RatePerSecond(from.z, to.z, duration)};
 }
 
 // Colour channel of the sun light: 0..1 to a byte, then to the light's 1/256 steps.
@@ -77,12 +76,13 @@ constexpr int32_t kLimitedColours = 5;
 
 void SetSkyAmbient(CPRender& render, const plat::Vector3& c)
 {
-    render.SetAmbient(Argb(0xFF, c), c.x * kByteScale, c.y * kByteScale, c.z * kByteScale);
+    render.SetAmbient(PackArgb(0xFF, c), c.x * kSkyByteScale, c.y * kSkyByteScale,
+                      c.z * kSkyByteScale);
 }
 
 void SetSkyFogColor(CPRender& render, const plat::Vector3& c)
 {
-    render.fogColour = Argb(0xFF, c);
+    render.fogColour = PackArgb(0xFF, c);
     if (plat::Device* device = render.GetDevice())
         device->SetRenderState(plat::RenderState::FogColor, render.fogColour);
 }
@@ -159,7 +159,7 @@ void CPSky::ReadKeyframe(CPSkyTextReader& file, CPSkyKeyframe& k, int32_t layerC
     file.NextLine();
     k.domeAlpha = file.Float(0);
     file.NextLine();
-    k.angle = file.Float(0) * kDegrees;
+    k.angle = file.Float(0) * kSkyDegrees;
     file.NextLine();
     // 1 to 3 in the file; anything else takes the nearest channel.
     k.overcastChannel = std::clamp(file.Int(0), 1, 3) - 1;
@@ -189,7 +189,7 @@ void CPSky::ReadKeyframe(CPSkyTextReader& file, CPSkyKeyframe& k, int32_t layerC
     for (int32_t j = 0; j < layerCount; ++j)
     {
         file.NextLine();
-        k.layerAngles.push_back(file.Float(0) * kDegrees);
+        k.layerAngles.push_back(file.Float(0) * kSkyDegrees);
         file.NextLine();
         k.layerEffects.push_back(file.Int(0));
         file.NextLine();
@@ -214,7 +214,7 @@ void CPSky::ReadLayer(CPSkyTextReader& file, const std::string layerEffects[2])
     file.NextLine();
     layer->distance = file.Float(0);
     file.NextLine();
-    layer->angleOffset = file.Float(0) * kDegrees;
+    layer->angleOffset = file.Float(0) * kSkyDegrees;
     file.NextLine();
     const int32_t textures = file.Count(0, 1);
     for (int32_t t = 0; t < textures; ++t)
@@ -296,13 +296,13 @@ void CPSky::BuildDome(float radius, int32_t segments, const plat::Vector3& centr
     if (n <= 0)
         return;
 
-    const float step = (360.0f / static_cast<float>(n)) * kDegrees;
+    const float step = (360.0f / static_cast<float>(n)) * kSkyDegrees;
     const int32_t rows = n / 4 + 1;
     std::vector<CPVertex> vertices;
     vertices.reserve(static_cast<size_t>(rows * (n + 1)));
     for (int32_t i = 0; i < rows; ++i)
     {
-        const float a = kHalfPi - static_cast<float>(i) * step;
+        const float a = kSkyHalfPi - static_cast<float>(i) * step;
         for (int32_t j = 0; j <= n; ++j)
         {
             const float theta = static_cast<float>(j) * step;
@@ -348,32 +348,33 @@ void CPSky::ApplyKeyframe()
     // so the colours move on from the limit without a jump.
     for (int32_t c = 0; c < kLimitedColours; ++c)
     {
-        *LimitedColours(day.current, c) = Clamp(*LimitedColours(day.current, c));
-        *LimitedColours(target, c) = Clamp(*LimitedColours(target, c));
+        *LimitedColours(day.current, c) = ClampColour(*LimitedColours(day.current, c));
+        *LimitedColours(target, c) = ClampColour(*LimitedColours(target, c));
     }
     day.overcast = day.current;
 
     CPSkyKeyframe& rate = day.rate;
     rate.rings.resize(from.rings.size());
     for (size_t r = 0; r < from.rings.size() && r < to.rings.size(); ++r)
-        rate.rings[r] = Rate(from.rings[r], to.rings[r], d);
-    rate.domeAlpha = Rate(from.domeAlpha, to.domeAlpha, d);
-    rate.angle = Rate(from.angle, to.angle, d);
+        rate.rings[r] = RatePerSecond(from.rings[r], to.rings[r], d);
+    rate.domeAlpha = RatePerSecond(from.domeAlpha, to.domeAlpha, d);
+    rate.angle = RatePerSecond(from.angle, to.angle, d);
     for (size_t e = 0; e < 3; ++e)
-        rate.extra[e] = Rate(from.extra[e], to.extra[e], d);
+        rate.extra[e] = RatePerSecond(from.extra[e], to.extra[e], d);
     for (int32_t c = 0; c < kLimitedColours; ++c)
         *LimitedColours(rate, c) =
-            Rate(*LimitedColours(day.current, c), *LimitedColours(target, c), d);
+            RatePerSecond(*LimitedColours(day.current, c), *LimitedColours(target, c), d);
 
     const size_t layerCount = std::min(layers.size(), from.layerAngles.size());
     rate.layerAngles.resize(from.layerAngles.size());
     rate.layerScales.resize(from.layerScales.size());
     for (size_t j = 0; j < layerCount; ++j)
     {
-        rate.layerScales[j] = Rate(from.layerScales[j], to.layerScales[j], d);
+        rate.layerScales[j] = RatePerSecond(from.layerScales[j], to.layerScales[j], d);
         // The step into keyframe 0 goes on the same way round.
-        const float start = k == count - 1 ? from.layerAngles[j] - kFullTurn : from.layerAngles[j];
-        rate.layerAngles[j] = Rate(start, to.layerAngles[j], d);
+        const float start =
+            k == count - 1 ? from.layerAngles[j] - kSkyFullTurn : from.layerAngles[j];
+        rate.layerAngles[j] = RatePerSecond(start, to.layerAngles[j], d);
         layers[j]->SetEffect(day.current.layerEffects[j]);
         if (day.current.layerTextureSteps[j] == 1)
             layers[j]->NextTexture();
@@ -421,16 +422,16 @@ void CPSky::StepColours(float dt)
     {
         current.rings[r] += day.rate.rings[r] * dt;
         if (overcast)
-            day.overcast.rings[r] = Grey(current.rings[r], channel);
+            day.overcast.rings[r] = OvercastGrey(current.rings[r], channel);
     }
     for (int32_t c = 0; c < kLimitedColours; ++c)
     {
         plat::Vector3& colour = *LimitedColours(current, c);
-        colour = Clamp(colour + *LimitedColours(day.rate, c) * dt);
+        colour = ClampColour(colour + *LimitedColours(day.rate, c) * dt);
         if (overcast)
-            *LimitedColours(day.overcast, c) = Grey(colour, channel);
+            *LimitedColours(day.overcast, c) = OvercastGrey(colour, channel);
     }
-    current.domeAlpha = Limit(current.domeAlpha + day.rate.domeAlpha * dt);
+    current.domeAlpha = LimitChannel(current.domeAlpha + day.rate.domeAlpha * dt);
     current.angle += day.rate.angle * dt;
     for (size_t e = 0; e < 3; ++e)
         current.extra[e] += day.rate.extra[e] * dt;
@@ -445,11 +446,11 @@ void CPSky::ColourDome(bool overcast, float b)
     std::vector<plat::Vector3> ring = day.current.rings;
     if (overcast)
         for (size_t r = 0; r < ring.size(); ++r)
-            ring[r] = Lerp(ring[r], day.overcast.rings[r], b);
+            ring[r] = LerpColour(ring[r], day.overcast.rings[r], b);
 
     // The published position is the one of the previous frame: no glow before the first.
     const plat::Vector3 sun = plat::Vec3Normalize({SunPosition[0], SunPosition[1], SunPosition[2]});
-    const auto alpha = static_cast<uint32_t>(Limit(day.current.domeAlpha));
+    const auto alpha = static_cast<uint32_t>(LimitChannel(day.current.domeAlpha));
     const size_t rowLength = static_cast<size_t>(dome.segments) + 1;
     size_t vertex = 0;
     for (int32_t i = 0; i + 1 < ringCount; ++i)
@@ -461,14 +462,14 @@ void CPSky::ColourDome(bool overcast, float b)
         const int32_t rows = i + 2 == ringCount ? k + 1 : k;
         for (int32_t row = 0; row < rows && vertex + rowLength <= source.size(); ++row)
         {
-            c = Clamp(c + delta);
+            c = ClampColour(c + delta);
             for (size_t j = 0; j < rowLength; ++j, ++vertex)
             {
                 const float facing = plat::Vec3Dot(sun, source[vertex].normal);
                 const float glow = facing < 0.0f ? -56.0f * facing : 0.0f;
                 const plat::Vector3 lit{std::min(255.0f, c.x + glow), std::min(255.0f, c.y + glow),
                                         std::min(255.0f, c.z + glow)};
-                source[vertex].diffuse = Argb(alpha, lit);
+                source[vertex].diffuse = PackArgb(alpha, lit);
             }
         }
     }
@@ -512,8 +513,8 @@ void CPSky::DrawLayers(float dt, bool overcast, float b)
             SunPosition[1] = p.y * 100.0f;
             SunPosition[2] = p.z * 100.0f;
             const plat::Vector3 sun =
-                overcast ? Lerp(day.current.sun, day.overcast.sun, b) : day.current.sun;
-            SetSunLight(-p, sun * kByteScale);
+                overcast ? LerpColour(day.current.sun, day.overcast.sun, b) : day.current.sun;
+            SetSunLight(-p, sun * kSkyByteScale);
         }
         layer.Update(dt);
     }
@@ -557,7 +558,7 @@ void CPSky::Update(float dt)
     const float b = BlendFactor();
 
     const plat::Vector3 fog =
-        overcast ? Lerp(day.current.fog, day.overcast.fog, b) : day.current.fog;
+        overcast ? LerpColour(day.current.fog, day.overcast.fog, b) : day.current.fog;
     if (render)
         SetSkyFogColor(*render, fog);
 
@@ -573,7 +574,7 @@ void CPSky::Update(float dt)
     weather.clock += dt * day.timeSpeed;
 
     const plat::Vector3 ambient =
-        overcast ? Lerp(current.ambient, day.overcast.ambient, b) : current.ambient;
+        overcast ? LerpColour(current.ambient, day.overcast.ambient, b) : current.ambient;
     if (render)
         SetSkyAmbient(*render, ambient);
 

@@ -4,11 +4,11 @@
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kLayerPi = 3.1415927f;
+constexpr float kLayerHalfPi = 1.5707964f;
 constexpr uint32_t kLayerBlue = 0x14;
 
-CPVertex Corner(float x, float z, float u, float v)
+CPVertex LayerCorner(float x, float z, float u, float v)
 {
     CPVertex vertex;
     vertex.position = {x, 0.0f, z};
@@ -33,7 +33,8 @@ void CPSkyLayer::AddTextureName(const std::string& name)
 void CPSkyLayer::Build(float halfSize)
 {
     const float s = halfSize;
-    Upload({Corner(-s, -s, 0, 0), Corner(s, -s, 1, 0), Corner(s, s, 1, 1), Corner(-s, s, 0, 1)},
+    Upload({LayerCorner(-s, -s, 0, 0), LayerCorner(s, -s, 1, 0), LayerCorner(s, s, 1, 1),
+            LayerCorner(-s, s, 0, 1)},
            {0, 1, 2, 0, 2, 3}, false);
     if (!textureNames.empty())
         LoadTexture(textureNames[static_cast<size_t>(textureIndex)]);
@@ -80,8 +81,8 @@ plat::Matrix CPSkyLayer::Placement() const
     // Straight above or below the origin that plane is undefined; the axis helpers then
     // answer no turn, so the roll stays finite.
     const plat::Vector3 w = plat::Vec3Normalize({-position.x, 0.0f, -position.z});
-    const plat::Vector3 wTurned = plat::Vec3TransformCoord(w, plat::MatrixRotationY(kHalfPi));
-    const plat::Matrix tilt = plat::MatrixRotationAxis(wTurned, kHalfPi);
+    const plat::Vector3 wTurned = plat::Vec3TransformCoord(w, plat::MatrixRotationY(kLayerHalfPi));
+    const plat::Matrix tilt = plat::MatrixRotationAxis(wTurned, kLayerHalfPi);
     const plat::Vector3 v = plat::Vec3Normalize(plat::Vec3TransformCoord(-position, tilt));
     const plat::Vector3 z = plat::Vec3TransformCoord({0.0f, 0.0f, 1.0f}, face);
     const plat::Matrix roll =
@@ -94,7 +95,7 @@ plat::Matrix CPSkyLayer::Placement() const
 void CPSkyLayer::Update(float /*frameStep*/)
 {
     const plat::Matrix orbit =
-        baseOrientation * plat::MatrixRotationAxis(axis, angleOffset - orbitAngle + kPi);
+        baseOrientation * plat::MatrixRotationAxis(axis, angleOffset - orbitAngle + kLayerPi);
     position = plat::Vec3TransformCoord({distance, 0.0f, 0.0f}, orbit);
     TransformVertices(Placement());
     Upload();

@@ -7,7 +7,7 @@
 
 namespace
 {
-const std::string kEmpty;
+const std::string kNoValue;
 }
 
 CPSkyTextReader::CPSkyTextReader(const std::string& fileName) : file(fileName)
@@ -37,7 +37,7 @@ bool CPSkyTextReader::NextLine()
 
 const std::string& CPSkyTextReader::Name(size_t value) const
 {
-    return value < values.size() ? values[value] : kEmpty;
+    return value < values.size() ? values[value] : kNoValue;
 }
 
 float CPSkyTextReader::Float(size_t value) const

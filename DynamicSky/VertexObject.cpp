@@ -9,12 +9,12 @@
 
 namespace
 {
-constexpr const char* kSourceName = "DynamicSky/VertexObject";
+constexpr const char* kVertexObjectSource = "DynamicSky/VertexObject";
 // The lines under which this file's device failures have always been reported.
 constexpr int32_t kTextureReportLine = 50;
 constexpr int32_t kEffectReportLine[2] = {114, 149};
 
-plat::Device* RenderDevice()
+plat::Device* SkyRenderDevice()
 {
     CPRender* renderer = GetRenderer();
     return renderer ? renderer->GetDevice() : nullptr;
@@ -22,7 +22,7 @@ plat::Device* RenderDevice()
 
 // Copies up to `capacity` items into the buffer; a failed lock skips the copy.
 template <class T>
-uint32_t Fill(plat::Buffer& buffer, const std::vector<T>& items, uint32_t capacity)
+uint32_t FillBuffer(plat::Buffer& buffer, const std::vector<T>& items, uint32_t capacity)
 {
     const uint32_t count = static_cast<uint32_t>(std::min<size_t>(items.size(), capacity));
     if (count == 0)
@@ -56,7 +56,7 @@ int32_t CVertexObject::LoadTexture(const std::string& fileName)
     CPFileReader reader(fileName);
     if (reader.Load() < 0)
         return plat::kFail;
-    plat::Device* device = RenderDevice();
+    plat::Device* device = SkyRenderDevice();
     if (!device)
         return plat::kFail;
 
@@ -67,7 +67,7 @@ int32_t CVertexObject::LoadTexture(const std::string& fileName)
         *device, reader.GetData(), static_cast<size_t>(reader.GetLength()), desc, &made);
     if (result < 0 || !made)
     {
-        ReportGfxError(kSourceName, kTextureReportLine, result);
+        ReportGfxError(kVertexObjectSource, kTextureReportLine, result);
         return result < 0 ? result : plat::kFail;
     }
     texture.reset(made);
@@ -81,7 +81,7 @@ int32_t CVertexObject::LoadEffectInto(int32_t slot, const std::string& fileName)
     const int32_t read = reader.Load();
     if (read < 0)
         return read;
-    plat::Device* device = RenderDevice();
+    plat::Device* device = SkyRenderDevice();
     if (!device)
         return plat::kFail;
 
@@ -90,7 +90,7 @@ int32_t CVertexObject::LoadEffectInto(int32_t slot, const std::string& fileName)
         *device, reader.GetData(), static_cast<size_t>(reader.GetLength()), nullptr, &made);
     if (result < 0 || !made)
     {
-        ReportGfxError(kSourceName, kEffectReportLine[slot], result);
+        ReportGfxError(kVertexObjectSource, kEffectReportLine[slot], result);
         return result < 0 ? result : plat::kFail;
     }
     effects[slot].reset(made);
@@ -111,7 +111,7 @@ bool CVertexObject::CreateBuffers()
 {
     if (vertexBuffer && indexBuffer)
         return true;
-    plat::Device* device = RenderDevice();
+    plat::Device* device = SkyRenderDevice();
     if (!device)
         return false;
     plat::VertexBuffer* vertices = nullptr;
@@ -143,8 +143,8 @@ int32_t CVertexObject::Upload()
 {
     if (!CreateBuffers())
         return plat::kFail;
-    uploadedVertices = Fill(*vertexBuffer, drawn, kMaxVertices);
-    uploadedIndices = Fill(*indexBuffer, indices, kMaxIndices);
+    uploadedVertices = FillBuffer(*vertexBuffer, drawn, kMaxVertices);
+    uploadedIndices = FillBuffer(*indexBuffer, indices, kMaxIndices);
     return plat::kOk;
 }
 
