@@ -1,5 +1,6 @@
 #include "game/PLevel.h"
 
+#include "Render/PQuadNode.h"
 #include "Render/PRender.h"
 #include "core/PDrawable.h"
 #include "core/PGameObject.h"
@@ -31,6 +32,7 @@ CPLevel::CPLevel() : lastFrameTime(plat::GetMilliseconds())
 
 CPLevel::~CPLevel()
 {
+    quadTree.reset();
     // The race process is bound to this level: it must not run once the level is gone.
     if (raceUpdater)
         raceUpdater->Stop();

@@ -16,6 +16,7 @@
 
 class CPGameObject;
 class CPLine;
+class CPQuadNode;
 
 // A timed checkpoint of the level file: passing it puts its seconds on the countdown.
 struct CPCheckpoint
@@ -140,6 +141,7 @@ class CPLevel
     CPRef roadPhysics;
     CPRef terrain;
     CPRef branchTree;
+    std::unique_ptr<CPQuadNode> quadTree; // used instead of branchTree when "quadlevels" is set
     std::vector<CPGameObject*> placedObjects;
     std::vector<CPGameObject*> queryObjects;
     std::vector<std::vector<CPGameObject*>> gridCells;

@@ -1,5 +1,6 @@
 #include "game/PLevel.h"
 
+#include "Render/PQuadNode.h"
 #include "Render/PRender.h"
 #include "core/PDrawable.h"
 #include "core/PGameObject.h"
@@ -40,6 +41,14 @@ struct PlayerCar : CPGameObject, IPEngineVolume
     float volume = -1.0f;
 };
 
+// A quadtree root that tells when it is deleted.
+struct WatchedQuadNode : CPQuadNode
+{
+    explicit WatchedQuadNode(bool& deleted) : deleted(deleted) {}
+    ~WatchedQuadNode() override { deleted = true; }
+    bool& deleted;
+};
+
 } // namespace
 
 TEST(Level, FreshLevelIsCurrentWithItsStartingValues)
@@ -50,6 +59,7 @@ TEST(Level, FreshLevelIsCurrentWithItsStartingValues)
     EXPECT_EQ(level.playerCarModel, "zil_130_");
     EXPECT_EQ(level.GetLevelNumber(), 0);
     EXPECT_TRUE(level.rollingDemo);
+    EXPECT_EQ(level.quadTree, nullptr);
     EXPECT_TRUE(level.raceRunning);
     EXPECT_FALSE(level.stopped);
     EXPECT_EQ(level.currentDistance, 7.0f);
@@ -71,6 +81,8 @@ TEST(Level, TearDownLeavesNoGlobalPointingAtIt)
     first.reset();
     EXPECT_EQ(GetCurrentLevel(), second.get());
 
+    bool quadTreeDeleted = false;
+    second->quadTree = std::make_unique<WatchedQuadNode>(quadTreeDeleted);
     CPRender render;
     second->camera = std::make_unique<CPCamera>();
     second->camera->ActivateMain(16);
@@ -79,6 +91,7 @@ TEST(Level, TearDownLeavesNoGlobalPointingAtIt)
     EXPECT_EQ(GetCurrentLevel(), nullptr);
     EXPECT_EQ(CurrentCamera, nullptr);
     EXPECT_FALSE(render.GetRenderQueue().at(16).object.IsValid());
+    EXPECT_TRUE(quadTreeDeleted);
 
     CPLevel third;
     ClearCurrentLevel();
