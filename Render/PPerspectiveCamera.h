@@ -20,6 +20,9 @@ class CPPerspectiveCamera : public CPBaseCamera
     // False when all eight corners of the box lie on or behind one frustum plane.
     bool BoxInFrustum(const plat::Vector3& minimum, const plat::Vector3& maximum) const;
 
+    const plat::Vector3& GetEye() const { return eye; }
+    const plat::Vector3& GetLookAt() const { return target; }
+
     // Inside is where a x + b y + c z + d > 0. Not normalised.
     plat::Plane frustum[6];
     plat::Vector3 target;

@@ -342,6 +342,13 @@ void CPRender::UpdateScreenGrid(float viewFactor)
         }
 }
 
+void CPRender::SetMotionBlurState(int32_t flag, float amount, uint8_t alpha)
+{
+    motionBlur = amount == 0.0f ? 0 : flag;
+    motionBlurAmount = amount;
+    effectAlpha = alpha;
+}
+
 CPQueueSlot& CPRender::QueueSlot(int32_t key)
 {
     CPQueueSlot& slot = renderQueue[key];

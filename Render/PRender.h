@@ -80,12 +80,20 @@ class CPRender
     void SetScreenGrid(CPScreenVertex* vertices, plat::Vector2* directions, int32_t columns,
                        int32_t rows);
     void UpdateScreenGrid(float viewFactor);
+    const CPScreenVertex* GetGridVertices() const { return gridVertices; }
+    const plat::Vector2* GetGridDirections() const { return gridDirections; }
+    int32_t GetGridColumns() const { return gridColumns; }
+    int32_t GetGridRows() const { return gridRows; }
+    // The motion-blur request and the screen's effect alpha; an amount of 0 switches the
+    // blur off whatever the flag says.
+    void SetMotionBlurState(int32_t flag, float amount, uint8_t alpha);
 
     void AddToRenderQueue(int32_t key, CPRef object);
     void SetQueueMatrix(int32_t key, const plat::Matrix& matrix);
     // Empties every slot that holds the object (a camera about to be destroyed).
     void ForgetQueuedObject(const IPObject* object);
     const std::map<int32_t, CPQueueSlot>& GetRenderQueue() const { return renderQueue; }
+    std::map<int32_t, CPQueueSlot>& GetRenderQueue() { return renderQueue; }
 
     // The shared buffers of a static mesh, by name in any case; the data is read only when
     // the name is new. Null for a mesh without vertices (no empty buffers are made).

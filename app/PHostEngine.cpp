@@ -14,6 +14,9 @@ CPHostEngine::CPHostEngine()
     SetCommandDispatcher(&dispatcher);
     SetTaskManager(&tasks);
     render.SetDevice(&device);
+    render.maxAnisotropy = int32_t(device.GetMaxAnisotropy());
+    // The fade is an alpha byte.
+    render.fadeMaximum = 255;
     render.InitScene();
     render.SetRenderList(&renderList);
     render.SetStaticRenderList(&staticRenderList);

@@ -201,6 +201,24 @@ TEST_F(RenderTest, FadeIsClampedToItsMaximum)
     }
 }
 
+TEST_F(RenderTest, MotionBlurIsOffWheneverItsAmountIsZero)
+{
+    const struct
+    {
+        int32_t flag;
+        float amount;
+        uint8_t alpha;
+        int32_t expectedFlag;
+    } cases[] = {{1, 0.3f, 150, 1}, {1, 0.0f, 255, 0}, {0, 0.0f, 255, 0}, {0, 0.5f, 200, 0}};
+    for (const auto& c : cases)
+    {
+        render->SetMotionBlurState(c.flag, c.amount, c.alpha);
+        EXPECT_EQ(render->motionBlur, c.expectedFlag) << c.flag << " " << c.amount;
+        EXPECT_EQ(render->motionBlurAmount, c.amount);
+        EXPECT_EQ(render->effectAlpha, c.alpha);
+    }
+}
+
 TEST_F(RenderTest, ProjectToScreenRefusesPointsBehindTheEye)
 {
     const plat::Matrix view = plat::MatrixLookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
