@@ -2,7 +2,9 @@
 
 #include "core/PSettings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -161,6 +163,15 @@ void CPPerspectiveCamera::CopyViewFrom(const CPPerspectiveCamera& source)
     {
         UpdateProjection();
         projectionDirty = false;
+    }
+    // Under the same projection the products and planes are the source's as well.
+    if (projection == source.projection && farProjection == source.farProjection)
+    {
+        viewProjection = source.viewProjection;
+        inverseViewProjection = source.inverseViewProjection;
+        rotationViewProjection = source.rotationViewProjection;
+        std::copy(std::begin(source.frustum), std::end(source.frustum), std::begin(frustum));
+        return;
     }
     UpdateFrustum();
 }

@@ -143,3 +143,37 @@ TEST_F(PerspectiveCameraTest, DegenerateInputKeepsTheLastGoodMatrices)
     EXPECT_TRUE(camera.BoxInFrustum({-1, -1, -12}, {1, 1, -10}));
     EXPECT_FALSE(camera.BoxInFrustum({-1, -1, 12}, {1, 1, 15}));
 }
+
+TEST_F(PerspectiveCameraTest, ACopiedViewMatchesAViewUpdatedOnItsOwn)
+{
+    // The same projection as the source (its products are taken over) and another one.
+    for (const float fieldOfView : {kHalfPi, 0.6f})
+    {
+        CPPerspectiveCamera copy;
+        copy.fieldOfView = fieldOfView;
+        copy.nearPlane = 1.0f;
+        copy.farPlane = 100.0f;
+        copy.projectionDirty = true;
+        copy.CopyViewFrom(camera);
+
+        CPPerspectiveCamera own;
+        own.eye = camera.eye;
+        own.target = camera.target;
+        own.up = camera.up;
+        own.fieldOfView = fieldOfView;
+        own.nearPlane = 1.0f;
+        own.farPlane = 100.0f;
+        own.viewDirty = own.projectionDirty = true;
+        own.Update();
+
+        EXPECT_EQ(copy.view, own.view);
+        EXPECT_EQ(copy.projection, own.projection);
+        EXPECT_EQ(copy.viewProjection, own.viewProjection) << fieldOfView;
+        EXPECT_EQ(copy.inverseViewProjection, own.inverseViewProjection);
+        EXPECT_EQ(copy.rotationViewProjection, own.rotationViewProjection);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(copy.frustum[i], own.frustum[i]) << fieldOfView << " plane " << i;
+        EXPECT_TRUE(copy.BoxInFrustum({-1, -1, -1}, {1, 1, 1}));
+        EXPECT_FALSE(copy.BoxInFrustum({-1, -1, -30}, {1, 1, -20}));
+    }
+}
