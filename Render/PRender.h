@@ -107,6 +107,7 @@ class CPRender
 
     // The level ground the shadows lie on; the physics world hands over its tables.
     void SetShadowGround(const CPGroundTriangles& ground) { shadowGround = ground; }
+    const CPGroundTriangles& GetShadowGround() const { return shadowGround; }
     // Rebuilds a car's ground shadow: the shadow object's mesh becomes the ground triangles
     // the car's physics body touches, textured by the rectangle under the car.
     void ProjectShadow(CPRef shadow, const plat::Matrix& world, CPRef physicData);

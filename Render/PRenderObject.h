@@ -66,9 +66,9 @@ class CPRenderObject : public IPRenderable, public IPDrawable
     void MakeStatic(const std::string& meshName);
 
     void UpdateWorldVertices();
-    void TransformVertices(const plat::Matrix& matrix);
+    void TransformVertices(const plat::Matrix& matrix) override;
     void BuildDeformZones();
-    void Deform(const plat::Vector3& point, const plat::Vector3& direction, float amount);
+    void Deform(const plat::Vector3& point, const plat::Vector3& direction, float amount) override;
 
     CPGameObject* GetOwner() const { return owner; }
     const std::vector<CPVertex>& GetSourceVertices() const { return sourceVertices; }

@@ -111,7 +111,8 @@ bool BuildShadowDecal(CPRenderObject& mesh, const CPShadowFrame& frame,
     {
         if (triangle < 0 || size_t(triangle) >= ground.triangles.size())
             continue;
-        std::array<int32_t, 3> corners = ground.triangles[size_t(triangle)];
+        const int32_t* named = ground.triangles[size_t(triangle)].indices;
+        const std::array<int32_t, 3> corners = {named[0], named[1], named[2]};
         if (std::any_of(corners.begin(), corners.end(),
                         [&](int32_t i) { return i < 0 || i >= vertexCount; }))
             continue;
@@ -124,7 +125,8 @@ bool BuildShadowDecal(CPRenderObject& mesh, const CPShadowFrame& frame,
             break;
         for (const int32_t corner : corners)
         {
-            const plat::Vector3& p = ground.vertices[size_t(corner)];
+            const plat::Vector4& q = ground.vertices[size_t(corner)];
+            const plat::Vector3 p = {q.x, q.y, q.z};
             CPVertex vertex;
             vertex.position = {p.x, p.y, p.z + kLift};
             vertex.normal = {0.0f, 0.0f, 1.0f};

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/math/Matrix.h"
 #include "platform/gfx/math/Vector.h"
+#include "platform/physics/PhysicsTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -9,12 +10,12 @@
 
 class CPRenderObject;
 
-// The level's ground as the physics world keeps it: vertex positions and triangles that
-// index them. Spans into the world's own tables.
+// The level's ground as the physics world keeps it: vertex positions (x, y, z of each) and
+// triangles that index them. Spans into the world's own tables.
 struct CPGroundTriangles
 {
-    std::span<const plat::Vector3> vertices;
-    std::span<const std::array<int32_t, 3>> triangles;
+    std::span<const plat::Vector4> vertices;
+    std::span<const plat::physics::Triangle> triangles;
 };
 
 // A parallelogram seen from above: origin and two edges.

@@ -1,6 +1,7 @@
 #include "game/PPhysicWorld.h"
 
 #include "Render/PRender.h"
+#include "Render/PRenderObject.h"
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
 #include "core/PSettings.h"
@@ -331,6 +332,10 @@ bool CPPhysicWorld::IsActive(const CPGameObject* object) const
 
 void CPPhysicWorld::ClearGrid()
 {
+    // The render manager must not keep spans into tables about to go.
+    if (CPRender* render = GetRenderer();
+        render && render->GetShadowGround().vertices.data() == groundVertices.data())
+        render->SetShadowGround({});
     cells.clear();
     cellsX = cellsY = 0;
     gridOrigin = {};
@@ -374,6 +379,24 @@ void CPPhysicWorld::BuildGroundGrid(const CPVertex* vertices, int32_t vertexCoun
             triangle.indices[k] = corner[k];
         AddToGrid(t);
     }
+    if (CPRender* render = GetRenderer())
+        render->SetShadowGround({groundVertices, groundTriangles});
+}
+
+void CPPhysicWorld::BuildGroundGrid(const CPRef& meshPart)
+{
+    const auto* mesh = dynamic_cast<const CPRenderObject*>(meshPart.Get());
+    if (mesh == nullptr)
+    {
+        BuildGroundGrid(nullptr, 0, nullptr, 0, plat::Matrix::Identity());
+        return;
+    }
+    const CPGameObject* owner = mesh->GetOwner();
+    const std::vector<CPVertex>& vertices = mesh->GetSourceVertices();
+    const std::vector<uint16_t>& indices = mesh->GetIndices();
+    BuildGroundGrid(vertices.data(), static_cast<int32_t>(vertices.size()), indices.data(),
+                    static_cast<int32_t>(indices.size()),
+                    owner ? owner->GetWorldMatrix() : plat::Matrix::Identity());
 }
 
 void CPPhysicWorld::AddToGrid(int32_t t)

@@ -70,9 +70,13 @@ class CPPhysicWorld : public IPProcess
 
     // The ground mesh's vertices (48-byte records, position first) and 16-bit triangle
     // indices, placed in the world by `world`. Triangles that name a vertex outside the
-    // vertex table are left out of the grid.
+    // vertex table are left out of the grid. The render manager's shadows lie on the same
+    // tables.
     void BuildGroundGrid(const CPVertex* vertices, int32_t vertexCount, const uint16_t* indices,
                          int32_t indexCount, const plat::Matrix& world);
+    // The same from the ground's mesh part (a `CPRenderObject`) placed by its owner's world
+    // matrix; anything else leaves an empty grid.
+    void BuildGroundGrid(const CPRef& meshPart);
     CPCellIndex CellOf(const plat::Vector3& point) const;
     const CPGroundCell& GetCell(const CPCellIndex& cell) const;
     bool CellHasTriangle(int32_t triangle, const CPCellIndex& cell) const;

@@ -9,11 +9,11 @@ namespace
 {
 // Level ground: a flat triangle at z 0, a sloped one, and the flat one again in another
 // vertex order.
-const std::vector<plat::Vector3> kGroundVertices = {{0.0f, 0.0f, 0.0f},  {1.1f, 0.0f, 0.0f},
-                                                    {0.0f, 2.1f, 0.0f},  {-1.1f, -2.1f, 1.0f},
-                                                    {0.0f, -2.1f, 2.0f}, {-1.1f, 0.0f, 3.0f}};
-const std::vector<std::array<int32_t, 3>> kGroundTriangles = {
-    {0, 1, 2}, {3, 4, 5}, {2, 0, 1}, {0, 1, 6}, {0, -1, 2}};
+const std::vector<plat::Vector4> kGroundVertices = {
+    {0.0f, 0.0f, 0.0f, 0.0f},   {1.1f, 0.0f, 0.0f, 0.0f},  {0.0f, 2.1f, 0.0f, 0.0f},
+    {-1.1f, -2.1f, 1.0f, 0.0f}, {0.0f, -2.1f, 2.0f, 0.0f}, {-1.1f, 0.0f, 3.0f, 0.0f}};
+const std::vector<plat::physics::Triangle> kGroundTriangles = {
+    {{0, 1, 2}}, {{3, 4, 5}}, {{2, 0, 1}}, {{0, 1, 6}}, {{0, -1, 2}}};
 } // namespace
 
 class ShadowTest : public SceneTest
@@ -135,13 +135,13 @@ TEST_F(ShadowTest, ACollapsedFrameLeavesTheMeshAsItWas)
 
 TEST_F(ShadowTest, TheDecalStopsWhereSixteenBitIndicesEnd)
 {
-    std::vector<plat::Vector3> vertices;
-    std::vector<std::array<int32_t, 3>> triangles;
+    std::vector<plat::Vector4> vertices;
+    std::vector<plat::physics::Triangle> triangles;
     for (int32_t i = 0; i < 22000; ++i)
     {
         const float x = float(i);
-        vertices.insert(vertices.end(), {{x, 0, 0}, {x, 1, 0}, {x + 1, 0, 0}});
-        triangles.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+        vertices.insert(vertices.end(), {{x, 0, 0, 0}, {x, 1, 0, 0}, {x + 1, 0, 0, 0}});
+        triangles.push_back({{3 * i, 3 * i + 1, 3 * i + 2}});
     }
     std::vector<int32_t> touched(triangles.size());
     for (size_t i = 0; i < touched.size(); ++i)

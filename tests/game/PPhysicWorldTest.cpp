@@ -1,5 +1,6 @@
 #include "CarFixture.h"
 
+#include "Render/PRenderObject.h"
 #include "Sound/NSound.h"
 #include "core/PGameObject.h"
 #include "game/PCollision.h"
@@ -147,6 +148,36 @@ TEST_F(PPhysicWorldTest, MakesTheLevelSimulator)
     EXPECT_EQ(sim->GetCollisionTable().Get(0, -1), kit::kResponseImpulseCallback);
     EXPECT_EQ(sim->GetCollisionTable().Get(0, 0), kit::kResponseImpulseCallback);
     EXPECT_EQ(world.GetPriority(), 400);
+}
+
+TEST_F(PPhysicWorldTest, TheLoadedGroundPartBuildsTheGridTheShadowsLieOn)
+{
+    CPGameObject ground("ground");
+    auto* part = new CPRenderObject(&ground); // the object owns it
+    std::vector<CPVertex> corners(3);
+    corners[1].position = {8, 0, 0};
+    corners[2].position = {0, 8, 0};
+    part->SetGeometry(corners, {0, 1, 2});
+    ground.SetDrawable(CPRef(part), CPGameObject::kMeshNode);
+    ground.SetPosition({100, 0, -2});
+    ground.UpdateTransforms();
+
+    world.BuildGroundGrid(CPRef(part));
+    ASSERT_EQ(world.GetGroundTriangles().size(), 1u);
+    EXPECT_FLOAT_EQ(world.GetGroundVertices()[1].x, 108.0f);
+    EXPECT_FLOAT_EQ(world.GetGroundVertices()[1].z, -2.0f);
+    EXPECT_TRUE(world.CellHasTriangle(0, world.CellOf({101, 1, 0})));
+    // The render manager's shadows read the world's own tables, until the level goes.
+    EXPECT_EQ(render.GetShadowGround().vertices.data(), world.GetGroundVertices().data());
+    EXPECT_EQ(render.GetShadowGround().triangles.size(), 1u);
+    world.Destroy();
+    EXPECT_TRUE(render.GetShadowGround().vertices.empty());
+    EXPECT_TRUE(render.GetShadowGround().triangles.empty());
+
+    // Anything but a mesh part leaves no ground.
+    world.BuildGroundGrid(CPRef(&ground));
+    EXPECT_TRUE(world.GetGroundTriangles().empty());
+    EXPECT_EQ(world.GetCellsX(), 10);
 }
 
 TEST_F(PPhysicWorldTest, AttachGivesBodiesByMass)
