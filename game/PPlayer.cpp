@@ -2,8 +2,11 @@
 
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
+#include "Render/PRenderList.h"
 #include "Sound/NSound.h"
+#include "core/PTime.h"
 #include "game/PCar.h"
+#include "game/PLevel.h"
 #include "game/PPhysicWorld.h"
 
 namespace
@@ -117,6 +120,23 @@ void CPPlayer::ApplyImpulse(const plat::Vector3& point, const plat::Vector3& imp
 {
     if (CPCar* car = GetCarObject())
         car->ApplyImpulse(point, impulse);
+}
+
+void CPPlayer::Render(CPRenderList& list)
+{
+    if (CurrentCamera != nullptr && InView(*CurrentCamera))
+    {
+        list.AddSubtree(CPRef(this));
+        if (shadow.IsValid() && ShadowInRange(*CurrentCamera))
+        {
+            if (CPRender* render = GetRenderer())
+                render->ProjectShadow(shadow, GetWorldMatrix(), GetPhysicData());
+            list.AddSubtree(shadow);
+        }
+    }
+    const CPLevel* level = GetCurrentLevel();
+    if (level != nullptr && level->activeCar == this)
+        StepFade(FrameStep);
 }
 
 bool CPPlayer::InView(const CPPerspectiveCamera& camera) const

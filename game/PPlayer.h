@@ -10,6 +10,7 @@
 
 class CPCar;
 class CPPerspectiveCamera;
+class CPRenderList;
 
 // One race participant (the human player's car or a computer or traffic car): the input,
 // lock and light state, damage, pickups, weapon and fade state beyond the physical car that
@@ -42,6 +43,9 @@ class CPPlayer : public CPGameObject
     void SetBonusTimer(float seconds) { bonusTimer = seconds; }
     uint32_t GetFlags() const { return participantFlags; }
 
+    // The frame's drawing: the car when the main camera sees it, its ground shadow when the
+    // camera is also within 100, and the screen fade when it is the level's current car.
+    void Render(CPRenderList& list);
     // What drawing the participant needs of the camera: the car in its view, and near
     // enough (within 100) for the ground shadow.
     bool InView(const CPPerspectiveCamera& camera) const;

@@ -1,13 +1,19 @@
 #include "CarFixture.h"
 
+#include "Render/PIVBlock.h"
+#include "Render/PMaterial.h"
 #include "Render/PPerspectiveCamera.h"
+#include "Render/PRenderList.h"
+#include "Render/PRenderObject.h"
 #include "Sound/NSound.h"
+#include "game/PLevel.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using cartest::CarTest;
+using plat::Vector3;
 
 class PPlayerTest : public CarTest
 {
@@ -127,5 +133,127 @@ TEST_F(PPlayerTest, ShadowOnlyNearTheCamera)
     camera.eye = {0, 0, 0};
     EXPECT_TRUE(near.ShadowInRange(camera));
     EXPECT_FALSE(far.ShadowInRange(camera));
+}
+
+// The main camera at the origin looking along +y, a car with a drawn body part and the
+// shadow object the loader gives it.
+class PPlayerRenderTest : public CarTest
+{
+  protected:
+    void SetUp() override
+    {
+        CarTest::SetUp();
+        camera.eye = {0, 0, 3};
+        camera.target = {0, 10, 0};
+        camera.up = {0, 0, 1};
+        camera.fieldOfView = 1.0f;
+        camera.nearPlane = 0.5f;
+        camera.farPlane = 1000.0f;
+        camera.projectionDirty = camera.viewDirty = true;
+        camera.Update();
+        CurrentCamera = &camera;
+
+        car = BuildCar({0, 20, 1.2f});
+        Paint(*AddPart(*car, "body", {}), bodyPaint);
+        parts.push_back(std::make_unique<CPGameObject>("shadow"));
+        CPGameObject* shadowObject = parts.back().get();
+        Paint(*shadowObject, shadowPaint);
+        shadowObject->CopyNodeTransform(CPBoundingBox({}, {1.0f, 2.0f, 0.5f}));
+        car->shadow = CPRef(shadowObject);
+    }
+
+    void TearDown() override
+    {
+        CurrentCamera = nullptr;
+        CarTest::TearDown();
+    }
+
+    static void Paint(CPGameObject& object, CPMaterial& material)
+    {
+        auto* part = new CPRenderObject(&object); // the object owns it
+        std::vector<CPVertex> square(4);
+        square[1].position = {1, 0, 0};
+        square[2].position = {1, 1, 0};
+        square[3].position = {0, 1, 0};
+        part->SetGeometry(square, {0, 1, 2, 0, 2, 3});
+        part->SetMaterial(CPRef(&material));
+        object.SetDrawable(CPRef(part), CPGameObject::kMeshNode);
+    }
+
+    size_t Drawn(const CPMaterial& material) const
+    {
+        const CPIVBlock* batch = list.FindFrameBatch(&material);
+        return batch ? batch->GetParts().size() : 0;
+    }
+
+    void MoveCar(const Vector3& to)
+    {
+        car->SetPosition(to);
+        car->UpdateTransforms();
+    }
+
+    CPPerspectiveCamera camera;
+    CPMaterial bodyPaint{1, CPRef(), CPRef()};
+    CPMaterial shadowPaint{120, CPRef(), CPRef()};
+    CPRenderList list{CPRef()};
+    CPPlayer* car = nullptr;
+};
+
+TEST_F(PPlayerRenderTest, TheCarInViewIsDrawnAndItsShadowOnlyWithin100)
+{
+    Attach(car);
+    Step(30); // the body's ground query fills the triangles under it
+    ASSERT_GT(DataOf(car)->groundCandidateCount, 0);
+
+    const struct
+    {
+        Vector3 at;
+        size_t body, shadow;
+    } cases[] = {
+        {{0, 20, 1}, 1, 1},
+        {{0, 150, 1}, 1, 0},  // seen, but too far for a shadow
+        {{0, -30, 1}, 0, 0},  // behind the camera
+        {{400, 20, 1}, 0, 0}, // beside the view
+    };
+    for (const auto& c : cases)
+    {
+        MoveCar(c.at);
+        car->Render(list);
+        EXPECT_EQ(Drawn(bodyPaint), c.body) << c.at.y;
+        EXPECT_EQ(Drawn(shadowPaint), c.shadow) << c.at.y;
+        list.ClearFrame();
+    }
+
+    // The shadow lies on the ground triangles the body touched, just above them.
+    MoveCar({0, 20, 1});
+    car->Render(list);
+    const auto* decal = car->shadow.As<CPGameObject>()->GetDrawable().As<CPRenderObject>();
+    ASSERT_FALSE(decal->GetSourceVertices().empty());
+    for (const CPVertex& vertex : decal->GetSourceVertices())
+    {
+        EXPECT_NEAR(vertex.position.z, 0.03f, 1e-5f);
+        EXPECT_LT(std::fabs(vertex.position.y - 20.0f), 15.0f);
+    }
+}
+
+TEST_F(PPlayerRenderTest, OnlyTheLevelsCurrentCarRunsTheScreenFade)
+{
+    render.fadeMaximum = 255;
+    render.fade = 7.0f;
+    car->fadeOut = 1;
+    car->Render(list);
+    EXPECT_FLOAT_EQ(render.fade, 7.0f) << "no level";
+
+    CPLevel level;
+    level.activeCar = car;
+    FrameStep = 0.05f;
+    car->Render(list);
+    EXPECT_FLOAT_EQ(car->fadeClock, 0.05f);
+    EXPECT_NEAR(render.fade, 255.0f * 0.5f, 1e-3f);
+
+    CPPlayer other;
+    other.fadeOut = 1;
+    other.Render(list);
+    EXPECT_FLOAT_EQ(other.fadeClock, 0.0f);
 }
 } // namespace
