@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -328,7 +329,7 @@ void CPSky::BuildDome(float radius, int32_t segments, const plat::Vector3& centr
                              {b, static_cast<uint16_t>(b + w), static_cast<uint16_t>(b + w + 1), b,
                               static_cast<uint16_t>(b + w + 1), static_cast<uint16_t>(b + 1)});
         }
-    Upload(vertices, triangles, false);
+    Upload(std::move(vertices), std::move(triangles), false);
 }
 
 void CPSky::ApplyKeyframe()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -129,13 +130,13 @@ bool CVertexObject::CreateBuffers()
     return false;
 }
 
-int32_t CVertexObject::Upload(const std::vector<CPVertex>& vertices,
-                              const std::vector<uint16_t>& newIndices, bool keepDrawn)
+int32_t CVertexObject::Upload(std::vector<CPVertex> vertices, std::vector<uint16_t> newIndices,
+                              bool keepDrawn)
 {
-    source = vertices;
     if (!keepDrawn)
         drawn = vertices;
-    indices = newIndices;
+    source = std::move(vertices);
+    indices = std::move(newIndices);
     return Upload();
 }
 

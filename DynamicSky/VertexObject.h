@@ -34,7 +34,7 @@ class CVertexObject : public IPDeviceObject
     // vertices stays.
     void TransformVertices(const plat::Matrix& matrix);
     // Takes the lists (the drawn list too unless keepDrawn) and refills the buffers.
-    int32_t Upload(const std::vector<CPVertex>& vertices, const std::vector<uint16_t>& newIndices,
+    int32_t Upload(std::vector<CPVertex> vertices, std::vector<uint16_t> newIndices,
                    bool keepDrawn);
     // Refills the buffers from the lists held now; at most what the buffers hold is copied.
     int32_t Upload();

@@ -41,13 +41,14 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const FuzzGameFolder folder("skyscape");
+    // The weather, group and cloud readers have fuzz targets of their own; here they read
+    // small fixed files, so that a run costs one skyscape and not every file it names.
+    static const bool named = WriteNamedFiles(folder);
     // No device: loaders and uploads fail cleanly, so hostile layer counts cost no buffers.
     static const CPRender* const render = new CPRender;
     (void)render;
-    for (const char* name :
-         {"Data/Clouds/skyscape0.txt", "Data/Clouds/w", "Data/Clouds/a", "Data/Clouds/b"})
-        if (!folder.Write(name, data, size))
-            return 0;
+    if (!named || !folder.Write("Data/Clouds/skyscape0.txt", data, size))
+        return 0;
 
     plat::SeedRandom(1);
     CPSky sky;
