@@ -87,7 +87,9 @@ CPDrawStats CPDrawPass::DrawFrame()
         ApplyCamera(*camera);
     // The sky first, behind everything: it sets the fog and the sun light the shared
     // parameters carry, and clears the depth buffer after itself.
+    const size_t drawnBeforeSky = device.Draws().size();
     render.UpdateSky(FrameStep);
+    stats.skyDraws = int64_t(device.Draws().size() - drawnBeforeSky);
     SetSharedParameters(render, camera);
     device.SetTransform(plat::TransformKind::World, plat::Matrix::Identity());
     device.SetFVF(plat::kFvfVertex48);

@@ -24,11 +24,12 @@ struct CPDrawStats
     int64_t draws = 0;
     int64_t triangles = 0;
     int64_t vertices = 0;
+    int64_t skyDraws = 0; // the sky's own draws, apart from the counts above
 };
 
 // The driver's drawing pass over the render manager's sky, queue, render lists and lines on its
-// device, one scene a frame: the scene camera's transforms, the sky's update and drawing (not
-// counted in the stats), then per batch the material's textures and effect passes with one
+// device, one scene a frame: the scene camera's transforms, the sky's update and drawing (counted
+// apart), then per batch the material's textures and effect passes with one
 // indexed draw of the batch's geometry from the render list's ring (more only when the batch
 // outgrows the 16-bit indices or a ring pair). Static parts are drawn from the
 // static render list's buffer when it holds them, else from their static geometry. The pass

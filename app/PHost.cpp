@@ -56,6 +56,7 @@ void Add(FrameTotals& totals, const CPDrawStats& frame)
     totals.drawn.draws += frame.draws;
     totals.drawn.triangles += frame.triangles;
     totals.drawn.vertices += frame.vertices;
+    totals.drawn.skyDraws += frame.skyDraws;
 }
 
 bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& options,
@@ -108,10 +109,11 @@ void PrintStats(const FrameTotals& totals, std::ostream& report)
     std::snprintf(text, sizeof(text),
                   "frames: %d\nbatches per frame: %.2f\ndraws per frame: %.2f\n"
                   "triangles per frame: %.2f\nvertices per frame: %.2f\n"
-                  "engine ms per frame: %.3f\n",
+                  "sky draws per frame: %.2f\nengine ms per frame: %.3f\n",
                   totals.frames, double(totals.drawn.batches) / frames,
                   double(totals.drawn.draws) / frames, double(totals.drawn.triangles) / frames,
-                  double(totals.drawn.vertices) / frames, totals.engineSeconds * 1000.0 / frames);
+                  double(totals.drawn.vertices) / frames, double(totals.drawn.skyDraws) / frames,
+                  totals.engineSeconds * 1000.0 / frames);
     report << text;
 }
 } // namespace

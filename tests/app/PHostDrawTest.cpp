@@ -188,9 +188,10 @@ function OnFrame(step) DrawDynamicObject(left) end
     EXPECT_LT(drawCalls[2], depthClear);
     EXPECT_LT(depthClear, drawCalls[3]);
 
-    // The objects are lit by the sky's sun; the stats count the render list's draws only.
+    // The objects are lit by the sky's sun; the stats count the sky's draws apart.
     EXPECT_TRUE(engine->device.IsLightEnabled(0));
     const plat::Vector3 sun = engine->render.GetLastDirectionalLight().direction;
     EXPECT_NEAR(plat::Vec3Dot(sun, sun), 1.0f, 1e-4f);
-    EXPECT_NE(report.str().find("draws per frame: 1.00\n"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("\ndraws per frame: 1.00\n"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("sky draws per frame: 3.00\n"), std::string::npos) << report.str();
 }
