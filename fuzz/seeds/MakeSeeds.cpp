@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     write("PlainMeshFuzz", "tree.msh", seeds::Plain());
     write("AnimatedMeshFuzz", "tree.anm", seeds::Animated());
     write("PartAnimationFuzz", "doors.pan", seeds::PartAnimation());
+    write("SplineFuzz", "paths.bin", seeds::Paths());
     int n = 0;
     for (const std::string& text : seeds::Descriptions())
         write("DescriptionFuzz", "seed" + std::to_string(n++) + ".rdf", text);

@@ -4,6 +4,7 @@
 #include "platform/gfx/math/Matrix.h"
 #include "writers/PMeshWriter.h"
 #include "writers/PPartAnimationWriter.h"
+#include "writers/PSplineWriter.h"
 
 #include <string>
 #include <vector>
@@ -91,5 +92,23 @@ inline std::vector<std::string> Descriptions()
         "mesh = empty\nsprite = star, 0, 0, 0, 1\nshadowtextures = s, _sh.tga, _shadow.fx\n[]\nlod = x\n",
         "mesh = plain.msh\n/* block\n*/\n// dropped\n[extra]\nflametype = 1\ncollision = 0\n",
     };
+}
+
+// The three paths of a level: a closed centre line with a curve, and the two open sides.
+inline std::string Paths()
+{
+    CPFileWriter file("paths");
+    CPBezierSegment curve;
+    curve.p0 = {100, 0, 0};
+    curve.p1 = {150, 0, 0};
+    curve.p2 = {150, 100, 0};
+    curve.p3 = {100, 100, 0};
+    splinewriter::Write(file, {"c_path",
+                               true,
+                               {splinewriter::Straight({0, 0, 0}, {100, 0, 0}), curve,
+                                splinewriter::Straight({100, 100, 0}, {0, 0, 0})}});
+    splinewriter::Write(file, {"left", false, {splinewriter::Straight({0, 5, 0}, {100, 5, 2})}});
+    splinewriter::Write(file, {"right", false, {splinewriter::Straight({0, -5, 0}, {100, -5, 0})}});
+    return Bytes(file);
 }
 } // namespace seeds
