@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/PAxisBox.h"
+#include "core/PObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class CPGameObject;
+class CPPerspectiveCamera;
+struct CPRayQuery;
+
+// A node of the level's spatial tree. The level hands the root all its scene objects once
+// while it loads; the tree splits them in two, node by node, choosing for each split the
+// axis whose halves carry the fewest distinct materials. Each frame the walk hands the
+// objects of the leaves in view to the render list, with a level of detail by distance; the
+// level's segment and sphere queries descend it instead of testing every object.
+class CPLevelBranch : public IPObject
+{
+  public:
+    // A run of one-sided splits (objects spaced ever closer together) would otherwise recurse
+    // once per object; below this depth a node stays a leaf.
+    static constexpr int32_t kMaxDepth = 48;
+
+    CPLevelBranch();
+    ~CPLevelBranch() override;
+
+    int32_t GetByteSize() const override { return 160; }
+    std::string GetTypeName() const override { return "CPLevelBranch"; }
+
+    // The objects of the whole level, given to the root: the box, materials and static and
+    // dynamic lists. In the static mode (setting "static") the static objects' geometry goes
+    // to the static render list here, once for the whole tree.
+    void SetObjects(std::vector<CPRef> objects);
+    void Subdivide(int32_t depth);
+    // Hands the objects of the visible leaves to the renderer's render list.
+    void Render(const CPPerspectiveCamera& camera);
+    // Picks every object of the leaves the segment reaches; each hit shortens the query.
+    bool TraceSegment(CPRayQuery& query);
+    // Appends every object of the leaves the sphere reaches whose subtree box it meets.
+    void QuerySphere(const plat::Vector3& centre, float radius, std::vector<CPRef>& found);
+    void DeactivateDynamicObjects();
+
+    const CPAxisBox& GetBox() const { return box; }
+    CPLevelBranch* GetFirstChild() const { return firstChild.get(); }
+    CPLevelBranch* GetSecondChild() const { return secondChild.get(); }
+    const std::vector<CPRef>& GetObjects() const { return objects; }
+    const std::vector<CPRef>& GetStaticObjects() const { return staticObjects; }
+    const std::vector<CPRef>& GetDynamicObjects() const { return dynamicObjects; }
+    size_t GetMaterialCount() const { return materialKeys.size(); }
+
+  private:
+    void Fill(std::vector<CPRef> newObjects);
+    void AddMaterialKeys(CPGameObject& object);
+    void RenderLeaf(const plat::Vector3& eye);
+    static CPRef ChooseDetail(CPGameObject& object, const plat::Vector3& eye);
+
+    // Material identities with all the bits of their addresses.
+    std::unordered_set<uintptr_t> materialKeys;
+    CPAxisBox box;
+    std::unique_ptr<CPLevelBranch> firstChild;  // the high side of the split
+    std::unique_ptr<CPLevelBranch> secondChild; // the low side
+    std::vector<CPRef> objects;
+    std::vector<CPRef> dynamicObjects;
+    std::vector<CPRef> staticObjects;
+};

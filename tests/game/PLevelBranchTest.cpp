@@ -1,0 +1,352 @@
+#include "game/PLevelBranch.h"
+
+#include "Render/PIVBlock.h"
+#include "Render/PPerspectiveCamera.h"
+#include "core/PRayQuery.h"
+#include "tests/Render/SceneFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace
+{
+using Names = std::vector<std::string>;
+
+class LevelBranchTest : public SceneTest
+{
+  protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        first = Material(1);
+        second = Material(2);
+        LookDownAt({0, 0, 0}, 1.5f);
+        CurrentCamera = &camera;
+    }
+    void TearDown() override
+    {
+        CurrentCamera = nullptr;
+        SceneTest::TearDown();
+    }
+
+    void LookDownAt(plat::Vector3 target, float fieldOfView)
+    {
+        camera.eye = target + plat::Vector3{0, 0, 150};
+        camera.target = target;
+        camera.up = {0, 1, 0};
+        camera.fieldOfView = fieldOfView;
+        camera.nearPlane = 1.0f;
+        camera.farPlane = 1000.0f;
+        camera.viewDirty = camera.projectionDirty = true;
+        camera.Update();
+    }
+
+    CPGameObject* At(const std::string& name, plat::Vector3 position, CPMaterial* material)
+    {
+        return Mesh(name, material, Square(1.0f), kSquareIndices, position);
+    }
+
+    // An object drawn and picked as a box of half size `half` around its position.
+    CPGameObject* Solid(const std::string& name, plat::Vector3 position, float half)
+    {
+        CPGameObject* object = At(name, position, first);
+        const CPBoundingBox box(plat::Vector3{}, plat::Vector3{half, half, half});
+        object->CopyNodeTransform(box);
+        object->GetCollisionBoxes().push_back(box);
+        object->SetPosition(position);
+        object->UpdateTransforms();
+        return object;
+    }
+
+    // A further level of detail, owned by the object it belongs to.
+    void AddDetail(CPGameObject& owner, const std::string& name, int32_t distance)
+    {
+        auto* detail = new CPGameObject(name);
+        auto* part = new CPRenderObject(detail);
+        part->SetGeometry(Square(1.0f), kSquareIndices);
+        part->SetMaterial(first);
+        detail->SetDrawable(part, CPGameObject::kMeshNode);
+        detail->UpdateTransforms();
+        owner.AddLod(detail, distance);
+    }
+
+    std::unique_ptr<CPLevelBranch> Tree(const std::vector<CPGameObject*>& placed)
+    {
+        auto root = std::make_unique<CPLevelBranch>();
+        root->SetObjects(std::vector<CPRef>(placed.begin(), placed.end()));
+        root->Subdivide(0);
+        return root;
+    }
+
+    static void ForEachLeaf(const CPLevelBranch& node,
+                            const std::function<void(const CPLevelBranch&, int)>& visit,
+                            int depth = 0)
+    {
+        if (!node.GetFirstChild())
+            return visit(node, depth);
+        ForEachLeaf(*node.GetFirstChild(), visit, depth + 1);
+        ForEachLeaf(*node.GetSecondChild(), visit, depth + 1);
+    }
+
+    static std::vector<std::string> NamesOf(const std::vector<CPRef>& objects)
+    {
+        std::vector<std::string> names;
+        for (const CPRef& object : objects)
+            names.push_back(object.As<CPGameObject>()->GetName());
+        return names;
+    }
+
+    // Names of the objects the walk hands to the render list, sorted.
+    std::vector<std::string> Drawn(CPLevelBranch& root)
+    {
+        root.Render(camera);
+        std::vector<std::string> names;
+        for (const auto& batch : list->GetFrameBatches())
+            for (const CPRef& part : batch.batch.As<CPIVBlock>()->GetParts())
+                names.push_back(part.As<CPRenderObject>()->GetOwner()->GetName());
+        list->ClearFrame();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    CPPerspectiveCamera camera;
+    CPMaterial* first = nullptr;
+    CPMaterial* second = nullptr;
+};
+} // namespace
+
+TEST_F(LevelBranchTest, SplitsAtTheMiddleOfTheCentresHighSideFirst)
+{
+    auto root = Tree({At("low", {0, 0, 0}, first), At("high", {10, 0, 0}, first)});
+    ASSERT_NE(root->GetFirstChild(), nullptr);
+    EXPECT_EQ(NamesOf(root->GetFirstChild()->GetObjects()), Names{"high"});
+    EXPECT_EQ(NamesOf(root->GetSecondChild()->GetObjects()), Names{"low"});
+    EXPECT_EQ(root->GetFirstChild()->GetFirstChild(), nullptr);
+    EXPECT_NEAR(root->GetBox().min.x, -0.001f, 1e-4f);
+    EXPECT_NEAR(root->GetBox().max.x, 10.001f, 1e-4f);
+}
+
+TEST_F(LevelBranchTest, ObjectsThatCannotBeSplitShareOneLeaf)
+{
+    auto root = Tree({At("a", {3, 4, 5}, first), At("b", {3, 4, 5}, second)});
+    EXPECT_EQ(root->GetFirstChild(), nullptr);
+    EXPECT_EQ(NamesOf(root->GetObjects()), (Names{"a", "b"}));
+    EXPECT_EQ(NamesOf(root->GetStaticObjects()), (Names{"a", "b"}));
+    EXPECT_TRUE(root->GetDynamicObjects().empty());
+}
+
+TEST_F(LevelBranchTest, SplitAxisIsTheOneWithFewestMaterialsEarlierOnATie)
+{
+    struct Case
+    {
+        const char* what;
+        CPMaterial* at00;
+        CPMaterial* at10;
+        CPMaterial* at01;
+        CPMaterial* at11;
+        Names firstChild;
+    };
+    // Across x both halves hold both materials; across y each half holds one: y wins.
+    // With three objects both axes leave one material on one side and two on the other.
+    const Case cases[] = {
+        {"fewer across y", first, first, second, second, {"01", "11"}},
+        {"a tie keeps x", first, second, second, nullptr, {"10"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<CPGameObject*> placed = {At("00", {0, 0, 0}, c.at00),
+                                             At("10", {10, 0, 0}, c.at10),
+                                             At("01", {0, 10, 0}, c.at01)};
+        if (c.at11)
+            placed.push_back(At("11", {10, 10, 0}, c.at11));
+        auto root = Tree(placed);
+        ASSERT_NE(root->GetFirstChild(), nullptr);
+        EXPECT_EQ(NamesOf(root->GetFirstChild()->GetObjects()), c.firstChild);
+    }
+}
+
+TEST_F(LevelBranchTest, EveryObjectLiesInExactlyOneLeafWithinItsBox)
+{
+    std::vector<CPGameObject*> placed;
+    for (int i = 0; i < 150; ++i)
+        placed.push_back(At("o" + std::to_string(i),
+                            {float(i * 37 % 101) - 50, float(i * 53 % 89) - 40, float(i % 7)},
+                            i % 3 ? first : second));
+    auto root = Tree(placed);
+    std::map<std::string, int> seen;
+    ForEachLeaf(*root,
+                [&](const CPLevelBranch& leaf, int)
+                {
+                    for (const CPRef& object : leaf.GetObjects())
+                    {
+                        ++seen[object.As<CPGameObject>()->GetName()];
+                        const plat::Vector3& c = object.As<CPGameObject>()->GetWorldBounds().centre;
+                        EXPECT_TRUE(c.x >= leaf.GetBox().min.x && c.x <= leaf.GetBox().max.x);
+                    }
+                });
+    EXPECT_EQ(seen.size(), placed.size());
+    for (const auto& [name, count] : seen)
+        EXPECT_EQ(count, 1) << name;
+}
+
+TEST_F(LevelBranchTest, RecursionStopsAtTheDepthLimit)
+{
+    // Each split takes only the farthest object off: without a limit one level per object.
+    std::vector<CPGameObject*> placed;
+    for (int i = 0; i < 120; ++i)
+        placed.push_back(At("o" + std::to_string(i), {std::ldexp(1.0f, i - 60), 0, 0}, first));
+    auto root = Tree(placed);
+    int deepest = 0;
+    size_t total = 0;
+    ForEachLeaf(*root,
+                [&](const CPLevelBranch& leaf, int depth)
+                {
+                    deepest = std::max(deepest, depth);
+                    total += leaf.GetObjects().size();
+                });
+    EXPECT_EQ(deepest, CPLevelBranch::kMaxDepth);
+    EXPECT_EQ(total, placed.size());
+}
+
+TEST_F(LevelBranchTest, StaticGeometryIsCopiedOnceForTheWholeTree)
+{
+    cfg::staticLevel = 1;
+    MakeStaticList();
+    std::vector<CPGameObject*> placed;
+    for (int i = 0; i < 8; ++i)
+    {
+        placed.push_back(At("s" + std::to_string(i), {float(i * 10), float(i % 2), 0}, first));
+        PartOf(placed.back())->MakeStatic("s" + std::to_string(i) + ".rdf");
+    }
+    ASSERT_TRUE(staticList->LockBuffer());
+    auto root = Tree(placed);
+    ASSERT_TRUE(staticList->UnlockBuffer());
+    ASSERT_NE(root->GetFirstChild(), nullptr);
+    EXPECT_EQ(staticRing->GetPlacements().size(), placed.size());
+    EXPECT_EQ(staticRing->GetVerticesWritten(), 4 * static_cast<int32_t>(placed.size()));
+}
+
+TEST_F(LevelBranchTest, ViewCullsWholeNodes)
+{
+    std::vector<CPGameObject*> placed;
+    for (int x = -400; x <= 400; x += 100)
+        placed.push_back(At(std::to_string(x), {float(x), 0, 0}, first));
+    auto root = Tree(placed);
+    cfg::distance = 1000;
+    // A narrow view over x = 300 sees only that object's leaf.
+    LookDownAt({300, 0, 0}, 0.2f);
+    EXPECT_EQ(Drawn(*root), Names{"300"});
+    EXPECT_EQ(render->submittedObjects, 1);
+
+    // The tree is not rebuilt: an object moved into view stays in its leaf out of view.
+    placed[0]->SetPosition({300, 5, 0});
+    placed[0]->UpdateTransforms();
+    EXPECT_EQ(Drawn(*root), Names{"300"});
+}
+
+TEST_F(LevelBranchTest, LevelOfDetailFollowsTheDistanceFromTheMainView)
+{
+    CPGameObject* house = At("house", {0, 0, 0}, first);
+    house->AddLod(house, 0);
+    AddDetail(*house, "house50", 50);
+    AddDetail(*house, "house100", 100);
+    CPGameObject* rock = At("rock", {0, 1, 0}, first);
+    auto root = Tree({house, rock});
+
+    struct Case
+    {
+        int32_t setting;
+        float distance;
+        Names drawn;
+    };
+    const Case cases[] = {
+        {200, 30, {"house", "rock"}},
+        {200, 70, {"house50", "rock"}},
+        {200, 150, {"house100", "rock"}},
+        {200, 250, {"rock"}},
+        // A large setting squares past 32 bits.
+        {100000, 60000, {"house100", "rock"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.distance);
+        cfg::distance = c.setting;
+        // The walk's own view sees everything; distance is measured from the main view.
+        CPPerspectiveCamera main;
+        main.eye = {c.distance, 0, 0};
+        CurrentCamera = &main;
+        EXPECT_EQ(Drawn(*root), c.drawn);
+    }
+}
+
+TEST_F(LevelBranchTest, SegmentAndSphereQueriesReachTheHandPlacedBoxes)
+{
+    std::vector<CPGameObject*> placed;
+    for (int i = 0; i < 6; ++i)
+        placed.push_back(Solid("box" + std::to_string(i), {float(i * 20), 0, 0}, 2));
+    placed.push_back(Solid("aside", {40, 30, 0}, 2));
+    auto root = Tree(placed);
+
+    struct SegmentCase
+    {
+        plat::Vector3 start, direction;
+        float length;
+        const char* hit;
+        float distance;
+    };
+    const SegmentCase segments[] = {
+        {{-10, 0, 0}, {1, 0, 0}, 200, "box0", 8},     {{100, 0, 0.5f}, {-1, 0, 0}, 200, "box4", 18},
+        {{40, 50, 0}, {0, -1, 0}, 100, "aside", 18},  {{40, 50, 0}, {0, -1, 0}, 10, nullptr, 10},
+        {{10, -10, 0}, {0, 1, 0}, 100, nullptr, 100},
+    };
+    for (const SegmentCase& c : segments)
+    {
+        CPRayQuery query;
+        query.start = c.start;
+        query.direction = c.direction;
+        query.distance = c.length;
+        EXPECT_EQ(root->TraceSegment(query), c.hit != nullptr);
+        if (c.hit)
+        {
+            EXPECT_EQ(query.hitObject.As<CPGameObject>()->GetName(), c.hit);
+        }
+        EXPECT_NEAR(query.distance, c.distance, 1e-3f);
+    }
+
+    struct SphereCase
+    {
+        plat::Vector3 centre;
+        float radius;
+        Names found;
+    };
+    const SphereCase spheres[] = {
+        {{40, 15, 0}, 13.5f, {"aside", "box2"}},
+        {{50, 0, 0}, 9, {"box2", "box3"}},
+        {{50, 0, 0}, 7.9f, {}},
+        {{0, 0, 0}, 1000, {"aside", "box0", "box1", "box2", "box3", "box4", "box5"}},
+    };
+    for (const SphereCase& c : spheres)
+    {
+        std::vector<CPRef> found;
+        root->QuerySphere(c.centre, c.radius, found);
+        Names names = NamesOf(found);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.found);
+    }
+}
+
+TEST_F(LevelBranchTest, DeactivatesOnlyItsDynamicObjects)
+{
+    CPGameObject* still = At("still", {0, 0, 0}, first);
+    CPGameObject* moving = At("moving", {10, 0, 0}, first);
+    moving->SetStaticTree(false);
+    still->Activate(5000);
+    moving->Activate(5000);
+    auto root = Tree({still, moving});
+    EXPECT_EQ(NamesOf(root->GetDynamicObjects()), Names{"moving"});
+    root->DeactivateDynamicObjects();
+    EXPECT_TRUE(still->IsActive());
+    EXPECT_FALSE(moving->IsActive());
+}
