@@ -37,6 +37,8 @@ CPHostEngine::CPHostEngine()
     SetVideoPlayer1(&video1);
     SetPhysicWorld(&physics);
     tasks.AddTask(&physics);
+    SetAIManager(&drivers);
+    tasks.AddTask(&drivers);
     sound.SetSoundVolume(cfg::soundVolume);
     sound.SetMusicVolume(cfg::musicVolume);
     FrameStep = 0.0f;
@@ -55,6 +57,7 @@ CPHostEngine::~CPHostEngine()
     // The level's cars let go of their sounds while the sound manager still exists.
     physics.Destroy();
     SetPhysicWorld(nullptr);
+    SetAIManager(nullptr);
     SetMusicPlayer(nullptr);
     SetSoundManager(nullptr);
     SetShotSoundLoader(nullptr);

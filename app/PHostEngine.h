@@ -17,6 +17,7 @@
 #include "core/PConfig.h"
 #include "core/PObjectPool.h"
 #include "core/PTaskManager.h"
+#include "game/PAIManager.h"
 #include "game/PGameData.h"
 #include "game/PPhysicWorld.h"
 #include "platform/audio/SoundDevice.h"
@@ -60,4 +61,5 @@ class CPHostEngine
     CPAVIPlayer video{&soundDevice};
     CPAVIPlayer1 video1{&soundDevice};
     CPPhysicWorld physics; // stepped as a process; a level gives it its simulator
+    CPAIManager drivers;   // ahead of the physics: the computer cars' throttle and steering
 };

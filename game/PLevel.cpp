@@ -1,11 +1,22 @@
 #include "game/PLevel.h"
 
+#include "Render/PParticleManager.h"
 #include "Render/PQuadNode.h"
 #include "Render/PRender.h"
+#include "Sound/PSoundLoader.h"
+#include "Sound/PSoundManager.h"
+#include "core/PBoundingBox.h"
 #include "core/PDrawable.h"
 #include "core/PGameObject.h"
+#include "core/PRayQuery.h"
 #include "core/PSettings.h"
+#include "game/PAIManager.h"
 #include "game/PEngineVolume.h"
+#include "game/PGameData.h"
+#include "game/PLevelBranch.h"
+#include "game/PPhysicData.h"
+#include "game/PPhysicWorld.h"
+#include "game/PSpline.h"
 #include "platform/clock/Clock.h"
 #include "platform/gfx/math/Quaternion.h"
 
@@ -114,4 +125,290 @@ void ApplyMatrixToMeshes(CPRef object, const plat::Matrix& matrix)
     }
     for (const CPRef& child : node->GetChildren())
         ApplyMatrixToMeshes(child, matrix);
+}
+
+namespace
+{
+constexpr float kHeadingTurn = 6.2831855f;
+// Half the side of the square around the player car in which the lists are worth testing.
+constexpr float kPlayerReach = 10.0f;
+constexpr float kCellsPerUnit = 0.1f;
+
+CPGameObject* AsSceneObject(const CPRef& ref)
+{
+    return dynamic_cast<CPGameObject*>(ref.Get());
+}
+
+// Brought into [0, period] as by repeated adding and subtracting, in one step whatever the
+// size of the angle; what is not a number stays so.
+float WrapAngle(float angle, float period)
+{
+    if (angle >= 0.0f && angle <= period)
+        return angle;
+    const float wrapped = std::fmod(angle, period);
+    return wrapped < 0.0f ? wrapped + period : wrapped;
+}
+
+// The grid column or row of a coordinate, in 0 .. cells - 1; what is not a number lands in 0.
+int32_t GridIndex(float offset, int32_t cells)
+{
+    const float index = std::trunc(offset * kCellsPerUnit);
+    if (!(index > 0.0f))
+        return 0;
+    return index >= static_cast<float>(cells) ? cells - 1 : static_cast<int32_t>(index);
+}
+
+// Whether the player car is near enough to the segment for the level's lists to be tested:
+// within 10 of it across the segment and along each axis beside its extent.
+bool NearSegment(const plat::Vector3& car, const CPRayQuery& query)
+{
+    const float half = query.distance * 0.5f;
+    const plat::Vector3& d = query.direction;
+    const plat::Vector3 middle = query.start + d * half;
+    const plat::Vector3 v = car - middle;
+    return std::fabs(v.x) <= std::fabs(d.x) * half + kPlayerReach &&
+           std::fabs(v.y) <= std::fabs(d.y) * half + kPlayerReach &&
+           std::fabs(d.y * v.x - d.x * v.y) <= (std::fabs(d.x) + std::fabs(d.y)) * kPlayerReach;
+}
+
+bool PickAll(const std::vector<CPGameObject*>& objects, CPRayQuery& query)
+{
+    bool hit = false;
+    for (CPGameObject* object : objects)
+        if (object && object->Pick(query))
+            hit = true;
+    return hit;
+}
+
+void AppendMeeting(const std::vector<CPGameObject*>& objects, const plat::Vector3& centre,
+                   float radius, std::vector<CPRef>& found)
+{
+    for (CPGameObject* object : objects)
+        if (object && object->GetCollisionBounds().IntersectsSphere(centre, radius))
+            found.emplace_back(object);
+}
+} // namespace
+
+bool CPLevel::TracePlayerRay(CPRayQuery& query)
+{
+    bool hit = false;
+    if (cfg::quadlevels == 0 && branchTree)
+        hit = branchTree->TraceSegment(query);
+    const CPGameObject* player = AsSceneObject(playerCar);
+    if (player && NearSegment(player->GetPosition(), query))
+    {
+        hit = PickAll(placedObjects, query) || hit;
+        hit = PickAll(queryObjects, query) || hit;
+    }
+    query.hitPoint = query.start + query.direction * query.distance;
+    return hit;
+}
+
+bool CPLevel::TraceRay(CPRayQuery& query)
+{
+    bool hit = false;
+    if (cfg::quadlevels == 0 && branchTree)
+        hit = branchTree->TraceSegment(query);
+    CPGameObject* player = AsSceneObject(playerCar);
+    if (player && NearSegment(player->GetPosition(), query))
+    {
+        hit = player->Pick(query) || hit;
+        hit = PickAll(placedObjects, query) || hit;
+        hit = PickAll(queryObjects, query) || hit;
+    }
+    query.hitPoint = query.start + query.direction * query.distance;
+    return hit;
+}
+
+bool CPLevel::TraceCars(CPRayQuery& query)
+{
+    for (const CPRef& car : cars)
+        if (CPGameObject* object = AsSceneObject(car); object && object->Pick(query))
+            return true;
+    return activeCar && activeCar->Pick(query);
+}
+
+void CPLevel::QueryGridSphere(const plat::Vector3& centre, float radius, std::vector<CPRef>& found)
+{
+    if (cfg::quadlevels == 0 && branchTree)
+        branchTree->QuerySphere(centre, radius, found);
+    CPGameObject* player = AsSceneObject(playerCar);
+    if (!player)
+        return AppendMeeting(queryObjects, centre, radius, found);
+
+    if (player->GetCollisionBounds().IntersectsSphere(centre, radius))
+        found.emplace_back(player);
+    const plat::Vector3& p = player->GetPosition();
+    if (std::fabs(p.x - centre.x) < radius + kPlayerReach &&
+        std::fabs(p.y - centre.y) < radius + kPlayerReach)
+        AppendMeeting(placedObjects, centre, radius, found);
+
+    // The cells around the player car, not around the sphere.
+    if (!gridCells.empty())
+    {
+        const int32_t fromX = GridIndex(levelWidth * 0.5f + p.x - kPlayerReach, gridWidth);
+        const int32_t toX = GridIndex(levelWidth * 0.5f + p.x + kPlayerReach, gridWidth);
+        const int32_t fromY = GridIndex(levelHeight * 0.5f + p.y - kPlayerReach, gridHeight);
+        const int32_t toY = GridIndex(levelHeight * 0.5f + p.y + kPlayerReach, gridHeight);
+        for (int32_t ix = fromX; ix <= toX; ++ix)
+            for (int32_t iy = fromY; iy <= toY; ++iy)
+                AppendMeeting(gridCells[static_cast<size_t>(ix * gridHeight + iy)], centre, radius,
+                              found);
+    }
+    AppendMeeting(queryObjects, centre, radius, found);
+}
+
+void CPLevel::CreateGrid()
+{
+    auto cells = [](float extent)
+    {
+        const float count = std::trunc(extent * kCellsPerUnit);
+        // A level of no (or no sensible) extent still has a cell to file its objects in.
+        if (!(count >= 1.0f))
+            return 1;
+        return count >= static_cast<float>(kMaxGridCells) ? kMaxGridCells
+                                                          : static_cast<int32_t>(count);
+    };
+    gridWidth = cells(levelWidth);
+    gridHeight = cells(levelHeight);
+    const size_t total = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
+    gridCells.assign(total, {});
+    gridCounts.assign(total, 0);
+}
+
+void CPLevel::AddToGrid(CPGameObject* object)
+{
+    if (!object || gridCells.empty())
+        return;
+    const plat::Vector3& p = object->GetPosition();
+    const int32_t ix = GridIndex(levelWidth * 0.5f + p.x, gridWidth);
+    const int32_t iy = GridIndex(levelHeight * 0.5f + p.y, gridHeight);
+    gridCells[static_cast<size_t>(ix * gridHeight + iy)].push_back(object);
+}
+
+void CPLevel::CollectCollisionBoxes(std::vector<CPBoundingBox>& boxes) const
+{
+    if (cfg::quadlevels != 0 || !branchTree)
+        return;
+    for (const auto* list : {&branchTree->GetStaticObjects(), &branchTree->GetDynamicObjects()})
+        for (const CPRef& ref : *list)
+            if (const CPGameObject* object = AsSceneObject(ref); object && object->IsCollidable())
+                boxes.insert(boxes.end(), object->GetCollisionBoxes().begin(),
+                             object->GetCollisionBoxes().end());
+}
+
+bool CPLevel::IsPlayerMovingBackwards() const
+{
+    const float track = WrapAngle(trackHeading + (reversed ? 3.1415927f : 0.0f), kHeadingTurn);
+    const float difference = WrapAngle(activeCarHeading - track, 6.283f);
+    return difference > 1.57f && difference < 4.713f;
+}
+
+CPRef CPLevel::GetCenterPath() const
+{
+    return CPRef(centerPath.get());
+}
+
+CPRef CPLevel::GetLeftPath() const
+{
+    return CPRef(leftPath.get());
+}
+
+CPRef CPLevel::GetRightPath() const
+{
+    return CPRef(rightPath.get());
+}
+
+void CPLevel::ResumeExtraCars()
+{
+    if (CPAIManager* drivers = GetAIManager())
+        drivers->enabled = drivers->raceMode != 0;
+    raceRunning = true;
+    for (size_t i = CPAIManager::kOpponentCount; i < cars.size(); ++i)
+    {
+        CPGameObject* car = AsSceneObject(cars[i]);
+        if (!car)
+            continue;
+        car->SetCollidable(true);
+        car->SetVisible(true);
+        plat::Vector3 p = car->GetPosition();
+        p.z = 3.0f;
+        auto* data = dynamic_cast<CPPhysicData*>(car->GetPhysicData().Get());
+        if (data && data->rigidBody)
+        {
+            data->rigidBody->SetForce({}, car->GetPosition());
+            data->rigidBody->SetTorque({});
+            data->rigidBody->SetAngularMomentum({});
+            data->rigidBody->SetVelocity({});
+        }
+        const auto& entries = car->GetLods();
+        for (size_t e = 1; e < entries.size(); ++e)
+            if (auto* entry = AsSceneObject(entries[e].object); entry && entry != car)
+                entry->SetPosition(p);
+        // Moves the physics body with the car.
+        car->SetPosition(p);
+        car->UpdateTransforms();
+        if (data && data->rigidBody)
+            data->rigidBody->SetFlag(1);
+    }
+}
+
+void CPLevel::Stop()
+{
+    SuspendExtraCars();
+    if (CPGameObject* scene = AsSceneObject(levelScene))
+        scene->Deactivate();
+
+    centerPath.reset();
+    leftPath.reset();
+    rightPath.reset();
+    activeCarLine = nullptr;
+    trackPoints.clear();
+    raceStarted = false;
+
+    for (CPGameObject* object : placedObjects)
+        if (object)
+            object->Deactivate();
+    placedObjects.clear();
+    for (const CPRef& car : cars)
+        if (CPGameObject* object = AsSceneObject(car))
+            object->Deactivate();
+    cars.clear();
+    if (CPGameObject* player = AsSceneObject(playerCar))
+        player->Deactivate();
+
+    if (CPAIManager* drivers = GetAIManager())
+    {
+        drivers->ResetAll();
+        drivers->Stop();
+    }
+    if (CPPhysicWorld* world = GetPhysicWorld())
+        world->Stop();
+
+    if (branchTree)
+        branchTree->DeactivateDynamicObjects();
+    branchTree.reset();
+
+    ghostCar = CPRef();
+    if (raceUpdater)
+        raceUpdater->Stop();
+    raceUpdater.reset();
+
+    stopped = true;
+    gridCells.clear();
+    gridCounts.clear();
+    gridWidth = gridHeight = 0;
+
+    // The active car is the player car or one of the cars let go above.
+    playerCar = CPRef();
+    activeCar = nullptr;
+
+    if (CPParticleManager* particles = GetParticleManager())
+        particles->ResetAll();
+    if (CPGameData* data = GetGameData())
+        data->levelStarted = false;
+    const CPSoundManager* sounds = GetSoundManager();
+    StopAllSounds(sounds ? sounds->GetLoader() : nullptr);
+    if (CPRender* render = GetRenderer())
+        render->ReleaseStaticGeometry();
 }

@@ -14,9 +14,13 @@
 #include <unordered_map>
 #include <vector>
 
+class CPBoundingBox;
 class CPGameObject;
-class CPLine;
+class CPLevelBranch;
+struct CPLine;
 class CPQuadNode;
+class CPSpline;
+struct CPRayQuery;
 
 // A timed checkpoint of the level file: passing it puts its seconds on the countdown.
 struct CPCheckpoint
@@ -40,6 +44,7 @@ class CPLevel
 {
   public:
     static constexpr int32_t kCarSlots = 20;
+    static constexpr int32_t kMaxGridCells = 1000;
 
     CPLevel();
     virtual ~CPLevel();
@@ -58,6 +63,35 @@ class CPLevel
     void AddLightToRenderer() const;
     // Seconds of wall-clock time since the previous call (or the construction).
     float TakeWallClockStep();
+
+    // Segment queries. The query's distance is the segment's length and shortens with each
+    // hit; the player-ray and ray traces write the end point into its hit point. The lists of
+    // placed and further objects are tested only when the player car is near the segment;
+    // the player car itself is picked by TraceRay, never by TracePlayerRay.
+    bool TracePlayerRay(CPRayQuery& query);
+    bool TraceRay(CPRayQuery& query);
+    // The computer cars in order, the first that is hit ends the test; then the active car.
+    bool TraceCars(CPRayQuery& query);
+    // Appends every object whose subtree box the sphere meets: of the tree, the player car,
+    // and, around the player car, the placed objects and the grid cells; then the further
+    // objects. An object may come more than once.
+    void QueryGridSphere(const plat::Vector3& centre, float radius, std::vector<CPRef>& found);
+    // Makes the empty grid of 10-unit cells over the level's width and depth (at least one
+    // cell, at most kMaxGridCells, a side).
+    void CreateGrid();
+    // Files the object in the cell under it; outside the grid, in the nearest border cell.
+    void AddToGrid(CPGameObject* object);
+    // Copies of the collision boxes of the tree's pickable objects, static ones first.
+    void CollectCollisionBoxes(std::vector<CPBoundingBox>& boxes) const;
+    void SuspendExtraCars() { raceRunning = false; }
+    void ResumeExtraCars();
+    // Ends the race and lets go of everything the level holds; every query stays safe.
+    void Stop();
+    bool IsPlayerMovingBackwards() const;
+
+    CPRef GetCenterPath() const;
+    CPRef GetLeftPath() const;
+    CPRef GetRightPath() const;
 
     // Time-attack ghost.
     CPRef ghostCar;
@@ -80,7 +114,7 @@ class CPLevel
     int32_t opponentCount = 0;
     bool rollingDemo = true;
     bool levelFailedSent = false;
-    bool raceRunning = true;
+    bool raceRunning = true; // the extra computer cars (from the sixth on) take part
     bool raceStarted = false;
     bool raceOver = false;
     bool raceFinished = false;
@@ -109,10 +143,10 @@ class CPLevel
     float activeCarSteering = 0.0f;
     plat::Vector3 activeCarWheelPoint;
 
-    // Track paths and lap counting.
-    CPRef centerPath;
-    CPRef leftPath;
-    CPRef rightPath;
+    // Track paths and lap counting. The level owns its paths.
+    std::unique_ptr<CPSpline> centerPath;
+    std::unique_ptr<CPSpline> leftPath;
+    std::unique_ptr<CPSpline> rightPath;
     CPLine* activeCarLine = nullptr;
     std::vector<CPLine*> trackPoints;
     std::vector<int32_t> carTrackIndex = std::vector<int32_t>(kCarSlots, 0);
@@ -140,7 +174,7 @@ class CPLevel
     CPRef levelScene;
     CPRef roadPhysics;
     CPRef terrain;
-    CPRef branchTree;
+    std::unique_ptr<CPLevelBranch> branchTree;
     std::unique_ptr<CPQuadNode> quadTree; // used instead of branchTree when "quadlevels" is set
     std::vector<CPGameObject*> placedObjects;
     std::vector<CPGameObject*> queryObjects;

@@ -93,6 +93,10 @@ TEST(HostEngine, StepsThePhysicsWorldAsAProcess)
     const std::vector<IPProcess*> processes = engine->tasks.GetProcesses();
     ASSERT_NE(std::find(processes.begin(), processes.end(), &engine->physics), processes.end());
     EXPECT_EQ(engine->physics.GetPriority(), 400);
+    // The computer drivers decide ahead of the physics.
+    ASSERT_EQ(GetAIManager(), &engine->drivers);
+    EXPECT_LT(std::find(processes.begin(), processes.end(), &engine->drivers),
+              std::find(processes.begin(), processes.end(), &engine->physics));
 
     std::vector<CPVertex> vertices(4);
     vertices[0].position = {-50, -50, 0};
