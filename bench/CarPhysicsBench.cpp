@@ -1,7 +1,10 @@
 // Eight cars with their controllers, line-sensor wheels and collision handling on a ground of
 // 20,000 triangles in the level's physics world, against the same bodies (same geometry, the
 // same four line sensors each, the same ground triangles) as bare kit bodies without
-// controllers or game glue, 600 steps of 1/60 s each. Prints the time a step and the ratio.
+// controllers or game glue, 600 steps of 1/60 s each. Bare bodies rest on their boxes, which
+// costs the kit box-triangle contacts the cars riding on their wheels never have; the second
+// baseline holds them at the cars' starting height without gravity, so only bodies, sensors
+// and ground queries are left. Prints the time a step and both ratios.
 
 #include "Render/PRender.h"
 #include "core/PGameObject.h"
@@ -153,13 +156,13 @@ struct BareScene
     std::unique_ptr<kit::Simulator> sim;
     std::vector<int32_t> candidates;
 
-    BareScene()
+    explicit BareScene(float gravity = -9.8f)
     {
         const Ground& ground = TheGround();
         grid.BuildGroundGrid(ground.vertices.data(), int32_t(ground.vertices.size()),
                              ground.indices.data(), int32_t(ground.indices.size()),
                              plat::Matrix::Identity());
-        sim = kit::Simulator::Create({}, {0, 0, -9.8f});
+        sim = kit::Simulator::Create({}, {0, 0, gravity});
         sim->SetMaterial(0, 0.2f, 0.0f);
         sim->SetMaterial(1, 0.2f, 0.0f);
         sim->GetCollisionTable().Set(0, kit::kGroundCollisionId, kit::kResponseImpulse);
@@ -208,8 +211,15 @@ struct BareScene
     void Step() { sim->Advance(kStep); }
 };
 
+// Bare bodies that never touch the ground: their sensors still reach it.
+struct FloatingScene : BareScene
+{
+    FloatingScene() : BareScene(0.0f) {}
+};
+
 double gameSeconds = 0.0;
 double bareSeconds = 0.0;
+double floatingSeconds = 0.0;
 
 template <class Scene> void RunScene(benchmark::State& state, double& seconds)
 {
@@ -245,6 +255,12 @@ void BM_BareKitBodies(benchmark::State& state)
 }
 BENCHMARK(BM_BareKitBodies)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+void BM_FloatingKitBodies(benchmark::State& state)
+{
+    RunScene<FloatingScene>(state, floatingSeconds);
+}
+BENCHMARK(BM_FloatingKitBodies)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -252,10 +268,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gameSeconds > 0.0 && bareSeconds > 0.0)
+    if (gameSeconds > 0.0 && bareSeconds > 0.0 && floatingSeconds > 0.0)
         std::printf("fastest 600 steps: cars %.1f ms (%.3f ms a step, target at most 0.5), "
-                    "bare kit %.1f ms, cars / bare %.3f (target at most 1.5)\n",
+                    "bare kit %.1f ms, cars / bare %.3f (target at most 1.5), floating kit "
+                    "%.1f ms, cars / floating %.3f\n",
                     gameSeconds * 1e3, gameSeconds * 1e3 / kSteps, bareSeconds * 1e3,
-                    gameSeconds / bareSeconds);
+                    gameSeconds / bareSeconds, floatingSeconds * 1e3,
+                    gameSeconds / floatingSeconds);
     return 0;
 }
