@@ -130,7 +130,7 @@ void CPCar::AddWheelSensors()
     for (int32_t i = 0; i < wheelCount; ++i)
     {
         const size_t w = static_cast<size_t>(i);
-        auto* part = wheelParts[w].As<CPGameObject>();
+        CPGameObject* part = wheelParts[w];
         // A wheel without its part has no place for its sensor: it stays off the ground.
         if (part == nullptr || data == nullptr || data->rigidBody == nullptr)
             continue;

@@ -74,7 +74,7 @@ class CPCar : public CPVehicle, public plat::physics::ControllerCallback
     WheelVectors restPosition{};
     WheelFloats suspensionOffset{};
     std::array<uint8_t, kMaxWheels> contact{};
-    std::array<CPRef, kMaxWheels> wheelParts;
+    std::array<CPGameObject*, kMaxWheels> wheelParts{}; // children of the owner
     uint8_t debug = 0;
     float slideAmount = 0.0f;
     int32_t lastFrameSerial = 0;

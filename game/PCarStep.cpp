@@ -247,7 +247,7 @@ void CPCar::ThrowDust(int32_t i, const Vector3&)
 void CPCar::PlaceWheelPart(int32_t i)
 {
     const size_t w = static_cast<size_t>(i);
-    auto* part = wheelParts[w].As<CPGameObject>();
+    CPGameObject* part = wheelParts[w];
     if (part == nullptr)
         return;
     part->SetRotation(WheelRotation(spin[w], IsFrontWheel(i) ? -steering : 0.0f));

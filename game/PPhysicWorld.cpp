@@ -269,10 +269,16 @@ void CPPhysicWorld::SetCarInput(const CPRef& object, float throttle, float steer
             car->SetInput(throttle, steering);
 }
 
-void CPPhysicWorld::DeleteCar(const CPGameObject* object)
+void CPPhysicWorld::DeleteCar(CPGameObject* object)
 {
-    std::erase_if(cars, [object](const std::unique_ptr<CPCar>& car)
-                  { return car->GetOwner() == object; });
+    const auto found = std::find_if(
+        cars.begin(), cars.end(), [object](const auto& car) { return car->GetOwner() == object; });
+    if (found == cars.end())
+        return;
+    // No counted pointer may outlive the car.
+    if (object->GetCarPointer() == found->get())
+        object->SetCar(CPRef());
+    cars.erase(found);
 }
 
 void CPPhysicWorld::ReleaseBody(const CPRef& dataRef)

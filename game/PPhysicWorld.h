@@ -59,8 +59,9 @@ class CPPhysicWorld : public IPProcess
                     const plat::Quaternion& rotation, uint8_t active, int32_t material);
     void CreateCar(const CPRef& object, uint8_t sound);
     void SetCarInput(const CPRef& object, float throttle, float steering);
-    // The world frees an object's car with the object (called by the object's destructor).
-    void DeleteCar(const CPGameObject* object);
+    // The world frees an object's car with the object (called by the object's destructor);
+    // the object lets go of it first.
+    void DeleteCar(CPGameObject* object);
     void ReleaseBody(const CPRef& data);
 
     // The active set: objects whose bodies should be simulated.

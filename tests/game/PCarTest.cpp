@@ -206,7 +206,7 @@ TEST_F(PCarTest, SuspensionSettlesAtRest)
     EXPECT_NEAR(body->GetPos().x, 0.0f, 0.05f);
     EXPECT_NEAR(body->GetPos().y, 0.0f, 0.05f);
     // The wheel parts are drawn at the suspension offset.
-    auto* wheel = car->wheelParts[0].As<CPGameObject>();
+    CPGameObject* wheel = car->wheelParts[0];
     EXPECT_FLOAT_EQ(wheel->GetPosition().z, car->suspensionOffset[0]);
     EXPECT_FLOAT_EQ(wheel->GetPosition().x, -0.8f);
 }

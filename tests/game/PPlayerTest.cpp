@@ -165,6 +165,7 @@ class PPlayerRenderTest : public CarTest
     void TearDown() override
     {
         CurrentCamera = nullptr;
+        list.ClearFrame(); // the batches let go of the parts before they go
         CarTest::TearDown();
     }
 
