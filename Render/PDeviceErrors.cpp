@@ -6,33 +6,20 @@
 namespace
 {
 
-void RegisterDeviceTexts()
-{
-    struct Text
-    {
-        int32_t code;
-        const char* name;
-        const char* description;
-    };
-    static const Text texts[] = {
-        {plat::kGfxInvalidCall, "GFX_INVALID_CALL",
-         "The device refused a call with invalid arguments or in the wrong state."},
-        {plat::kGfxDeviceLost, "GFX_DEVICE_LOST",
-         "The device is lost and cannot be used until it is reset."},
-        {plat::kGfxDeviceNotReset, "GFX_DEVICE_NOT_RESET",
-         "The device is lost and can now be reset."},
-        {plat::kGfxInvalidData, "GFX_INVALID_DATA",
-         "The file data is unknown, truncated or corrupt."},
-    };
-    for (const Text& text : texts)
-        RegisterErrorText(text.code, text.name, text.description);
-}
+constexpr CPErrorTextEntry kDeviceTexts[] = {
+    {plat::kGfxInvalidCall, "GFX_INVALID_CALL",
+     "The device refused a call with invalid arguments or in the wrong state."},
+    {plat::kGfxDeviceLost, "GFX_DEVICE_LOST",
+     "The device is lost and cannot be used until it is reset."},
+    {plat::kGfxDeviceNotReset, "GFX_DEVICE_NOT_RESET", "The device is lost and can now be reset."},
+    {plat::kGfxInvalidData, "GFX_INVALID_DATA", "The file data is unknown, truncated or corrupt."},
+};
 
 } // namespace
 
 void ReportGfxError(const std::string& sourceFile, int32_t line, int32_t code)
 {
-    static const bool registered = (RegisterDeviceTexts(), true);
+    static const bool registered = (RegisterErrorTexts(kDeviceTexts), true);
     (void)registered;
     ReportDeviceError(sourceFile, line, code);
 }

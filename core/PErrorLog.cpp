@@ -65,6 +65,12 @@ void RegisterErrorText(int32_t code, const std::string& name, const std::string&
     ErrorTexts()[code] = CPErrorText{name, description};
 }
 
+void RegisterErrorTexts(std::span<const CPErrorTextEntry> table)
+{
+    for (const CPErrorTextEntry& entry : table)
+        RegisterErrorText(entry.code, entry.name, entry.description);
+}
+
 CPErrorText GetErrorText(int32_t code)
 {
     const auto& texts = ErrorTexts();

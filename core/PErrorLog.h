@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 
 // Name and one-sentence description of a result code, for device-error reports.
@@ -52,4 +53,15 @@ void ReportDeviceError(const std::string& sourceFile, int32_t line, int32_t code
 // Registering a code again replaces its text. An unknown code gets a fixed text
 // built from its value.
 void RegisterErrorText(int32_t code, const std::string& name, const std::string& description);
+
+// One line of a layer's table of result-code texts.
+struct CPErrorTextEntry
+{
+    int32_t code;
+    const char* name;
+    const char* description;
+};
+
+// Registers every line of a layer's table.
+void RegisterErrorTexts(std::span<const CPErrorTextEntry> table);
 CPErrorText GetErrorText(int32_t code);

@@ -14,16 +14,6 @@ constexpr uint32_t kRunLength4 = 2;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 
-uint32_t U16(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8;
-}
-
-uint32_t U32(const uint8_t* p)
-{
-    return U16(p) | U16(p + 2) << 16;
-}
-
 struct BmpHeader
 {
     uint32_t width = 0;
@@ -57,7 +47,7 @@ bool ReadMasks(const uint8_t* d, size_t size, uint32_t headerSize, BmpHeader& h)
     if (size < at + 4 * count)
         return false;
     for (uint32_t i = 0; i < count; ++i)
-        h.masks[i] = U32(d + at + 4 * i);
+        h.masks[i] = LoadU32(d + at + 4 * i);
     return true;
 }
 
@@ -65,8 +55,8 @@ bool ParseHeader(const uint8_t* d, size_t size, BmpHeader& h)
 {
     if (size < kFileHeaderSize + 4 || d[0] != 'B' || d[1] != 'M')
         return false;
-    h.dataOffset = U32(d + 10);
-    const uint32_t headerSize = U32(d + 14);
+    h.dataOffset = LoadU32(d + 10);
+    const uint32_t headerSize = LoadU32(d + 14);
     if (headerSize != kCoreHeaderSize && headerSize != 40 && headerSize != 52 &&
         headerSize != 56 && headerSize != 108 && headerSize != 124)
         return false;
@@ -76,18 +66,18 @@ bool ParseHeader(const uint8_t* d, size_t size, BmpHeader& h)
     int64_t width = 0, height = 0;
     if (headerSize == kCoreHeaderSize)
     {
-        width = U16(info + 4);
-        height = U16(info + 6);
-        h.bits = U16(info + 10);
+        width = LoadU16(info + 4);
+        height = LoadU16(info + 6);
+        h.bits = LoadU16(info + 10);
         h.paletteEntryBytes = 3;
     }
     else
     {
-        width = static_cast<int32_t>(U32(info + 4));
-        height = static_cast<int32_t>(U32(info + 8));
-        h.bits = U16(info + 14);
-        h.compression = U32(info + 16);
-        h.paletteEntries = U32(info + 32);
+        width = static_cast<int32_t>(LoadU32(info + 4));
+        height = static_cast<int32_t>(LoadU32(info + 8));
+        h.bits = LoadU16(info + 14);
+        h.compression = LoadU32(info + 16);
+        h.paletteEntries = LoadU32(info + 32);
     }
     h.topDown = height < 0;
     h.width = static_cast<uint32_t>(width > 0 ? width : 0);
@@ -162,21 +152,15 @@ bool ReadPalette(const uint8_t* d, size_t size, const BmpHeader& h, uint8_t (&pa
     return true;
 }
 
-size_t RowStart(const BmpHeader& h, uint32_t storedRow)
+PictureOut Picture(const BmpHeader& h, uint8_t* out)
 {
-    const uint32_t row = h.topDown ? storedRow : h.height - 1 - storedRow;
-    return size_t{row} * h.width * 4;
-}
-
-void PutIndex(const uint8_t (&palette)[256][4], uint32_t index, uint8_t* out)
-{
-    for (int c = 0; c < 4; ++c)
-        out[c] = palette[index][c];
+    return PictureOut{out, h.width, h.height, h.topDown, false};
 }
 
 bool DecodeRows(const uint8_t* d, size_t size, const BmpHeader& h,
                 const uint8_t (&palette)[256][4], uint8_t* out)
 {
+    const PictureOut picture = Picture(h, out);
     const size_t stride = ((size_t{h.width} * h.bits + 31) / 32) * 4;
     if (h.dataOffset > size || (size - h.dataOffset) / stride < h.height)
         return false;
@@ -184,19 +168,19 @@ bool DecodeRows(const uint8_t* d, size_t size, const BmpHeader& h,
     for (uint32_t y = 0; y < h.height; ++y)
     {
         const uint8_t* row = d + h.dataOffset + size_t{y} * stride;
-        uint8_t* target = out + RowStart(h, y);
+        uint8_t* target = picture.At(0, y);
         for (uint32_t x = 0; x < h.width; ++x, target += 4)
         {
             if (h.bits <= 8)
             {
                 const size_t bit = size_t{x} * h.bits;
                 const uint32_t index = row[bit / 8] >> (8 - h.bits - bit % 8) & ((1u << h.bits) - 1);
-                PutIndex(palette, index, target);
+                std::memcpy(target, palette[index], 4);
                 continue;
             }
             const uint8_t* p = row + size_t{x} * (h.bits / 8);
             const uint32_t pixel =
-                h.bits == 16 ? U16(p) : h.bits == 24 ? U16(p) | uint32_t{p[2]} << 16 : U32(p);
+                h.bits == 16 ? LoadU16(p) : h.bits == 24 ? LoadU16(p) | uint32_t{p[2]} << 16 : LoadU32(p);
             target[0] = Field(pixel, h.masks[2], 0);
             target[1] = Field(pixel, h.masks[1], 0);
             target[2] = Field(pixel, h.masks[0], 0);
@@ -217,12 +201,13 @@ bool DecodeRunLength(const uint8_t* d, size_t size, const BmpHeader& h,
     if (h.dataOffset > size)
         return false;
     const bool nibbles = h.compression == kRunLength4;
+    const PictureOut picture = Picture(h, out);
     size_t at = h.dataOffset;
     uint32_t x = 0, y = 0;
     const auto put = [&](uint32_t index)
     {
         if (x < h.width && y < h.height)
-            PutIndex(palette, index, out + RowStart(h, y) + size_t{x} * 4);
+            picture.Put(x, y, palette[index]);
         ++x;
     };
     while (y < h.height)
@@ -273,10 +258,7 @@ GfxResult ReadBmpInfo(const uint8_t* data, size_t size, ImageInfo& info)
     BmpHeader h;
     if (!ParseHeader(data, size, h))
         return kGfxInvalidData;
-    info.width = h.width;
-    info.height = h.height;
-    info.format = HasAlpha(h) ? Format::A8R8G8B8 : Format::X8R8G8B8;
-    info.type = ImageFileType::Bmp;
+    info = PictureInfo(h.width, h.height, HasAlpha(h), ImageFileType::Bmp);
     return kOk;
 }
 

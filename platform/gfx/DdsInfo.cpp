@@ -1,5 +1,7 @@
 #include "platform/gfx/ImageInfo.h"
 
+#include "platform/gfx/ImageCodecs.h"
+
 namespace plat
 {
 
@@ -17,11 +19,6 @@ constexpr uint32_t kPixelAlphaOnly = 0x2;
 constexpr uint32_t kCaps2Cube = 0x200;
 constexpr uint32_t kCaps2AllFaces = 0xFC00;
 constexpr uint32_t kCaps2Volume = 0x200000;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 struct PixelFormat
 {
@@ -105,16 +102,16 @@ uint32_t FullChain(uint32_t width, uint32_t height)
 
 GfxResult ReadDdsInfo(const uint8_t* data, size_t size, ImageInfo& info)
 {
-    if (size < kDdsHeaderSize || ReadU32(data) != kDdsMagic || ReadU32(data + 4) != 124)
+    if (size < kDdsHeaderSize || LoadU32(data) != kDdsMagic || LoadU32(data + 4) != 124)
         return kGfxInvalidData;
-    const uint32_t flags = ReadU32(data + 8);
-    const uint32_t height = ReadU32(data + 12);
-    const uint32_t width = ReadU32(data + 16);
-    const uint32_t fileMips = ReadU32(data + 28);
-    const PixelFormat pf{ReadU32(data + 80), ReadU32(data + 84), ReadU32(data + 88),
-                         ReadU32(data + 92), ReadU32(data + 96), ReadU32(data + 100),
-                         ReadU32(data + 104)};
-    const uint32_t caps2 = ReadU32(data + 112);
+    const uint32_t flags = LoadU32(data + 8);
+    const uint32_t height = LoadU32(data + 12);
+    const uint32_t width = LoadU32(data + 16);
+    const uint32_t fileMips = LoadU32(data + 28);
+    const PixelFormat pf{LoadU32(data + 80), LoadU32(data + 84), LoadU32(data + 88),
+                         LoadU32(data + 92), LoadU32(data + 96), LoadU32(data + 100),
+                         LoadU32(data + 104)};
+    const uint32_t caps2 = LoadU32(data + 112);
 
     if (width == 0 || height == 0 || width > kMaxImageEdge || height > kMaxImageEdge)
         return kGfxInvalidData;

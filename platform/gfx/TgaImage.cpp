@@ -11,11 +11,6 @@ constexpr uint8_t kTopToBottom = 0x20;
 constexpr uint8_t kRightToLeft = 0x10;
 constexpr uint8_t kRunPacket = 0x80;
 
-uint32_t U16(const uint8_t* p)
-{
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8;
-}
-
 struct TgaHeader
 {
     uint32_t kind = 0; // 1 colour-mapped, 2 true colour, 3 grey
@@ -47,11 +42,11 @@ bool ParseHeader(const uint8_t* d, size_t size, TgaHeader& h)
     if (type != h.kind + (h.runLength ? 8u : 0u) || h.kind < 1 || h.kind > 3)
         return false;
     const uint32_t mapType = d[1];
-    h.mapFirst = U16(d + 3);
-    h.mapLength = U16(d + 5);
+    h.mapFirst = LoadU16(d + 3);
+    h.mapLength = LoadU16(d + 5);
     const uint32_t mapBits = d[7];
-    h.width = U16(d + 12);
-    h.height = U16(d + 14);
+    h.width = LoadU16(d + 12);
+    h.height = LoadU16(d + 14);
     const uint32_t depth = d[16];
     h.descriptor = d[17];
     if (mapType > 1 || h.width == 0 || h.height == 0)
@@ -88,7 +83,7 @@ void ToBgra(const uint8_t* p, uint32_t bits, bool alpha, uint8_t* out)
     }
     else if (bits <= 16)
     {
-        const uint32_t v = U16(p);
+        const uint32_t v = LoadU16(p);
         const auto expand = [](uint32_t five) { return uint8_t(five << 3 | five >> 2); };
         out[0] = expand(v & 31u);
         out[1] = expand(v >> 5 & 31u);
@@ -113,23 +108,11 @@ bool PixelColour(const uint8_t* d, const TgaHeader& h, const uint8_t* pixel, uin
         ToBgra(pixel, h.kind == 3 ? 8 : h.pixelBits, alpha, out);
         return true;
     }
-    const uint32_t index = h.pixelBytes == 1 ? pixel[0] : U16(pixel);
+    const uint32_t index = h.pixelBytes == 1 ? pixel[0] : LoadU16(pixel);
     if (index < h.mapFirst || index - h.mapFirst >= h.mapLength)
         return false;
     ToBgra(d + h.mapOffset + size_t{index - h.mapFirst} * h.mapBytes, h.pixelBits, alpha, out);
     return true;
-}
-
-// Where the n-th stored pixel goes in the top-to-bottom, left-to-right picture.
-size_t Destination(const TgaHeader& h, uint64_t n)
-{
-    uint64_t row = n / h.width;
-    uint64_t column = n % h.width;
-    if (!(h.descriptor & kTopToBottom))
-        row = h.height - 1 - row;
-    if (h.descriptor & kRightToLeft)
-        column = h.width - 1 - column;
-    return static_cast<size_t>((row * h.width + column) * 4);
 }
 
 } // namespace
@@ -139,10 +122,7 @@ GfxResult ReadTgaInfo(const uint8_t* data, size_t size, ImageInfo& info)
     TgaHeader h;
     if (!ParseHeader(data, size, h))
         return kGfxInvalidData;
-    info.width = h.width;
-    info.height = h.height;
-    info.format = HasAlpha(h) ? Format::A8R8G8B8 : Format::X8R8G8B8;
-    info.type = ImageFileType::Tga;
+    info = PictureInfo(h.width, h.height, HasAlpha(h), ImageFileType::Tga);
     return kOk;
 }
 
@@ -154,6 +134,8 @@ GfxResult DecodeTga(const uint8_t* data, size_t size, const ImageInfo& info, uin
     if (!ParseHeader(data, size, h) || h.width != info.width || h.height != info.height)
         return kGfxInvalidData;
     const uint64_t pixels = uint64_t{h.width} * h.height;
+    const PictureOut picture{out, h.width, h.height, (h.descriptor & kTopToBottom) != 0,
+                             (h.descriptor & kRightToLeft) != 0};
     size_t at = h.dataOffset;
     uint64_t done = 0;
     while (done < pixels)
@@ -179,9 +161,8 @@ GfxResult DecodeTga(const uint8_t* data, size_t size, const ImageInfo& info, uin
                     return kGfxInvalidData;
                 at += h.pixelBytes;
             }
-            uint8_t* target = out + Destination(h, done);
-            for (int c = 0; c < 4; ++c)
-                target[c] = colour[c];
+            picture.Put(static_cast<uint32_t>(done % h.width), static_cast<uint32_t>(done / h.width),
+                        colour);
         }
     }
     return kOk;
