@@ -3,7 +3,8 @@
 namespace
 {
 CPAVIPlayer* firstPlayer = nullptr;
-}
+CPAVIPlayer* secondPlayer = nullptr;
+} // namespace
 
 CPAVIPlayer* GetVideoPlayer()
 {
@@ -15,12 +16,22 @@ void SetVideoPlayer(CPAVIPlayer* player)
     firstPlayer = player;
 }
 
-CPAVIPlayer::CPAVIPlayer(plat::SoundDevice* soundDevice)
-    : CPVideoPlayer({"Render/PAVIPlayer", "video", "VIDEO"}, soundDevice)
+CPAVIPlayer* GetVideoPlayer1()
+{
+    return secondPlayer;
+}
+
+void SetVideoPlayer1(CPAVIPlayer* player)
+{
+    secondPlayer = player;
+}
+
+CPAVIPlayer::CPAVIPlayer(plat::SoundDevice* soundDevice, const CPAVIPlayerSettings& settings)
+    : CPVideoPlayer(settings.identity, soundDevice), settings(settings)
 {
 }
 
 int32_t CPAVIPlayer::Play(const std::string& name, bool noSound)
 {
-    return PlayFile(name, noSound);
+    return PlayFile(name, noSound && !settings.alwaysWithSound);
 }

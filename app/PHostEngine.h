@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Render/PAVIPlayer.h"
-#include "Render/PAVIPlayer1.h"
 #include "Render/PAnimationCache.h"
 #include "Render/PEffectManager.h"
 #include "Render/PIVertexBuffer.h"
@@ -58,8 +57,8 @@ class CPHostEngine
     CPSoundManager sound{&soundLoader};
     CPMusic music;
     CPGameData gameData;
-    CPAVIPlayer video{&soundDevice};
-    CPAVIPlayer1 video1{&soundDevice};
+    CPAVIPlayer video{&soundDevice, kFirstVideoPlayer};
+    CPAVIPlayer video1{&soundDevice, kSecondVideoPlayer};
     CPPhysicWorld physics; // stepped as a process; a level gives it its simulator
     CPAIManager drivers;   // ahead of the physics: the computer cars' throttle and steering
 };

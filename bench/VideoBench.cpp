@@ -77,7 +77,7 @@ void BM_PlayerStepDecodesIntoTexture(benchmark::State& state)
     render.SetDevice(&device);
     CPTextureManager textures;
     {
-        CPAVIPlayer player(nullptr);
+        CPAVIPlayer player(nullptr, kFirstVideoPlayer);
         auto restart = [&]
         {
             player.Play("bench.avi", true);

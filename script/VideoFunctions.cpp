@@ -1,7 +1,6 @@
 #include "script/VideoFunctions.h"
 
 #include "Render/PAVIPlayer.h"
-#include "Render/PAVIPlayer1.h"
 #include "core/PTaskManager.h"
 #include "script/PScriptArgs.h"
 
@@ -57,7 +56,7 @@ int PlayVideoNoSound(lua_State* L)
 int PlayVideo1(lua_State* L)
 {
     const std::string_view name = StringArg(L, 1);
-    CPAVIPlayer1* player = GetVideoPlayer1();
+    CPAVIPlayer* player = GetVideoPlayer1();
     if (!player)
         return 0;
     player->Play(std::string(name));

@@ -1,7 +1,6 @@
 #include "RenderFixture.h"
 
 #include "Render/PAVIPlayer.h"
-#include "Render/PAVIPlayer1.h"
 #include "core/PErrorLog.h"
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
@@ -27,8 +26,8 @@ class VideoPlayerTest : public RenderTest
         RenderTest::SetUp();
         GetErrorLog()->SetSink([this](int32_t, const std::string& text)
                                { reports.push_back(text); });
-        player = std::make_unique<CPAVIPlayer>(&soundDevice);
-        player1 = std::make_unique<CPAVIPlayer1>(&soundDevice);
+        player = std::make_unique<CPAVIPlayer>(&soundDevice, kFirstVideoPlayer);
+        player1 = std::make_unique<CPAVIPlayer>(&soundDevice, kSecondVideoPlayer);
     }
 
     void TearDown() override
@@ -86,7 +85,7 @@ class VideoPlayerTest : public RenderTest
 
     plat::SoundDevice soundDevice;
     std::unique_ptr<CPAVIPlayer> player;
-    std::unique_ptr<CPAVIPlayer1> player1;
+    std::unique_ptr<CPAVIPlayer> player1;
     std::vector<std::string> reports;
 };
 
@@ -200,6 +199,8 @@ TEST_F(VideoPlayerTest, EachPlayerHasItsOwnEntryAndReportName)
     EXPECT_EQ(Entry("video1")->GetTexture(), player1->GetVideoTexture());
     EXPECT_EQ(Entry("video")->GetTexture(), player->GetVideoTexture());
     EXPECT_NE(player->GetVideoTexture(), player1->GetVideoTexture());
+    EXPECT_EQ(player->GetTypeName(), "CPAVIPlayer");
+    EXPECT_EQ(player1->GetTypeName(), "CPAVIPlayer1");
 
     EXPECT_LT(player1->Play("absent.avi"), 0);
     ASSERT_EQ(reports.size(), 1u);
@@ -224,14 +225,15 @@ TEST_F(VideoPlayerTest, SoundTrackVolumeFollowsTheVolumeLaw)
         {"no sound", "talk.avi", 0.5f, false, true, false, 0},
         {"no track", "mute.avi", 0.5f, false, false, false, 0},
         {"second player", "talk.avi", 0.25f, true, false, true, -2214},
+        {"second player always plays the track", "talk.avi", 0.25f, true, true, true, -2214},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         cfg::soundVolume = c.soundVolume;
-        CPVideoPlayer& used = c.second ? static_cast<CPVideoPlayer&>(*player1) : *player;
-        ASSERT_EQ(c.second ? player1->Play(c.file) : player->Play(c.file, c.noSound), plat::kOk);
-        EXPECT_EQ(used.IsNoSound(), c.noSound);
+        CPAVIPlayer& used = c.second ? *player1 : *player;
+        ASSERT_EQ(used.Play(c.file, c.noSound), plat::kOk);
+        EXPECT_EQ(used.IsNoSound(), c.noSound && !c.second);
         ASSERT_EQ(used.GetSoundTrack() != nullptr, c.hasBuffer);
         if (!c.hasBuffer)
             continue;

@@ -1,5 +1,4 @@
 #include "Render/PAVIPlayer.h"
-#include "Render/PAVIPlayer1.h"
 #include "core/PErrorLog.h"
 #include "tests/script/ScriptFixture.h"
 
@@ -23,8 +22,8 @@ struct VideoFunctions : ScriptFixture
         GetErrorLog()->SetSink({});
     }
 
-    std::unique_ptr<CPAVIPlayer> first = std::make_unique<CPAVIPlayer>(nullptr);
-    std::unique_ptr<CPAVIPlayer1> second = std::make_unique<CPAVIPlayer1>(nullptr);
+    std::unique_ptr<CPAVIPlayer> first = std::make_unique<CPAVIPlayer>(nullptr, kFirstVideoPlayer);
+    std::unique_ptr<CPAVIPlayer> second = std::make_unique<CPAVIPlayer>(nullptr, kSecondVideoPlayer);
 };
 } // namespace
 
@@ -49,8 +48,8 @@ TEST_F(VideoFunctions, PlayFunctionsPrepareAndRunTheirPlayer)
     {
         SCOPED_TRACE(c.chunk);
         second.reset();
-        first = std::make_unique<CPAVIPlayer>(nullptr);
-        second = std::make_unique<CPAVIPlayer1>(nullptr);
+        first = std::make_unique<CPAVIPlayer>(nullptr, kFirstVideoPlayer);
+        second = std::make_unique<CPAVIPlayer>(nullptr, kSecondVideoPlayer);
         SetVideoPlayer(first.get());
         SetVideoPlayer1(second.get());
         CPVideoPlayer& played = c.second ? static_cast<CPVideoPlayer&>(*second) : *first;
