@@ -1,8 +1,40 @@
+#include "core/PFileWriter.h"
 #include "fuzz/seeds/SeedData.h"
+#include "game/PSaveFile.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+
+namespace
+{
+// A save with both names, a time and one level that has a best time and a ghost.
+std::string SaveSeed()
+{
+    CPSaveFile save;
+    save.profileName = "profile";
+    save.playerName = "player";
+    save.time = {2026, 12, 1, 14, 23, 59, 58, 999};
+    save.racesPassed = 3;
+    save.points = 1200;
+    save.records[2].bestTime = 81.5f;
+    save.records[2].state = 4;
+    save.records[2].ghostModel = "car1";
+    save.records[2].ghostSamples.resize(2);
+    save.records[2].ghostSamples[1].time = 0.5f;
+    CPFileWriter writer("unused");
+    save.WriteTo(writer);
+    return seeds::Bytes(writer);
+}
+
+// One vertex-frame clip block: the seed tree's two frames.
+std::string ClipSeed()
+{
+    CPFileWriter file("unused");
+    meshwriter::WriteClipBlock(file, seeds::Tree().clip);
+    return seeds::Bytes(file);
+}
+} // namespace
 
 // Writes the seed corpus of every loader fuzz target under the folder given.
 int main(int argc, char** argv)
@@ -24,6 +56,8 @@ int main(int argc, char** argv)
     write("AnimatedMeshFuzz", "tree.anm", seeds::Animated());
     write("PartAnimationFuzz", "doors.pan", seeds::PartAnimation());
     write("SplineFuzz", "paths.bin", seeds::Paths());
+    write("SaveFuzz", "slot.sav", SaveSeed());
+    write("ClipFuzz", "tree.clip", ClipSeed());
     int n = 0;
     for (const std::string& text : seeds::Descriptions())
         write("DescriptionFuzz", "seed" + std::to_string(n++) + ".rdf", text);
