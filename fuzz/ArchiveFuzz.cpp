@@ -5,6 +5,7 @@
 #include "core/PFileReader.h"
 #include "core/PResult.h"
 #include "core/PScramble.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 
 #include <algorithm>
@@ -15,12 +16,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 int32_t ReadInt32(const uint8_t* p)
 {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -53,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded = Succeeded(reader.Load());
     const bool fits =
         offset >= 0 && length >= 0 && uint64_t(offset) + uint64_t(length) <= archiveSize;
-    Check(loaded == fits);
-    Check(uint64_t(reader.GetLength()) <= archiveSize);
+    FuzzCheck(loaded == fits);
+    FuzzCheck(uint64_t(reader.GetLength()) <= archiveSize);
     if (loaded)
     {
         std::vector<uint8_t> expected(archive + offset, archive + offset + length);
         UnscrambleBuffer(expected.data(), expected.size());
-        Check(reader.GetLength() == length);
-        Check(std::equal(expected.begin(), expected.end(), reader.GetBytes()));
+        FuzzCheck(reader.GetLength() == length);
+        FuzzCheck(std::equal(expected.begin(), expected.end(), reader.GetBytes()));
     }
     for (int step = 0; step < 64 && !reader.ReadPastEnd(); ++step)
         reader.ReadString();

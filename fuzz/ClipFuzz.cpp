@@ -4,19 +4,11 @@
 #include "Render/PAnimation.h"
 #include "core/PFileReader.h"
 #include "core/PResult.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace
-{
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,16 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPAnimation clip("clip");
     const bool loaded = clip.Load(kept, 0xFF808080u);
     const bool skippedWhole = CPAnimation::SkipBlock(skipped);
-    Check(loaded == skippedWhole);
-    Check(kept.GetCursor() == skipped.GetCursor());
+    FuzzCheck(loaded == skippedWhole);
+    FuzzCheck(kept.GetCursor() == skipped.GetCursor());
     if (!loaded)
     {
-        Check(clip.GetFrames().empty() && clip.GetFrameCount() == 0);
+        FuzzCheck(clip.GetFrames().empty() && clip.GetFrameCount() == 0);
         return 0;
     }
-    Check(static_cast<size_t>(clip.GetFrameCount()) == clip.GetFrames().size());
+    FuzzCheck(static_cast<size_t>(clip.GetFrameCount()) == clip.GetFrames().size());
     for (const CPAnimation::Frame& frame : clip.GetFrames())
         for (const CPVertex& vertex : frame.vertices)
-            Check(vertex.diffuse == 0xFF808080u);
+            FuzzCheck(vertex.diffuse == 0xFF808080u);
     return 0;
 }

@@ -4,6 +4,7 @@
 // the group must reach every cloud.
 #include "DynamicSky/PCloud.h"
 #include "DynamicSky/PCloudGroup.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzGameFolder.h"
 
 #include <algorithm>
@@ -14,18 +15,12 @@ namespace
 {
 const uint8_t kSmallCloud[] = "points 1\np 0 0 0\npuffs 1\nc 1 0 0\ni 0 1\nv 1\ns 0\nz 2 3\n";
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void CheckCloud(const CPCloud& cloud, size_t size)
 {
     // Five lines a puff, one byte a line at least.
-    Check(cloud.puffs.size() <= size / 5);
+    FuzzCheck(cloud.puffs.size() <= size / 5);
     for (const CPPuff& puff : cloud.puffs)
-        Check(puff.cloud == &cloud);
+        FuzzCheck(puff.cloud == &cloud);
 }
 } // namespace
 
@@ -43,14 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CPCloudGroup group;
     group.Load("g");
-    Check(group.clouds.size() == group.cloudList.size());
+    FuzzCheck(group.clouds.size() == group.cloudList.size());
     for (const CPCloudGroup::Entry& entry : group.clouds)
         CheckCloud(*entry.cloud, std::max(size, sizeof kSmallCloud));
     group.SetVisible(true, true);
     for (const CPCloud* member : group.cloudList)
-        Check(member->opacity == 255.0f && member->fadingIn);
+        FuzzCheck(member->opacity == 255.0f && member->fadingIn);
     group.SetVisible(false, false);
     for (const CPCloud* member : group.cloudList)
-        Check(member->fadingOut && member->changed);
+        FuzzCheck(member->fadingOut && member->changed);
     return 0;
 }

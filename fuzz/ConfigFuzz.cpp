@@ -5,6 +5,7 @@
 #include "core/PConfig.h"
 #include "core/PDator.h"
 #include "core/PSettings.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 
 #include <algorithm>
@@ -28,17 +29,12 @@ const char* const kKeys[] = {
 // Longest line the file reader keeps; the rest of a longer line is dropped.
 constexpr size_t kMaxLine = 1023;
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 // The host texts are fixed buffers: whatever was appended, they stay terminated.
 void CheckHosts()
 {
-    Check(strnlen(cfg::publisherHost, sizeof cfg::publisherHost) < sizeof cfg::publisherHost);
-    Check(strnlen(cfg::statisticsHost, sizeof cfg::statisticsHost) < sizeof cfg::statisticsHost);
+    FuzzCheck(strnlen(cfg::publisherHost, sizeof cfg::publisherHost) < sizeof cfg::publisherHost);
+    FuzzCheck(strnlen(cfg::statisticsHost, sizeof cfg::statisticsHost) <
+              sizeof cfg::statisticsHost);
 }
 
 std::vector<std::string> Values(const CPConfig& config)
@@ -48,7 +44,7 @@ std::vector<std::string> Values(const CPConfig& config)
     for (const char* key : kKeys)
     {
         const CPDator* dator = config.Find(key);
-        Check(dator != nullptr);
+        FuzzCheck(dator != nullptr);
         values.push_back(dator->ToString());
     }
     return values;
@@ -98,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string> lines = SplitLines(text);
     for (const std::string& line : lines)
         config->ParseLine(line);
-    Check(Values(*config) == loaded);
+    FuzzCheck(Values(*config) == loaded);
 
     for (const std::string& line : lines)
         if (!line.empty())

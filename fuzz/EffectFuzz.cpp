@@ -1,5 +1,6 @@
 // Effect text as the renderer compiles it: the outline is read, the effect built into a pool,
 // and every parameter and technique it declares is then looked up and used.
+#include "fuzz/FuzzCheck.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Effect.h"
 #include "platform/gfx/EffectPool.h"
@@ -11,33 +12,27 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void UseTechniques(plat::Effect& effect, const plat::EffectSource& source)
 {
     plat::EffectHandle technique = nullptr;
     size_t seen = 0;
     while (effect.FindNextValidTechnique(technique, &technique) == plat::kOk && technique)
     {
-        Check(seen < source.techniques.size());
-        Check(effect.SetTechnique(technique) == plat::kOk);
+        FuzzCheck(seen < source.techniques.size());
+        FuzzCheck(effect.SetTechnique(technique) == plat::kOk);
         uint32_t passes = 0;
-        Check(effect.Begin(&passes) == plat::kOk);
-        Check(passes == static_cast<uint32_t>(source.techniques[seen].passes));
+        FuzzCheck(effect.Begin(&passes) == plat::kOk);
+        FuzzCheck(passes == static_cast<uint32_t>(source.techniques[seen].passes));
         for (uint32_t pass = 0; pass < passes && pass < 64; ++pass)
         {
-            Check(effect.BeginPass(pass) == plat::kOk);
+            FuzzCheck(effect.BeginPass(pass) == plat::kOk);
             effect.EndPass();
         }
-        Check(effect.BeginPass(passes) != plat::kOk);
+        FuzzCheck(effect.BeginPass(passes) != plat::kOk);
         effect.End();
         ++seen;
     }
-    Check(seen == source.techniques.size());
+    FuzzCheck(seen == source.techniques.size());
 }
 } // namespace
 
@@ -47,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plat::EffectSource source;
     std::string error;
     const bool parsed = plat::ParseEffectSource(text, source, error);
-    Check(parsed ? !source.techniques.empty() : !error.empty());
+    FuzzCheck(parsed ? !source.techniques.empty() : !error.empty());
 
     plat::Device device;
     plat::EffectPool* pool = nullptr;
@@ -55,18 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plat::Effect* effect = nullptr;
     std::string errors;
     const plat::GfxResult made = plat::CreateEffect(device, data, size, pool, &effect, &errors);
-    Check((made == plat::kOk) == parsed && (effect != nullptr) == parsed);
+    FuzzCheck((made == plat::kOk) == parsed && (effect != nullptr) == parsed);
     if (effect)
     {
-        Check(effect->GetParameterCount() == source.parameters.size());
+        FuzzCheck(effect->GetParameterCount() == source.parameters.size());
         const float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
         for (const plat::EffectParameterDecl& decl : source.parameters)
         {
-            Check(!decl.name.empty() && !decl.type.empty());
+            FuzzCheck(!decl.name.empty() && !decl.type.empty());
             plat::EffectHandle handle = effect->GetParameterByName(decl.name);
-            Check(handle != nullptr);
-            Check(effect->SetFloats(handle, values, 4) == plat::kOk);
-            Check(!decl.shared || pool->Holds(decl.name));
+            FuzzCheck(handle != nullptr);
+            FuzzCheck(effect->SetFloats(handle, values, 4) == plat::kOk);
+            FuzzCheck(!decl.shared || pool->Holds(decl.name));
         }
         UseTechniques(*effect, source);
         effect->Release();

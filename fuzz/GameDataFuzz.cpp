@@ -1,6 +1,7 @@
 // The game data's text files: the input is read as the mission file, "DATA\player.dat" and
 // "DATA\coeff.dat" of a game folder of this process's own. Weighted lists must chain their
 // shares, and a level with named sources must be safe to read against.
+#include "fuzz/FuzzCheck.h"
 #include "game/PGameData.h"
 #include "game/PLevel.h"
 
@@ -13,18 +14,12 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void CheckChained(const std::vector<CPWeightedName>& names)
 {
     for (size_t i = 1; i < names.size(); ++i)
-        Check(names[i].start == names[i - 1].end);
+        FuzzCheck(names[i].start == names[i - 1].end);
     if (!names.empty())
-        Check(names.front().start == 0);
+        FuzzCheck(names.front().start == 0);
 }
 
 std::filesystem::path GameFolder()

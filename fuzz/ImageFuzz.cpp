@@ -1,8 +1,9 @@
 // Image files as textures are made from them: the header is checked against the limits, the
 // picture decoded once, and a plain or a cube texture made with options taken from the input.
 // Seeds: the files the image tests write to build/fuzz-corpus/ImageFuzz (progressive,
-// refinement-only, huge-declared, empty-IDAT) plus tests/fixtures/render/images. The first byte picks a
-// signature to put in front of the rest, so that every decoder is reached from any seed.
+// refinement-only, huge-declared, empty-IDAT) plus tests/fixtures/render/images. The first byte
+// picks a signature to put in front of the rest, so that every decoder is reached from any seed.
+#include "fuzz/FuzzCheck.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/ImageInfo.h"
 #include "platform/gfx/Texture.h"
@@ -25,21 +26,15 @@ constexpr std::string_view kSignatures[] = {
     "DDS \x7C\x00\x00\x00"sv, // magic and header size
 };
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void CheckInfo(const plat::ImageInfo& info)
 {
-    Check(info.width >= 1 && info.width <= plat::kMaxImageEdge);
-    Check(info.height >= 1 && info.height <= plat::kMaxImageEdge);
-    Check(info.mipLevels >= 1 && info.mipLevels <= plat::FullMipChain(info.width, info.height));
-    Check(info.format != plat::Format::Unknown);
-    Check(!info.isCube || info.width == info.height);
-    Check(info.type == plat::ImageFileType::Dds ||
-          uint64_t{info.width} * info.height * 4 <= plat::kMaxImageBytes);
+    FuzzCheck(info.width >= 1 && info.width <= plat::kMaxImageEdge);
+    FuzzCheck(info.height >= 1 && info.height <= plat::kMaxImageEdge);
+    FuzzCheck(info.mipLevels >= 1 && info.mipLevels <= plat::FullMipChain(info.width, info.height));
+    FuzzCheck(info.format != plat::Format::Unknown);
+    FuzzCheck(!info.isCube || info.width == info.height);
+    FuzzCheck(info.type == plat::ImageFileType::Dds ||
+              uint64_t{info.width} * info.height * 4 <= plat::kMaxImageBytes);
 }
 
 // Fills the smallest level, whose size follows from the texture's own description.
@@ -47,7 +42,7 @@ void TouchSmallestLevel(plat::Texture& texture)
 {
     const uint32_t level = texture.GetLevelCount() - 1;
     uint32_t width = 0, height = 0;
-    Check(texture.GetLevelSize(level, width, height) == plat::kOk);
+    FuzzCheck(texture.GetLevelSize(level, width, height) == plat::kOk);
     plat::LockedRect rect;
     if (texture.LockRect(level, rect, 0) != plat::kOk)
         return;
@@ -91,16 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             : plat::CreateTextureFromFileInMemory(device, file.data(), file.size(), desc, &texture);
     // A texture is made only from a readable header; DDS surfaces are not decoded, so a
     // readable DDS header always makes one.
-    Check((texture != nullptr) == (made == plat::kOk));
-    Check(readable || !texture);
+    FuzzCheck((texture != nullptr) == (made == plat::kOk));
+    FuzzCheck(readable || !texture);
     if (readable && info.type == plat::ImageFileType::Dds)
-        Check(texture != nullptr);
+        FuzzCheck(texture != nullptr);
     if (!texture)
         return 0;
-    Check(texture->GetSourceInfo().width == info.width);
-    Check(texture->GetSourceInfo().height == info.height);
-    Check(texture->GetLevelCount() >= 1);
-    Check(texture->IsCube() == cube);
+    FuzzCheck(texture->GetSourceInfo().width == info.width);
+    FuzzCheck(texture->GetSourceInfo().height == info.height);
+    FuzzCheck(texture->GetLevelCount() >= 1);
+    FuzzCheck(texture->IsCube() == cube);
     TouchSmallestLevel(*texture);
     texture->Release();
     return 0;

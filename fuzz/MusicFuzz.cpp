@@ -1,5 +1,6 @@
 // Music files as the playback graph renders them: a WAVE file's length comes from its header,
 // any other file's from its size. The input is written to disk and rendered.
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/MusicGraph.h"
@@ -12,12 +13,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 bool LooksLikeWave(const uint8_t* data, size_t size)
 {
     return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
@@ -31,26 +26,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     std::unique_ptr<plat::MusicGraph> graph = plat::MusicGraph::Create();
-    Check(graph != nullptr);
+    FuzzCheck(graph != nullptr);
     const int32_t rendered = graph->RenderFile(file.path);
     const bool wave = LooksLikeWave(data, size);
     if (!wave)
-        Check(size == 0 ? rendered == plat::kMusicUnsupportedStream
-                        : rendered == plat::kOk &&
-                              graph->GetDuration() == size / plat::kCompressedBytesPerMs);
+        FuzzCheck(size == 0 ? rendered == plat::kMusicUnsupportedStream
+                            : rendered == plat::kOk &&
+                                  graph->GetDuration() == size / plat::kCompressedBytesPerMs);
     if (rendered != plat::kOk)
     {
-        Check(!graph->IsRendered());
+        FuzzCheck(!graph->IsRendered());
         return 0;
     }
     // At least one byte a second: the length cannot pass the file's size in milliseconds.
     const uint32_t duration = graph->GetDuration();
-    Check(uint64_t{duration} <= uint64_t{size} * 1000);
-    Check(graph->SetPosition(duration) == plat::kOk);
+    FuzzCheck(uint64_t{duration} <= uint64_t{size} * 1000);
+    FuzzCheck(graph->SetPosition(duration) == plat::kOk);
     if (duration < UINT32_MAX)
-        Check(graph->SetPosition(duration + 1) == plat::kInvalidArg);
-    Check(graph->Run() == plat::kOk);
-    Check(graph->GetPosition() <= duration);
-    Check(graph->TakeCompletion());
+        FuzzCheck(graph->SetPosition(duration + 1) == plat::kInvalidArg);
+    FuzzCheck(graph->Run() == plat::kOk);
+    FuzzCheck(graph->GetPosition() <= duration);
+    FuzzCheck(graph->TakeCompletion());
     return 0;
 }

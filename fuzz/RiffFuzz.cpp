@@ -1,6 +1,7 @@
 // RIFF chunk walks over arbitrary bytes, held in memory and read from disk: every chunk is
 // entered (forms down to a fixed depth), partly read and left, searching by id, form or not
 // at all as the first byte says. Both readers must see the same chunks and the same bytes.
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/audio/RiffFile.h"
 
@@ -14,12 +15,6 @@ namespace
 {
 constexpr int kMaxDepth = 6;
 constexpr size_t kMaxSteps = 512;
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 // What the walk saw, in order: chunk fields and the bytes read from chunks.
 using Trace = std::vector<uint64_t>;
@@ -64,10 +59,10 @@ struct Walk
             Search(steps++, chunk, flags);
             if (!file.Descend(&chunk, parent, flags))
                 return;
-            Check(uint64_t{chunk.dataOffset} <= file.Size());
+            FuzzCheck(uint64_t{chunk.dataOffset} <= file.Size());
             if (parent)
-                Check(chunk.dataOffset >= parent->dataOffset + 8 &&
-                      chunk.dataOffset <= uint64_t{parent->dataOffset} + parent->size);
+                FuzzCheck(chunk.dataOffset >= parent->dataOffset + 8 &&
+                          chunk.dataOffset <= uint64_t{parent->dataOffset} + parent->size);
             trace.insert(trace.end(), {chunk.id, chunk.size, chunk.formType, chunk.dataOffset});
             const bool form = chunk.id == plat::kFourCCRiff || chunk.id == plat::kFourCCList;
             if (form && depth < kMaxDepth)
@@ -84,7 +79,7 @@ struct Walk
     {
         uint8_t bytes[16] = {};
         const int64_t got = file.Read(bytes, chunk.size < 16 ? chunk.size : 16);
-        Check(got >= 0 && got <= 16);
+        FuzzCheck(got >= 0 && got <= 16);
         trace.push_back(static_cast<uint64_t>(got));
         trace.insert(trace.end(), bytes, bytes + got);
     }
@@ -107,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     --size;
 
     std::unique_ptr<plat::RiffFile> memory = plat::RiffFile::OpenMemory(data, size);
-    Check(memory != nullptr);
+    FuzzCheck(memory != nullptr);
     const Trace inMemory = WalkFile(*memory, pattern);
 
     static const FuzzTempFile file("riff");
@@ -116,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<plat::RiffFile> disk = plat::RiffFile::OpenRead(file.path);
     if (!disk)
         return 0;
-    Check(WalkFile(*disk, pattern) == inMemory);
+    FuzzCheck(WalkFile(*disk, pattern) == inMemory);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/PFileReader.h"
 #include "core/PFileWriter.h"
 #include "core/PResult.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "game/PSaveFile.h"
 
@@ -14,12 +15,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 std::optional<CPSaveFile> ReadSave(const FuzzTempFile& file, const uint8_t* data, size_t size)
 {
     if (!file.Write(data, size))
@@ -28,7 +23,7 @@ std::optional<CPSaveFile> ReadSave(const FuzzTempFile& file, const uint8_t* data
     if (Failed(reader.Load()))
         return std::nullopt;
     std::optional<CPSaveFile> save = CPSaveFile::ReadFrom(reader);
-    Check(!save || !reader.ReadPastEnd());
+    FuzzCheck(!save || !reader.ReadPastEnd());
     return save;
 }
 
@@ -47,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!save)
         return 0;
     const std::vector<uint8_t> first = Written(*save);
-    Check(first.size() <= size);
+    FuzzCheck(first.size() <= size);
     const std::optional<CPSaveFile> again = ReadSave(file, first.data(), first.size());
-    Check(again.has_value());
-    Check(Written(*again) == first);
+    FuzzCheck(again.has_value());
+    FuzzCheck(Written(*again) == first);
     return 0;
 }

@@ -43,14 +43,42 @@ void EnterGameFolder()
 }
 
 constexpr double kNumbers[] = {
-    0.0, -1.0, 1.0, 0.5, -0.0, 5.0, 2147483647.0, 2147483648.0, -2147483649.0, 4294967296.0,
-    9007199254740992.0, 1e300, -1e300, std::numeric_limits<double>::infinity(),
-    -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+    0.0,
+    -1.0,
+    1.0,
+    0.5,
+    -0.0,
+    5.0,
+    2147483647.0,
+    2147483648.0,
+    -2147483649.0,
+    4294967296.0,
+    9007199254740992.0,
+    1e300,
+    -1e300,
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    std::numeric_limits<double>::quiet_NaN(),
 };
 
 const char* const kStrings[] = {
-    "", "0", "-1", "1e999", "nan", "car", "wheel", "save0.sav", "save5.sav", "save9.sav",
-    "../../etc/passwd", "DATA\\Saves\\..\\x", "/etc/passwd", "X.exe", "%s%n", "a,b,,c", "intro.avi",
+    "",
+    "0",
+    "-1",
+    "1e999",
+    "nan",
+    "car",
+    "wheel",
+    "save0.sav",
+    "save5.sav",
+    "save9.sav",
+    "../../etc/passwd",
+    "DATA\\Saves\\..\\x",
+    "/etc/passwd",
+    "X.exe",
+    "%s%n",
+    "a,b,,c",
+    "intro.avi",
 };
 
 struct World
@@ -73,9 +101,13 @@ void PushArgument(lua_State* L, uint8_t pick, const World& world)
     if (n < strings)
         return lua_pushstring(L, kStrings[n]);
     n -= strings;
-    const void* handles[] = {world.car, world.wheel, world.process, world.freed,
+    const void* handles[] = {world.car,
+                             world.wheel,
+                             world.process,
+                             world.freed,
                              reinterpret_cast<const uint8_t*>(world.car) + 8,
-                             reinterpret_cast<const void*>(1), nullptr};
+                             reinterpret_cast<const void*>(1),
+                             nullptr};
     if (n < std::size(handles))
         return lua_pushlightuserdata(L, const_cast<void*>(handles[n]));
     n -= std::size(handles);

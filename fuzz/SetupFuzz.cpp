@@ -1,6 +1,7 @@
 // "setup.ini" as the settings form reads and rewrites it. The first byte sets the form's
 // controls, the rest is the file. Text without double quotes must survive a save: the saved
 // file reads back as the saved items and loads into the same controls.
+#include "fuzz/FuzzCheck.h"
 #include "settings/SetupFiles.h"
 #include "settings/SetupItems.h"
 #include "settings/frmSettings.h"
@@ -14,12 +15,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 class MemoryFiles : public ISetupFiles
 {
   public:
@@ -45,15 +40,15 @@ class MemoryFiles : public ISetupFiles
 
 void CheckItems(const std::string& text, const std::vector<std::string>& items)
 {
-    Check(items.size() <= text.size() + 1);
+    FuzzCheck(items.size() <= text.size() + 1);
     size_t total = 0;
     for (const std::string& item : items)
         total += item.size();
-    Check(total <= text.size());
+    FuzzCheck(total <= text.size());
     if (text.find('"') != std::string::npos)
         return;
     for (const std::string& item : items)
-        Check(item.find_first_of(",\r\n") == std::string::npos);
+        FuzzCheck(item.find_first_of(",\r\n") == std::string::npos);
 }
 
 SettingsControls ControlsFrom(uint8_t pick)
@@ -82,19 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     frmSettings form(ports);
     if (form.Form_Load() != FormResult::KeepOpen)
     {
-        Check(messages == 1);
+        FuzzCheck(messages == 1);
         return 0;
     }
     const SettingsControls loaded = form.Controls();
-    Check(loaded.chkLighting >= 0 && loaded.chkLighting <= 2);
-    Check(loaded.chkBloom >= 0 && loaded.chkBloom <= 2);
-    Check(loaded.chkLog >= 0 && loaded.chkLog <= 2);
+    FuzzCheck(loaded.chkLighting >= 0 && loaded.chkLighting <= 2);
+    FuzzCheck(loaded.chkBloom >= 0 && loaded.chkBloom <= 2);
+    FuzzCheck(loaded.chkLog >= 0 && loaded.chkLog <= 2);
 
     const SettingsControls chosen = ControlsFrom(data[0]);
     form.Controls() = chosen;
-    Check(form.cmdAccept_Click() == FormResult::End);
+    FuzzCheck(form.cmdAccept_Click() == FormResult::End);
     const std::string saved = files.files["setup.ini"];
-    Check(files.files["setup.tmp"] == saved);
+    FuzzCheck(files.files["setup.tmp"] == saved);
     CheckItems(saved, ReadSetupItems(saved));
     if (text.find('"') != std::string::npos)
         return 0;
@@ -102,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string again;
     for (const std::string& item : ReadSetupItems(saved))
         again += item + "\r\n";
-    Check(again == saved);
+    FuzzCheck(again == saved);
     // With no texture option selected the file keeps its texture items, so they load again.
     SettingsControls expected = chosen;
     if (chosen.texture == TextureQuality::None)
         expected.texture = loaded.texture;
-    Check(form.Form_Load() == FormResult::KeepOpen);
-    Check(form.Controls() == expected);
+    FuzzCheck(form.Form_Load() == FormResult::KeepOpen);
+    FuzzCheck(form.Controls() == expected);
     return 0;
 }

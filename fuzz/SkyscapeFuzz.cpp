@@ -4,6 +4,7 @@
 // fault.
 #include "DynamicSky/PSky.h"
 #include "Render/PRender.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzGameFolder.h"
 #include "platform/random/Random.h"
 
@@ -31,11 +32,6 @@ bool WriteNamedFiles(const FuzzGameFolder& folder)
                      "points 1\np 0 0 0\npuffs 1\nc 1 0 0\ni 0 1\nv 1\ns 0\nz 2 3\n");
 }
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -53,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plat::SeedRandom(1);
     CPSky sky;
     sky.Load("skyscape0.txt");
-    Check(sky.GetDay().keyframes.size() <= size);
-    Check(sky.GetLayers().size() <= size / 5);
-    Check(sky.GetGroups().size() <= size);
-    Check(sky.GetSourceVertices().size() <= CVertexObject::kMaxVertices);
-    Check(sky.GetIndices().size() <= CVertexObject::kMaxIndices);
+    FuzzCheck(sky.GetDay().keyframes.size() <= size);
+    FuzzCheck(sky.GetLayers().size() <= size / 5);
+    FuzzCheck(sky.GetGroups().size() <= size);
+    FuzzCheck(sky.GetSourceVertices().size() <= CVertexObject::kMaxVertices);
+    FuzzCheck(sky.GetIndices().size() <= CVertexObject::kMaxIndices);
     for (int frame = 0; frame < 8; ++frame)
         sky.Update(frame < 4 ? 0.25f : 40.0f);
     return 0;

@@ -3,6 +3,7 @@
 // file and every command's parameters go through here.
 #include "core/PCommandEntry.h"
 #include "core/PTokenizer.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,20 +12,14 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 // Fields only ever lose characters (blanks, quotes, delimiters), and each one uses up text.
 void CheckFields(const std::string& text, const std::vector<std::string>& fields)
 {
-    Check(fields.size() <= text.size() + 1);
+    FuzzCheck(fields.size() <= text.size() + 1);
     size_t total = 0;
     for (const std::string& field : fields)
         total += field.size();
-    Check(total <= text.size());
+    FuzzCheck(total <= text.size());
 }
 
 std::vector<std::string> Split(const std::string& text, const std::string& delimiter, bool quotes)
@@ -35,9 +30,9 @@ std::vector<std::string> Split(const std::string& text, const std::string& delim
     while (tokenizer.NextToken(field))
     {
         fields.push_back(field);
-        Check(fields.size() <= text.size() + 1);
+        FuzzCheck(fields.size() <= text.size() + 1);
     }
-    Check(!tokenizer.NextToken(field) && field.empty());
+    FuzzCheck(!tokenizer.NextToken(field) && field.empty());
     return fields;
 }
 } // namespace
@@ -57,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckFields(text, Split(text, delimiter, quotes));
     const std::vector<std::string> parameters = SplitCommandParameters(text);
     CheckFields(text, parameters);
-    Check(parameters == Split(text, ",", true));
+    FuzzCheck(parameters == Split(text, ",", true));
     return 0;
 }

@@ -1,6 +1,7 @@
 // Video files as the players read them: whatever the bytes, opening fails with a video result
 // and leaves the stream closed, or the stream plays to its end, writing frames only inside the
 // target and a sound track no longer than asked for.
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/video/VideoResult.h"
 #include "platform/video/VideoStream.h"
@@ -11,12 +12,6 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 constexpr uint32_t kEdge = 64;
 constexpr uint32_t kTrackBytes = 1u << 16;
 constexpr int kSteps = 600;
@@ -32,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const plat::Result opened = stream.Open(file.path);
     if (plat::Failed(opened))
     {
-        Check(opened == plat::kVideoInvalidFile || opened == plat::kVideoUnsupportedStream);
-        Check(!stream.IsOpen());
+        FuzzCheck(opened == plat::kVideoInvalidFile || opened == plat::kVideoUnsupportedStream);
+        FuzzCheck(!stream.IsOpen());
         return 0;
     }
-    Check(stream.GetWidth() > 0 && stream.GetHeight() > 0);
+    FuzzCheck(stream.GetWidth() > 0 && stream.GetHeight() > 0);
 
     // Exactly the target's bytes, so a write past it is caught by the sanitizer.
     std::vector<uint8_t> bits(size_t{kEdge} * kEdge * 2);
@@ -51,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     plat::VideoSoundTrack track;
     if (plat::Succeeded(stream.ReadSoundTrack(kTrackBytes, track)))
-        Check(track.samples.size() <= kTrackBytes);
+        FuzzCheck(track.samples.size() <= kTrackBytes);
     return 0;
 }
