@@ -3,6 +3,7 @@
 // indices, and nearest-line searches over it must end.
 #include "Render/PRenderObject.h"
 #include "core/PFileReader.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "game/PSpline.h"
 #include "platform/Result.h"
@@ -12,28 +13,22 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void CheckRing(const CPSpline& path)
 {
     const auto& lines = path.GetLines();
-    Check(lines.size() <= static_cast<size_t>(CPSpline::kMaxLines));
-    Check(path.GetFirstLine() == (lines.empty() ? nullptr : lines.front().get()));
+    FuzzCheck(lines.size() <= static_cast<size_t>(CPSpline::kMaxLines));
+    FuzzCheck(path.GetFirstLine() == (lines.empty() ? nullptr : lines.front().get()));
     for (size_t i = 0; i < lines.size(); ++i)
     {
-        Check(lines[i]->next == lines[(i + 1) % lines.size()].get());
-        Check(lines[i]->HasDirection());
+        FuzzCheck(lines[i]->next == lines[(i + 1) % lines.size()].get());
+        FuzzCheck(lines[i]->HasDirection());
     }
     const auto* preview = dynamic_cast<const CPRenderObject*>(path.GetDrawable().Get());
     const size_t vertices = preview ? preview->GetSourceVertices().size() : 0;
-    Check(vertices == 3 * lines.size());
+    FuzzCheck(vertices == 3 * lines.size());
     if (preview)
         for (uint16_t index : preview->GetIndices())
-            Check(index < vertices);
+            FuzzCheck(index < vertices);
 }
 
 void Search(CPSpline& path)
@@ -45,7 +40,7 @@ void Search(CPSpline& path)
         const auto& line = lines[i];
         float side = 40.0f;
         path.FindNearestLine(line->centre, side, 1, current);
-        Check(current != nullptr);
+        FuzzCheck(current != nullptr);
     }
 }
 } // namespace
@@ -63,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t before = reader.GetCursor();
         CPSpline path;
         path.Load(reader);
-        Check(reader.GetCursor() > before);
+        FuzzCheck(reader.GetCursor() > before);
         CheckRing(path);
         Search(path);
     }
