@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/PRender.h"
+#include "Render/PVertex.h"
 #include "core/PBoundingBox.h"
 #include "core/PObject.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/PRender.h"
+#include "Render/PVertex.h"
 
 #include <cstdint>
 #include <vector>

@@ -23,6 +23,7 @@ CPHostEngine::CPHostEngine()
     SetAnimationCache(&animations);
     SetParticleManager(&particles);
     SetObjectPool(&pool);
+    SetResourceLoader(&loader);
     // Burning objects take their flames from the particle manager's prototypes.
     CPGameObject::SetFlameSource([](int32_t index)
                                  { return GetParticleManager()->CloneEmitter(index); });
@@ -62,6 +63,7 @@ CPHostEngine::~CPHostEngine()
     SetSoundManager(nullptr);
     SetShotSoundLoader(nullptr);
     CPGameObject::SetFlameSource(nullptr);
+    SetResourceLoader(nullptr);
     SetObjectPool(nullptr);
     SetParticleManager(nullptr);
     SetAnimationCache(nullptr);

@@ -6,6 +6,7 @@
 #include "Render/PIVertexBuffer.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PParticleManager.h"
+#include "Render/PResourceLoader.h"
 #include "Render/PRender.h"
 #include "Render/PRenderList.h"
 #include "Render/PTextureManager.h"
@@ -51,6 +52,7 @@ class CPHostEngine
     CPIVertexBuffer staticRing{&device, 1, kMaxIndexedVertices, kRingIndices};
     CPRenderList renderList{&ring};
     CPRenderList staticRenderList{&staticRing};
+    CPResourceLoader loader;
     plat::SoundDevice soundDevice;
     CPSoundLoader soundLoader{&soundDevice};
     CPSoundLoader shotSoundLoader{&soundDevice};

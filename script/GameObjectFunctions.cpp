@@ -1,5 +1,6 @@
 #include "script/GameObjectFunctions.h"
 
+#include "Render/PResourceLoader.h"
 #include "core/PClipRequest.h"
 #include "core/PCommandReceiver.h"
 #include "core/PGameObject.h"
@@ -102,5 +103,15 @@ int SetPTransformation(lua_State* L)
     object->SetParentMatrix(rotation * translation);
     object->UpdateTransforms();
     return 0;
+}
+int LoadRenderObject(lua_State* L)
+{
+    const std::string_view name = StringArg(L, 1);
+    const int32_t typeBase = ToInt32(CheckNumberArg(L, 2));
+    CPResourceLoader* loader = GetResourceLoader();
+    // The tree is the script's; it reaches the script without a reference.
+    const CPRef root = loader ? loader->LoadDescription(std::string(name), typeBase) : CPRef();
+    PushObject(L, root.Get());
+    return 1;
 }
 } // namespace script

@@ -14,4 +14,6 @@ int ActivateObject(lua_State* L);
 int DeactivateObject(lua_State* L);
 int SetAnimation(lua_State* L);
 int SetPTransformation(lua_State* L);
+// Builds a resource description's tree (name, material type base) and answers its root.
+int LoadRenderObject(lua_State* L);
 } // namespace script

@@ -85,6 +85,7 @@ const luaL_Reg ObjectScriptFunctions[] = {
     {"SetVisible", script::SetVisible},
     {"SetCollision", script::SetCollision},
     {"SplitString", script::SplitString},
+    {"LoadRenderObject", script::LoadRenderObject},
     {"DrawDynamicObject", script::DrawDynamicObject},
     {"SetAnimation", script::SetAnimation},
     {"GetParentObject", script::GetParentObject},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/PRender.h"
+#include "Render/PVertex.h"
 #include "platform/gfx/math/Matrix.h"
 #include "platform/gfx/math/Quaternion.h"
 

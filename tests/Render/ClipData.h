@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/PRender.h"
+#include "Render/PVertex.h"
 #include "writers/PMeshWriter.h"
 
 // Small clips for the animation tests: frame k has `vertices` vertices at x = k (and

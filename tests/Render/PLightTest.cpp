@@ -1,5 +1,8 @@
 #include "Render/PLight.h"
 #include "Render/PRender.h"
+#include "Render/PRenderList.h"
+
+#include <vector>
 #include "core/PGameObject.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +41,24 @@ TEST(CPLight, FollowsItsOwnerAndKeepsItsSettings)
     EXPECT_EQ(*copied->GetLight(), moved);
 }
 
-TEST(CPLight, TheRenderManagerTakesThirtyLightsAFrame)
+TEST(CPLight, TheRenderListHandsThirtyLightsAFrameToTheRenderManager)
 {
     CPRender render;
-    CPGameObject lamp("lamp");
-    auto* light = new CPLight;
-    lamp.SetDrawable(light, CPGameObject::kLight);
-    light->SetOwner(&lamp);
+    CPRenderList list{CPRef()};
+    std::vector<CPGameObject*> lamps;
     for (int i = 0; i < 31; ++i)
     {
-        lamp.SetPosition({static_cast<float>(i), 0, 0});
-        lamp.UpdateTransforms();
-        EXPECT_EQ(render.AddLight(*light->GetLight()), i < 30) << "light " << i;
+        auto* lamp = new CPGameObject("lamp");
+        auto* light = new CPLight;
+        lamp->SetDrawable(light, CPGameObject::kLight);
+        light->SetOwner(lamp);
+        lamp->SetPosition({static_cast<float>(i), 0, 0});
+        lamp->UpdateTransforms();
+        list.AddObject(lamp);
+        lamps.push_back(lamp);
     }
-    EXPECT_EQ(render.GetLightCount(), 30);
+    EXPECT_EQ(render.GetLightCount(), 30) << "the 31st is dropped";
     EXPECT_EQ(render.GetLight(29).position.x, 29.0f);
+    for (CPGameObject* lamp : lamps)
+        delete lamp;
 }

@@ -18,10 +18,13 @@ struct Outcome
 };
 
 // Runs the built brelock-host in a fresh game folder holding the script.
-Outcome RunHostProgram(const std::string& script, const std::string& arguments)
+Outcome RunHostProgram(const std::string& script, const std::string& arguments,
+                       const std::vector<std::pair<std::string, std::string>>& files = {})
 {
     TempFolder folder;
     folder.Write("script.lua", script);
+    for (const auto& [name, bytes] : files)
+        folder.Write(name, bytes);
     folder.Write("data.txt", "from the game folder");
     const std::string command = "cd '" + folder.Path("") +
                                 "' && '" BRELOCK_BINARY_DIR "/brelock-host' " + arguments +
@@ -235,4 +238,16 @@ TEST(HostProgram, SavesSoundsAndMusicReachTheHostsEngine)
                            "true\tfalse\n"
                            "1\t0\n"
                            "absent.mp3\n");
+}
+
+TEST(HostProgram, LoadRenderObjectBuildsADescriptionForTheScript)
+{
+    const Outcome outcome = RunHostProgram(
+        R"(local star = LoadRenderObject("sky.rdf", 20)
+           print(PointerToString(star) ~= "0", GetChildObject(star, "twinkle") ~= nil)
+           print(PointerToString(LoadRenderObject("missing.rdf", 0))))",
+        "script.lua",
+        {{"Data/Meshes/sky.rdf", "mesh = empty\nsprite = twinkle, 0, 0, 5, 1\n"}});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "true\ttrue\n0\n") << "no wrong.rdf either: a null object";
 }

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/PObject.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CPFileReader;
+class CPGameObject;
+
+// Builds game-object trees from resource description files (".rdf" in "Data\Meshes")
+// and the binary mesh and part-animation files they name. Every call reads and builds
+// anew; the tree it answers, with everything in it, belongs to the caller.
+class CPResourceLoader
+{
+  public:
+    using Section = std::unordered_map<std::string, std::string>;
+    using SectionMap = std::unordered_map<std::string, Section>;
+    using PartAnimationMap = std::unordered_map<std::string, CPRef>;
+
+    CPResourceLoader() = default;
+    CPResourceLoader(const CPResourceLoader&) = delete;
+    CPResourceLoader& operator=(const CPResourceLoader&) = delete;
+
+    // The root of the description's tree. An unreadable description is replaced by
+    // "wrong.rdf"; null when that cannot be read either, when the model cannot be read,
+    // or when the description is already being loaded (a level-of-detail chain that
+    // leads back to itself).
+    CPRef LoadDescription(const std::string& name, int32_t typeBase);
+
+    // Material, shadow and flame materials, flags, receiver, vertex effects or static
+    // geometry, and part animations of one part.
+    void ApplySection(CPRef part, const Section& section, int32_t typeBase);
+
+    // Node readers; null (with nothing left behind) when the data is cut short or lies.
+    CPRef LoadMeshNode(CPFileReader& reader, SectionMap& sections, int32_t typeBase);
+    CPRef LoadMeshNodeOld(CPFileReader& reader, SectionMap& sections, int32_t typeBase);
+    CPRef LoadAnimatedNode(CPFileReader& reader, SectionMap& sections, int32_t typeBase,
+                           const std::string& clipName);
+    // Adds a further file's clips to a tree the first file made; false when the data is
+    // corrupt. Nodes the tree lacks are read past.
+    bool AddNodeAnimation(CPGameObject* node, CPFileReader& reader, const std::string& clipName);
+
+    // One part animation per track of "Data\Animations\<file>", filed by track name.
+    void LoadPartAnimation(const std::string& fileName, PartAnimationMap& animations);
+
+    void SetShadowTexturesActive(bool value) { shadowTexturesActive = value; }
+
+    // Every vertex read from a mesh file or a clip gets this diffuse colour.
+    uint32_t vertexColour = 0xFFFFFFFF;
+    std::string meshName;
+    std::string shadowTextureFolder;
+    std::string shadowTextureSuffix;
+    std::string shadowEffectSuffix;
+    bool shadowTexturesActive = false;
+    // The animated mesh file being read; clips are cached under node name + "&" + it.
+    std::string animationFileName;
+
+  private:
+    struct Description;
+
+    CPRef LoadReadDescription(const std::string& name, int32_t typeBase, CPFileReader& file);
+    CPRef LoadMeshModel(Description& d);
+    CPRef LoadAnimModel(Description& d);
+    void AddSprites(Description& d, CPGameObject* root, bool shortForm);
+    void AddLights(Description& d, CPGameObject* root);
+    void AddParticleSystems(Description& d, CPGameObject* root);
+    void AddLods(Description& d, CPGameObject* root);
+    CPRef ReadMeshChildren(CPGameObject* object, CPFileReader& reader, SectionMap& sections,
+                           int32_t typeBase, bool p3d);
+    bool SkipAnimatedNode(CPFileReader& reader);
+
+    // Descriptions being loaded, outermost first, and how deep node readers have gone.
+    std::vector<std::string> loading;
+    int32_t nodeDepth = 0;
+};
+
+CPResourceLoader* GetResourceLoader();
+void SetResourceLoader(CPResourceLoader* loader);

@@ -1,0 +1,234 @@
+// The resource loader's section set-up and part-animation files.
+#include "Render/PAnimatedObject.h"
+#include "Render/PMaterialManager.h"
+#include "Render/PPartAnimation.h"
+#include "Render/PRender.h"
+#include "Render/PRenderObject.h"
+#include "Render/PResourceLoader.h"
+#include "Render/PSprite.h"
+#include "Render/PVertexEffect.h"
+#include "core/PCommandDispatcher.h"
+#include "core/PDator.h"
+#include "core/PFileFinder.h"
+#include "core/PFileReader.h"
+#include "core/PGameObject.h"
+#include "core/PResult.h"
+#include "core/PStringUtil.h"
+#include "core/PTokenizer.h"
+
+namespace
+{
+// The bytes of one key: a duration and twelve matrix values.
+constexpr int32_t kKeyBytes = 4 + 48;
+
+const std::string* Find(const CPResourceLoader::Section& section, const char* key)
+{
+    auto found = section.find(key);
+    return found == section.end() ? nullptr : &found->second;
+}
+
+std::string Value(const CPResourceLoader::Section& section, const char* key)
+{
+    const std::string* value = Find(section, key);
+    return value ? *value : std::string();
+}
+
+std::vector<std::string> Split(const std::string& text, const char* delimiter)
+{
+    std::vector<std::string> fields;
+    CPTokenizer tokens(text, delimiter, true);
+    std::string field;
+    while (tokens.NextToken(field))
+        fields.push_back(field);
+    return fields;
+}
+
+bool Exists(const std::string& pattern)
+{
+    CPFileFinder finder(pattern);
+    return finder.FindFirst() == plat::kOk;
+}
+
+CPRef Material(int32_t type, const std::string& effect, const std::vector<std::string>& textures)
+{
+    CPMaterialManager* materials = GetMaterialManager();
+    return materials ? materials->GetMaterial(type, effect, textures) : CPRef();
+}
+
+// The effect name with its last three characters (the extension) replaced by the
+// suffix. A name with options keeps them: "car.fx,shared" gives "car" + suffix + ",shared".
+std::string ShadowEffectName(const std::string& effect, const std::string& suffix)
+{
+    const size_t comma = effect.find(',');
+    const std::string file = effect.substr(0, comma);
+    const std::string options = comma == std::string::npos ? "" : effect.substr(comma);
+    const std::string stem = file.size() >= 3 ? file.substr(0, file.size() - 3) : std::string();
+    return stem + suffix + options;
+}
+
+plat::Matrix ReadKeyMatrix(CPFileReader& reader)
+{
+    plat::Matrix m = plat::Matrix::Identity();
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 4; ++row)
+            m.m[row][column] = reader.ReadFloat();
+    return m;
+}
+} // namespace
+
+void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32_t typeBase)
+{
+    auto* part = partRef.As<CPGameObject>();
+    if (!part)
+        return;
+
+    std::string effect = Value(section, "effectfile");
+    std::vector<std::string> textures{Value(section, "texturefile1")};
+    for (const char* key : {"texturefile2", "texturefile3", "texturefile4"})
+        if (const std::string* texture = Find(section, key))
+            textures.push_back(*texture);
+
+    if (shadowTexturesActive)
+    {
+        const std::string shadowTexture =
+            shadowTextureFolder + "\\" + part->GetName() + shadowTextureSuffix;
+        if (Exists("Data\\Textures\\" + shadowTexture))
+        {
+            const std::string shadowEffect = ShadowEffectName(effect, shadowEffectSuffix);
+            if (Exists("Data\\Effects\\" + shadowEffect.substr(0, shadowEffect.find(','))))
+            {
+                textures.push_back(shadowTexture);
+                effect = shadowEffect;
+            }
+        }
+    }
+
+    const CPRef material = Material(ParseInt(Value(section, "type")) + typeBase, effect, textures);
+    if (part->CastsShadow())
+    {
+        CPRender* render = GetRenderer();
+        part->SetShadowMaterial(effect == "holey.fx" ? Material(16, "holey_shadow.fx", textures)
+                                : render             ? render->GetDefaultShadowMaterial()
+                                                     : CPRef());
+    }
+
+    IPObject* content = part->GetDrawable().Get();
+    const int32_t kind = part->GetDrawableKind();
+    if (kind == CPGameObject::kMeshNode || kind == CPGameObject::kAnimatedMesh ||
+        kind == CPGameObject::kSprite)
+        if (auto* drawable = dynamic_cast<IPDrawable*>(content))
+            drawable->SetMaterial(material);
+
+    if (const std::string* v = Find(section, "visible"))
+        part->SetVisible(ParseInt(*v) != 0);
+    if (const std::string* v = Find(section, "shadow"))
+        part->SetCastsShadow(ParseInt(*v) != 0);
+    if (const std::string* v = Find(section, "param"))
+        part->SetParam(*v);
+    if (const std::string* v = Find(section, "collision"))
+        part->SetCollidable(ParseInt(*v) != 0);
+    if (const std::string* v = Find(section, "flametype"))
+        part->SetFlameType(ParseInt(*v));
+
+    // "_fire.tga" beside the first texture marks a part that can burn.
+    const std::string first = Value(section, "texturefile1");
+    const std::string fire = first.substr(0, first.find('.')) + "_fire.tga";
+    if (!first.empty() && Exists("Data\\Textures\\" + fire))
+        part->SetFlameMaterial(Material(20, "holey.fx", {fire}));
+
+    if (const std::string* receiver = Find(section, "script"))
+        if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
+            part->SetCommandReceiver(dispatcher->FindObject(*receiver));
+
+    if (const std::string* effects = Find(section, "vertexeffect"))
+    {
+        for (const std::string& entry : Split(*effects, ";"))
+        {
+            const std::vector<std::string> words = Split(entry, " ");
+            const std::string keyword = words.empty() ? std::string() : words[0];
+            const std::vector<std::string> arguments =
+                Split(words.size() > 1 ? words[1] : std::string(), ",");
+            std::unique_ptr<IPVertexEffect> made = CreateVertexEffect(keyword, arguments);
+            if (!made)
+                continue;
+            if (auto* mesh = dynamic_cast<CPRenderObject*>(content))
+            {
+                mesh->AddVertexEffect(std::move(made));
+                part->SetStaticTree(false);
+            }
+            else if (auto* animated = dynamic_cast<CPAnimatedObject*>(content))
+            {
+                animated->AddVertexEffect(std::move(made));
+                part->SetStaticTree(false);
+            }
+            else if (auto* sprite = dynamic_cast<CPSprite*>(content))
+                sprite->AddVertexEffect(std::move(made));
+            // Other kinds take no effects: the unique pointer deletes it.
+        }
+    }
+    // A part that moves (a script receiver, part animations) must not draw from geometry
+    // fixed where it was loaded.
+    else if (kind == CPGameObject::kMeshNode && part->IsStatic())
+        if (auto* mesh = dynamic_cast<CPRenderObject*>(content); mesh && !mesh->IsStatic())
+            mesh->MakeStatic(meshName + part->GetName());
+
+    if (const std::string* animations = Find(section, "animation"))
+    {
+        std::vector<CPRef> objects;
+        part->CollectObjects(objects);
+        for (const std::string& entry : Split(*animations, ";"))
+        {
+            const std::vector<std::string> pair = Split(entry, ",");
+            if (pair.size() < 2)
+                continue;
+            PartAnimationMap tracks;
+            LoadPartAnimation(pair[1], tracks);
+            for (const CPRef& objectRef : objects)
+            {
+                auto* object = objectRef.As<CPGameObject>();
+                auto found = tracks.find(object->GetName());
+                if (found == tracks.end() || !found->second.IsValid())
+                    continue;
+                // Each part runs its own copy: one process cannot move two parts.
+                auto* track = found->second.As<CPPartAnimation>();
+                CPRef own = track->GetPart() ? track->CloneFor(object) : found->second;
+                own.As<CPPartAnimation>()->SetPart(object);
+                object->AddAnimation(pair[0], own);
+            }
+            for (auto& [name, track] : tracks)
+                if (auto* animation = track.As<CPPartAnimation>(); animation && !animation->GetPart())
+                    delete animation;
+        }
+    }
+}
+
+void CPResourceLoader::LoadPartAnimation(const std::string& fileName, PartAnimationMap& animations)
+{
+    CPFileReader file("Data\\Animations\\" + fileName);
+    if (file.Load() < 0)
+        return;
+    const int32_t tracks = file.ReadInt();
+    for (int32_t t = 0; t < tracks && !file.ReadPastEnd(); ++t)
+    {
+        std::string name = file.ReadString();
+        ToLower(name);
+        const int32_t keys = file.ReadInt();
+        if (file.ReadPastEnd() || keys < 0 ||
+            static_cast<int64_t>(keys) * kKeyBytes > file.GetLength() - file.GetCursor())
+            return;
+        std::vector<plat::Matrix> matrices;
+        std::vector<float> durations;
+        matrices.reserve(static_cast<size_t>(keys));
+        durations.reserve(static_cast<size_t>(keys));
+        for (int32_t k = 0; k < keys; ++k)
+        {
+            durations.push_back(file.ReadFloat());
+            matrices.push_back(ReadKeyMatrix(file));
+        }
+        auto* animation = new CPPartAnimation;
+        animation->SetKeys(matrices, durations);
+        CPRef& entry = animations[name];
+        delete entry.Get();
+        entry = animation;
+    }
+}
