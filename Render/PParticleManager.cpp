@@ -99,7 +99,7 @@ void CPParticleManager::AddEmitterType(const std::string& name, CPRef type)
         return;
     CPRef& entry = emitterTypes[name];
     if (entry.Get() != type.Get())
-        delete entry.Get();
+        DeleteHeld(entry);
     entry = type;
 }
 

@@ -20,8 +20,9 @@ CPRenderList::CPRenderList(CPRef ring) : ring(ring) {}
 
 CPRenderList::~CPRenderList()
 {
+    frameBatches.clear();
     for (auto& [material, batch] : batchCache)
-        delete batch.Get();
+        DeleteHeld(batch);
 }
 
 CPIVBlock* CPRenderList::BatchFor(CPMaterial* material)

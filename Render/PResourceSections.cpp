@@ -228,7 +228,7 @@ void CPResourceLoader::LoadPartAnimation(const std::string& fileName, PartAnimat
         auto* animation = new CPPartAnimation;
         animation->SetKeys(matrices, durations);
         CPRef& entry = animations[name];
-        delete entry.Get();
+        DeleteHeld(entry);
         entry = animation;
     }
 }

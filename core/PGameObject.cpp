@@ -346,7 +346,7 @@ void CPGameObject::SetCommandReceiver(CPRef receiver)
 void CPGameObject::SetDrawable(CPRef content, int32_t kind)
 {
     if (drawable.Get() != content.Get())
-        delete drawable.Get();
+        DeleteHeld(drawable);
     drawable = content;
     drawableKind = kind;
 }

@@ -6,6 +6,14 @@
 // Counted base of every shared engine object. The count marks use, it does not
 // own: Release sets it back to 0 and frees nothing. Objects die only where code
 // deletes them explicitly.
+//
+// Ownership: every object has exactly one owner, which deletes it: a game object its
+// drawable, physics data, part animations and levels of detail; DeleteObjectTree a whole
+// tree; the animation cache the clips still filed when it ends; the particle manager its
+// emitter types; a render list its batches; the object pool what it holds. Releasing a
+// counted pointer touches its object, so no counted pointer may outlive the object: the
+// owner lets go of its own reference before deleting (DeleteHeld), and every other holder
+// is gone, or has let go, before that.
 class IPObject
 {
   public:
@@ -72,3 +80,11 @@ class CPRef
   private:
     IPObject* held = nullptr;
 };
+
+// The owner's delete: the pointer lets go first, then the object is deleted.
+inline void DeleteHeld(CPRef& ref)
+{
+    IPObject* object = ref.Get();
+    ref = nullptr;
+    delete object;
+}

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         animation->Start();
         for (int step = 0; step < 4; ++step)
             animation->Update();
-        delete animation;
+        DeleteHeld(track);
     }
     return 0;
 }

@@ -58,7 +58,7 @@ TEST_F(AnimationCacheTest, LoadsAClipWithItsTimingBoxAndColour)
     EXPECT_EQ(clip->GetBox().halfExtents, (plat::Vector3{4.5f, 1.0f, 0.0f}));
 }
 
-TEST_F(AnimationCacheTest, ASharedClipLoadsOnceAndLeavesWithItsLastHolder)
+TEST_F(AnimationCacheTest, ASharedClipLoadsOnceAndLeavesTheCacheWhenDeleted)
 {
     CPFileReader& file = Blocks({MakeClip(4), MakeClip(7)});
     CPRef first = cache.GetAnimation("ogre&walk.anm", file, 0);
@@ -67,7 +67,8 @@ TEST_F(AnimationCacheTest, ASharedClipLoadsOnceAndLeavesWithItsLastHolder)
     EXPECT_EQ(file.GetCursor(), file.GetLength()) << "the second block is passed over";
     EXPECT_EQ(first.As<CPAnimation>()->GetFrameCount(), 4) << "frames in use stay as they are";
 
-    delete first.As<CPAnimation>();
+    second = nullptr; // every holder lets go before the clip is deleted
+    DeleteHeld(first);
     EXPECT_EQ(cache.Find("ogre&walk.anm"), nullptr);
     CPFileReader& again = Blocks({MakeClip(7)});
     CPRef fresh = cache.GetAnimation("ogre&walk.anm", again, 0);

@@ -445,7 +445,7 @@ TEST_F(LoaderTest, PartAnimationFilesDriveTheirPartsToTheKeyedPoses)
     EXPECT_NEAR(part->GetWorldMatrix().m[3][2], 3.5f, 1e-5f);
     FrameStep = 0.0f;
     for (auto& [name, track] : tracks)
-        delete track.Get();
+        DeleteHeld(track);
 
     CPResourceLoader::PartAnimationMap none;
     loader.LoadPartAnimation("missing.pan", none);
