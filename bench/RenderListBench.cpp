@@ -59,9 +59,11 @@ struct Scene
 
     plat::Device device;
     CPRender render;
+    // Before the ring and the list: their placements and batches hold counted pointers to
+    // the materials, which must not outlive them.
+    std::vector<std::unique_ptr<CPMaterial>> materials;
     CPIVertexBuffer ring{&device, 2, kMaxIndexedVertices, 3 * kMaxIndexedVertices};
     CPRenderList list{&ring};
-    std::vector<std::unique_ptr<CPMaterial>> materials;
     std::vector<std::unique_ptr<CPGameObject>> objects;
     std::vector<CPRenderObject*> parts;
 };
