@@ -33,7 +33,7 @@ std::string Value(const CPResourceLoader::Section& section, const char* key)
     return value ? *value : std::string();
 }
 
-std::vector<std::string> Split(const std::string& text, const char* delimiter)
+std::vector<std::string> SplitSectionValue(const std::string& text, const char* delimiter)
 {
     std::vector<std::string> fields;
     CPTokenizer tokens(text, delimiter, true);
@@ -142,12 +142,12 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
 
     if (const std::string* effects = Find(section, "vertexeffect"))
     {
-        for (const std::string& entry : Split(*effects, ";"))
+        for (const std::string& entry : SplitSectionValue(*effects, ";"))
         {
-            const std::vector<std::string> words = Split(entry, " ");
+            const std::vector<std::string> words = SplitSectionValue(entry, " ");
             const std::string keyword = words.empty() ? std::string() : words[0];
             const std::vector<std::string> arguments =
-                Split(words.size() > 1 ? words[1] : std::string(), ",");
+                SplitSectionValue(words.size() > 1 ? words[1] : std::string(), ",");
             std::unique_ptr<IPVertexEffect> made = CreateVertexEffect(keyword, arguments);
             if (!made)
                 continue;
@@ -176,9 +176,9 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
     {
         std::vector<CPRef> objects;
         part->CollectObjects(objects);
-        for (const std::string& entry : Split(*animations, ";"))
+        for (const std::string& entry : SplitSectionValue(*animations, ";"))
         {
-            const std::vector<std::string> pair = Split(entry, ",");
+            const std::vector<std::string> pair = SplitSectionValue(entry, ",");
             if (pair.size() < 2)
                 continue;
             PartAnimationMap tracks;
