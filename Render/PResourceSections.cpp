@@ -197,7 +197,7 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
             }
             for (auto& [name, track] : tracks)
                 if (auto* animation = track.As<CPPartAnimation>(); animation && !animation->GetPart())
-                    delete animation;
+                    DeleteHeld(track);
         }
     }
 }
