@@ -9,6 +9,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderList.h"
 #include "Render/PRenderObject.h"
+#include "Render/PShadowPass.h"
 #include "Render/PStaticGeometry.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"
@@ -53,11 +54,17 @@ void SetSharedParameters(const CPRender& render, const CPPerspectiveCamera* came
     effect->SetVector(handles[6],
                       {render.ambient[0], render.ambient[1], render.ambient[2], render.ambient[3]});
     if (camera)
-        effect->SetVector(handles[7], {camera->eye.x, camera->eye.y, camera->eye.z, 1.0f});
+    {
+        const plat::Vector3& eye = camera->GetEye();
+        effect->SetVector(handles[7], {eye.x, eye.y, eye.z, 1.0f});
+    }
 }
 } // namespace
 
-CPDrawPass::CPDrawPass(CPRender& render) : render(render), device(*render.GetDevice()) {}
+CPDrawPass::CPDrawPass(CPRender& render)
+    : render(render), device(*render.GetDevice()), screenEffects(render)
+{
+}
 
 CPPerspectiveCamera* CPDrawPass::SceneCamera() const
 {
@@ -98,9 +105,11 @@ CPDrawStats CPDrawPass::DrawFrame()
     {
         for (const CPRenderList::FrameBatch& entry : list->GetFrameBatches())
             DrawBatch(*entry.material, *entry.batch.As<CPIVBlock>());
+        DrawShadows(*list, camera);
         list->ClearFrame();
     }
     DrawLines();
+    stats.draws += screenEffects.Draw();
 
     device.EndScene();
     device.Present();
@@ -222,6 +231,47 @@ bool CPDrawPass::DrawStaticPart(IPRenderable& part, const CPPlacement* placement
                 int32_t(geometry->indices.size()));
     device.SetTransform(plat::TransformKind::World, plat::Matrix::Identity());
     return true;
+}
+
+// The level files its shadow projection beside its main view: the casters are drawn again,
+// flattened by that matrix, with their shadow materials.
+void CPDrawPass::DrawShadows(const CPRenderList& list, const CPPerspectiveCamera* camera)
+{
+    if (!camera)
+        return;
+    for (auto& [key, slot] : render.GetRenderQueue())
+    {
+        if (!slot.hasMatrix || slot.object.Get() != camera || CPShadowPass::Gather(slot, list) == 0)
+            continue;
+        device.SetTransform(plat::TransformKind::World, slot.matrix);
+        for (int32_t group = 0; group < int32_t(slot.groups.size()); ++group)
+        {
+            const CPQueueGroup& filed = slot.groups.at(group);
+            const std::vector<CPShadowPass::Chunk> chunks = CPShadowPass::BuildGeometry(filed);
+            WithMaterial(*filed.object.As<CPMaterial>(),
+                         [&]
+                         {
+                             for (const CPShadowPass::Chunk& chunk : chunks)
+                                 DrawIndexedUP(chunk.vertices, chunk.indices);
+                         });
+        }
+        device.SetTransform(plat::TransformKind::World, plat::Matrix::Identity());
+        CPShadowPass::Release(slot);
+    }
+}
+
+void CPDrawPass::DrawIndexedUP(const std::vector<CPVertex>& vertices,
+                               const std::vector<uint16_t>& indices)
+{
+    const auto triangles = uint32_t(indices.size() / 3);
+    if (triangles == 0 ||
+        plat::Failed(device.DrawIndexedPrimitiveUP(
+            plat::PrimitiveType::TriangleList, 0, uint32_t(vertices.size()), triangles,
+            indices.data(), plat::Format::Index16, vertices.data(), kStride)))
+        return;
+    ++stats.draws;
+    stats.triangles += triangles;
+    stats.vertices += int64_t(vertices.size());
 }
 
 void CPDrawPass::DrawLines()

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "Render/PScreenEffects.h"
 
-class CPRender;
+#include <cstdint>
+#include <vector>
+
 class CPRenderList;
 class CPIVBlock;
 class CPMaterial;
@@ -31,9 +33,10 @@ struct CPDrawStats
 // device, one scene a frame: the scene camera's transforms, the sky's update and drawing (counted
 // apart), then per batch the material's textures and effect passes with one
 // indexed draw of the batch's geometry from the render list's ring (more only when the batch
-// outgrows the 16-bit indices or a ring pair). Static parts are drawn from the
-// static render list's buffer when it holds them, else from their static geometry. The pass
-// empties the frame's batches and lines.
+// outgrows the 16-bit indices or a ring pair). Static parts are drawn from the static render
+// list's buffer when it holds them, else from their static geometry. Then the planar shadows
+// of every render-queue slot that holds the scene camera and a matrix, the lines, and the
+// screen effects (blurs and fade). The pass empties the frame's batches and lines.
 class CPDrawPass
 {
   public:
@@ -51,13 +54,16 @@ class CPDrawPass
     void DrawDynamicParts(const CPMaterial& material, CPIVBlock& batch);
     void DrawStaticParts(const CPMaterial& material, CPIVBlock& batch);
     bool DrawStaticPart(IPRenderable& part, const CPPlacement* placement);
+    void DrawShadows(const CPRenderList& list, const CPPerspectiveCamera* camera);
     void DrawLines();
     // Binds the material and runs its effect's passes around `draw`.
     template <class Draw> void WithMaterial(const CPMaterial& material, Draw draw);
     void DrawIndexed(plat::VertexBuffer* vertices, plat::IndexBuffer* indices, int32_t firstVertex,
                      int32_t vertexCount, int32_t firstIndex, int32_t indexCount);
+    void DrawIndexedUP(const std::vector<CPVertex>& vertices, const std::vector<uint16_t>& indices);
 
     CPRender& render;
     plat::Device& device;
     CPDrawStats stats;
+    CPScreenEffects screenEffects;
 };

@@ -182,3 +182,48 @@ TEST_F(DrawPassTest, TheSceneIsSeenByTheFirstPerspectiveCameraOfTheQueue)
     EXPECT_EQ(pass.SceneCamera(), &mirror);
     CurrentCamera = nullptr;
 }
+
+TEST_F(DrawPassTest, ShadowsAreDrawnUnderTheMatrixFiledWithTheSceneCamera)
+{
+    CPMaterial* look = Material(1);
+    CPMaterial* dark = Material(16);
+    CPGameObject* car = Mesh("car", look, Square(1.0f), kSquareIndices, {3, 0, 2});
+    car->SetShadowMaterial(dark);
+    list->AddObject(car);
+    list->AddObject(Mesh("post", look, Square(1.0f), kSquareIndices, {8, 0, 0})); // no material
+    plat::Matrix flatten = plat::Matrix::Identity();
+    flatten.m[2][2] = 0.0f;
+    flatten.m[3][2] = 0.5f;
+    render->SetQueueMatrix(19, flatten);
+    render->SetQueueMatrix(17, plat::MatrixTranslation(0, 0, 9)); // no camera: no shadows
+
+    CPDrawPass pass(*render);
+    const CPDrawStats stats = pass.DrawFrame();
+    EXPECT_EQ(stats.batches, 1);
+    EXPECT_EQ(stats.draws, 2);
+    EXPECT_EQ(stats.triangles, 6);
+    ASSERT_EQ(device.Draws().size(), 2u);
+    const plat::DrawRecord& shadow = device.Draws()[1];
+    EXPECT_EQ(shadow.vertexCount, 4u);
+    EXPECT_EQ(DrawnVertex(shadow, 1).position, (plat::Vector3{4, 0, 2})); // world space
+
+    // The device flattens it: the world transform at that draw is the slot's matrix.
+    plat::Matrix world = plat::Matrix::Identity();
+    for (const plat::DeviceCall& call : device.Calls())
+    {
+        if (call.kind == plat::CallKind::Transform &&
+            call.index == uint32_t(plat::TransformKind::World))
+            world = call.matrix;
+        if (call.kind == plat::CallKind::Draw)
+        {
+            EXPECT_EQ(world, call.draw == 1 ? flatten : plat::Matrix::Identity()) << call.draw;
+        }
+    }
+    EXPECT_EQ(device.GetTransform(plat::TransformKind::World), plat::Matrix::Identity());
+    EXPECT_TRUE(render->GetRenderQueue().at(19).groups.empty());
+    EXPECT_FALSE(dark->queued);
+
+    // The next frame files the casters afresh.
+    list->AddObject(car);
+    EXPECT_EQ(pass.DrawFrame().draws, 2);
+}
