@@ -7,14 +7,17 @@ CPIVBlock::CPIVBlock(CPRef ring) : ring(ring) {}
 
 void CPIVBlock::AddRenderable(CPRef part)
 {
-    const auto* renderable = dynamic_cast<const IPRenderable*>(part.Get());
-    if (!renderable)
-        return;
+    if (const auto* renderable = dynamic_cast<const IPRenderable*>(part.Get()))
+        AddRenderable(part, *renderable);
+}
+
+void CPIVBlock::AddRenderable(const CPRef& part, const IPRenderable& renderable)
+{
     parts.push_back(part);
-    if (renderable->IsStatic())
+    if (renderable.IsStatic())
         return;
-    dynamicIndexCount += renderable->GetIndexCount();
-    dynamicVertexCount += renderable->GetVertexCount();
+    dynamicIndexCount += renderable.GetIndexCount();
+    dynamicVertexCount += renderable.GetVertexCount();
 }
 
 void CPIVBlock::ClearParts()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CPIVertexBuffer;
+class IPRenderable;
 
 // One batch of the render list: the parts drawn with one material this frame, and the
 // geometry counts of those that are not drawn from static geometry.
@@ -23,6 +24,8 @@ class CPIVBlock : public IPObject, public IPDeviceObject
 
     // A null part is ignored.
     void AddRenderable(CPRef part);
+    // The same for a part whose renderable side the caller has at hand.
+    void AddRenderable(const CPRef& part, const IPRenderable& renderable);
     // The drawing pass is done with this frame's parts.
     void ClearParts();
 

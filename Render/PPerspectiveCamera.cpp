@@ -71,6 +71,35 @@ bool InversePerspective(const plat::Matrix& p, plat::Matrix& out)
     return IsFinite(out);
 }
 
+// a x p for a left-handed perspective p (scales on the diagonal, the depth terms in the
+// third column, w taken from z): five products a row instead of sixteen, same values.
+plat::Matrix TimesPerspective(const plat::Matrix& a, const plat::Matrix& p)
+{
+    plat::Matrix r;
+    for (int i = 0; i < 4; ++i)
+    {
+        r.m[i][0] = a.m[i][0] * p.m[0][0];
+        r.m[i][1] = a.m[i][1] * p.m[1][1];
+        r.m[i][2] = a.m[i][2] * p.m[2][2] + a.m[i][3] * p.m[3][2];
+        r.m[i][3] = a.m[i][2] * p.m[2][3];
+    }
+    return r;
+}
+
+// q x b for q an inverse perspective as InversePerspective makes it.
+plat::Matrix InversePerspectiveTimes(const plat::Matrix& q, const plat::Matrix& b)
+{
+    plat::Matrix r;
+    for (int j = 0; j < 4; ++j)
+    {
+        r.m[0][j] = q.m[0][0] * b.m[0][j];
+        r.m[1][j] = q.m[1][1] * b.m[1][j];
+        r.m[2][j] = q.m[2][3] * b.m[3][j];
+        r.m[3][j] = q.m[3][2] * b.m[2][j] + q.m[3][3] * b.m[3][j];
+    }
+    return r;
+}
+
 } // namespace
 
 // A degenerate camera keeps the matrices of its last good update rather than filling them
@@ -105,14 +134,14 @@ void CPPerspectiveCamera::UpdateProjection()
 void CPPerspectiveCamera::UpdateFrustum()
 {
     plat::Matrix inverseProjection;
-    const plat::Matrix product = view * projection;
+    const plat::Matrix product = TimesPerspective(view, projection);
     if (!IsFinite(product) || !InversePerspective(projection, inverseProjection))
         return;
-    const plat::Matrix inverse = inverseProjection * inverseView;
+    const plat::Matrix inverse = InversePerspectiveTimes(inverseProjection, inverseView);
     if (!IsFinite(inverse))
         return;
     viewProjection = product;
-    rotationViewProjection = rotationView * farProjection;
+    rotationViewProjection = TimesPerspective(rotationView, farProjection);
     inverseViewProjection = inverse;
 
     // A point p is inside where each clip coordinate lies within w: the planes read

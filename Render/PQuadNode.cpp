@@ -50,7 +50,9 @@ void CPQuadNode::SetChild(int32_t index, std::unique_ptr<CPQuadNode> node)
 
 void CPQuadNode::AddObject(CPRef object)
 {
-    objects.push_back(object);
+    // Only game objects are kept, so the walk needs no check per object and frame.
+    if (AsObject(object))
+        objects.push_back(object);
 }
 
 void CPQuadNode::Build(const std::vector<CPRef>& list, int32_t depth)
@@ -154,7 +156,7 @@ void CPQuadNode::CollectLeaf(const CPPerspectiveCamera& camera)
     CPRender* render = GetRenderer();
     render->submittedObjects += int32_t(objects.size());
     for (const CPRef& object : objects)
-        list->AddSubtree(object);
+        list->AddSubtree(*object.As<CPGameObject>());
     render->submittedObjects += int32_t(singleObjects.size());
     for (const CPRef& object : singleObjects)
         list->AddObject(object);

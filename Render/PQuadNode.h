@@ -27,6 +27,7 @@ class CPQuadNode
     void SetBounds(const plat::Vector3& centre, const plat::Vector3& halfExtents);
     // Index 0..3 (A, B, C, D); a child that was there is deleted first.
     void SetChild(int32_t index, std::unique_ptr<CPQuadNode> node);
+    // Anything but a game object is refused.
     void AddObject(CPRef object);
 
     // Builds the subtree below this node down to the setting "quadlevels" (brought into

@@ -25,27 +25,35 @@ CPRenderList::~CPRenderList()
         DeleteHeld(batch);
 }
 
+// Called for every drawable part of every frame: the frame's own index is asked first, so a
+// material met before this frame costs one lookup.
 CPIVBlock* CPRenderList::BatchFor(CPMaterial* material)
 {
+    if (const auto found = frameIndex.find(material); found != frameIndex.end())
+        return frameBatches[found->second].batch.As<CPIVBlock>();
     CPRef& cached = batchCache[material];
     if (!cached.IsValid())
     {
         cached = new CPIVBlock(ring);
         material->AddRef();
     }
-    auto [entry, added] = frameIndex.emplace(material, frameBatches.size());
-    if (added)
-        frameBatches.push_back({material, cached});
+    frameIndex.emplace(material, frameBatches.size());
+    frameBatches.push_back({material, cached});
     return cached.As<CPIVBlock>();
 }
 
 void CPRenderList::AddObject(CPRef object)
 {
-    const CPGameObject* node = AsGameObject(object);
-    if (!node || !node->IsVisible())
+    if (const CPGameObject* node = AsGameObject(object))
+        AddNode(*node);
+}
+
+void CPRenderList::AddNode(const CPGameObject& node)
+{
+    if (!node.IsVisible())
         return;
-    const CPRef content = node->GetDrawable();
-    switch (node->GetDrawableKind())
+    const CPRef content = node.GetDrawable();
+    switch (node.GetDrawableKind())
     {
     case CPGameObject::kMeshNode:
     case CPGameObject::kAnimatedMesh:
@@ -55,7 +63,7 @@ void CPRenderList::AddObject(CPRef object)
             // A part without material has no batch to be drawn with.
             const CPRef material = part->GetMaterial();
             if (auto* key = dynamic_cast<CPMaterial*>(material.Get()))
-                BatchFor(key)->AddRenderable(content);
+                BatchFor(key)->AddRenderable(content, *part);
         }
         break;
     case CPGameObject::kLight:
@@ -71,14 +79,20 @@ void CPRenderList::AddObject(CPRef object)
 
 void CPRenderList::AddSubtree(CPRef object)
 {
-    const CPGameObject* node = AsGameObject(object);
-    if (!node || (staticOnly && !node->IsStatic()))
+    if (const CPGameObject* node = AsGameObject(object))
+        AddSubtree(*node);
+}
+
+void CPRenderList::AddSubtree(const CPGameObject& node)
+{
+    if (staticOnly && !node.IsStatic())
         return;
-    AddObject(object);
-    if (!node->IsVisible())
+    AddNode(node);
+    if (!node.IsVisible())
         return;
-    for (const CPRef& child : node->GetChildren())
-        AddSubtree(child);
+    for (const CPRef& child : node.GetChildren())
+        if (const CPGameObject* childNode = AsGameObject(child))
+            AddSubtree(*childNode);
 }
 
 void CPRenderList::AddStaticObject(CPRef object)

@@ -33,6 +33,8 @@ class CPRenderList : public IPObject
 
     void AddObject(CPRef object);
     void AddSubtree(CPRef object);
+    // The same for a game object the caller already knows as one.
+    void AddSubtree(const CPGameObject& node);
     void AddStaticObject(CPRef object);
     void AddStaticSubtree(CPRef object);
 
@@ -54,6 +56,7 @@ class CPRenderList : public IPObject
 
   private:
     CPIVBlock* BatchFor(CPMaterial* material);
+    void AddNode(const CPGameObject& node);
 
     CPRef ring;
     std::vector<FrameBatch> frameBatches;

@@ -105,11 +105,12 @@ void BM_FlatLoopBaseline(benchmark::State& state)
         collected = 0;
         for (const CPRef& object : level.refs)
         {
-            const CPAxisBox& box = object.As<CPGameObject>()->GetWorldBounds();
+            const CPGameObject& node = *object.As<CPGameObject>();
+            const CPAxisBox& box = node.GetWorldBounds();
             if (!level.camera.BoxInFrustum(box.min, box.max))
                 continue;
             ++collected;
-            level.list.AddSubtree(object);
+            level.list.AddSubtree(node); // handed over as the walk hands over a leaf's objects
         }
         benchmark::DoNotOptimize(collected);
         level.list.ClearFrame();

@@ -177,3 +177,21 @@ TEST_F(PerspectiveCameraTest, ACopiedViewMatchesAViewUpdatedOnItsOwn)
         EXPECT_FALSE(copy.BoxInFrustum({-1, -1, -30}, {1, 1, -20}));
     }
 }
+
+TEST_F(PerspectiveCameraTest, ProductsOfAnObliqueViewAreTheFullProducts)
+{
+    camera.eye = {3.0f, -7.0f, 4.0f};
+    camera.target = {-1.0f, 2.0f, 0.5f};
+    camera.up = {0.0f, 0.0f, 1.0f};
+    camera.fieldOfView = 0.8f;
+    camera.viewDirty = camera.projectionDirty = true;
+    camera.Update();
+
+    EXPECT_EQ(camera.viewProjection, camera.view * camera.projection);
+    EXPECT_EQ(camera.rotationViewProjection, camera.rotationView * camera.farProjection);
+    plat::Matrix inverse;
+    ASSERT_TRUE(plat::MatrixInverse(camera.viewProjection, inverse));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(camera.inverseViewProjection.m[r][c], inverse.m[r][c], 1e-4f) << r << c;
+}

@@ -164,3 +164,14 @@ TEST_F(QuadTreeTest, OnlyVisibleLeavesNearerThanTheDistanceAreCollected)
     cfg::distance = 21;
     EXPECT_EQ(Collected(*root), (std::vector<std::string>{"right", "second"}));
 }
+
+TEST_F(QuadTreeTest, ALeafKeepsOnlyGameObjects)
+{
+    CPQuadNode leaf;
+    leaf.SetBounds({}, {50.0f, 50.0f, 100.0f});
+    leaf.AddObject(Material(2)); // no game object: nothing the walk could hand over
+    leaf.AddObject(CPRef());
+    leaf.AddObject(At("rock", {1.0f, 1.0f, 0.0f}));
+    ASSERT_EQ(leaf.GetObjects().size(), 1u);
+    EXPECT_EQ(Collected(leaf), (std::vector<std::string>{"rock"}));
+}
