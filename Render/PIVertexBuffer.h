@@ -4,6 +4,7 @@
 #include "core/PObject.h"
 
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -83,7 +84,9 @@ class CPIVertexBuffer : public IPObject
   private:
     void ReleaseBuffers();
 
-    std::unordered_map<const IPRenderable*, size_t> placementIndex;
+    // Refilled for every part every frame: its nodes come from a pool, not from the heap.
+    std::pmr::unsynchronized_pool_resource placementMemory;
+    std::pmr::unordered_map<const IPRenderable*, size_t> placementIndex{&placementMemory};
     std::vector<CPPlacement> placements;
     int32_t nextVertex = 0;
     int32_t nextIndex = 0;

@@ -72,9 +72,9 @@ struct Level
 
     plat::Device device;
     CPRender render;
+    CPMaterial material{17, CPRef(), CPRef()}; // outlives the list that refers to it
     CPIVertexBuffer ring{&device, 1, 64, 64};
     CPRenderList list{&ring};
-    CPMaterial material{17, CPRef(), CPRef()};
     std::vector<std::unique_ptr<CPGameObject>> objects;
     std::vector<CPRenderObject*> parts;
     std::vector<CPRef> refs;
