@@ -5,6 +5,7 @@
 #include "core/PGameObject.h"
 #include "core/PSettings.h"
 #include "core/PTime.h"
+#include "interface/PInterface.h"
 
 CPHostEngine::CPHostEngine()
 {
@@ -20,6 +21,7 @@ CPHostEngine::CPHostEngine()
     render.InitScene();
     render.SetRenderList(&renderList);
     render.SetStaticRenderList(&staticRenderList);
+    fonts.LoadFonts(CPFontManager::kFontsFile);
     SetAnimationCache(&animations);
     SetParticleManager(&particles);
     SetObjectPool(&pool);
@@ -48,6 +50,8 @@ CPHostEngine::CPHostEngine()
 
 CPHostEngine::~CPHostEngine()
 {
+    // Interfaces the scripts made live until the engine goes.
+    DeleteAllInterfaces();
     SetSkyFactory(nullptr);
     GetVertexDrawer().SetDevice(nullptr);
     render.SetRenderList(nullptr);

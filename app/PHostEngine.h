@@ -20,6 +20,7 @@
 #include "game/PAIManager.h"
 #include "game/PGameData.h"
 #include "game/PPhysicWorld.h"
+#include "interface/PFontManager.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/gfx/Device.h"
 
@@ -44,6 +45,7 @@ class CPHostEngine
     CPTextureManager textures;
     CPEffectManager effects;
     CPMaterialManager materials;
+    CPFontManager fonts; // after the materials its fonts hold
     CPAnimationCache animations;
     CPParticleManager particles;
     CPObjectPool pool;

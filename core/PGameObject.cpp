@@ -181,6 +181,18 @@ void CPGameObject::AddChild(CPRef child)
     childrenByName[object->name] = child;
 }
 
+void CPGameObject::AppendChild(CPRef child)
+{
+    CPGameObject* object = CheckedObject(child);
+    if (!object || object->parent)
+        return;
+    for (const CPGameObject* up = this; up; up = up->parent)
+        if (up == object)
+            return;
+    object->parent = this;
+    children.push_back(child);
+}
+
 CPRef CPGameObject::FindChild(const std::string& childName) const
 {
     auto named = childrenByName.find(childName);

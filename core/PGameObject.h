@@ -82,10 +82,15 @@ class CPGameObject : public IPObject
 
     // Tree.
     const std::string& GetName() const { return name; }
+    // Renames an object that no parent files by name (an interface when it loads).
+    void SetName(const std::string& value) { name = value; }
     CPRef GetParent() const { return CPRef(parent); }
     CPGameObject* GetParentPointer() const { return parent; }
     const std::vector<CPRef>& GetChildren() const { return children; }
     void AddChild(CPRef child);
+    // Files a child in the children list only, not by name: interfaces keep their texts and
+    // cursors so, all of one name. The back link lets the child leave the list when it dies.
+    void AppendChild(CPRef child);
     // The child filed under the name, else the first match deeper down, else null.
     CPRef FindChild(const std::string& name) const;
     // Direct children only; an unknown name is filed with a null entry.

@@ -4,6 +4,7 @@
 #include "script/DrawFunctions.h"
 #include "script/GameObjectFunctions.h"
 #include "script/HostFunctions.h"
+#include "script/InterfaceFunctions.h"
 #include "script/ObjectFunctions.h"
 #include "script/SaveFunctions.h"
 #include "script/SoundFunctions.h"
@@ -17,8 +18,11 @@ const luaL_Reg GameScriptFunctions[] = {
     {"StopScript", script::StopScript},
     {"PlaySpecialSound3D", script::PlaySpecialSound3D},
     {"PlaySpecialSound", script::PlaySpecialSound},
+    {"UpdateInterface", script::UpdateInterface},
+    {"CreateInterface", script::CreateInterface},
     {"DeactivateInterface", script::DeactivateObject},
     {"SaveLog", script::SaveLog},
+    {"UpdateInterfaceBuffers", script::UpdateInterfaceBuffers},
     {"StopSounds", script::StopSounds},
     {"PlayMusicNoLoop", script::PlayMusicNoLoop},
     {"GetSoundVolume", script::GetSoundVolume},
@@ -92,6 +96,8 @@ const luaL_Reg ObjectScriptFunctions[] = {
     {"ActivateObject", script::ActivateObject},
     {"DeactivateObject", script::DeactivateObject},
     {"SetFade", script::SetFade},
+    {"LockButton", script::LockButton},
+    {"UnlockButton", script::UnlockButton},
     {"KillAllTasks", script::KillAllTasks},
     {"ToInt", script::ToInt},
     {"PlayMusic", script::PlayMusic},

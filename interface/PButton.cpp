@@ -1,0 +1,107 @@
+#include "interface/PButton.h"
+
+#include "core/PCommandDispatcher.h"
+#include "interface/PInterface.h"
+
+CPButton::CPButton(CPInterface* parent) : CPWindow(parent) {}
+
+CPButton::~CPButton() = default;
+
+const CPWindow* CPButton::GetStateWindow(int32_t index) const
+{
+    return index >= 0 && index < int32_t(states.size()) ? states[size_t(index)].get() : nullptr;
+}
+
+const CPWindow& CPButton::Current() const
+{
+    // Before a load the button's own empty quad stands in for its looks.
+    const CPWindow* look = GetStateWindow(state);
+    return look ? *look : *this;
+}
+
+bool CPButton::Load(CPLexer& lexer, float textureWidth, float textureHeight)
+{
+    state = kNormal;
+    for (std::unique_ptr<CPWindow>& look : states)
+    {
+        look = std::make_unique<CPWindow>(parent);
+        look->Load(lexer, textureWidth, textureHeight);
+    }
+    SetVisible(states[kNormal]->IsVisible());
+    CopyPlacement(*states[kNormal]);
+    return true;
+}
+
+void CPButton::SetEnabled(bool flag)
+{
+    state = kNormal;
+    if (parent)
+        parent->RebuildBuffers();
+    enabled = flag;
+}
+
+void CPButton::SetVisible(bool flag)
+{
+    state = kNormal;
+    visible = flag;
+}
+
+bool CPButton::HitTest(float px, float py) const
+{
+    // Measured where the button stands now, so a moved button is hit where it is drawn.
+    const std::array<CPVertex, 4>& corners =
+        GetStateWindow(kNormal) ? GetStateWindow(kNormal)->GetVertices() : CPWindow::GetVertices();
+    return x + corners[0].position.x <= px && px <= x + corners[1].position.x &&
+           y + corners[0].position.y <= py && py <= y + corners[2].position.y;
+}
+
+const std::array<CPVertex, 4>& CPButton::GetVertices() const
+{
+    const CPWindow& look = Current();
+    return &look == this ? CPWindow::GetVertices() : look.GetVertices();
+}
+
+const std::array<uint16_t, 6>& CPButton::GetIndices() const
+{
+    const CPWindow& look = Current();
+    return &look == this ? CPWindow::GetIndices() : look.GetIndices();
+}
+
+bool CPButton::OnMouseOver(float, float)
+{
+    state = kOver;
+    if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
+        dispatcher->SendByCategory("interface", "mouse_button_over", name);
+    return true;
+}
+
+bool CPButton::OnMouseOut(float, float)
+{
+    state = kNormal;
+    if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
+        dispatcher->SendByCategory("interface", "mouse_button_out", name);
+    return true;
+}
+
+bool CPButton::OnMouseDown(int32_t button, float, float)
+{
+    if (button != 0)
+        return false;
+    state = kPressed;
+    return true;
+}
+
+bool CPButton::OnMouseUp(int32_t button, float px, float py)
+{
+    if (button != 0)
+        return false;
+    if (!HitTest(px, py))
+    {
+        state = kNormal;
+        return true;
+    }
+    state = kOver;
+    if (CPCommandDispatcher* dispatcher = GetCommandDispatcher(); dispatcher && parent)
+        dispatcher->SendToObject(parent->GetCommandReceiver(), "button", name);
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/PConfig.h"
+#include "core/PObject.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+class CPFont;
+
+// The fonts by name, and the drawing of a text into a text object's render object as one
+// quad per character. The driver makes the one instance and gives it its fonts.
+class CPFontManager
+{
+  public:
+    static constexpr const char* kFontsFile = "Data\\Interface\\fonts.cfg";
+    // 16-bit indices reach 65,536 vertices: the characters of one text past this draw nothing.
+    static constexpr size_t kMaxGlyphQuads = 16384;
+    // Fonts draw above the interfaces' own quads, in a material of their own.
+    static constexpr int32_t kFontMaterialType = 210;
+
+    CPFontManager();
+    virtual ~CPFontManager();
+    CPFontManager(const CPFontManager&) = delete;
+    CPFontManager& operator=(const CPFontManager&) = delete;
+
+    // Rebuilds the glyph quads of a text object (a game object whose drawable is a render
+    // object, kind 0) for the text at (x, y), the top left corner of the first glyph, and
+    // gives it the font's material. "^" starts a new line. Answers the render object, or
+    // null when the object has no such drawable. A font that is not registered draws
+    // nothing and is reported once.
+    CPRef BuildText(CPRef textObject, float x, float y, const std::string& fontName,
+                    const std::string& text);
+
+    // Files a font under a name, replacing (and deleting) one filed there before.
+    void AddFont(const std::string& name, std::unique_ptr<CPFont> font);
+    const CPFont* FindFont(const std::string& name) const;
+    size_t GetFontCount() const { return fonts.size(); }
+
+    // Reads a fonts file (see CPFontFile); answers the number of fonts it filed.
+    int32_t LoadFonts(const std::string& fileName);
+
+  private:
+    std::unordered_map<std::string, std::unique_ptr<CPFont>, CPKeyHash> fonts;
+    std::unordered_set<std::string> reportedNames;
+};
+
+// The single manager, or null while none exists.
+CPFontManager* GetFontManager();

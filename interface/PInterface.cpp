@@ -1,0 +1,364 @@
+#include "interface/PInterface.h"
+
+#include "Render/PRender.h"
+#include "Render/PRenderList.h"
+#include "Render/PRenderObject.h"
+#include "core/PCommandDispatcher.h"
+#include "core/PDator.h"
+#include "core/PFileReader.h"
+#include "core/PLexer.h"
+#include "core/PStringUtil.h"
+#include "game/PGameData.h"
+#include "interface/PButton.h"
+#include "interface/PEditBox.h"
+#include "interface/PFields.h"
+#include "interface/PFontManager.h"
+#include "interface/PScreenQuad.h"
+#include "interface/PWindow.h"
+#include "platform/Result.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+constexpr const char* kInterfaceFolder = "Data\\Interface";
+constexpr float kLightRange = 10000.0f;
+constexpr size_t kMapBuckets = 100;
+
+// Interface names come from scripts: a name may not leave the interface folder.
+bool IsPlainName(const std::string& name)
+{
+    return name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
+}
+
+int32_t MaterialType(int32_t layer)
+{
+    const int64_t type = int64_t(CPInterface::kMaterialTypeBase) + layer;
+    return int32_t(std::clamp<int64_t>(type, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+std::string NextLine(CPLexer& lexer)
+{
+    std::string line;
+    lexer.ReadLine(line);
+    return line;
+}
+
+void BuildText(const CPTextEntry& entry, const std::string& text)
+{
+    if (CPFontManager* fonts = GetFontManager())
+        fonts->BuildText(entry.object, entry.x, entry.y, entry.font, text);
+}
+} // namespace
+
+std::vector<CPInterface*>& InterfaceList()
+{
+    static std::vector<CPInterface*> interfaces;
+    return interfaces;
+}
+
+void DeleteAllInterfaces()
+{
+    while (!InterfaceList().empty())
+        delete InterfaceList().back();
+}
+
+CPInterface::CPInterface() : CPGameObject("Interface")
+{
+    windowsByName.reserve(kMapBuckets);
+    editBoxes.reserve(kMapBuckets);
+    texts.reserve(kMapBuckets);
+    cursors.reserve(kMapBuckets);
+    InterfaceList().push_back(this);
+    renderObject = new CPRenderObject(this);
+    SetDrawable(renderObject, kMeshNode);
+}
+
+CPInterface::~CPInterface()
+{
+    std::erase(InterfaceList(), this);
+    // The references go first, then what they pointed at: edit boxes and texts point at
+    // the text objects, the maps at the elements.
+    std::vector<IPObject*> boxes;
+    for (const auto& [fieldName, box] : editBoxes)
+        boxes.push_back(box.Get());
+    editBoxes.clear();
+    for (IPObject* box : boxes)
+        delete box;
+    cursors.clear();
+    cursor = nullptr;
+    texts.clear();
+    hovered = nullptr;
+    windowsByName.clear();
+    buttons.clear();
+    std::vector<IPObject*> owned;
+    for (const CPRef& element : elements)
+        owned.push_back(element.Get());
+    elements.clear();
+    for (IPObject* element : owned)
+        delete element;
+    // Texts and cursors leave the children list as each one dies.
+    std::vector<IPObject*> made;
+    for (const CPRef& child : GetChildren())
+        made.push_back(child.Get());
+    for (IPObject* child : made)
+        delete child;
+}
+
+std::string CPInterface::FilePath(const std::string& interfaceName)
+{
+    return std::string(kInterfaceFolder) + "\\" + interfaceName + std::to_string(kReferenceWidth) +
+           ".int";
+}
+
+void CPInterface::Load(const std::string& interfaceName, int32_t layer)
+{
+    SetName(interfaceName);
+    SetMatrixUpdated(true);
+    SetDrawable(renderObject, kMeshNode);
+    CPFileReader reader(FilePath(interfaceName));
+    if (!IsPlainName(interfaceName))
+        ReportInterfaceFault("Interface name \"" + interfaceName + "\" refused: it names a path");
+    else if (plat::Failed(reader.Load()))
+        ReportInterfaceFault("Interface file " + reader.GetFileName() + " could not be read");
+    else
+    {
+        CPLexer lexer(reader.GetData(), reader.GetLength());
+        float textureWidth = 0.0f;
+        float textureHeight = 0.0f;
+        std::string texture;
+        ReadHeader(lexer, layer, textureWidth, textureHeight, texture);
+        ReadElements(lexer, textureWidth, textureHeight, texture);
+    }
+    RebuildBuffers();
+}
+
+void CPInterface::ReadHeader(CPLexer& lexer, int32_t layer, float& textureWidth,
+                             float& textureHeight, std::string& texture)
+{
+    const std::string owner = NextLine(lexer);
+    const std::vector<std::string> textureFields = SplitFields(NextLine(lexer), ",");
+    texture = FieldAt(textureFields, 0);
+    textureWidth = ParseFloat(FieldAt(textureFields, 1));
+    textureHeight = ParseFloat(FieldAt(textureFields, 2));
+    if (!(textureWidth > 0.0f && textureHeight > 0.0f))
+        ReportInterfaceFault("Interface " + GetName() +
+                             ": the texture size is missing; its windows show no texels");
+
+    const std::vector<std::string> lightFields = SplitFields(NextLine(lexer), ",");
+    ReadLight(lightFields);
+    const char* effect = FieldAt(lightFields, 8) == "smooth" ? "interface2.fx" : "interface.fx";
+    renderObject.As<CPRenderObject>()->SetMaterial(
+        GetScreenMaterial(MaterialType(layer), effect, texture, "Interface " + GetName()));
+
+    if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
+        SetCommandReceiver(dispatcher->FindObject(owner));
+}
+
+void CPInterface::ReadLight(const std::vector<std::string>& fields)
+{
+    hasLight = FieldAt(fields, 1) == "on";
+    if (!hasLight)
+        return;
+    auto number = [&fields](size_t index) { return ParseFloat(FieldAt(fields, index)); };
+    light.type = plat::LightType::Directional;
+    light.direction = {number(2), number(3), number(4)};
+    light.diffuse = {number(5), number(6), number(7), 0.0f};
+    light.specular = light.diffuse;
+    light.ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+    light.range = kLightRange;
+}
+
+void CPInterface::ReadElements(CPLexer& lexer, float textureWidth, float textureHeight,
+                               const std::string& texture)
+{
+    std::string keyword;
+    while (lexer.ReadLine(keyword))
+    {
+        ToLower(keyword);
+        if (keyword == "window")
+            AddWindow(lexer, textureWidth, textureHeight, texture);
+        else if (keyword == "button")
+            AddButton(lexer, textureWidth, textureHeight);
+        else if (keyword == "textedit")
+            AddTextField(lexer);
+        else if (keyword == "text")
+            AddStaticText(lexer);
+    }
+}
+
+void CPInterface::AddElement(CPWindow* element)
+{
+    windowsByName[element->GetName()] = element;
+    elements.emplace_back(element);
+}
+
+void CPInterface::AddWindow(CPLexer& lexer, float textureWidth, float textureHeight,
+                            const std::string& texture)
+{
+    auto window = std::make_unique<CPWindow>(this);
+    window->SetVisible(true);
+    window->Load(lexer, textureWidth, textureHeight);
+    if (window->GetName() == "cursor")
+        AddCursor(*window, texture);
+    else
+        AddElement(window.release());
+}
+
+void CPInterface::AddButton(CPLexer& lexer, float textureWidth, float textureHeight)
+{
+    auto button = std::make_unique<CPButton>(this);
+    button->SetVisible(true);
+    button->Load(lexer, textureWidth, textureHeight);
+    buttons.emplace_back(button.get());
+    AddElement(button.release());
+}
+
+void CPInterface::AddCursor(const CPWindow& window, const std::string& texture)
+{
+    // The cursor keeps the window's size and picture and is drawn where the mouse is.
+    auto* object = new CPGameObject("cursor");
+    auto* quad = new CPRenderObject(object);
+    object->SetDrawable(quad, kMeshNode);
+    const std::array<CPVertex, 4>& corners = window.GetVertices();
+    const std::array<uint16_t, 6>& order = window.GetIndices();
+    quad->SetGeometry({corners.begin(), corners.end()}, {order.begin(), order.end()});
+    const plat::Vector3& first = corners[0].position;
+    const plat::Vector3& third = corners[2].position;
+    object->GetCollisionBoxes().emplace_back((first + third) * 0.5f, (third - first) * 0.5f);
+    quad->SetMaterial(GetScreenMaterial(kCursorMaterialType, "interface.fx", texture,
+                                        "Interface " + GetName() + " cursor"));
+    cursor = object;
+    AppendChild(object);
+    cursors["cursor"] = object;
+}
+
+CPRef CPInterface::NewTextObject()
+{
+    auto* object = new CPGameObject("text");
+    object->SetDrawable(new CPRenderObject(object), kMeshNode);
+    AppendChild(object);
+    return CPRef(object);
+}
+
+void CPInterface::AddTextField(CPLexer& lexer)
+{
+    // "name x,y,font,limit[,anchor[,initial text]]"
+    const std::vector<std::string> parts = SplitFields(NextLine(lexer), " ");
+    const std::vector<std::string> fields = SplitFields(FieldAt(parts, 1), ",");
+    CPTextEntry entry;
+    entry.object = NewTextObject();
+    entry.x = ParseFloat(FieldAt(fields, 0)) + 0.5f;
+    entry.y = ParseFloat(FieldAt(fields, 1)) + 0.5f;
+    entry.font = FieldAt(fields, 2);
+    const int32_t limit = ParseInt(FieldAt(fields, 3));
+    if (fields.size() > 4)
+        ApplyAnchor(entry.x, entry.y, fields[4]);
+    auto* box =
+        fields.size() > 5 ? new CPEditBox(entry, limit, fields[5]) : new CPEditBox(entry, limit);
+    const std::string& fieldName = FieldAt(parts, 0);
+    CPRef& filed = editBoxes[fieldName];
+    // A later field of the same name replaces the earlier one, which nothing else holds.
+    IPObject* replaced = filed.Get();
+    filed = box;
+    delete replaced;
+    texts[fieldName] = entry;
+}
+
+void CPInterface::AddStaticText(CPLexer& lexer)
+{
+    // "name font,x,y,key[,anchor]"
+    const std::vector<std::string> parts = SplitFields(NextLine(lexer), " ");
+    const std::vector<std::string> fields = SplitFields(FieldAt(parts, 1), ",");
+    CPTextEntry entry;
+    entry.object = NewTextObject();
+    entry.font = FieldAt(fields, 0);
+    entry.x = ParseFloat(FieldAt(fields, 1)) + 0.5f;
+    entry.y = ParseFloat(FieldAt(fields, 2)) + 0.5f;
+    if (fields.size() > 4)
+        ApplyAnchor(entry.x, entry.y, fields[4]);
+    texts[FieldAt(parts, 0)] = entry;
+    CPGameData* data = GetGameData();
+    BuildText(entry, data ? data->GetText(FieldAt(fields, 3)) : std::string());
+}
+
+void CPInterface::RebuildBuffers()
+{
+    std::vector<CPVertex> vertices;
+    std::vector<uint16_t> indices;
+    vertices.reserve(std::min(elements.size(), kMaxQuads) * 4);
+    indices.reserve(std::min(elements.size(), kMaxQuads) * 6);
+    for (const CPRef& held : elements)
+    {
+        const CPWindow* element = held.As<CPWindow>();
+        if (!element->IsVisible())
+            continue;
+        if (vertices.size() >= kMaxQuads * 4)
+        {
+            ReportInterfaceFault("Interface " + GetName() + ": more windows than one buffer draws");
+            break;
+        }
+        const auto base = static_cast<uint16_t>(vertices.size());
+        for (CPVertex corner : element->GetVertices())
+        {
+            corner.position.x += element->GetX();
+            corner.position.y += element->GetY();
+            vertices.push_back(corner);
+        }
+        for (const uint16_t index : element->GetIndices())
+            indices.push_back(static_cast<uint16_t>(index + base));
+    }
+    renderObject.As<CPRenderObject>()->SetGeometry(std::move(vertices), std::move(indices));
+}
+
+void CPInterface::Render()
+{
+    CPRender* render = GetRenderer();
+    if (!render)
+        return;
+    if (hasLight && render->GetLightCount() < CPRender::kMaxLights)
+        render->AddLight(light);
+    if (auto* list = render->GetRenderList().As<CPRenderList>())
+        list->AddSubtree(this);
+}
+
+CPWindow* CPInterface::FindWindow(const std::string& elementName) const
+{
+    auto found = windowsByName.find(elementName);
+    return found == windowsByName.end() ? nullptr : found->second.As<CPWindow>();
+}
+
+CPEditBox* CPInterface::FindEditBox(const std::string& fieldName) const
+{
+    auto found = editBoxes.find(fieldName);
+    return found == editBoxes.end() ? nullptr : found->second.As<CPEditBox>();
+}
+
+CPTextEntry* CPInterface::FindText(const std::string& textName)
+{
+    auto found = texts.find(textName);
+    return found == texts.end() ? nullptr : &found->second;
+}
+
+CPGameObject* CPInterface::FindCursor(const std::string& cursorName) const
+{
+    auto found = cursors.find(cursorName);
+    return found == cursors.end() ? nullptr : found->second.As<CPGameObject>();
+}
+
+CPRenderObject* CPInterface::GetRenderObject() const
+{
+    return renderObject.As<CPRenderObject>();
+}
+
+CPWindow* CPInterface::GetHovered() const
+{
+    return hovered.As<CPWindow>();
+}
+
+void CPInterface::SetHovered(CPWindow* element)
+{
+    hovered = element;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/PConfig.h"
+#include "core/PGameObject.h"
+#include "interface/PTextEntry.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CPButton;
+class CPEditBox;
+class CPLexer;
+class CPRenderObject;
+class CPWindow;
+
+// One screen or overlay of the 2D interface, loaded from an interface file
+// ("Data\Interface\<name>1024.int"): the owner that receives its clicks, one texture that
+// every rectangle is cut from, an optional directional light, and its windows, buttons,
+// text fields, static texts and mouse cursor. All rectangles are drawn through the one
+// render object of the interface; each text and the cursor is a child object of its own.
+class CPInterface : public CPGameObject
+{
+  public:
+    // Layout is written for this screen and moved to the real one when the file is read.
+    static constexpr int32_t kReferenceWidth = 1024;
+    static constexpr int32_t kReferenceHeight = 768;
+    static constexpr int32_t kMaterialTypeBase = 200;
+    static constexpr int32_t kCursorMaterialType = 205;
+    // The 16-bit indices of the one render object reach this many quads.
+    static constexpr size_t kMaxQuads = 16384;
+
+    CPInterface();
+    ~CPInterface() override;
+
+    std::string GetTypeName() const override { return "CPInterface - " + GetName(); }
+
+    // Reads the interface file of that name and adds its elements; the material is of type
+    // 200 + layer. A second load adds to what the first made.
+    virtual void Load(const std::string& interfaceName, int32_t layer);
+    // Queues the interface's light (while the frame has room for it) and hands the interface
+    // with its visible texts and cursor to the current render list.
+    virtual void Render();
+    // The quads of the visible windows and buttons, in file order, at their positions.
+    void RebuildBuffers();
+
+    // "Data\Interface\<name>1024.int".
+    static std::string FilePath(const std::string& interfaceName);
+
+    CPWindow* FindWindow(const std::string& elementName) const;
+    CPEditBox* FindEditBox(const std::string& fieldName) const;
+    CPTextEntry* FindText(const std::string& textName);
+    const std::vector<CPRef>& GetElements() const { return elements; }
+    const std::vector<CPRef>& GetButtons() const { return buttons; }
+    CPRenderObject* GetRenderObject() const;
+    CPWindow* GetHovered() const;
+    void SetHovered(CPWindow* element);
+    const plat::Light& GetLight() const { return light; }
+    bool HasLight() const { return hasLight; }
+    CPGameObject* GetCursor() const { return cursor.As<CPGameObject>(); }
+    CPGameObject* FindCursor(const std::string& cursorName) const;
+    bool IsInterfaceActive() const { return interfaceActive; }
+
+    float mouseX = 0.0f;
+    float mouseY = 0.0f;
+
+  protected:
+    bool interfaceActive = false;
+
+  private:
+    void ReadHeader(CPLexer& lexer, int32_t layer, float& textureWidth, float& textureHeight,
+                    std::string& texture);
+    void ReadLight(const std::vector<std::string>& fields);
+    void ReadElements(CPLexer& lexer, float textureWidth, float textureHeight,
+                      const std::string& texture);
+    void AddWindow(CPLexer& lexer, float textureWidth, float textureHeight,
+                   const std::string& texture);
+    void AddButton(CPLexer& lexer, float textureWidth, float textureHeight);
+    void AddTextField(CPLexer& lexer);
+    void AddStaticText(CPLexer& lexer);
+    void AddCursor(const CPWindow& window, const std::string& texture);
+    // A text object: a child named "text" with a render object of its own.
+    CPRef NewTextObject();
+    void AddElement(CPWindow* element);
+
+    CPRef renderObject;
+    std::unordered_map<std::string, CPRef, CPKeyHash> windowsByName;
+    std::vector<CPRef> elements;
+    std::vector<CPRef> buttons;
+    std::unordered_map<std::string, CPRef, CPKeyHash> editBoxes;
+    CPRef hovered;
+    std::unordered_map<std::string, CPTextEntry, CPKeyHash> texts;
+    plat::Light light{};
+    bool hasLight = false;
+    CPRef cursor;
+    std::unordered_map<std::string, CPRef, CPKeyHash> cursors;
+};
+
+// Every live interface in order of construction (lens flares too); no reference is taken.
+std::vector<CPInterface*>& InterfaceList();
+
+// The driver's end of every interface still alive, with its elements, texts and cursors.
+void DeleteAllInterfaces();

@@ -1,0 +1,69 @@
+#include "interface/PScreenQuad.h"
+
+#include "Render/PMaterial.h"
+#include "Render/PMaterialManager.h"
+#include "Render/PTexture.h"
+#include "Render/PTextureBlock.h"
+#include "core/PErrorLog.h"
+
+#include <cmath>
+
+namespace
+{
+bool IsUsableSize(float size)
+{
+    return std::isfinite(size) && size > 0.0f;
+}
+
+// The texture manager files a texture that failed under its own description, holding the
+// fallback picture; a texture that came from its file keeps the description it was asked by.
+bool TextureLoaded(const CPMaterial& material, const std::string& texture)
+{
+    const CPTextureBlock* block = material.GetTextureBlock();
+    const CPTexture* loaded = block ? block->GetTexture(0) : nullptr;
+    return loaded && loaded->GetTexture() && loaded->GetDescription() == texture;
+}
+} // namespace
+
+std::array<CPVertex, 4> MakeScreenQuad(float x, float y, float w, float h, const CPTexRect& uv)
+{
+    std::array<CPVertex, 4> quad{};
+    const plat::Vector3 corners[4] = {
+        {x, y, 0.0f}, {x + w, y, 0.0f}, {x + w, y + h, 0.0f}, {x, y + h, 0.0f}};
+    const plat::Vector2 coordinates[4] = {
+        {uv.left, uv.top}, {uv.right, uv.top}, {uv.right, uv.bottom}, {uv.left, uv.bottom}};
+    for (size_t i = 0; i < quad.size(); ++i)
+    {
+        quad[i].position = corners[i];
+        quad[i].normal = {0.0f, 0.0f, -1.0f};
+        quad[i].diffuse = 0xFFFFFFFF;
+        quad[i].uv0 = coordinates[i];
+        quad[i].uv1 = coordinates[i];
+    }
+    return quad;
+}
+
+CPTexRect TexelRect(float u, float v, float du, float dv, float textureWidth, float textureHeight)
+{
+    if (!IsUsableSize(textureWidth) || !IsUsableSize(textureHeight))
+        return {};
+    return {u / textureWidth, v / textureHeight, (u + du) / textureWidth, (v + dv) / textureHeight};
+}
+
+CPRef GetScreenMaterial(int32_t type, const std::string& effect, const std::string& texture,
+                        const std::string& user)
+{
+    CPMaterialManager* materials = GetMaterialManager();
+    if (!materials)
+        return {};
+    CPRef material = materials->GetMaterial(type, effect, {texture});
+    if (!TextureLoaded(*material.As<CPMaterial>(), texture))
+        ReportInterfaceFault(user + ": the texture \"" + texture +
+                             "\" could not be loaded; its quads draw with the fallback");
+    return material;
+}
+
+void ReportInterfaceFault(const std::string& text)
+{
+    GetErrorLog()->Write(0, text);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Render/PVertex.h"
+#include "core/PObject.h"
+#include "interface/PScreenQuad.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class CPInterface;
+class CPLexer;
+
+// What CPWindow::Assign sets a window from: a name, the interface texture's size, the
+// position and size in pixels and the texel rectangle u, v, du, dv.
+struct CPWindowRecord
+{
+    std::string name;
+    float textureWidth = 0.0f;
+    float textureHeight = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+    float du = 0.0f;
+    float dv = 0.0f;
+};
+
+// One textured rectangle of an interface: a quad relative to its screen position, a name,
+// a visible and an enabled flag. Windows report the mouse entering and leaving them to the
+// "interface" category and a click to their interface's owner.
+class CPWindow : public IPObject
+{
+  public:
+    explicit CPWindow(CPInterface* parent);
+
+    int32_t GetByteSize() const override { return 252; }
+    std::string GetTypeName() const override { return "CPWindow"; }
+
+    virtual void SetEnabled(bool flag);
+    // The quad's rectangle at the window's position, every edge inside.
+    virtual bool HitTest(float px, float py) const;
+    virtual bool Assign(const CPWindowRecord& record);
+    // Reads the next line of the interface file: "name x,y,w,h,u,v,du,dv[,visible[,placement]]".
+    virtual bool Load(CPLexer& lexer, float textureWidth, float textureHeight);
+    virtual const std::array<CPVertex, 4>& GetVertices() const;
+    virtual const std::array<uint16_t, 6>& GetIndices() const;
+    virtual void SetVisible(bool flag);
+    // The hover hooks answer whether the element's look changed (buttons do).
+    virtual bool OnMouseOver(float px, float py);
+    virtual bool OnMouseOut(float px, float py);
+    virtual bool OnMouseDown(int32_t button, float px, float py);
+    virtual bool OnMouseUp(int32_t button, float px, float py);
+
+    CPInterface* GetParent() const { return parent; }
+    const std::string& GetName() const { return name; }
+    float GetX() const { return x; }
+    float GetY() const { return y; }
+    void SetPosition(float newX, float newY);
+    // New corners (0, 0) to (w, h); the texture rectangle stays.
+    void SetSize(float w, float h);
+    bool IsVisible() const { return visible; }
+    bool IsEnabled() const { return enabled; }
+
+    uint32_t colour = 0; // the lens flare's tint
+
+  protected:
+    // Copies the placement another window read (a button takes its normal look's).
+    void CopyPlacement(const CPWindow& source);
+    void SetQuad(float w, float h, const CPTexRect& uv);
+
+    CPInterface* parent;
+    std::array<CPVertex, 4> vertices{};
+    std::array<uint16_t, 6> indices{};
+    std::string name;
+    bool visible = true;
+    bool enabled = true;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Moves a position written for the 1024 by 768 reference screen to the real screen by an
+// anchor word: "center", or a corner or edge centre "lu", "ld", "ru", "rd", "cu", "cd" (left,
+// right or centre; up or down). Any other word leaves the position. The window's size is kept.
+void ApplyAnchor(float& x, float& y, const std::string& word);
