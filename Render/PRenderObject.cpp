@@ -70,6 +70,14 @@ void CPRenderObject::SetGeometry(std::vector<CPVertex> vertices, std::vector<uin
     indices = std::move(newIndices);
 }
 
+void CPRenderObject::SwapGeometry(std::vector<CPVertex>& vertices,
+                                  std::vector<uint16_t>& newIndices)
+{
+    sourceVertices.swap(vertices);
+    worldVertices.assign(sourceVertices.begin(), sourceVertices.end());
+    indices.swap(newIndices);
+}
+
 void CPRenderObject::AddVertexEffect(std::unique_ptr<IPVertexEffect> effect)
 {
     if (effect)

@@ -60,6 +60,9 @@ class CPRenderObject : public IPRenderable, public IPDrawable
 
     // The loader's filling: source and world copies of the vertices, and the indices.
     void SetGeometry(std::vector<CPVertex> vertices, std::vector<uint16_t> newIndices);
+    // The same for geometry rebuilt every frame (texts, interface quads): the object takes the
+    // caller's vectors and hands back its old ones, so their storage is reused.
+    void SwapGeometry(std::vector<CPVertex>& vertices, std::vector<uint16_t>& newIndices);
     void AddVertexEffect(std::unique_ptr<IPVertexEffect> effect);
     // Files the current vertices and indices as static geometry under `meshName` and marks
     // the object static. An object without vertices stays dynamic: no empty buffers are made.

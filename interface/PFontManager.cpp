@@ -44,9 +44,7 @@ void AppendGlyphs(const CPFont& font, float x, float y, const std::string& text,
         const auto code = static_cast<unsigned char>(c);
         const float w = font.widths[code];
         const auto base = static_cast<uint16_t>(vertices.size());
-        for (const CPVertex& corner :
-             MakeScreenQuad(penX, penY, w, font.lineHeight, font.glyphs[code]))
-            vertices.push_back(corner);
+        AppendScreenQuad(vertices, penX, penY, w, font.lineHeight, font.glyphs[code]);
         for (const uint16_t index : kQuadIndices)
             indices.push_back(static_cast<uint16_t>(base + index));
         penX += w - kGlyphOverlap;
@@ -87,19 +85,17 @@ CPRef CPFontManager::BuildText(CPRef textObject, float x, float y, const std::st
     CPRenderObject* target = TextRenderObject(textObject);
     if (!target)
         return {};
-    std::vector<CPVertex> vertices;
-    std::vector<uint16_t> indices;
+    glyphVertices.clear();
+    glyphIndices.clear();
     if (const CPFont* font = FindFont(fontName))
     {
         target->SetMaterial(font->material);
-        vertices.reserve(text.size() * 4);
-        indices.reserve(text.size() * 6);
-        AppendGlyphs(*font, x, y, text, vertices, indices);
+        AppendGlyphs(*font, x, y, text, glyphVertices, glyphIndices);
     }
     else if (reportedNames.insert(fontName).second)
         ReportInterfaceFault("The font \"" + fontName +
                              "\" is not registered; its texts draw nothing");
-    target->SetGeometry(std::move(vertices), std::move(indices));
+    target->SwapGeometry(glyphVertices, glyphIndices);
     return CPRef(target);
 }
 

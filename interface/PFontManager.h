@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Render/PVertex.h"
 #include "core/PConfig.h"
 #include "core/PObject.h"
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class CPFont;
 
@@ -45,6 +47,9 @@ class CPFontManager
   private:
     std::unordered_map<std::string, std::unique_ptr<CPFont>, CPKeyHash> fonts;
     std::unordered_set<std::string> reportedNames;
+    // The glyphs of the text being built, kept to spare an allocation per text.
+    std::vector<CPVertex> glyphVertices;
+    std::vector<uint16_t> glyphIndices;
 };
 
 // The single manager, or null while none exists.

@@ -286,31 +286,30 @@ void CPInterface::AddStaticText(CPLexer& lexer)
 
 void CPInterface::RebuildBuffers()
 {
-    std::vector<CPVertex> vertices;
-    std::vector<uint16_t> indices;
-    vertices.reserve(std::min(elements.size(), kMaxQuads) * 4);
-    indices.reserve(std::min(elements.size(), kMaxQuads) * 6);
+    quadVertices.clear();
+    quadIndices.clear();
     for (const CPRef& held : elements)
     {
         const CPWindow* element = held.As<CPWindow>();
         if (!element->IsVisible())
             continue;
-        if (vertices.size() >= kMaxQuads * 4)
+        if (quadVertices.size() >= kMaxQuads * 4)
         {
             ReportInterfaceFault("Interface " + GetName() + ": more windows than one buffer draws");
             break;
         }
-        const auto base = static_cast<uint16_t>(vertices.size());
-        for (CPVertex corner : element->GetVertices())
+        const size_t base = quadVertices.size();
+        const std::array<CPVertex, 4>& corners = element->GetVertices();
+        quadVertices.insert(quadVertices.end(), corners.begin(), corners.end());
+        for (size_t i = base; i < quadVertices.size(); ++i)
         {
-            corner.position.x += element->GetX();
-            corner.position.y += element->GetY();
-            vertices.push_back(corner);
+            quadVertices[i].position.x += element->GetX();
+            quadVertices[i].position.y += element->GetY();
         }
         for (const uint16_t index : element->GetIndices())
-            indices.push_back(static_cast<uint16_t>(index + base));
+            quadIndices.push_back(static_cast<uint16_t>(index + base));
     }
-    renderObject.As<CPRenderObject>()->SetGeometry(std::move(vertices), std::move(indices));
+    renderObject.As<CPRenderObject>()->SwapGeometry(quadVertices, quadIndices);
 }
 
 void CPInterface::Render()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Render/PVertex.h"
 #include "core/PConfig.h"
 #include "core/PGameObject.h"
 #include "interface/PTextEntry.h"
@@ -50,6 +51,10 @@ class CPInterface : public CPGameObject
 
     CPWindow* FindWindow(const std::string& elementName) const;
     CPEditBox* FindEditBox(const std::string& fieldName) const;
+    const std::unordered_map<std::string, CPRef, CPKeyHash>& GetEditBoxes() const
+    {
+        return editBoxes;
+    }
     CPTextEntry* FindText(const std::string& textName);
     const std::vector<CPRef>& GetElements() const { return elements; }
     const std::vector<CPRef>& GetButtons() const { return buttons; }
@@ -95,6 +100,9 @@ class CPInterface : public CPGameObject
     bool hasLight = false;
     CPRef cursor;
     std::unordered_map<std::string, CPRef, CPKeyHash> cursors;
+    // The quads being rebuilt, kept to spare an allocation per rebuild.
+    std::vector<CPVertex> quadVertices;
+    std::vector<uint16_t> quadIndices;
 };
 
 // Every live interface in order of construction (lens flares too); no reference is taken.

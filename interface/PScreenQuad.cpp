@@ -15,6 +15,12 @@ bool IsUsableSize(float size)
     return std::isfinite(size) && size > 0.0f;
 }
 
+// Every field written: quads are rebuilt each frame, so nothing is cleared first.
+CPVertex ScreenVertex(float x, float y, float u, float v)
+{
+    return CPVertex{{x, y, 0.0f}, {0.0f, 0.0f, -1.0f}, 0xFFFFFFFF, 0, {u, v}, {u, v}};
+}
+
 // The texture manager files a texture that failed under its own description, holding the
 // fallback picture; a texture that came from its file keeps the description it was asked by.
 bool TextureLoaded(const CPMaterial& material, const std::string& texture)
@@ -27,20 +33,16 @@ bool TextureLoaded(const CPMaterial& material, const std::string& texture)
 
 std::array<CPVertex, 4> MakeScreenQuad(float x, float y, float w, float h, const CPTexRect& uv)
 {
-    std::array<CPVertex, 4> quad{};
-    const plat::Vector3 corners[4] = {
-        {x, y, 0.0f}, {x + w, y, 0.0f}, {x + w, y + h, 0.0f}, {x, y + h, 0.0f}};
-    const plat::Vector2 coordinates[4] = {
-        {uv.left, uv.top}, {uv.right, uv.top}, {uv.right, uv.bottom}, {uv.left, uv.bottom}};
-    for (size_t i = 0; i < quad.size(); ++i)
-    {
-        quad[i].position = corners[i];
-        quad[i].normal = {0.0f, 0.0f, -1.0f};
-        quad[i].diffuse = 0xFFFFFFFF;
-        quad[i].uv0 = coordinates[i];
-        quad[i].uv1 = coordinates[i];
-    }
-    return quad;
+    return {ScreenVertex(x, y, uv.left, uv.top), ScreenVertex(x + w, y, uv.right, uv.top),
+            ScreenVertex(x + w, y + h, uv.right, uv.bottom),
+            ScreenVertex(x, y + h, uv.left, uv.bottom)};
+}
+
+void AppendScreenQuad(std::vector<CPVertex>& vertices, float x, float y, float w, float h,
+                      const CPTexRect& uv)
+{
+    const std::array<CPVertex, 4> quad = MakeScreenQuad(x, y, w, h, uv);
+    vertices.insert(vertices.end(), quad.begin(), quad.end());
 }
 
 CPTexRect TexelRect(float u, float v, float du, float dv, float textureWidth, float textureHeight)

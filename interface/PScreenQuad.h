@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A rectangle of a texture in texture coordinates.
 struct CPTexRect
@@ -23,6 +24,9 @@ constexpr std::array<uint16_t, 6> kQuadIndices = {0, 1, 2, 0, 2, 3};
 // bottom left. The interface effects read the first texture pair; the vertices are white,
 // face the viewer and repeat the texture pair in the second, so any effect sees sane values.
 std::array<CPVertex, 4> MakeScreenQuad(float x, float y, float w, float h, const CPTexRect& uv);
+// The same quad appended to a list of vertices.
+void AppendScreenQuad(std::vector<CPVertex>& vertices, float x, float y, float w, float h,
+                      const CPTexRect& uv);
 
 // The texel rectangle u, v, du, dv of a texture of the given size in texture coordinates.
 // A texture size that is not a positive number has no texels: the rectangle is empty.

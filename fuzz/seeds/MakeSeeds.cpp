@@ -61,5 +61,8 @@ int main(int argc, char** argv)
     int n = 0;
     for (const std::string& text : seeds::Descriptions())
         write("DescriptionFuzz", "seed" + std::to_string(n++) + ".rdf", text);
+    n = 0;
+    for (const std::string& text : seeds::Interfaces())
+        write("InterfaceFuzz", "menu" + std::to_string(n++) + ".int", text);
     return 0;
 }

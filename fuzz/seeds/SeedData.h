@@ -2,6 +2,7 @@
 
 #include "core/PFileWriter.h"
 #include "platform/gfx/math/Matrix.h"
+#include "writers/PInterfaceWriter.h"
 #include "writers/PMeshWriter.h"
 #include "writers/PPartAnimationWriter.h"
 #include "writers/PSplineWriter.h"
@@ -84,12 +85,15 @@ inline std::vector<std::string> Descriptions()
 {
     return {
         "mesh = box.p3d\nsprite = lamp, 0, 0, 1, 0.5, wheel, 0, 1, 0, 0.5\n"
-        "light = glow, body, x, 0, 0, 1, 1, 1, 1, 0.1, 20\npsystem = smoke, body, 0, 0, 1, 0.5, puff\n"
+        "light = glow, body, x, 0, 0, 1, 1, 1, 1, 0.1, 20\npsystem = smoke, body, 0, 0, 1, 0.5, "
+        "puff\n"
         "lod = null, 100\nlod = box2.rdf, 50\nlinekeypoint = 1, 2, 3\nlinecolor = ff00ff00\n"
         "[body]\neffectfile = car.fx\ntexturefile1 = car.tga\ntype = 3\nvisible = 1\n"
         "script = main\nanimation = idle, spin.pan\nvertexeffect = fade 1,2;anim 2,2,1\n",
-        "mesh = anim;walk,walk.anm;run,walk.anm\nsprite = eye, 0, 0, 1, 0.25, wheel\n[wheel]\nshadow = 0\n",
-        "mesh = empty\nsprite = star, 0, 0, 0, 1\nshadowtextures = s, _sh.tga, _shadow.fx\n[]\nlod = x\n",
+        "mesh = anim;walk,walk.anm;run,walk.anm\nsprite = eye, 0, 0, 1, 0.25, "
+        "wheel\n[wheel]\nshadow = 0\n",
+        "mesh = empty\nsprite = star, 0, 0, 0, 1\nshadowtextures = s, _sh.tga, _shadow.fx\n[]\nlod "
+        "= x\n",
         "mesh = plain.msh\n/* block\n*/\n// dropped\n[extra]\nflametype = 1\ncollision = 0\n",
     };
 }
@@ -110,5 +114,24 @@ inline std::string Paths()
     splinewriter::Write(file, {"left", false, {splinewriter::Straight({0, 5, 0}, {100, 5, 2})}});
     splinewriter::Write(file, {"right", false, {splinewriter::Straight({0, -5, 0}, {100, -5, 0})}});
     return Bytes(file);
+}
+
+// Interface files: every element kind, anchors, stretching, a cursor and a lit, smooth one.
+inline std::vector<std::string> Interfaces()
+{
+    CPInterfaceWriter menu("main", "ui.tga", 256, 256);
+    menu.AddWindow({"back", 0, 0, 1024, 768, 0, 0, 256, 256, {}, "stretch"});
+    menu.AddButton({"play", 100, 50, 64, 32, 0, 0, 64, 32, "true", "rd"},
+                   {"over", 0, 0, 64, 32, 0, 32, 64, 32, {}, {}},
+                   {"down", 0, 0, 64, 32, 0, 64, 64, 32, {}, {}});
+    menu.AddTextField("name", 10, 700, "small", 8, "ld", "Al");
+    menu.AddStaticText("title", "small", 512, 20, "key_title", "cu");
+    menu.AddWindow({"cursor", 0, 0, 32, 32, 128, 0, 32, 32, {}, {}});
+    CPInterfaceWriter lit("main", "ui.tga", 128, 64);
+    lit.SetLight({0, 0, 1}, {1, 1, 1});
+    lit.SetSmooth(true);
+    lit.AddWindow({"logo", 10, 10, 64, 32, 0, 0, 64, 32, "false", "center"});
+    lit.AddRawLine("// comment\nWINDOW\nx 1,2,3,4,5,6,7,8,true,cu");
+    return {menu.GetText(), lit.GetText()};
 }
 } // namespace seeds
