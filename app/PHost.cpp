@@ -2,9 +2,11 @@
 
 #include "Render/PDrawPass.h"
 #include "app/PHostEngine.h"
+#include "app/PHostInput.h"
 #include "core/PObjectList.h"
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
+#include "interface/PInterface.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
 
@@ -60,7 +62,7 @@ void Add(FrameTotals& totals, const CPDrawStats& frame)
 }
 
 bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& options,
-               FrameTotals& totals, std::ostream& errors)
+               const CPHostInput& input, FrameTotals& totals, std::ostream& errors)
 {
     using Clock = std::chrono::steady_clock;
     CPDrawPass drawing(engine.render);
@@ -74,6 +76,7 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& op
         // The stand-in device logs every call; the host keeps the last frame's.
         engine.device.ClearLog();
         engine.render.submittedObjects = 0;
+        input.Apply(frame, engine.input);
         engine.tasks.RunFrame();
         // The script sees the same step that GetDeltaTime answers.
         if (lua.HasGlobalFunction("OnFrame") && !lua.CallGlobal("OnFrame", FrameStep, error))
@@ -88,7 +91,7 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& op
 }
 
 bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProcess& process,
-               FrameTotals& totals, std::ostream& errors)
+               const CPHostInput& input, FrameTotals& totals, std::ostream& errors)
 {
     CPScriptState lua;
     if (!lua.Get())
@@ -99,7 +102,7 @@ bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProce
     std::string error;
     if (!lua.RunFile(options.script, error))
         return Report(errors, error);
-    return RunFrames(lua, engine, options, totals, errors);
+    return RunFrames(lua, engine, options, input, totals, errors);
 }
 
 void PrintStats(const FrameTotals& totals, std::ostream& report)
@@ -121,7 +124,7 @@ void PrintStats(const FrameTotals& totals, std::ostream& report)
 const char* HostUsage()
 {
     return "usage: brelock-host [--frames N] [--step SECONDS] [--stats] [--skyscape N] "
-           "SCRIPT.lua\n";
+           "[--input FILE] SCRIPT.lua\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options)
@@ -147,6 +150,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& 
             if (!ParseStep(arguments[++i], options.step))
                 return false;
         }
+        else if (argument == "--input" && hasValue)
+            options.input = arguments[++i];
         else if (argument == "--stats")
             options.stats = true;
         else if (argument.empty() || argument[0] == '-' || haveScript)
@@ -170,14 +175,24 @@ int RunHost(const CPHostOptions& options, std::ostream& errors)
 int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& errors,
             std::ostream& report)
 {
-    CPScriptProcess process("main", {"main"});
+    CPHostInput input;
+    std::string error;
+    if (!options.input.empty() && !input.Load(options.input, error))
+    {
+        Report(errors, error);
+        return 2;
+    }
+    // The script hears the interfaces' hover and mouse reports too.
+    CPScriptProcess process("main", {"main", "interface"});
     process.Register(engine.dispatcher);
     engine.tasks.AddTask(&process);
     // As a level loads its sky: from "Data\Clouds\skyscape<N>.txt".
     if (options.skyscape >= 0)
         engine.render.LoadSkyscape(options.skyscape);
     FrameTotals totals;
-    const bool ran = RunScript(options, engine, process, totals, errors);
+    const bool ran = RunScript(options, engine, process, input, totals, errors);
+    // The script's interfaces name its process as their owner: they go with the run.
+    DeleteAllInterfaces();
     if (options.stats)
         PrintStats(totals, report);
     return ran ? 0 : 1;

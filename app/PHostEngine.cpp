@@ -50,7 +50,7 @@ CPHostEngine::CPHostEngine()
 
 CPHostEngine::~CPHostEngine()
 {
-    // Interfaces the scripts made live until the engine goes.
+    // Interfaces made outside a run live until the engine goes.
     DeleteAllInterfaces();
     SetSkyFactory(nullptr);
     GetVertexDrawer().SetDevice(nullptr);

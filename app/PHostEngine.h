@@ -21,6 +21,7 @@
 #include "game/PGameData.h"
 #include "game/PPhysicWorld.h"
 #include "interface/PFontManager.h"
+#include "interface/PInputManager.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/gfx/Device.h"
 
@@ -46,6 +47,7 @@ class CPHostEngine
     CPEffectManager effects;
     CPMaterialManager materials;
     CPFontManager fonts; // after the materials its fonts hold
+    CPInputManager input;
     CPAnimationCache animations;
     CPParticleManager particles;
     CPObjectPool pool;

@@ -13,6 +13,8 @@
 #include "interface/PEditBox.h"
 #include "interface/PFields.h"
 #include "interface/PFontManager.h"
+#include "interface/PInputManager.h"
+#include "interface/PInterfaceInput.h"
 #include "interface/PScreenQuad.h"
 #include "interface/PWindow.h"
 #include "platform/Result.h"
@@ -360,4 +362,107 @@ CPWindow* CPInterface::GetHovered() const
 void CPInterface::SetHovered(CPWindow* element)
 {
     hovered = element;
+}
+
+void CPInterface::Activate(int32_t priority)
+{
+    interfaceActive = true;
+    int32_t x = 0;
+    int32_t y = 0;
+    if (const CPInputManager* input = GetInputManager())
+        input->GetMousePosition(x, y);
+    DispatchMouseMove(float(x), float(y));
+    CPGameObject::Activate(priority);
+}
+
+void CPInterface::ActivateSilently(int32_t priority)
+{
+    interfaceActive = true;
+    CPGameObject::Activate(priority);
+}
+
+void CPInterface::Deactivate()
+{
+    interfaceActive = false;
+    CPGameObject::Deactivate();
+}
+
+void CPInterface::OnMouseMove(float x, float y)
+{
+    mouseX = x;
+    mouseY = y;
+    CPGameObject* pointer = GetCursor();
+    if (!interfaceActive || !pointer)
+        return;
+    pointer->SetPosition({x, y, 0.0f});
+    pointer->UpdateTransforms();
+    UpdateHover(x, y, true);
+}
+
+void CPInterface::HoverAt(float x, float y)
+{
+    UpdateHover(x, y, false);
+}
+
+void CPInterface::UpdateHover(float x, float y, bool keepWindow)
+{
+    bool changed = false;
+    if (CPWindow* left = GetHovered())
+    {
+        if (!left->HitTest(x, y))
+            changed = left->OnMouseOut(x, y);
+        hovered = nullptr;
+    }
+    for (const CPRef& held : elements)
+    {
+        CPWindow* element = held.As<CPWindow>();
+        if (!element->IsEnabled() || !element->IsVisible() || !element->HitTest(x, y))
+            continue;
+        hovered = element;
+        if (element->OnMouseOver(x, y))
+        {
+            RebuildBuffers();
+            return;
+        }
+        if (!keepWindow)
+            hovered = nullptr;
+        break;
+    }
+    if (changed)
+        RebuildBuffers();
+}
+
+CPWindow* CPInterface::SteppedButton(int step) const
+{
+    const auto count = int64_t(buttons.size());
+    const auto at =
+        std::find_if(buttons.begin(), buttons.end(),
+                     [this](const CPRef& button) { return button.Get() == hovered.Get(); });
+    // Without a hovered button the walk starts just outside the list.
+    const int64_t start =
+        at != buttons.end() ? int64_t(at - buttons.begin()) : (step > 0 ? -1 : count);
+    for (int64_t k = 1; k <= count; ++k)
+    {
+        const int64_t index = ((start + step * k) % count + count) % count;
+        CPWindow* button = buttons[size_t(index)].As<CPWindow>();
+        if (button->IsEnabled() && button->IsVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+void CPInterface::StepHoverRight()
+{
+    if (!interfaceActive || buttons.empty())
+        return;
+    if (const CPWindow* button = SteppedButton(1))
+        HoverAt(button->GetX() + 1.0f, button->GetY() + 1.0f);
+}
+
+void CPInterface::StepHoverLeft()
+{
+    if (!interfaceActive || buttons.empty())
+        return;
+    if (const CPWindow* button = SteppedButton(-1))
+        HoverAt(button->GetX() + 1.0f, button->GetY() + 1.0f);
 }

@@ -46,6 +46,23 @@ class CPInterface : public CPGameObject
     // The quads of the visible windows and buttons, in file order, at their positions.
     void RebuildBuffers();
 
+    // Shows the interface and reports the input manager's mouse position to every interface
+    // (DispatchMouseMove), then activates it as a game object.
+    void Activate(int32_t priority) override;
+    // The same without the mouse report.
+    virtual void ActivateSilently(int32_t priority);
+    // Hides the interface; the hover and the button looks stay as they are.
+    void Deactivate() override;
+    // Keeps the mouse position; while the interface is shown and has a cursor, the cursor
+    // follows the mouse and the first usable element under it is hovered.
+    void OnMouseMove(float x, float y);
+    // The hover for a point without the cursor; a plain window is not left hovered.
+    void HoverAt(float x, float y);
+    // Keyboard stepping: the hover moves to the next (previous) usable button, round the
+    // list, while the interface is shown.
+    void StepHoverRight();
+    void StepHoverLeft();
+
     // "Data\Interface\<name>1024.int".
     static std::string FilePath(const std::string& interfaceName);
 
@@ -74,6 +91,10 @@ class CPInterface : public CPGameObject
     bool interfaceActive = false;
 
   private:
+    void UpdateHover(float x, float y, bool keepWindow);
+    // The usable button `step` places after (or before) the hovered one, round the list, the
+    // hovered one last; without a hovered button the first (last) usable one.
+    CPWindow* SteppedButton(int step) const;
     void ReadHeader(CPLexer& lexer, int32_t layer, float& textureWidth, float& textureHeight,
                     std::string& texture);
     void ReadLight(const std::vector<std::string>& fields);

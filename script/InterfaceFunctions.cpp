@@ -1,6 +1,8 @@
 #include "script/InterfaceFunctions.h"
 
+#include "interface/PButton.h"
 #include "interface/PInterface.h"
+#include "interface/PInterfaceInput.h"
 #include "interface/PWindow.h"
 #include "script/PScriptArgs.h"
 
@@ -30,6 +32,48 @@ int UpdateInterfaceBuffers(lua_State* L)
 {
     if (auto* screen = ObjectArgAs<CPInterface>(L, 1))
         screen->RebuildBuffers();
+    return 0;
+}
+
+namespace
+{
+constexpr int32_t kInterfacePriority = 450;
+}
+
+int ActivateInterface(lua_State* L)
+{
+    if (auto* screen = ObjectArgAs<CPInterface>(L, 1))
+        screen->Activate(kInterfacePriority);
+    return 0;
+}
+
+int SilentActivateInterface(lua_State* L)
+{
+    if (auto* screen = ObjectArgAs<CPInterface>(L, 1))
+        screen->ActivateSilently(kInterfacePriority);
+    return 0;
+}
+
+int IMenuRight(lua_State*)
+{
+    StepMenuRight();
+    return 0;
+}
+
+int IMenuLeft(lua_State*)
+{
+    StepMenuLeft();
+    return 0;
+}
+
+int DeselectCurrentButton(lua_State* L)
+{
+    auto* screen = ObjectArgAs<CPInterface>(L, 1);
+    CPWindow* hovered = screen ? screen->GetHovered() : nullptr;
+    if (!hovered || !dynamic_cast<CPButton*>(hovered))
+        return 0;
+    hovered->OnMouseOut(0.0f, 0.0f);
+    screen->SetHovered(nullptr);
     return 0;
 }
 

@@ -65,8 +65,7 @@ TEST_F(HostInterfaceTest, AScriptShowsAnInterfaceOnTheDevice)
     std::ostringstream errors;
     std::ostringstream report;
     ASSERT_EQ(RunHost(options, *engine, errors, report), 0) << errors.str();
-    ASSERT_EQ(InterfaceList().size(), 1u);
-    EXPECT_FALSE(InterfaceList()[0]->FindWindow("play")->IsEnabled());
+    EXPECT_TRUE(InterfaceList().empty()) << "the script's interfaces end with its run";
 
     // The last frame: the two quads of the interface, then the text "Al_" in the font's
     // material.
@@ -82,4 +81,49 @@ TEST_F(HostInterfaceTest, AScriptShowsAnInterfaceOnTheDevice)
                             { return v.position.x == 99.5f && v.position.y == 49.5f; }))
         << "the button's quad at its place";
     EXPECT_EQ(engine->fonts.GetFontCount(), 1u);
+}
+
+TEST_F(HostInterfaceTest, AnInputListMovesTheMouseOverAButtonAndClicksIt)
+{
+    CPInterfaceWriter writer("main", "ui.tga", 256, 256);
+    writer.AddWindow({"cursor", 0, 0, 16, 16, 0, 0, 16, 16, {}, {}});
+    writer.AddButton({"play", 100, 50, 64, 32, 0, 0, 64, 32, {}, {}},
+                     {"over", 0, 0, 64, 32, 0, 32, 64, 32, {}, {}},
+                     {"down", 0, 0, 64, 32, 0, 64, 64, 32, {}, {}});
+    folder.Write("Data/Interface/play1024.int", writer.GetText());
+    folder.Write("input.txt", "// frame, event\n0 move 120 61\n1 down\n1 up 0\n2 move 500 500\n");
+    folder.Write("click.lua", R"(
+local ui = CreateInterface('play', 0)
+ActivateInterface(ui)
+local log = io.open('events.txt', 'w')
+function OnFrame(step)
+    while SetNextCommand(ScriptProcess) do
+        local command = GetCurrentCommand(ScriptProcess)
+        if command ~= 'add_object' then
+            log:write(command, ' ', table.concat({GetCurrentParams(ScriptProcess)}, ','), '\n')
+        end
+    end
+    log:flush()
+end
+)");
+    CPHostOptions options;
+    ASSERT_TRUE(ParseHostOptions({"--frames", "3", "--input", "input.txt", "click.lua"}, options));
+    EXPECT_EQ(options.input, "input.txt");
+    std::ostringstream errors;
+    std::ostringstream report;
+    ASSERT_EQ(RunHost(options, *engine, errors, report), 0) << errors.str();
+    // The screen is 640 by 480: mouse positions arrive as fractions of it.
+    EXPECT_EQ(folder.Read("events.txt"), "mouse_move 0.00,0.00\n"
+                                         "mouse_move 0.19,0.13\n"
+                                         "mouse_button_over play\n"
+                                         "button play\n"
+                                         "mouse_move 0.78,1.04\n"
+                                         "mouse_button_out play\n");
+
+    options.input = "missing.txt";
+    EXPECT_EQ(RunHost(options, *engine, errors, report), 2);
+    folder.Write("bad.txt", "0 move 1\n");
+    options.input = "bad.txt";
+    EXPECT_EQ(RunHost(options, *engine, errors, report), 2);
+    EXPECT_NE(errors.str().find("input line 1"), std::string::npos) << errors.str();
 }

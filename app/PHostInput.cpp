@@ -1,0 +1,107 @@
+#include "app/PHostInput.h"
+
+#include "core/PFileReader.h"
+#include "core/PLexer.h"
+#include "core/PTokenizer.h"
+#include "interface/PInputManager.h"
+#include "interface/PInterfaceInput.h"
+#include "platform/Result.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace
+{
+template <class T> bool Whole(const std::string& text, T& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end;
+}
+
+bool ReadEvent(const std::vector<std::string>& fields, CPHostInputEvent& event)
+{
+    if (fields.size() < 2 || !Whole(fields[0], event.frame) || event.frame < 0)
+        return false;
+    const std::string& word = fields[1];
+    if (word == "move")
+    {
+        event.kind = CPHostInputEvent::kMove;
+        return fields.size() == 4 && Whole(fields[2], event.x) && Whole(fields[3], event.y) &&
+               std::isfinite(event.x) && std::isfinite(event.y);
+    }
+    if (word == "down" || word == "up")
+    {
+        event.kind = word == "down" ? CPHostInputEvent::kDown : CPHostInputEvent::kUp;
+        return fields.size() == 2 || (fields.size() == 3 && Whole(fields[2], event.button));
+    }
+    if (word == "right" || word == "left")
+    {
+        event.kind = word == "right" ? CPHostInputEvent::kRight : CPHostInputEvent::kLeft;
+        return fields.size() == 2;
+    }
+    return false;
+}
+} // namespace
+
+bool CPHostInput::Parse(std::string_view text, std::string& error)
+{
+    events.clear();
+    CPLexer lexer(text.data(), int32_t(text.size()));
+    std::string line;
+    while (lexer.ReadLine(line))
+    {
+        std::vector<std::string> fields;
+        CPTokenizer tokenizer(line, " ", false);
+        for (std::string field; tokenizer.NextToken(field);)
+            if (!field.empty())
+                fields.push_back(field);
+        CPHostInputEvent event;
+        if (!ReadEvent(fields, event))
+        {
+            error = "input line " + std::to_string(lexer.GetLineCount()) + " is no event: " + line;
+            return false;
+        }
+        events.push_back(event);
+    }
+    return true;
+}
+
+bool CPHostInput::Load(const std::string& fileName, std::string& error)
+{
+    CPFileReader reader(fileName);
+    if (plat::Failed(reader.Load()))
+    {
+        error = "cannot read the input list " + fileName;
+        return false;
+    }
+    return Parse(std::string_view(reader.GetData(), size_t(reader.GetLength())), error);
+}
+
+void CPHostInput::Apply(int32_t frame, CPInputManager& input) const
+{
+    for (const CPHostInputEvent& event : events)
+    {
+        if (event.frame != frame)
+            continue;
+        switch (event.kind)
+        {
+        case CPHostInputEvent::kMove:
+            input.SetMousePosition(event.x, event.y);
+            DispatchMouseMove(event.x, event.y);
+            break;
+        case CPHostInputEvent::kDown:
+            DispatchMouseDown(event.button, input.mouseX, input.mouseY);
+            break;
+        case CPHostInputEvent::kUp:
+            DispatchMouseUp(event.button, input.mouseX, input.mouseY);
+            break;
+        case CPHostInputEvent::kRight:
+            StepMenuRight();
+            break;
+        case CPHostInputEvent::kLeft:
+            StepMenuLeft();
+            break;
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CPInputManager;
+
+// A mouse or keyboard event that brelock-host feeds the interfaces at the start of a frame.
+struct CPHostInputEvent
+{
+    enum Kind
+    {
+        kMove,
+        kDown,
+        kUp,
+        kRight,
+        kLeft,
+    };
+
+    int32_t frame = 0;
+    Kind kind = kMove;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t button = 0;
+};
+
+// The input list of a headless run, one event a line: "FRAME move X Y" (screen pixels),
+// "FRAME down [BUTTON]" and "FRAME up [BUTTON]" (at the mouse position, button 0 when
+// none is named), "FRAME right" and "FRAME left" (keyboard stepping between buttons).
+// Frames count from 0; "//" comments and empty lines are skipped.
+class CPHostInput
+{
+  public:
+    // False, with the line named in `error`, for a line that is not an event.
+    bool Parse(std::string_view text, std::string& error);
+    bool Load(const std::string& fileName, std::string& error);
+    // Feeds the events of that frame, in file order, to the input manager and the interfaces.
+    void Apply(int32_t frame, CPInputManager& input) const;
+
+    const std::vector<CPHostInputEvent>& GetEvents() const { return events; }
+
+  private:
+    std::vector<CPHostInputEvent> events;
+};

@@ -1,0 +1,172 @@
+#include "tests/interface/InterfaceFixture.h"
+
+#include "interface/PButton.h"
+#include "interface/PInputManager.h"
+#include "interface/PInterfaceInput.h"
+#include "interface/PWindow.h"
+
+namespace
+{
+// Interfaces shown and driven by the mouse and the keyboard.
+class InterfaceInputTest : public InterfaceTest
+{
+  protected:
+    static CPInterfaceRect Rect(const std::string& name, float x, float y, float w, float h,
+                                const std::string& visible = {})
+    {
+        return {name, x, y, w, h, 0, 0, w, h, visible, {}};
+    }
+
+    // A cursor, the window "logo" over (100..200, 100..150) and the buttons "a", "b", "c" in a
+    // row at y 300, "b" disabled once loaded; the window "cover" lies over "c".
+    CPInterface* Menu(const std::string& name, bool withCursor = true)
+    {
+        CPInterfaceWriter writer = Writer();
+        if (withCursor)
+            writer.AddWindow(Rect("cursor", 0, 0, 16, 16));
+        writer.AddWindow(Rect("logo", 100, 100, 100, 50));
+        for (const char* button : {"a", "b", "c"})
+        {
+            const float x = 100.0f + float(button[0] - 'a') * 100.0f;
+            writer.AddButton(Rect(button, x, 300, 64, 32), Rect("o", 0, 0, 64, 32),
+                             Rect("p", 0, 0, 64, 32));
+        }
+        CPInterface* screen = Load(writer.GetText(), name);
+        screen->FindWindow("b")->SetEnabled(false);
+        return screen;
+    }
+
+    CPInputManager input;
+};
+} // namespace
+
+TEST_F(InterfaceInputTest, MouseMovesAreFractionsOfTheScreen)
+{
+    const struct
+    {
+        int32_t width, height;
+        float x, y;
+        const char* text;
+    } cases[] = {
+        {800, 600, 400, 150, "mouse_move 0.50,0.25"},
+        {1024, 768, 1024, 0, "mouse_move 1.00,0.00"},
+        {640, 480, 1, 479, "mouse_move 0.00,1.00"},
+        {0, 0, 100, 100, "mouse_move 0.00,0.00"},
+    };
+    for (const auto& c : cases)
+    {
+        cfg::screenWidth = c.width;
+        cfg::screenHeight = c.height;
+        DispatchMouseMove(c.x, c.y);
+        EXPECT_EQ(Taken(listener), (std::vector<std::string>{c.text}));
+    }
+}
+
+TEST_F(InterfaceInputTest, HoverEntersAndLeavesElementsInOrder)
+{
+    CPInterface* screen = Menu("menu");
+    screen->ActivateSilently(450);
+    EXPECT_EQ(Taken(owner).size(), 1u) << "the game object's own \"add_object\"";
+    auto* a = static_cast<CPButton*>(screen->FindWindow("a"));
+    const struct
+    {
+        float x, y;
+        std::vector<std::string> events;
+        int32_t state; // of button "a"
+    } moves[] = {
+        {150, 120, {"mouse_move 0.15,0.16", "mouse_window_over logo"}, 0},
+        {150, 121, {"mouse_move 0.15,0.16", "mouse_window_over logo"}, 0},
+        {110, 310, {"mouse_move 0.11,0.40", "mouse_window_out logo", "mouse_button_over a"}, 1},
+        {120, 320, {"mouse_move 0.12,0.42", "mouse_button_over a"}, 1},
+        {210, 310, {"mouse_move 0.21,0.40", "mouse_button_out a"}, 0}, // "b" is disabled
+        {10, 10, {"mouse_move 0.01,0.01"}, 0},
+    };
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.x);
+        DispatchMouseMove(move.x, move.y);
+        EXPECT_EQ(Taken(listener), move.events);
+        EXPECT_EQ(a->GetState(), move.state);
+        EXPECT_EQ(screen->GetCursor()->GetPosition().x, move.x);
+        EXPECT_EQ(screen->mouseX, move.x);
+    }
+    // The over look is drawn: the quads were rebuilt when "a" was entered and left.
+    DispatchMouseMove(110, 310);
+    EXPECT_EQ(screen->GetRenderObject()->GetSourceVertices()[4].position.x, 99.5f);
+
+    // Clicks go to the hovered element and report to the owner.
+    DispatchMouseDown(0, 110, 310);
+    EXPECT_EQ(a->GetState(), CPButton::kPressed);
+    DispatchMouseUp(0, 110, 310);
+    EXPECT_EQ(a->GetState(), CPButton::kOver);
+    EXPECT_EQ(Taken(owner), (std::vector<std::string>{"button a"}));
+}
+
+TEST_F(InterfaceInputTest, OnlyShownInterfacesWithACursorHover)
+{
+    CPInterface* hidden = Menu("hidden");
+    CPInterface* bare = Menu("bare", false);
+    bare->ActivateSilently(450);
+    DispatchMouseMove(150, 120);
+    EXPECT_EQ(Taken(listener), (std::vector<std::string>{"mouse_move 0.15,0.16"}));
+    EXPECT_EQ(hidden->GetHovered(), nullptr);
+    EXPECT_EQ(bare->GetHovered(), nullptr);
+    EXPECT_EQ(hidden->mouseX, 150.0f);
+
+    // Activation reports the input manager's position, truncated; silent activation does not.
+    input.SetMousePosition(150.9f, 120.2f);
+    hidden->Activate(450);
+    EXPECT_TRUE(hidden->IsInterfaceActive());
+    EXPECT_TRUE(hidden->IsActive());
+    EXPECT_EQ(Taken(listener),
+              (std::vector<std::string>{"mouse_move 0.15,0.16", "mouse_window_over logo"}));
+    hidden->Deactivate();
+    EXPECT_FALSE(hidden->IsInterfaceActive());
+    hidden->ActivateSilently(450);
+    EXPECT_TRUE(Taken(listener).empty());
+}
+
+TEST_F(InterfaceInputTest, KeyboardSteppingSkipsUnusableButtonsAndWraps)
+{
+    CPInterface* first = Menu("first");
+    CPInterface* second = Menu("second");
+    CPInterface* off = Menu("off");
+    first->ActivateSilently(450);
+    second->ActivateSilently(450);
+    const struct
+    {
+        bool right;
+        const char* hovered;
+        std::vector<std::string> events;
+    } steps[] = {
+        {true, "a", {"mouse_button_over a", "mouse_button_over a"}},
+        {true,
+         "c",
+         {"mouse_button_out a", "mouse_button_over c", "mouse_button_out a",
+          "mouse_button_over c"}},
+        {true,
+         "a",
+         {"mouse_button_out c", "mouse_button_over a", "mouse_button_out c",
+          "mouse_button_over a"}},
+        {false,
+         "c",
+         {"mouse_button_out a", "mouse_button_over c", "mouse_button_out a",
+          "mouse_button_over c"}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.hovered);
+        step.right ? StepMenuRight() : StepMenuLeft();
+        EXPECT_EQ(Taken(listener), step.events);
+        for (CPInterface* screen : {first, second})
+            EXPECT_EQ(screen->GetHovered(), screen->FindWindow(step.hovered));
+        EXPECT_EQ(off->GetHovered(), nullptr);
+    }
+
+    // With every button unusable, stepping does nothing.
+    for (const char* name : {"a", "b", "c"})
+        first->FindWindow(name)->SetVisible(false);
+    first->StepHoverLeft();
+    EXPECT_EQ(first->GetHovered(), first->FindWindow("c"));
+    EXPECT_TRUE(Taken(listener).empty());
+}
