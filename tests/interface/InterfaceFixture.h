@@ -55,6 +55,8 @@ class InterfaceTest : public SceneTest
     void TearDown() override
     {
         GetErrorLog()->SetSink({});
+        // The frame's batches hold the interfaces' quads until the frame is drawn.
+        list->ClearFrame();
         DeleteAllInterfaces();
         fonts.reset();
         SetGameData(nullptr);
