@@ -171,6 +171,7 @@ TEST_F(ParticleTest, LifeTimeStopsTheSystemAndBurnsTheRootOnceAtHalfLife)
     EXPECT_TRUE(endless->Start());
     EXPECT_FALSE(endless->Start()) << "already running";
     EXPECT_EQ(endless->GetAge(), 0.0f) << "but clock and age start over";
+    root->SetFlameMaterial(nullptr); // the stand-in lives on this test's stack
 }
 
 TEST_F(ParticleTest, DirectionsFollowTheConeTheTemplateAndTheOwner)
@@ -276,5 +277,5 @@ TEST_F(ParticleTest, FlamePrototypesAreCopiedByIndexAndUnknownIndicesRefused)
     EXPECT_NE(flame, prototype);
     EXPECT_EQ(flame->GetInterval(), 0.25f);
     EXPECT_EQ(flame->GetTemplates().size(), 1u);
-    delete flame;
+    DeleteHeld(copy);
 }
