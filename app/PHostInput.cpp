@@ -5,6 +5,7 @@
 #include "core/PTokenizer.h"
 #include "interface/PInputManager.h"
 #include "interface/PInterfaceInput.h"
+#include "interface/PKeyNames.h"
 #include "platform/Result.h"
 
 #include <charconv>
@@ -39,6 +40,17 @@ bool ReadEvent(const std::vector<std::string>& fields, CPHostInputEvent& event)
     {
         event.kind = word == "right" ? CPHostInputEvent::kRight : CPHostInputEvent::kLeft;
         return fields.size() == 2;
+    }
+    if (word == "key" || word == "keyup")
+    {
+        // Key names may hold spaces ("NumPad 7").
+        event.kind = word == "key" ? CPHostInputEvent::kKeyDown : CPHostInputEvent::kKeyUp;
+        std::string name;
+        for (size_t i = 2; i < fields.size(); ++i)
+            name += (i > 2 ? " " : "") + fields[i];
+        const std::optional<uint8_t> code = FindKeyCode(name);
+        event.key = code.value_or(0);
+        return code.has_value();
     }
     return false;
 }
@@ -101,6 +113,10 @@ void CPHostInput::Apply(int32_t frame, CPInputManager& input) const
             break;
         case CPHostInputEvent::kLeft:
             StepMenuLeft();
+            break;
+        case CPHostInputEvent::kKeyDown:
+        case CPHostInputEvent::kKeyUp:
+            input.SetKeyDown(event.key, event.kind == CPHostInputEvent::kKeyDown);
             break;
         }
     }

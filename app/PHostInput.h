@@ -17,6 +17,8 @@ struct CPHostInputEvent
         kUp,
         kRight,
         kLeft,
+        kKeyDown,
+        kKeyUp,
     };
 
     int32_t frame = 0;
@@ -24,11 +26,13 @@ struct CPHostInputEvent
     float x = 0.0f;
     float y = 0.0f;
     int32_t button = 0;
+    uint8_t key = 0; // scan code
 };
 
 // The input list of a headless run, one event a line: "FRAME move X Y" (screen pixels),
 // "FRAME down [BUTTON]" and "FRAME up [BUTTON]" (at the mouse position, button 0 when
-// none is named), "FRAME right" and "FRAME left" (keyboard stepping between buttons).
+// none is named), "FRAME right" and "FRAME left" (keyboard stepping between buttons),
+// "FRAME key NAME" and "FRAME keyup NAME" (a key by its name in KeyNames, going down or up).
 // Frames count from 0; "//" comments and empty lines are skipped.
 class CPHostInput
 {

@@ -1,5 +1,13 @@
 #include "interface/PInputManager.h"
 
+#include "core/PDator.h"
+#include "core/PFileReader.h"
+#include "core/PFileWriter.h"
+#include "core/PLexer.h"
+#include "interface/PFields.h"
+#include "interface/PKeyNames.h"
+#include "platform/Result.h"
+
 #include <cmath>
 #include <limits>
 
@@ -18,6 +26,18 @@ int32_t Truncated(float value)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
 }
+
+// The reader splits at ";" with quotes honoured, so a field holding ";" or a quote (the key
+// ";" among them) is written quoted, its quotes doubled, and reads back as it was.
+std::string FileField(const std::string& text)
+{
+    if (text.find_first_of(";\"") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
 } // namespace
 
 CPInputManager* GetInputManager()
@@ -27,6 +47,7 @@ CPInputManager* GetInputManager()
 
 CPInputManager::CPInputManager()
 {
+    actions.reserve(kCodeSlots);
     currentInputManager = this;
 }
 
@@ -46,4 +67,123 @@ void CPInputManager::GetMousePosition(int32_t& x, int32_t& y) const
 {
     x = Truncated(mouseX);
     y = Truncated(mouseY);
+}
+
+void CPInputManager::SetKeyDown(uint8_t code, bool down)
+{
+    keysDown[code] = down;
+}
+
+int32_t CPInputManager::ReadActionsFile(const std::string& fileName)
+{
+    CPFileReader reader(fileName);
+    const int32_t result = reader.Load();
+    if (plat::Failed(result))
+        return result;
+    keySlots.fill(CPActionBinding());
+    actions.clear();
+    actionNames.clear();
+    CPLexer lexer(reader.GetData(), reader.GetLength());
+    std::string line;
+    while (lexer.ReadLine(line))
+        ReadActionLine(line);
+    return plat::kOk;
+}
+
+void CPInputManager::ReadActionLine(const std::string& line)
+{
+    const std::vector<std::string> fields = SplitFields(line, ";");
+    const std::string& action = FieldAt(fields, 0);
+    const std::string& label = FieldAt(fields, 1);
+    const std::string& key = FieldAt(fields, 2);
+    const bool numeric = FieldAt(fields, 3) == "true";
+    if (numeric)
+    {
+        // Only codes 0..127 have a slot; a larger one still binds the action.
+        const int32_t number = ParseInt(key);
+        if (number >= 0 && size_t(number) < kCodeSlots)
+        {
+            CPActionBinding& slot = codeSlots[size_t(number)];
+            slot = CPActionBinding();
+            slot.code = uint8_t(number);
+            slot.label = action;
+            slot.used = true;
+            slot.numeric = true;
+        }
+    }
+    else
+    {
+        CPActionBinding binding;
+        binding.SetKey(key, action);
+        keySlots[binding.code] = binding;
+    }
+    actions[action] = CPActionBinding(key, label, numeric);
+    actionNames.push_back(action);
+}
+
+CPActionBinding* CPInputManager::FindAction(const std::string& action)
+{
+    if (auto found = actions.find(action); found != actions.end())
+        return &found->second;
+    for (const std::string& name : actionNames)
+    {
+        auto listed = actions.find(name);
+        if (listed != actions.end() && listed->second.label == action)
+            return &listed->second;
+    }
+    return nullptr;
+}
+
+void CPInputManager::RebindAction(const std::string& action, const std::string& keyName)
+{
+    // A text that is no key's name would unbind a key and bind nothing. The holder of the
+    // key is unbound first, so an action rebound to its own key ends as it was.
+    const std::optional<uint8_t> code = FindKeyCode(keyName);
+    if (!code)
+        return;
+    CPActionBinding* target = FindAction(action);
+    for (const std::string& name : actionNames)
+    {
+        auto holder = actions.find(name);
+        if (holder == actions.end() || holder->second.keyText != keyName)
+            continue;
+        holder->second.code = 0;
+        holder->second.keyText = kUndefinedKey;
+        holder->second.used = true;
+        holder->second.numeric = false;
+        break;
+    }
+    if (!target)
+        return;
+    target->keyText = keyName;
+    target->code = *code;
+}
+
+std::string CPInputManager::ActionsText()
+{
+    std::string text;
+    for (const std::string& name : actionNames)
+    {
+        const CPActionBinding& binding = actions[name];
+        const std::string key = binding.numeric ? std::to_string(binding.code) : binding.keyText;
+        text += FileField(name) + ";" + FileField(binding.label) + ";" + FileField(key) + ";" +
+                (binding.numeric ? "true" : "false") + "\r\n";
+    }
+    return text;
+}
+
+int32_t CPInputManager::SaveActionsFile()
+{
+    CPFileWriter writer(kActionsFile);
+    const std::string text = ActionsText();
+    writer.Write(text.data(), int32_t(text.size()));
+    return writer.Save();
+}
+
+int32_t CPInputManager::UpdateActionsFile()
+{
+    const int32_t result = SaveActionsFile();
+    if (plat::Failed(result))
+        return result;
+    return ReadActionsFile(kActionsFile);
 }

@@ -1,12 +1,23 @@
 #pragma once
 
-#include <cstdint>
+#include "core/PConfig.h"
+#include "interface/PActionBinding.h"
 
-// The input manager as the interface uses it: the mouse position in screen pixels, which
-// the driver keeps current. No input device is opened.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The input manager: the mouse position and the keys as the driver reports them, and the
+// bindings of the game's actions to keys from "Actions.cfg". No input device is opened.
 class CPInputManager
 {
   public:
+    static constexpr size_t kKeySlots = 256;
+    static constexpr size_t kCodeSlots = 128;
+    static constexpr const char* kActionsFile = "Actions.cfg";
+
     CPInputManager();
     virtual ~CPInputManager();
     CPInputManager(const CPInputManager&) = delete;
@@ -16,8 +27,43 @@ class CPInputManager
     // The position truncated toward zero (a position past the 32-bit range saturates).
     void GetMousePosition(int32_t& x, int32_t& y) const;
 
+    // A key going down or up, by scan code.
+    void SetKeyDown(uint8_t code, bool down);
+    bool IsKeyDown(uint8_t code) const { return keysDown[code]; }
+
+    // Reads a bindings file: one "action;label;key;numeric" line per binding, numeric being
+    // "true" for a decimal key code. Answers 0, or the reader's failure code with every
+    // binding left as it was. The code slots keep what the file does not mention; a code
+    // outside 0..127 binds the action but fills no code slot.
+    int32_t ReadActionsFile(const std::string& fileName);
+    // Gives the key to an action: the action named so, else the first action (in file
+    // order) with that label. The first other action (in file order) holding the key loses
+    // it. A text that names no key changes nothing. Only the action map changes; the slots
+    // follow when the file is written and read back.
+    void RebindAction(const std::string& action, const std::string& keyName);
+    // The bindings file as SaveActionsFile writes it: one line per listed action, in order;
+    // an action the map lacks is added with an empty binding.
+    std::string ActionsText();
+    // Writes "Actions.cfg" through a temporary file; 0 or the writer's failure code, with the
+    // old file left whole on failure.
+    int32_t SaveActionsFile();
+    // Writes "Actions.cfg" and reads it back, which brings the key and code slots up to date.
+    int32_t UpdateActionsFile();
+
     float mouseX = 0.0f;
     float mouseY = 0.0f;
+    std::array<CPActionBinding, kKeySlots> keySlots{};
+    std::array<CPActionBinding, kCodeSlots> codeSlots{};
+    std::unordered_map<std::string, CPActionBinding, CPKeyHash> actions;
+    std::vector<std::string> actionNames;
+    bool actionsEnabled = false;
+    bool assignKey = false;
+
+  private:
+    void ReadActionLine(const std::string& line);
+    CPActionBinding* FindAction(const std::string& action);
+
+    std::array<bool, kKeySlots> keysDown{};
 };
 
 // The single manager, or null while none exists.

@@ -28,19 +28,6 @@ constexpr const char* kInterfaceFolder = "Data\\Interface";
 constexpr float kLightRange = 10000.0f;
 constexpr size_t kMapBuckets = 100;
 
-// Interface names come from scripts: a name may not leave the interface folder.
-bool IsPlainName(const std::string& name)
-{
-    return name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
-}
-
-int32_t MaterialType(int32_t layer)
-{
-    const int64_t type = int64_t(CPInterface::kMaterialTypeBase) + layer;
-    return int32_t(std::clamp<int64_t>(type, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
-
 std::string NextLine(CPLexer& lexer)
 {
     std::string line;
@@ -113,6 +100,18 @@ std::string CPInterface::FilePath(const std::string& interfaceName)
 {
     return std::string(kInterfaceFolder) + "\\" + interfaceName + std::to_string(kReferenceWidth) +
            ".int";
+}
+
+bool CPInterface::IsPlainName(const std::string& name)
+{
+    return name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
+}
+
+int32_t CPInterface::MaterialType(int32_t layer)
+{
+    const int64_t type = int64_t(kMaterialTypeBase) + layer;
+    return int32_t(std::clamp<int64_t>(type, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
 }
 
 void CPInterface::Load(const std::string& interfaceName, int32_t layer)

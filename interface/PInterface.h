@@ -65,6 +65,10 @@ class CPInterface : public CPGameObject
 
     // "Data\Interface\<name>1024.int".
     static std::string FilePath(const std::string& interfaceName);
+    // Interface names come from scripts: a name may not leave the interface folder.
+    static bool IsPlainName(const std::string& name);
+    // 200 + layer, held in 32 bits.
+    static int32_t MaterialType(int32_t layer);
 
     CPWindow* FindWindow(const std::string& elementName) const;
     CPEditBox* FindEditBox(const std::string& fieldName) const;
@@ -88,6 +92,9 @@ class CPInterface : public CPGameObject
     float mouseY = 0.0f;
 
   protected:
+    // Files the element under its name and appends it to the elements, which own it.
+    void AddElement(CPWindow* element);
+
     bool interfaceActive = false;
 
   private:
@@ -108,7 +115,6 @@ class CPInterface : public CPGameObject
     void AddCursor(const CPWindow& window, const std::string& texture);
     // A text object: a child named "text" with a render object of its own.
     CPRef NewTextObject();
-    void AddElement(CPWindow* element);
 
     CPRef renderObject;
     std::unordered_map<std::string, CPRef, CPKeyHash> windowsByName;

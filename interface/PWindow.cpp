@@ -133,6 +133,13 @@ void CPWindow::SetPosition(float newX, float newY)
     y = newY;
 }
 
+void CPWindow::SetColour(uint32_t argb)
+{
+    colour = argb;
+    for (CPVertex& corner : vertices)
+        corner.diffuse = argb;
+}
+
 void CPWindow::SetSize(float w, float h)
 {
     const CPTexRect uv{vertices[0].uv0.x, vertices[0].uv0.y, vertices[2].uv0.x, vertices[2].uv0.y};

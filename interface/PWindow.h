@@ -64,7 +64,9 @@ class CPWindow : public IPObject
     bool IsVisible() const { return visible; }
     bool IsEnabled() const { return enabled; }
 
-    uint32_t colour = 0; // the lens flare's tint
+    // The tint of the window and of its four corners (the lens flare fades its windows so).
+    void SetColour(uint32_t argb);
+    uint32_t GetColour() const { return colour; }
 
   protected:
     // Copies the placement another window read (a button takes its normal look's).
@@ -77,6 +79,7 @@ class CPWindow : public IPObject
     std::string name;
     bool visible = true;
     bool enabled = true;
+    uint32_t colour = 0;
     float x = 0.0f;
     float y = 0.0f;
 };

@@ -1,6 +1,7 @@
 #include "core/PFileWriter.h"
 #include "fuzz/seeds/SeedData.h"
 #include "game/PSaveFile.h"
+#include "interface/PInputManager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,29 @@ std::string ClipSeed()
     meshwriter::WriteClipBlock(file, seeds::Tree().clip);
     return seeds::Bytes(file);
 }
+
+// Bindings of every kind: named keys, a numeric code, a key held twice and the quoted ";".
+std::string ActionsSeed()
+{
+    CPInputManager input;
+    const struct
+    {
+        const char* action;
+        const char* label;
+        const char* key;
+        bool numeric;
+    } bindings[] = {
+        {"fire", "Fire weapon", "LCtrl", false}, {"look", "Look back", "5", true},
+        {"left", "Steer left", "Left", false},   {"brake", "Brake; hard", ";", false},
+        {"horn", "Say \"hi\"", "Space", false},  {"boost", "Boost", "Space", false},
+    };
+    for (const auto& binding : bindings)
+    {
+        input.actions[binding.action] = CPActionBinding(binding.key, binding.label, binding.numeric);
+        input.actionNames.push_back(binding.action);
+    }
+    return input.ActionsText();
+}
 } // namespace
 
 // Writes the seed corpus of every loader fuzz target under the folder given.
@@ -58,6 +82,7 @@ int main(int argc, char** argv)
     write("SplineFuzz", "paths.bin", seeds::Paths());
     write("SaveFuzz", "slot.sav", SaveSeed());
     write("ClipFuzz", "tree.clip", ClipSeed());
+    write("ActionsFuzz", "actions.cfg", ActionsSeed());
     int n = 0;
     for (const std::string& text : seeds::Descriptions())
         write("DescriptionFuzz", "seed" + std::to_string(n++) + ".rdf", text);
