@@ -60,6 +60,7 @@ class CPGameData
 
     int32_t transportCount = 0;
     std::vector<CPBonusEntry> bonusList;
+    std::vector<CPBonusSource> bonusSources;
     std::vector<CPScoreTable> scoreTables;
     CPCatalogue weaponCatalogue;
     CPCatalogue mineCatalogue;
@@ -68,8 +69,11 @@ class CPGameData
     CPCatalogue equipmentCatalogue;
     CPCatalogue armourCatalogue;
     CPCatalogue engineCatalogue;
+    // The setup the shop edits, and the one the race uses (committed from it).
     CPCarSetup loadedSetup;
     CPCarSetup currentSetup;
+    // Three ready-made setups per mission, the first mission's first.
+    std::vector<CPCarSetup> presetSetups;
     float money = 0.0f;
     std::vector<CPMissionStage> missionStages;
     std::unordered_map<std::string, std::vector<CPEnemySource>, CPKeyHash> enemySourceTypes;
@@ -85,6 +89,9 @@ class CPGameData
     int32_t currentMission = 0;
     int32_t racesPassed = 0;
     int32_t points = 0;
+    int32_t kills = 0;
+    int32_t mana = 0;
+    int32_t abilityLimit = 0;
     int32_t score = 0;
     std::map<std::string, plat::Vector2> opponentPositions;
     std::unordered_map<std::string, CPCarRaceRecord, CPKeyHash> carRaceTable;

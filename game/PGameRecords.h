@@ -72,3 +72,20 @@ struct CPBonusEntry
     CPRef object;
     int32_t value = 0;
 };
+
+// One row of a bonus source's drop table: a draw k from 0 to 99 with low <= k < high drops
+// the object of that name.
+struct CPBonusDrop
+{
+    std::string objectName;
+    int32_t low = 0;
+    int32_t high = 0;
+};
+
+// Where a destroyed object's bonus comes from: the chance, in percent, that anything drops,
+// and which object a drop is.
+struct CPBonusSource
+{
+    int32_t dropChance = 0;
+    std::vector<CPBonusDrop> drops;
+};

@@ -14,10 +14,11 @@
 
 // A Lua state with the engine functions over a dispatcher and a task manager of its
 // own. Objects made with Make die in reverse order of making, after the task list
-// and before the dispatcher, so nothing outlives what it points at.
-struct ScriptFixture : testing::Test
+// and before the dispatcher, so nothing outlives what it points at. The base is the test
+// fixture it stands on (a plain test, or one that prepares more of the engine).
+template <class Base> struct ScriptFixtureOn : Base
 {
-    ScriptFixture()
+    ScriptFixtureOn()
     {
         SetCommandDispatcher(&dispatcher);
         SetTaskManager(tasks.get());
@@ -25,7 +26,7 @@ struct ScriptFixture : testing::Test
         EXPECT_TRUE(lua.RunString(kPrelude, "=prelude", error)) << error;
     }
 
-    ~ScriptFixture() override
+    ~ScriptFixtureOn() override
     {
         SetTaskManager(nullptr);
         tasks.reset();
@@ -80,3 +81,5 @@ struct ScriptFixture : testing::Test
     std::unique_ptr<CPTaskManager> tasks = std::make_unique<CPTaskManager>();
     CPScriptState lua;
 };
+
+using ScriptFixture = ScriptFixtureOn<testing::Test>;

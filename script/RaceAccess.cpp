@@ -1,0 +1,33 @@
+#include "script/RaceAccess.h"
+
+#include "game/PGameData.h"
+#include "game/PPhysicData.h"
+#include "platform/gfx/math/Matrix.h"
+
+namespace script
+{
+CPGameData& GameDataOf(lua_State* L)
+{
+    CPGameData* data = GetGameData();
+    if (!data)
+        luaL_error(L, "no game data");
+    return *data;
+}
+
+CPPlayer* CurrentCarOrNull()
+{
+    const CPLevel* level = GetCurrentLevel();
+    return level ? CurrentCar(*level) : nullptr;
+}
+
+plat::Vector3 ForwardOf(const CPGameObject& object)
+{
+    const plat::Matrix turn = plat::MatrixRotationQuaternion(object.GetRotation());
+    return plat::Vec3Normalize(plat::Vec3TransformNormal({0.0f, -1.0f, 0.0f}, turn));
+}
+
+CPPhysicData* PhysicDataOf(const CPGameObject& object)
+{
+    return dynamic_cast<CPPhysicData*>(object.GetPhysicData().Get());
+}
+} // namespace script
