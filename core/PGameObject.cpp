@@ -238,6 +238,17 @@ void CPGameObject::SetRotation(const plat::Quaternion& value)
         body->SetRotation(value);
 }
 
+void CPGameObject::FollowBody(const plat::Vector3& bodyPosition,
+                              const plat::Quaternion& bodyRotation)
+{
+    ForEachLod([&](CPGameObject* lod) { lod->FollowBody(bodyPosition, bodyRotation); });
+    position = bodyPosition;
+    rotation = bodyRotation;
+    posed = false;
+    matrixUpdated = false;
+    transformDirty = true;
+}
+
 void CPGameObject::SetPoseMatrix(const plat::Matrix& pose)
 {
     poseMatrix = pose;

@@ -107,6 +107,8 @@ class CPGameObject : public IPObject
     // A part animation's pose, used as the local matrix in place of the one built from
     // position and rotation until the position or rotation is set again.
     void SetPoseMatrix(const plat::Matrix& pose);
+    // Takes the pose the simulator gave the object's body, leaving the body where it is.
+    void FollowBody(const plat::Vector3& bodyPosition, const plat::Quaternion& bodyRotation);
     void CopyNodeTransform(const CPBoundingBox& box);
     const plat::Matrix& GetLocalMatrix() const { return localMatrix; }
     const plat::Matrix& GetWorldMatrix() const { return worldMatrix; }

@@ -136,7 +136,25 @@ int32_t CPPhysicWorld::Update()
     }
     if (steps == kMaxStepsPerFrame)
         stepTime = std::min(stepTime, kFixedStep);
+    if (steps > 0)
+        FollowBodies();
     return 0;
+}
+
+void CPPhysicWorld::FollowBodies()
+{
+    // Moving bodies carry their objects; objects that went away are skipped, not touched.
+    for (CPGameObject* object : attached)
+    {
+        if (!activeSet.contains(object) || !FindLiveObject(object))
+            continue;
+        const CPPhysicData* data = PhysicDataOf(object);
+        if (data && data->rigidBody && data->rigidBody->Active())
+        {
+            object->FollowBody(data->rigidBody->GetPos(), data->rigidBody->GetRotation());
+            object->UpdateTransforms();
+        }
+    }
 }
 
 void CPPhysicWorld::Create()

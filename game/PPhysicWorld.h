@@ -103,6 +103,8 @@ class CPPhysicWorld : public IPProcess
                      plat::physics::RigidBody& body, plat::physics::GroundQueryResult& result);
 
   private:
+    // Each active object with a moving body takes the body's pose after the steps.
+    void FollowBodies();
     void DestroySimulator();
     void ClearGrid();
     bool TriangleOverlapsCell(int32_t triangle, const CPCellIndex& cell) const;

@@ -30,6 +30,8 @@ class CPPlayer : public CPGameObject
     ~CPPlayer() override;
 
     CPCar* GetCarObject() const;
+    // Advances the participant's own logic and driving by `dt` seconds.
+    void Update(float dt);
 
     void SetControls(float throttleInput, float steeringInput);
     void SetLocked(bool lock);
