@@ -19,6 +19,8 @@ class CPGameObject;
 class CPLevelBranch;
 struct CPLine;
 class CPQuadNode;
+class CPRenderList;
+struct CPLevelRecord;
 class CPSpline;
 struct CPRayQuery;
 
@@ -45,6 +47,8 @@ class CPLevel
   public:
     static constexpr int32_t kCarSlots = 20;
     static constexpr int32_t kMaxGridCells = 1000;
+    // What a finisher slot holds for the player's car; computer cars are held by index.
+    static constexpr int32_t kPlayerFinisher = 10;
 
     CPLevel();
     virtual ~CPLevel();
@@ -87,6 +91,25 @@ class CPLevel
     void ResumeExtraCars();
     // Ends the race and lets go of everything the level holds; every query stays safe.
     void Stop();
+    // The race start: resets the race state, files the level's processes, camera views and
+    // queue matrices, activates the player car and the scene, and prepares the lap counting.
+    void Start();
+    // One frame of the race, run by the level's updater after the computer drivers and the
+    // physics: race end, clocks, countdowns, cars, camera, boost zones, checkpoints, ghost and
+    // the scene handed to the render list.
+    void UpdateRace();
+    // The ring of the centre path into trackPoints (emptied first) and the nearest points of
+    // the active car, the start line and the counted computer cars.
+    void FindNearestTrackPoints();
+    // Lap counting, then the lap and race times while the race clock runs.
+    void UpdateTimers();
+    void UpdateProgress();
+    // Index in trackPoints of the point nearest in x and y; -1 when none is within reach.
+    int32_t NearestTrackPoint(const plat::Vector3& point) const;
+    // The race-table key of computer car `index`: its model name and the index.
+    std::string ComputerCarKey(size_t index) const;
+    // Enters the car (10: the player's car) into the first free finisher slot, once.
+    void EnterFinisher(int32_t car);
     bool IsPlayerMovingBackwards() const;
 
     CPRef GetCenterPath() const;
@@ -210,6 +233,24 @@ class CPLevel
     uint32_t ambientColour = 0;
     CPRef lensFlare;
     plat::Vector3 lensFlareSource;
+
+  private:
+    // The steps of UpdateRace, in the order it takes them.
+    void DecideRaceEnd();
+    void EndRace(const char* message);
+    void FinishTimeAttack();
+    void StepCheckpointCountdown(float dt);
+    void StepDemoCuts(float dt);
+    void StepPlayerCar(float dt);
+    void FeedCamera();
+    void StepComputerCars(float dt);
+    void ApplyBoostZones(float dt);
+    void PassCheckpoints();
+    void PlaceCamera();
+    void StepGhost(CPRenderList* list);
+    void DrawCars(CPRenderList& list);
+    // The game data's record of this level's number; null outside 1 to 10.
+    CPLevelRecord* LevelRecord() const;
 };
 
 // The current level, or null. Set by the level's constructor, cleared by its destructor.

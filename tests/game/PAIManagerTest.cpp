@@ -166,33 +166,6 @@ namespace
 class ComputerDriverTest : public cartest::CarTest
 {
   protected:
-    // Two straights of 100 along x at y = -35 and 35, joined by half circles of radius 35,
-    // driven anticlockwise from (-50, -35).
-    static CPPathRecord Oval()
-    {
-        const float r = 35.0f;
-        const float k = 0.5523f * r; // control distance of a quarter circle
-        auto quarter = [](Vector3 a, Vector3 ca, Vector3 cb, Vector3 b)
-        {
-            CPBezierSegment s;
-            s.p0 = a;
-            s.p1 = ca;
-            s.p2 = cb;
-            s.p3 = b;
-            return s;
-        };
-        CPPathRecord oval{"c_path", true, {}};
-        oval.segments = {
-            splinewriter::Straight({-50, -r, 0}, {50, -r, 0}),
-            quarter({50, -r, 0}, {50 + k, -r, 0}, {50 + r, -k, 0}, {50 + r, 0, 0}),
-            quarter({50 + r, 0, 0}, {50 + r, k, 0}, {50 + k, r, 0}, {50, r, 0}),
-            splinewriter::Straight({50, r, 0}, {-50, r, 0}),
-            quarter({-50, r, 0}, {-50 - k, r, 0}, {-50 - r, k, 0}, {-50 - r, 0, 0}),
-            quarter({-50 - r, 0, 0}, {-50 - r, -k, 0}, {-50 - k, -r, 0}, {-50, -r, 0}),
-        };
-        return oval;
-    }
-
     void SetUp() override
     {
         cartest::CarTest::SetUp();
@@ -203,7 +176,7 @@ class ComputerDriverTest : public cartest::CarTest
                               plat::Matrix::Identity());
         world.Create();
 
-        auto reader = files.Open({Oval()});
+        auto reader = files.Open({PathFiles::Oval()});
         level.centerPath = std::make_unique<CPSpline>();
         level.centerPath->Load(*reader);
         level.centerPath->SnapToGround();

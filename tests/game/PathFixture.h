@@ -64,6 +64,33 @@ class PathFiles
         return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}};
     }
 
+    // Two straights of 100 along x at y = -35 and 35, joined by half circles of radius 35,
+    // driven anticlockwise from (-50, -35).
+    static CPPathRecord Oval()
+    {
+        const float r = 35.0f;
+        const float k = 0.5523f * r; // control distance of a quarter circle
+        auto quarter = [](plat::Vector3 a, plat::Vector3 ca, plat::Vector3 cb, plat::Vector3 b)
+        {
+            CPBezierSegment s;
+            s.p0 = a;
+            s.p1 = ca;
+            s.p2 = cb;
+            s.p3 = b;
+            return s;
+        };
+        CPPathRecord oval{"c_path", true, {}};
+        oval.segments = {
+            splinewriter::Straight({-50, -r, 0}, {50, -r, 0}),
+            quarter({50, -r, 0}, {50 + k, -r, 0}, {50 + r, -k, 0}, {50 + r, 0, 0}),
+            quarter({50 + r, 0, 0}, {50 + r, k, 0}, {50 + k, r, 0}, {50, r, 0}),
+            splinewriter::Straight({50, r, 0}, {-50, r, 0}),
+            quarter({-50, r, 0}, {-50 - k, r, 0}, {-50 - r, k, 0}, {-50 - r, 0, 0}),
+            quarter({-50 - r, 0, 0}, {-50 - r, -k, 0}, {-50 - k, -r, 0}, {-50, -r, 0}),
+        };
+        return oval;
+    }
+
   private:
     TempFolder folder;
     int files = 0;
