@@ -210,6 +210,15 @@ CPRef Discard(CPGameObject* object)
     return CPRef();
 }
 
+// A part's section; a part the description names no section for gets the empty one.
+const CPResourceLoader::Section& PartSection(const CPResourceLoader::SectionMap& sections,
+                                             const std::string& part)
+{
+    static const CPResourceLoader::Section kNoSection;
+    const auto found = sections.find(part);
+    return found == sections.end() ? kNoSection : found->second;
+}
+
 uint32_t ParseHex(const std::string& text)
 {
     uint32_t value = 0;
@@ -465,7 +474,7 @@ void CPResourceLoader::AddSprites(Description& d, CPGameObject* root, bool short
         if (!shortForm && !Field(f, 9).empty())
             sprite->SetDirection({Number(f, 6), Number(f, 7), Number(f, 8)}, Number(f, 9));
         object->SetPosition({Number(f, 1), Number(f, 2), Number(f, 3)});
-        ApplySection(object, d.sections[name], d.typeBase);
+        ApplySection(object, PartSection(d.sections, name), d.typeBase);
 
         const std::string parent = Field(f, 5);
         CPGameObject* attachTo = nullptr;
@@ -569,7 +578,7 @@ CPRef CPResourceLoader::ReadMeshChildren(CPGameObject* object, CPFileReader& rea
             return Discard(object);
         object->AddChild(child);
     }
-    ApplySection(object, sections[object->GetName()], typeBase);
+    ApplySection(object, PartSection(sections, object->GetName()), typeBase);
     return object;
 }
 
@@ -678,7 +687,7 @@ CPRef CPResourceLoader::LoadAnimatedNode(CPFileReader& reader, SectionMap& secti
             return Discard(object);
         object->AddChild(child);
     }
-    ApplySection(object, sections[name], typeBase);
+    ApplySection(object, PartSection(sections, name), typeBase);
     return object;
 }
 

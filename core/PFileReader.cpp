@@ -40,6 +40,7 @@ int64_t FileSize(std::FILE* file)
     return size;
 }
 
+// A short read leaves zeros after what was read.
 size_t ReadAll(std::FILE* file, uint8_t* destination, size_t count)
 {
     size_t got = 0;
@@ -50,6 +51,8 @@ size_t ReadAll(std::FILE* file, uint8_t* destination, size_t count)
             break;
         got += n;
     }
+    if (got < count)
+        std::memset(destination + got, 0, count - got);
     return got;
 }
 } // namespace
@@ -63,7 +66,8 @@ CPFileReader::CPFileReader(const std::string& name, bool scrambledFile)
 int32_t CPFileReader::Load()
 {
     // A reload starts over: a cursor left past the new data would make reads run backwards.
-    data.clear();
+    data.reset();
+    dataSize = 0;
     cursor = 0;
     pastEnd = false;
     const int32_t result = LoadLooseFile(plat::ResolvePath(fileName));
@@ -83,12 +87,19 @@ int32_t CPFileReader::LoadLooseFile(const std::string& path)
         return plat::kFail;
 
     length = static_cast<int32_t>(size);
-    data.assign(static_cast<size_t>(size), 0);
-    if (ReadAll(file.get(), data.data(), data.size()) != data.size())
+    uint8_t* room = MakeRoom(size);
+    if (ReadAll(file.get(), room, static_cast<size_t>(size)) != static_cast<size_t>(size))
         return plat::kFail;
     if (scrambled)
-        UnscrambleBuffer(data.data(), data.size());
+        UnscrambleBuffer(room, static_cast<size_t>(size));
     return plat::kOk;
+}
+
+uint8_t* CPFileReader::MakeRoom(int64_t size)
+{
+    dataSize = static_cast<int32_t>(size);
+    data = size > 0 ? std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size)) : nullptr;
+    return data.get();
 }
 
 int32_t CPFileReader::LoadFromArchives()
@@ -111,9 +122,9 @@ int32_t CPFileReader::LoadFromArchives()
         // Never allocate more than the archive can hold: a damaged index may claim anything.
         const int64_t available = std::min<int64_t>(entry.size, archiveSize - entry.offset);
         length = entry.size;
-        data.assign(static_cast<size_t>(available), 0);
-        const size_t got = ReadAll(archive.get(), data.data(), data.size());
-        UnscrambleBuffer(data.data(), data.size());
+        uint8_t* room = MakeRoom(available);
+        const size_t got = ReadAll(archive.get(), room, static_cast<size_t>(available));
+        UnscrambleBuffer(room, static_cast<size_t>(available));
         return got == static_cast<size_t>(entry.size) ? plat::kOk : plat::kFail;
     }
     return plat::kFail;
@@ -128,7 +139,7 @@ int32_t CPFileReader::Read(void* destination, int32_t count)
     }
     const int32_t copied = std::clamp(Remaining(), 0, count);
     if (copied > 0)
-        std::memcpy(destination, data.data() + cursor, static_cast<size_t>(copied));
+        std::memcpy(destination, data.get() + cursor, static_cast<size_t>(copied));
     if (copied < count)
     {
         std::memset(static_cast<uint8_t*>(destination) + copied, 0,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 // Reads a whole file into memory, then hands out its bytes or reads little-endian
 // records from them with a cursor. Reads never go past the loaded bytes: a read that
@@ -13,6 +13,8 @@ class CPFileReader
   public:
     explicit CPFileReader(const std::string& fileName, bool scrambled = false);
     virtual ~CPFileReader() = default;
+    CPFileReader(CPFileReader&&) = default;
+    CPFileReader& operator=(CPFileReader&&) = default;
 
     // Loads the loose file, or else the entry of that name from the archive table.
     // plat::kOk or plat::kFail. The cursor goes back to the start, also on failure.
@@ -20,8 +22,8 @@ class CPFileReader
 
     // Never null, also when nothing is loaded.
     const char* GetData() const { return reinterpret_cast<const char*>(GetBytes()); }
-    const uint8_t* GetBytes() const { return data.empty() ? &kNoData : data.data(); }
-    int32_t GetLength() const { return static_cast<int32_t>(data.size()); }
+    const uint8_t* GetBytes() const { return data ? data.get() : &kNoData; }
+    int32_t GetLength() const { return dataSize; }
     const std::string& GetFileName() const { return fileName; }
 
     int32_t Read(void* destination, int32_t count);
@@ -41,10 +43,13 @@ class CPFileReader
     int32_t LoadLooseFile(const std::string& path);
     int32_t LoadFromArchives();
     int32_t Remaining() const { return GetLength() - cursor; }
+    // Room for a file's bytes, left unset: the read overwrites it.
+    uint8_t* MakeRoom(int64_t size);
 
     static constexpr uint8_t kNoData = 0;
 
-    std::vector<uint8_t> data;
+    std::unique_ptr<uint8_t[]> data;
+    int32_t dataSize = 0;
     int32_t length = 0;
     std::string fileName;
     bool scrambled = false;

@@ -64,8 +64,6 @@ CPGameObject::CPGameObject(const std::string& name)
     : collisionBounds(EmptyBounds()), worldBounds(EmptyBounds()),
       localBox(plat::Vector3{}, plat::Vector3{}), name(name)
 {
-    animations.reserve(100);
-    childrenByName.reserve(100);
 }
 
 CPGameObject* CPGameObject::NewOfSameKind() const

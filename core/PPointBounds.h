@@ -13,9 +13,16 @@ struct CPPointBounds
 
     void Add(const plat::Vector3& point)
     {
-        min = empty ? point : plat::Vec3Minimize(min, point);
-        max = empty ? point : plat::Vec3Maximize(max, point);
-        empty = false;
+        if (empty)
+        {
+            min = max = point;
+            empty = false;
+            return;
+        }
+        // Meshes run this for every vertex: compared here rather than through the
+        // library minimum, which is a call per component. Same answers, NaN included.
+        min = {Lesser(min.x, point.x), Lesser(min.y, point.y), Lesser(min.z, point.z)};
+        max = {Greater(max.x, point.x), Greater(max.y, point.y), Greater(max.z, point.z)};
     }
 
     CPBoundingBox ToBox() const
@@ -24,4 +31,9 @@ struct CPPointBounds
             return CPBoundingBox({}, {});
         return CPBoundingBox((min + max) * 0.5f, (max - min) * 0.5f);
     }
+
+  private:
+    // As std::fmin and std::fmax: a NaN on either side gives way to the other value.
+    static float Lesser(float a, float b) { return (b < a || a != a) ? b : a; }
+    static float Greater(float a, float b) { return (b > a || a != a) ? b : a; }
 };
