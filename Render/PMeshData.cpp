@@ -3,6 +3,9 @@
 #include "core/PFileReader.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -16,6 +19,13 @@ float Real(const uint8_t* p)
 {
     return std::bit_cast<float>(Word(p));
 }
+
+// A little-endian machine whose vertex lays its fields out as the file's record does.
+constexpr bool kVertexIsFileRecord =
+    std::endian::native == std::endian::little && sizeof(CPVertex) == kVertexBytes &&
+    offsetof(CPVertex, normal) == 12 && offsetof(CPVertex, diffuse) == 24 &&
+    offsetof(CPVertex, specular) == 28 && offsetof(CPVertex, uv0) == 32 &&
+    offsetof(CPVertex, uv1) == 40 && std::is_trivially_copyable_v<CPVertex>;
 
 void GiveUp(CPFileReader& reader)
 {
@@ -53,16 +63,25 @@ bool ReadVertices(CPFileReader& reader, std::vector<CPVertex>& vertices, uint32_
     }
     vertices.resize(static_cast<size_t>(count));
     const uint8_t* p = reader.GetBytes() + reader.GetCursor();
-    for (CPVertex& v : vertices)
+    if constexpr (kVertexIsFileRecord)
     {
-        v.position = {Real(p), Real(p + 4), Real(p + 8)};
-        v.normal = {Real(p + 12), Real(p + 16), Real(p + 20)};
-        v.diffuse = colour; // the file's colour gives way to the loader's
-        v.specular = Word(p + 28);
-        v.uv0 = {Real(p + 32), Real(p + 36)};
-        v.uv1 = {Real(p + 40), Real(p + 44)};
-        p += kVertexBytes;
+        // The record is the vertex, byte for byte: one copy for the whole list.
+        if (count > 0)
+            std::memcpy(vertices.data(), p, static_cast<size_t>(count) * kVertexBytes);
+        for (CPVertex& v : vertices)
+            v.diffuse = colour; // the file's colour gives way to the loader's
     }
+    else
+        for (CPVertex& v : vertices)
+        {
+            v.position = {Real(p), Real(p + 4), Real(p + 8)};
+            v.normal = {Real(p + 12), Real(p + 16), Real(p + 20)};
+            v.diffuse = colour;
+            v.specular = Word(p + 28);
+            v.uv0 = {Real(p + 32), Real(p + 36)};
+            v.uv1 = {Real(p + 40), Real(p + 44)};
+            p += kVertexBytes;
+        }
     reader.SetCursor(reader.GetCursor() + count * kVertexBytes);
     return true;
 }
@@ -77,11 +96,17 @@ bool ReadIndices(CPFileReader& reader, std::vector<uint16_t>& indices)
     }
     indices.resize(static_cast<size_t>(count));
     const uint8_t* p = reader.GetBytes() + reader.GetCursor();
-    for (uint16_t& index : indices)
+    if constexpr (std::endian::native == std::endian::little)
     {
-        index = static_cast<uint16_t>(p[0] | p[1] << 8);
-        p += 2;
+        if (count > 0)
+            std::memcpy(indices.data(), p, static_cast<size_t>(count) * 2);
     }
+    else
+        for (uint16_t& index : indices)
+        {
+            index = static_cast<uint16_t>(p[0] | p[1] << 8);
+            p += 2;
+        }
     reader.SetCursor(reader.GetCursor() + count * 2);
     return true;
 }

@@ -381,8 +381,16 @@ std::shared_ptr<StaticGeometry> CPRender::GetStaticGeometry(const std::string& n
                                                             const uint16_t* indices,
                                                             int32_t vertexCount, int32_t indexCount)
 {
-    std::string key = name;
-    ToLower(key);
+    // Names are mostly lower case already (the loader lowers them): no copy for those.
+    const bool lower = std::none_of(name.begin(), name.end(),
+                                    [](char c) { return c >= 'A' && c <= 'Z'; });
+    std::string lowered;
+    if (!lower)
+    {
+        lowered = name;
+        ToLower(lowered);
+    }
+    const std::string& key = lower ? name : lowered;
     if (auto cached = staticGeometry.find(key); cached != staticGeometry.end())
         return cached->second;
     if (vertexCount <= 0 || !vertices || indexCount < 0 || (indexCount > 0 && !indices))

@@ -81,8 +81,22 @@ void DeleteObjectTree(CPGameObject* root)
     for (const CPRef& ref : refs)
         objects.push_back(ref.As<CPGameObject>());
     refs.clear();
+    // The whole tree goes, so its links are cut at once: a child taken out of its parent's
+    // lists one by one would search them each time, quadratic in a level's thousands of parts.
+    // Only the root's own parent still has to forget it.
+    for (CPGameObject* object : objects)
+        object->CutChildLinks();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
         delete *it;
+}
+
+void CPGameObject::CutChildLinks()
+{
+    for (const CPRef& child : children)
+        if (CPGameObject* object = AsObject(child))
+            object->parent = nullptr;
+    children.clear();
+    childrenByName.clear();
 }
 
 CPGameObject::~CPGameObject()

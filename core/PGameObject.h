@@ -183,7 +183,11 @@ class CPGameObject : public IPObject
     TiXmlDocument& GetDescription() { return description; }
 
   private:
+    friend void DeleteObjectTree(CPGameObject* root);
+
     template <class Action> void ForEachLod(Action action);
+    // Children leave the object, and the object stops being their parent.
+    void CutChildLinks();
     void ClearStaticOnDescendants();
     void SetCastsShadowOnDescendants(bool value);
     void ForgetChild(const CPGameObject* child);

@@ -2,6 +2,7 @@
 
 #include "core/PObject.h"
 
+#include <algorithm>
 #include <charconv>
 
 CPObjectList& CPObjectList::Global()
@@ -13,17 +14,26 @@ CPObjectList& CPObjectList::Global()
 
 void CPObjectList::Append(IPObject* object)
 {
-    order.push_back(object);
-    index[object] = std::prev(order.end());
+    index[object] = constructed++;
 }
 
 void CPObjectList::Remove(IPObject* object)
 {
-    auto found = index.find(object);
-    if (found == index.end())
-        return;
-    order.erase(found->second);
-    index.erase(found);
+    index.erase(object);
+}
+
+std::vector<IPObject*> CPObjectList::Objects() const
+{
+    std::vector<std::pair<uint64_t, IPObject*>> numbered;
+    numbered.reserve(index.size());
+    for (const auto& [object, number] : index)
+        numbered.emplace_back(number, const_cast<IPObject*>(object));
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<IPObject*> objects;
+    objects.reserve(numbered.size());
+    for (const auto& entry : numbered)
+        objects.push_back(entry.second);
+    return objects;
 }
 
 bool CPObjectList::Contains(const IPObject* object) const

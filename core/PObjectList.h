@@ -4,6 +4,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class IPObject;
 
@@ -18,11 +19,14 @@ class CPObjectList
     void Append(IPObject* object);
     void Remove(IPObject* object);
     bool Contains(const IPObject* object) const;
-    const std::list<IPObject*>& Objects() const { return order; }
+    // The live objects, oldest first.
+    std::vector<IPObject*> Objects() const;
 
   private:
-    std::list<IPObject*> order;
-    std::unordered_map<const IPObject*, std::list<IPObject*>::iterator> index;
+    // Every object is filed once, with its number in the order of construction: loading a
+    // level makes and deletes objects by the thousand, so one map entry each and no list.
+    std::unordered_map<const IPObject*, uint64_t> index;
+    uint64_t constructed = 0;
 };
 
 // Objects waiting to be deleted by DeleteAllPending.

@@ -215,6 +215,19 @@ TEST_F(GameObjectTree, DestroyingAChildUnhooksItEverywhere)
     delete orphan;
 }
 
+TEST_F(GameObjectTree, DeletingASubtreeUnhooksOnlyItsRootFromTheRest)
+{
+    auto* twin = new CPGameObject("b");
+    a->AddChild(twin); // a name the outer tree uses as well
+    DeleteObjectTree(a);
+    a = a1 = nullptr;
+    EXPECT_EQ(Names(root->GetChildren()), (std::vector<std::string>{"b"}));
+    EXPECT_FALSE(root->FindChild("a").IsValid());
+    EXPECT_FALSE(root->FindChild("a1").IsValid());
+    EXPECT_EQ(root->FindChild("b").Get(), b);
+    EXPECT_EQ(b->GetParentPointer(), root);
+}
+
 TEST_F(GameObjectTree, FindChildAndGetPart)
 {
     EXPECT_EQ(root->FindChild("a").Get(), a);
