@@ -63,7 +63,9 @@ class CPPhysicData : public IPObject, public IPPhysicBody, public plat::physics:
     plat::Vector3 holdVelocity;
     uint8_t hold = 0;
     uint8_t active = 0;
-    std::array<int32_t, kGroundCandidateCapacity> groundCandidates{};
+    // Only the first groundCandidateCount are ever read: left unset, as every mesh part of
+    // a level has one of these and most never touch the ground.
+    std::array<int32_t, kGroundCandidateCapacity> groundCandidates;
     int32_t groundCandidateCount = 0;
     plat::physics::RigidBody* rigidBody = nullptr; // or a rigid particle
     int32_t inertiaShape = 0;                      // 0 box, 1 cylinder
