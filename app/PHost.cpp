@@ -6,6 +6,7 @@
 #include "core/PObjectList.h"
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
+#include "game/PLevel.h"
 #include "interface/PInterface.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
@@ -193,6 +194,8 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     const bool ran = RunScript(options, engine, process, input, totals, errors);
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();
+    // A level the script loaded (InitLevel) and did not delete goes with the run too.
+    delete GetCurrentLevel();
     if (options.stats)
         PrintStats(totals, report);
     return ran ? 0 : 1;

@@ -1,6 +1,8 @@
 #include "core/PDator.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -39,6 +41,13 @@ int32_t ParseInt(const std::string& text)
 }
 
 // The longest valid decimal prefix, as a text stream reads a float; 0 when there is none.
+int32_t TruncateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0f, 2147483520.0f));
+}
+
 float ParseFloat(const std::string& text)
 {
     const char* first = SkipStreamSpace(text.data(), text.data() + text.size());

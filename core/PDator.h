@@ -7,6 +7,8 @@
 
 int32_t ParseInt(const std::string& text);
 float ParseFloat(const std::string& text);
+// Toward zero; what is not a number gives 0 and values beyond 32 bits saturate.
+int32_t TruncateToInt(float value);
 std::string IntToText(int32_t value);
 std::string FloatToText(float value);
 

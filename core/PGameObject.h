@@ -149,6 +149,7 @@ class CPGameObject : public IPObject
     CPRef GetDrawable() const { return drawable; }
     int32_t GetDrawableKind() const { return drawableKind; }
     void SetPhysicData(CPRef data) { physicData = data; }
+    void DeletePhysicData() { DeleteHeld(physicData); }
     CPRef GetPhysicData() const { return physicData; }
     void SetCar(CPRef value) { car = value; }
     CPRef GetCar() const { return car; }

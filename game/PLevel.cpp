@@ -3,11 +3,14 @@
 #include "Render/PParticleManager.h"
 #include "Render/PQuadNode.h"
 #include "Render/PRender.h"
+#include "Render/PResourceLoader.h"
 #include "Sound/PSoundLoader.h"
 #include "Sound/PSoundManager.h"
 #include "core/PBoundingBox.h"
+#include "core/PDator.h"
 #include "core/PDrawable.h"
 #include "core/PGameObject.h"
+#include "core/PObjectList.h"
 #include "core/PRayQuery.h"
 #include "core/PSettings.h"
 #include "game/PAIManager.h"
@@ -43,15 +46,62 @@ CPLevel::CPLevel() : lastFrameTime(plat::GetMilliseconds())
 
 CPLevel::~CPLevel()
 {
-    quadTree.reset();
     // The race process is bound to this level: it must not run once the level is gone.
     if (raceUpdater)
         raceUpdater->Stop();
     raceUpdater.reset();
     camera.reset();
+    quadTree.reset();
+    branchTree.reset();
+    DeleteLoadedTrees();
     // A level that is no longer current must not clear its successor.
     if (CurrentLevel == this)
         CurrentLevel = nullptr;
+}
+
+void CPLevel::DeleteLoadedTrees()
+{
+    // Every counted pointer into the trees lets go before the trees are deleted: the
+    // drivers' records hold the cars they steer and lines of this level's paths.
+    if (CPAIManager* drivers = GetAIManager(); drivers && (CurrentLevel == this || DriversHoldCars()))
+        drivers->ResetAll();
+    playerCar = nullptr;
+    activeCar = nullptr;
+    cars.clear();
+    levelScene = nullptr;
+    roadPhysics = nullptr;
+    terrain = nullptr;
+    ghostCar = nullptr;
+    checkpoints.clear();
+    checkpointList.clear();
+    checkpointMarker = nullptr;
+    checkpointPointer = nullptr;
+    placedObjects.clear();
+    queryObjects.clear();
+    arrowMarkers.clear();
+    gridCells.clear();
+    // A tree a script has had deleted, or has hung under another one, is no longer a live
+    // root of its own.
+    for (auto tree = loadedTrees.rbegin(); tree != loadedTrees.rend(); ++tree)
+        if (FindLiveObject(*tree) && !(*tree)->GetParentPointer())
+            DeleteObjectTree(*tree);
+    loadedTrees.clear();
+}
+
+bool CPLevel::DriversHoldCars() const
+{
+    const CPAIManager* drivers = GetAIManager();
+    if (!drivers)
+        return false;
+    auto ours = [this](const std::unique_ptr<AI_Vehicle>& driver)
+    {
+        const IPObject* target = driver->target.Get();
+        return target && (target == playerCar.Get() ||
+                          std::any_of(cars.begin(), cars.end(),
+                                      [target](const CPRef& car) { return car.Get() == target; }));
+    };
+    return std::any_of(drivers->GetOpponents().begin(), drivers->GetOpponents().end(), ours) ||
+           std::any_of(drivers->GetTraffic().begin(), drivers->GetTraffic().end(), ours);
 }
 
 float CPLevel::TakeWallClockStep()
@@ -274,6 +324,33 @@ void CPLevel::CreateGrid()
     const size_t total = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
     gridCells.assign(total, {});
     gridCounts.assign(total, 0);
+}
+
+void CPLevel::AddCheckpoint(const std::string& entryName, const plat::Vector3& position,
+                            const plat::Quaternion& rotation)
+{
+    constexpr size_t kNumberStart = 3;
+    constexpr int32_t kCheckpointTypeBase = 20;
+    if (entryName.size() <= kNumberStart)
+        return;
+    const size_t numberEnd =
+        std::min(entryName.find_first_not_of("0123456789-", kNumberStart), entryName.size());
+    const std::string numberText = entryName.substr(kNumberStart, numberEnd - kNumberStart);
+    if (numberEnd + 1 >= entryName.size())
+        return; // no separator or nothing after it: no resource to load
+    CPResourceLoader* loader = GetResourceLoader();
+    if (!loader)
+        return;
+    auto* object = AsSceneObject(
+        loader->LoadDescription(entryName.substr(numberEnd + 1) + ".rdf", kCheckpointTypeBase));
+    if (!object)
+        return;
+    loadedTrees.push_back(object);
+    object->SetVisible(false);
+    object->SetPosition(position);
+    object->SetRotation({-rotation.x, -rotation.y, -rotation.z, rotation.w});
+    object->UpdateTransforms();
+    checkpointList.push_back({numberText, TruncateToInt(ParseFloat(numberText)), CPRef(object)});
 }
 
 void CPLevel::AddToGrid(CPGameObject* object)

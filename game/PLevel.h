@@ -23,6 +23,7 @@ class CPRenderList;
 struct CPLevelRecord;
 class CPSpline;
 struct CPRayQuery;
+class CPPlayer;
 
 // A timed checkpoint of the level file: passing it puts its seconds on the countdown.
 struct CPCheckpoint
@@ -68,6 +69,17 @@ class CPLevel
     // Seconds of wall-clock time since the previous call (or the construction).
     float TakeWallClockStep();
 
+    // Loads the level "Data\\Levels\\<name>.lvl" with its scene, ground, road, physics world,
+    // spatial structure, cars and camera settings into this freshly made level. False, with
+    // nothing of the file built, when the file cannot be read, is cut short or its counts
+    // claim more than it holds.
+    bool Load(const std::string& levelName, bool singleMode, bool timeMode);
+    // 1 to 10 for "level1" to "level10" (exactly), else 0.
+    static int32_t LevelNumberOf(const std::string& levelName);
+    // The computer cars' model names are this base followed by 1, 2, ...
+    static std::string OpponentModelBase(const std::string& levelName, bool singleMode,
+                                         const std::string& playerModel);
+
     // Segment queries. The query's distance is the segment's length and shortens with each
     // hit; the player-ray and ray traces write the end point into its hit point. The lists of
     // placed and further objects are tested only when the player car is near the segment;
@@ -83,6 +95,12 @@ class CPLevel
     // Makes the empty grid of 10-unit cells over the level's width and depth (at least one
     // cell, at most kMaxGridCells, a side).
     void CreateGrid();
+    // "chk<number><separator><resource>": loads the resource's description as a hidden
+    // marker at the pose (rotated by the inverse) and appends it to checkpointList. The
+    // number is the run of digits and '-' from the fourth character; a name that ends
+    // before the resource, or a resource that does not load, adds nothing.
+    void AddCheckpoint(const std::string& entryName, const plat::Vector3& position,
+                       const plat::Quaternion& rotation);
     // Files the object in the cell under it; outside the grid, in the nearest border cell.
     void AddToGrid(CPGameObject* object);
     // Copies of the collision boxes of the tree's pickable objects, static ones first.
@@ -227,6 +245,14 @@ class CPLevel
     float camera3Distance = 7.0f, camera3Height = 2.0f, camera3Blur = 0.0f;
     float cameraFov = 50.0f;
     float camera2Fov = 50.0f;
+
+    // Every tree the loader made (scene, ground, road, placed objects, cars, ghost); the
+    // level deletes them with itself.
+    std::vector<CPGameObject*> loadedTrees;
+    // Lets go of every pointer into the loaded trees, then deletes them.
+    void DeleteLoadedTrees();
+    // Whether a computer driver's record steers one of this level's cars.
+    bool DriversHoldCars() const;
 
     // Light and lens flare.
     plat::Light sunLight{};

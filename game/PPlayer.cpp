@@ -2,8 +2,12 @@
 
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
+#include "Render/PMaterialManager.h"
 #include "Render/PRenderList.h"
+#include "Render/PRenderable.h"
+#include "Render/PResourceLoader.h"
 #include "Sound/NSound.h"
+#include "core/PDrawable.h"
 #include "core/PTime.h"
 #include "game/PCar.h"
 #include "game/PLevel.h"
@@ -11,6 +15,8 @@
 
 namespace
 {
+constexpr int32_t kShadowTypeBase = 120;
+
 CNSound* SoundOf(const CPRef& sound)
 {
     return dynamic_cast<CNSound*>(sound.Get());
@@ -33,6 +39,39 @@ CPPlayer::~CPPlayer()
     // The car lives as long as its participant.
     if (CPPhysicWorld* world = GetPhysicWorld())
         world->DeleteCar(this);
+    DeleteShadow();
+}
+
+void CPPlayer::DeleteShadow()
+{
+    auto* tree = dynamic_cast<CPGameObject*>(shadow.Get());
+    shadow = nullptr;
+    if (tree != nullptr)
+        DeleteObjectTree(tree);
+}
+
+void CPPlayer::MakeShadow()
+{
+    dead = 0;
+    playerDeadSent = 0;
+    DeleteShadow();
+    CPResourceLoader* loader = GetResourceLoader();
+    if (loader == nullptr)
+        return;
+    auto* tree = dynamic_cast<CPGameObject*>(loader->LoadDescription("shadow.rdf", kShadowTypeBase).Get());
+    if (tree == nullptr)
+        return;
+    shadow = tree;
+    const CPCar* car = GetCarObject();
+    if (auto* drawable = dynamic_cast<IPDrawable*>(tree->GetDrawable().Get()))
+        if (CPMaterialManager* materials = GetMaterialManager())
+            drawable->SetMaterial(materials->GetMaterial(
+                kShadowTypeBase, "shadow.fx", {car != nullptr ? car->shadowName : std::string()}));
+    tree->DeletePhysicData();
+    tree->SetVisible(true);
+    tree->SetStaticTree(true);
+    if (auto* drawable = dynamic_cast<IPRenderable*>(tree->GetDrawable().Get()))
+        drawable->SetStatic(false);
 }
 
 CPCar* CPPlayer::GetCarObject() const

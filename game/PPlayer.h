@@ -32,6 +32,9 @@ class CPPlayer : public CPGameObject
     CPCar* GetCarObject() const;
     // Advances the participant's own logic and driving by `dt` seconds.
     void Update(float dt);
+    // A fresh ground shadow ("shadow.rdf" with the car's shadow texture), owned by the
+    // participant; clears the dead flags. Without the resource loader the car has none.
+    void MakeShadow();
 
     void SetControls(float throttleInput, float steeringInput);
     void SetLocked(bool lock);
@@ -115,4 +118,7 @@ class CPPlayer : public CPGameObject
     int32_t rangeMax = 0;
     uint8_t dead = 0;
     uint8_t collided = 0;
+
+  private:
+    void DeleteShadow();
 };

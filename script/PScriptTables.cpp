@@ -6,6 +6,7 @@
 #include "script/GameObjectFunctions.h"
 #include "script/HostFunctions.h"
 #include "script/InterfaceFunctions.h"
+#include "script/LevelFunctions.h"
 #include "script/NeighbourFunctions.h"
 #include "script/ObjectFunctions.h"
 #include "script/PlacementFunctions.h"
@@ -31,6 +32,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"CreateInterface", script::CreateInterface},
     {"ActivateInterface", script::ActivateInterface},
     {"DeactivateInterface", script::DeactivateObject},
+    {"InitLevel", script::InitLevel},
     {"SetCarParams", script::SetCarParams},
     {"GetWeaponInfo", script::GetWeaponInfo},
     {"GetMineInfo", script::GetMineInfo},

@@ -1,0 +1,371 @@
+#include "LevelFixture.h"
+
+#include "Render/PQuadNode.h"
+#include "Render/PRenderObject.h"
+#include "core/PShadowMatrix.h"
+#include "game/PAIManager.h"
+#include "game/PCar.h"
+#include "game/PLevelBranch.h"
+#include "game/PPlayer.h"
+#include "game/PSpline.h"
+
+#include <cmath>
+
+namespace
+{
+CPPlayer* CarAt(const CPLevel& level, size_t i)
+{
+    return level.cars[i].As<CPPlayer>();
+}
+
+float FirstVertexX(const CPGameObject& object)
+{
+    auto* mesh = dynamic_cast<CPRenderObject*>(object.GetDrawable().Get());
+    return mesh ? mesh->GetSourceVertices().front().position.x : NAN;
+}
+} // namespace
+
+TEST_F(LevelTest, AWrittenLevelLoadsEveryPartInOrder)
+{
+    CPDemoLevel demo; // "level1": three computer cars, two checkpoints, four trees
+    demolevel::Write(Here(), demo);
+    ASSERT_TRUE(Load("level1"));
+    const CPLevel& l = *level;
+
+    EXPECT_EQ(l.levelNumber, 1);
+    ASSERT_TRUE(l.camera);
+    EXPECT_EQ(l.sunLight.type, plat::LightType::Directional);
+    EXPECT_FLOAT_EQ(l.sunLight.direction.z, -1.0f);
+    EXPECT_FLOAT_EQ(l.sunLight.range, 10000.0f);
+    EXPECT_EQ(l.ambientColour, 0xff7f7f7fu);
+    EXPECT_EQ(engine->render.ambientColour, 0xff7f7f7fu);
+    ASSERT_NE(GetShadowMatrix(), nullptr);
+    const plat::Vector3 shadow = plat::Vec3TransformCoord({3, 4, 9}, *GetShadowMatrix());
+    EXPECT_NEAR(shadow.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(shadow.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(shadow.z, 0.5f, 1e-5f) << "every point onto z = 0.5";
+    EXPECT_FLOAT_EQ(l.levelWidth, 3000.0f);
+    EXPECT_EQ(l.gridWidth, 300);
+    EXPECT_EQ(l.gridHeight, 300);
+
+    EXPECT_EQ(l.placedObjects.size(), 7u) << "two checkpoints, a boost zone, four trees";
+    ASSERT_EQ(l.checkpoints.size(), 2u);
+    EXPECT_FLOAT_EQ(l.checkpoints[0].seconds, 15.0f) << "checkpoint1,6: 6 + 9 seconds";
+    EXPECT_EQ(l.arrowMarkers.size(), 1u);
+    EXPECT_EQ(l.enemySources.count("north"), 1u);
+    ASSERT_EQ(l.checkpointList.size(), 2u) << "the \"chk\" markers in file order";
+    EXPECT_EQ(l.checkpointList[1].numberText, "2");
+    EXPECT_EQ(l.checkpointList[1].number, 2);
+    ASSERT_TRUE(l.centerPath && l.leftPath && l.rightPath);
+    EXPECT_EQ(l.activeCarLine, l.centerPath->GetFirstLine());
+
+    EXPECT_TRUE(l.levelScene.IsValid());
+    ASSERT_TRUE(l.terrain.IsValid());
+    auto* land = dynamic_cast<CPRenderObject*>(l.terrain.As<CPGameObject>()->GetDrawable().Get());
+    ASSERT_NE(land, nullptr);
+    ASSERT_EQ(land->GetSourceVertices().size(), 4u);
+    EXPECT_FLOAT_EQ(land->GetSourceVertices()[2].position.x, 1500.0f);
+    EXPECT_FLOAT_EQ(land->GetSourceVertices()[2].uv1.x, 600.0f) << "detail every 5 units";
+    EXPECT_TRUE(l.roadPhysics.IsValid());
+    EXPECT_GT(engine->physics.GetGroundTriangles().size(), 0u) << "the road's ground grid";
+    EXPECT_NE(engine->physics.GetSimulator(), nullptr);
+    EXPECT_NE(l.branchTree, nullptr) << "\"quadlevels\" 0: the branch tree";
+    EXPECT_EQ(l.quadTree, nullptr);
+
+    ASSERT_EQ(l.cars.size(), 3u);
+    EXPECT_EQ(l.carModelNames, (std::vector<std::string>{"tvr1", "tvr2", "tvr3"}));
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NE(CarAt(l, i)->GetCarObject(), nullptr) << "computer car " << i;
+        EXPECT_EQ(CarAt(l, i)->rangeMin, 20);
+        EXPECT_TRUE(CarAt(l, i)->shadow.IsValid()) << "computer car " << i;
+        EXPECT_EQ(engine->drivers.GetDriver(int32_t(i))->pathLines[AI_Vehicle::kCentreSlot],
+                  l.centerPath->GetFirstLine());
+    }
+    auto* player = l.playerCar.As<CPPlayer>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(l.activeCar, player);
+    EXPECT_EQ(player->participantName, "jeep");
+    EXPECT_EQ(player->levelPlayer, 1);
+    EXPECT_NE(player->GetCarObject(), nullptr);
+    EXPECT_EQ(l.playerCarModelCopy, "jeep");
+    auto* carShadow = player->shadow.As<CPGameObject>();
+    ASSERT_NE(carShadow, nullptr);
+    EXPECT_TRUE(carShadow->IsVisible());
+    EXPECT_TRUE(carShadow->IsStatic());
+    EXPECT_FALSE(carShadow->GetPhysicData().IsValid());
+    auto* shadowMesh = dynamic_cast<CPRenderObject*>(carShadow->GetDrawable().Get());
+    ASSERT_NE(shadowMesh, nullptr);
+    EXPECT_FALSE(shadowMesh->IsStatic()) << "drawn where the car is each frame";
+
+    EXPECT_FLOAT_EQ(l.cameraDistance, 8.0f);
+    EXPECT_FLOAT_EQ(l.cameraAngle, 15.0f);
+    EXPECT_FLOAT_EQ(l.cameraFov, 60.0f);
+    EXPECT_FLOAT_EQ(l.camera2Distance, 5.0f) << "the player's camera2 wins over the cars' camera";
+    EXPECT_FLOAT_EQ(l.camera2Blur, 0.1f);
+    EXPECT_FLOAT_EQ(l.camera3Height, 6.0f);
+    EXPECT_FLOAT_EQ(l.currentDistance, 8.0f) << "view 0 applied";
+    EXPECT_NEAR(l.camera->pitch, 10.0f * 3.1415927f / 180.0f, 1e-5f) << "the last angle read";
+    EXPECT_NEAR(l.startLineCentre.x, demo.radius, 1e-3f);
+    EXPECT_NEAR(l.startLineVector.x, -demo.roadWidth, 1e-3f);
+}
+
+TEST_F(LevelTest, LevelNamesChooseNumberAndOpponents)
+{
+    const struct
+    {
+        const char* name;
+        int32_t number;
+        const char* base;
+    } cases[] = {{"level1", 1, "tvr"},     {"level2", 2, "viper"},   {"level3", 3, "subaru"},
+                 {"level4", 4, "celica"},  {"level5", 5, "subaru"},  {"level6", 6, "celica"},
+                 {"level7", 7, "lister"},  {"level8", 8, "lister"},  {"level9", 9, "viper"},
+                 {"level10", 10, "tvr"},   {"Level3", 0, ""},        {"level11", 0, ""},
+                 {"level0", 0, ""},        {"", 0, ""},              {"town", 0, ""}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CPLevel::LevelNumberOf(c.name), c.number) << c.name;
+        EXPECT_EQ(CPLevel::OpponentModelBase(c.name, false, "bmw"), c.base) << c.name;
+        EXPECT_EQ(CPLevel::OpponentModelBase(c.name, true, "bmw"), "bmw") << c.name;
+    }
+
+    // An unknown name: road and computer cars of number 0 and names 1, 2, ...
+    CPDemoLevel demo;
+    demo.name = "town";
+    demo.computerCars = 2;
+    demolevel::Write(Here(), demo);
+    ASSERT_TRUE(Load("town"));
+    EXPECT_EQ(level->carModelNames, (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(level->roadPhysics.IsValid()) << "road_phys0.rdf";
+}
+
+TEST_F(LevelTest, EntriesArePlacedByTheirKind)
+{
+    const float h = std::sqrt(0.5f);
+    DemoWithEntries("level4",
+                    {LevelEntry("player", {1, 2, 3}),
+                     LevelEntry("player", {5, 6, 0}, {0, 0, h, h}),
+                     LevelEntry("enemy3", {10, 0, 0}, {0, 0, h, h}),
+                     LevelEntry("enemy", {20, 0, 0}),
+                     LevelEntry("checkpoint2,4.5", {30, 0, 0}),
+                     LevelEntry("checkpoint2", {40, 0, 0}),
+                     LevelEntry("src_north", {7, 8, 9}),
+                     LevelEntry("src1", {1, 1, 1}),
+                     LevelEntry("src", {2, 2, 2}),
+                     LevelEntry("chk12_tree", {50, 0, 0}, {0, 0, h, h}),
+                     LevelEntry("tree7", {60, 0, 0}, {0, 0, h, h}, {2, 2, 2}),
+                     LevelEntry("stolb_start_left", {0, 10, 0}),
+                     LevelEntry("stolb_start_right", {0, -10, 0})});
+    ASSERT_TRUE(Load("level4"));
+    const CPLevel& l = *level;
+
+    EXPECT_EQ(l.carModelNames, (std::vector<std::string>{"celica1", "celica2"}));
+    EXPECT_FLOAT_EQ(CarAt(l, 0)->GetPosition().z, 2.0f) << "lifted by 2";
+    EXPECT_FLOAT_EQ(CarAt(l, 0)->GetRotation().z, h) << "a car's rotation as read";
+    const CPGameObject& player = *l.playerCar.As<CPGameObject>();
+    EXPECT_FLOAT_EQ(player.GetPosition().x, 5.0f) << "the last player entry";
+    EXPECT_FLOAT_EQ(player.GetPosition().z, 2.0f);
+    EXPECT_NEAR(l.camera->yaw, 0.0f, 1e-3f) << "turned a quarter: facing +x";
+
+    ASSERT_EQ(l.checkpoints.size(), 2u);
+    EXPECT_FLOAT_EQ(l.checkpoints[0].seconds, 13.5f);
+    EXPECT_FLOAT_EQ(l.checkpoints[1].seconds, 9.0f);
+    EXPECT_FLOAT_EQ(l.enemySources.at("north").z, 9.0f);
+    EXPECT_FLOAT_EQ(l.enemySources.at("").x, 2.0f) << "src1 and src: the empty name, last wins";
+
+    ASSERT_EQ(l.checkpointList.size(), 1u);
+    EXPECT_EQ(l.checkpointList[0].numberText, "12");
+    EXPECT_EQ(l.checkpointList[0].number, 12);
+    EXPECT_FALSE(l.checkpointList[0].object.As<CPGameObject>()->IsVisible());
+
+    ASSERT_EQ(l.placedObjects.size(), 3u);
+    const CPGameObject& tree = *l.placedObjects[2];
+    EXPECT_FLOAT_EQ(tree.GetRotation().z, -h) << "a scene object's rotation is negated";
+    EXPECT_FLOAT_EQ(FirstVertexX(tree), -1.0f) << "a static object's mesh scaled about its origin";
+    EXPECT_FLOAT_EQ(FirstVertexX(*l.placedObjects[0]), -0.5f);
+    EXPECT_TRUE(tree.IsStatic());
+    EXPECT_FALSE(tree.CastsShadow());
+    EXPECT_FLOAT_EQ(l.startLineVector.y, 20.0f);
+}
+
+TEST_F(LevelTest, CheckpointNamesParseSafely)
+{
+    CPDemoLevel demo;
+    demolevel::Write(Here(), demo);
+    level = std::make_unique<CPLevel>();
+    const struct
+    {
+        const char* name;
+        const char* numberText; // null: no record
+        int32_t number;
+    } cases[] = {{"chk12_gate", "12", 12},   {"chk-3_gate", "-3", -3}, {"chk12-4_gate", "12-4", 12},
+                 {"chkxgate", "", 0},        {"chk_gate", "", 0},      {"chk12", nullptr, 0},
+                 {"chk12_", nullptr, 0},     {"chk", nullptr, 0},      {"ch", nullptr, 0},
+                 {"", nullptr, 0},           {"chk1_nothing", nullptr, 0}};
+    const float h = std::sqrt(0.5f);
+    for (const auto& c : cases)
+    {
+        const size_t before = level->checkpointList.size();
+        const size_t trees = level->loadedTrees.size();
+        level->AddCheckpoint(c.name, {4, 5, 6}, {0, 0, h, h});
+        if (!c.numberText)
+        {
+            EXPECT_EQ(level->checkpointList.size(), before) << c.name;
+            EXPECT_EQ(level->loadedTrees.size(), trees) << c.name;
+            continue;
+        }
+        ASSERT_EQ(level->checkpointList.size(), before + 1) << c.name;
+        const CPCheckpointMarker& marker = level->checkpointList.back();
+        EXPECT_EQ(marker.numberText, c.numberText) << c.name;
+        EXPECT_EQ(marker.number, c.number) << c.name;
+        const auto* object = marker.object.As<CPGameObject>();
+        EXPECT_FALSE(object->IsVisible()) << c.name;
+        EXPECT_FLOAT_EQ(object->GetPosition().z, 6.0f) << c.name;
+        EXPECT_FLOAT_EQ(object->GetRotation().z, -h) << c.name << ": the inverse rotation";
+    }
+}
+
+TEST_F(LevelTest, ModesDropTheirEntries)
+{
+    DemoWithEntries("level4", {LevelEntry("enemy3", {10, 0, 0}), LevelEntry("checkpoint2,4.5", {30, 0, 0})});
+    ASSERT_TRUE(Load("level4", false, true));
+    EXPECT_TRUE(level->cars.empty()) << "time mode: no opponents";
+    EXPECT_EQ(level->checkpoints.size(), 1u);
+    ASSERT_TRUE(Load("level4", true, false));
+    EXPECT_EQ(level->cars.size(), 1u);
+    EXPECT_EQ(level->carModelNames[0], "jeep1") << "single mode: the player's model";
+    EXPECT_TRUE(level->checkpoints.empty()) << "single mode: no checkpoints";
+}
+
+TEST_F(LevelTest, SettingsChooseTreeGroundAndDemo)
+{
+    CPDemoLevel demo;
+    demo.computerCars = 1;
+    demolevel::Write(Here(), demo);
+    cfg::quadlevels = 2;
+    cfg::plane = 0.0f;
+    cfg::rolling = 1;
+    ASSERT_TRUE(Load("level1"));
+    EXPECT_NE(level->quadTree, nullptr);
+    EXPECT_EQ(level->branchTree, nullptr);
+    EXPECT_FALSE(level->terrain.IsValid()) << "\"plane\" 0: no ground quad";
+    ASSERT_EQ(level->cars.size(), 2u) << "the rolling demo drives the player car too";
+    EXPECT_EQ(level->cars.back().Get(), level->playerCar.Get());
+    EXPECT_EQ(level->carModelNames.back(), "jeep");
+}
+
+TEST_F(LevelTest, TimeModeLoadsTheRecordedGhost)
+{
+    CPDemoLevel demo;
+    demo.name = "level2";
+    demolevel::Write(Here(), demo);
+    ASSERT_TRUE(Load("level2", false, true));
+    EXPECT_FALSE(level->ghostCar.IsValid()) << "no ghost model recorded";
+    engine->gameData.levelRecords[1].ghostModel = "jeep";
+    WriteText("Data/Meshes/jeep_.rdf", "mesh = car.p3d\n");
+    ASSERT_TRUE(Load("level2", false, true));
+    EXPECT_TRUE(level->ghostCar.IsValid());
+}
+
+TEST_F(LevelTest, CutAndLyingFilesAreRefusedWithNothingBuilt)
+{
+    CPDemoLevel demo;
+    demo.computerCars = 1;
+    demolevel::Write(Here(), demo);
+    std::ifstream in(Here() / "Data/Levels/level1.lvl", std::ios::binary);
+    const std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(whole.size(), 200u);
+
+    // The driver records of a load are the manager's; they are made again by each load. A
+    // whole load first fills the managers' caches (the paths' material and its texture).
+    EXPECT_FALSE(Load("missing")) << "no file";
+    ASSERT_TRUE(Load("level1"));
+    level.reset();
+    const size_t before = LiveObjects();
+    auto refused = [&](const std::vector<uint8_t>& bytes, const std::string& what)
+    {
+        WriteBytes("Data/Levels/level1.lvl", bytes);
+        EXPECT_FALSE(Load("level1")) << what;
+        EXPECT_EQ(level->camera, nullptr) << what;
+        EXPECT_TRUE(level->loadedTrees.empty()) << what;
+        level.reset();
+        EXPECT_EQ(LiveObjects(), before) << what;
+    };
+    for (size_t size : {size_t(0), size_t(10), size_t(19), size_t(40), size_t(80), whole.size() / 2,
+                        whole.size() - 30, whole.size() - 1})
+        refused(std::vector<uint8_t>(whole.begin(), whole.begin() + size),
+                "cut at " + std::to_string(size));
+
+    auto patched = [&](size_t at, int32_t value)
+    {
+        std::vector<uint8_t> bytes = whole;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+        return bytes;
+    };
+    const size_t objectCountAt = 16 + 4 + 52;
+    refused(patched(16, 0x7fffffff), "light count");
+    refused(patched(16, -2), "negative light count");
+    refused(patched(objectCountAt, 0x10000000), "object count");
+    refused(patched(objectCountAt, -1), "negative object count");
+    refused(patched(objectCountAt + 4, 0x7ffffff0), "first name length");
+
+    WriteBytes("Data/Levels/level1.lvl", whole);
+    EXPECT_TRUE(Load("level1")) << "the whole file";
+}
+
+TEST_F(LevelTest, MissingPartsLeaveARunningLevel)
+{
+    DemoWithEntries("level1", {LevelEntry("player", {0, 0, 0}), LevelEntry("enemy", {5, 0, 0})});
+    std::filesystem::remove(Here() / "Data/Meshes/road_phys1.rdf");
+    std::filesystem::remove(Here() / "Data/Meshes/land.rdf");
+    std::filesystem::remove(Here() / "Data/Meshes/level1.rdf");
+    CPLevelFileData noPaths;
+    noPaths.entries = {LevelEntry("player", {0, 0, 0}), LevelEntry("enemy", {5, 0, 0})};
+    WriteLevelFile("level1", noPaths);
+    ASSERT_TRUE(Load("level1"));
+    EXPECT_FALSE(level->roadPhysics.IsValid());
+    EXPECT_FALSE(level->terrain.IsValid());
+    EXPECT_EQ(level->centerPath, nullptr);
+    EXPECT_EQ(level->activeCarLine, nullptr);
+    EXPECT_EQ(level->cars.size(), 1u);
+    EXPECT_EQ(engine->drivers.GetDriver(0)->pathLines[AI_Vehicle::kCentreSlot], nullptr);
+
+    // A ground description without a mesh.
+    WriteText("Data/Meshes/land.rdf", "mesh = empty\n");
+    ASSERT_TRUE(Load("level1"));
+    EXPECT_TRUE(level->terrain.IsValid());
+}
+
+TEST_F(LevelTest, CarsFromTheFallbackDescriptionAreMadeSafe)
+{
+    DemoWithEntries("level1", {LevelEntry("player", {0, 0, 0}), LevelEntry("enemy", {5, 0, 0}),
+                               LevelEntry("enemy", {9, 0, 0})});
+    std::filesystem::remove(Here() / "Data/Meshes/tvr1_enemy.rdf");
+    std::filesystem::remove(Here() / "Data/Meshes/jeep.rdf");
+    WriteText("Data/Meshes/wrong.rdf", "mesh = marker.msh\n");
+    ASSERT_TRUE(Load("level1"));
+    ASSERT_EQ(level->cars.size(), 1u) << "a computer car without physics data stays out";
+    EXPECT_EQ(level->carModelNames, (std::vector<std::string>{"tvr2"}));
+    auto* player = level->playerCar.As<CPPlayer>();
+    ASSERT_NE(player, nullptr) << "the player's car stands in the level";
+    EXPECT_EQ(player->GetCarObject(), nullptr) << "without a physical car";
+}
+
+TEST_F(LevelTest, ComputerCarsStayWithinTheRaceSlots)
+{
+    std::vector<CPLevelEntry> entries{LevelEntry("player", {0, 0, 0})};
+    for (int i = 0; i < CPLevel::kCarSlots + 5; ++i)
+        entries.push_back(LevelEntry("enemy", {float(i) * 6.0f, 20, 0}));
+    CPDemoLevel demo;
+    demo.computerCars = CPLevel::kCarSlots + 5;
+    demolevel::Write(Here(), demo);
+    CPLevelFileData data;
+    data.entries = entries;
+    WriteLevelFile("level1", data);
+    engine->gameData.transportCount = 1000000;
+    ASSERT_TRUE(Load("level1"));
+    EXPECT_EQ(level->cars.size(), size_t(CPLevel::kCarSlots));
+    EXPECT_LE(engine->drivers.GetTraffic().size(), size_t(CPLevel::kCarSlots));
+}
+
