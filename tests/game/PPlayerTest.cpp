@@ -155,8 +155,7 @@ class PPlayerRenderTest : public CarTest
 
         car = BuildCar({0, 20, 1.2f});
         Paint(*AddPart(*car, "body", {}), bodyPaint);
-        parts.push_back(std::make_unique<CPGameObject>("shadow"));
-        CPGameObject* shadowObject = parts.back().get();
+        auto* shadowObject = new CPGameObject("shadow"); // the car owns its shadow
         Paint(*shadowObject, shadowPaint);
         shadowObject->CopyNodeTransform(CPBoundingBox({}, {1.0f, 2.0f, 0.5f}));
         car->shadow = CPRef(shadowObject);
