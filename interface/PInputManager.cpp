@@ -1,6 +1,7 @@
 #include "interface/PInputManager.h"
 
 #include "core/PDator.h"
+#include "core/PErrorLog.h"
 #include "core/PFileReader.h"
 #include "core/PFileWriter.h"
 #include "core/PLexer.h"
@@ -37,6 +38,14 @@ std::string FileField(const std::string& text)
     for (const char c : text)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
+}
+
+// Unquoting can join what the line reader would take for a comment ("/""/" reads as "//"),
+// and a zero byte or a line break ends a line: such a field could not be written back.
+bool CanBeWritten(const std::string& field)
+{
+    return field.find("//") == std::string::npos && field.find("/*") == std::string::npos &&
+           field.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos;
 }
 } // namespace
 
@@ -93,6 +102,13 @@ int32_t CPInputManager::ReadActionsFile(const std::string& fileName)
 void CPInputManager::ReadActionLine(const std::string& line)
 {
     const std::vector<std::string> fields = SplitFields(line, ";");
+    for (const std::string& field : fields)
+        if (!CanBeWritten(field))
+        {
+            GetErrorLog()->Write(0, "Key binding refused, its fields could not be written back: " +
+                                        line);
+            return;
+        }
     const std::string& action = FieldAt(fields, 0);
     const std::string& label = FieldAt(fields, 1);
     const std::string& key = FieldAt(fields, 2);

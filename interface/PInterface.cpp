@@ -348,6 +348,30 @@ CPGameObject* CPInterface::FindCursor(const std::string& cursorName) const
     return found == cursors.end() ? nullptr : found->second.As<CPGameObject>();
 }
 
+void CPInterface::SetCursor(const std::string& newName)
+{
+    if (CPGameObject* shown = GetCursor())
+        shown->SetVisible(false);
+    cursor = cursors[newName];
+    cursorName = newName;
+    if (CPGameObject* shown = GetCursor())
+    {
+        shown->SetVisible(true);
+        shown->SetPosition({mouseX, mouseY, 0.0f});
+        shown->UpdateTransforms();
+    }
+}
+
+bool CPInterface::SetEntryText(const std::string& textName, const std::string& text)
+{
+    CPTextEntry* entry = FindText(textName);
+    if (!entry)
+        return false;
+    entry->text = text;
+    BuildText(*entry, text);
+    return true;
+}
+
 CPRenderObject* CPInterface::GetRenderObject() const
 {
     return renderObject.As<CPRenderObject>();

@@ -86,6 +86,12 @@ class CPInterface : public CPGameObject
     bool HasLight() const { return hasLight; }
     CPGameObject* GetCursor() const { return cursor.As<CPGameObject>(); }
     CPGameObject* FindCursor(const std::string& cursorName) const;
+    // Hides the current cursor and shows the one filed under the name at the last mouse
+    // position; a name without a cursor is filed empty and shows none.
+    void SetCursor(const std::string& cursorName);
+    const std::string& GetCursorName() const { return cursorName; }
+    // Stores the text of a text entry and draws it; false when there is no such entry.
+    bool SetEntryText(const std::string& textName, const std::string& text);
     bool IsInterfaceActive() const { return interfaceActive; }
 
     float mouseX = 0.0f;
@@ -126,6 +132,7 @@ class CPInterface : public CPGameObject
     plat::Light light{};
     bool hasLight = false;
     CPRef cursor;
+    std::string cursorName;
     std::unordered_map<std::string, CPRef, CPKeyHash> cursors;
     // The quads being rebuilt, kept to spare an allocation per rebuild.
     std::vector<CPVertex> quadVertices;

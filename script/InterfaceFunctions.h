@@ -15,4 +15,9 @@ int IMenuLeft(lua_State* L);
 int DeselectCurrentButton(lua_State* L);
 int LockButton(lua_State* L);
 int UnlockButton(lua_State* L);
+
+// The level under a screen point, the loading screen and the standings panel.
+int CrossInterfaceRay(lua_State* L);
+int InitWarning(lua_State* L);
+int SetPlayersPanel(lua_State* L);
 } // namespace script

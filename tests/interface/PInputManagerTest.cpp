@@ -111,7 +111,8 @@ TEST_F(InputManagerTest, BadLinesStayInsideTheTables)
                    "d;D;300;true\n"
                    "e\n"
                    ";;;\n"
-                   "f;F;12x;true\n"),
+                   "f;F;12x;true\n"
+                   "\"/\"/g;G;Space;false\n"),
               0);
     for (const CPActionBinding& slot : input.codeSlots)
         EXPECT_TRUE(!slot.used || slot.label == "f") << "only 12 of the codes fits";
@@ -121,7 +122,8 @@ TEST_F(InputManagerTest, BadLinesStayInsideTheTables)
     EXPECT_EQ(input.actions["d"].code, 44) << "the low 8 bits of 300";
     EXPECT_EQ(input.actions["e"], Binding(0, "", "", false));
     EXPECT_EQ(input.keySlots[0], Binding(0, "", "", false)) << "the later empty line";
-    EXPECT_EQ(input.actionNames.size(), 7u);
+    EXPECT_EQ(input.actionNames.size(), 7u) << "the unquoted \"//g\" is refused";
+    EXPECT_FALSE(input.keySlots[0x39].used);
 }
 
 TEST_F(InputManagerTest, RebindingMovesAKeyBetweenActionsInFileOrder)
