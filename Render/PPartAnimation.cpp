@@ -69,6 +69,17 @@ bool CPPartAnimation::Start()
 void CPPartAnimation::Advance()
 {
     const int32_t end = static_cast<int32_t>(keys.size()) - 2;
+    // A run that ended holds its last key until it is started again; a key index the keys
+    // no longer reach (a copy took fewer keys) starts a loop over.
+    if (keyIndex < 0 || keyIndex >= end)
+    {
+        if (!loop)
+        {
+            keyIndex = end;
+            return;
+        }
+        keyIndex = 0;
+    }
     float cycle = 0.0f;
     for (int32_t i = 0; i < end; ++i)
         cycle += keyDurations[static_cast<size_t>(i)];
@@ -109,7 +120,7 @@ void CPPartAnimation::Pose() const
 {
     if (!part || keys.empty())
         return;
-    const size_t index = static_cast<size_t>(keyIndex);
+    const size_t index = std::min(static_cast<size_t>(std::max(keyIndex, 0)), keys.size() - 1);
     const plat::Matrix& from = keys[index];
     const plat::Matrix& to = keys[std::min(index + 1, keys.size() - 1)];
     const float d = keyDurations[index];

@@ -30,7 +30,9 @@ class LoaderFuzzFolder
         CPAnimationCache cache;
         SetAnimationCache(&cache);
         CPResourceLoader loader;
-        DeleteObjectTree(loader.LoadDescription(description, 0).As<CPGameObject>());
+        // The counted root is let go of before the tree is deleted, not after.
+        CPGameObject* root = loader.LoadDescription(description, 0).As<CPGameObject>();
+        DeleteObjectTree(root);
         SetAnimationCache(nullptr);
     }
 

@@ -144,3 +144,27 @@ TEST_F(PartAnimationTest, CopiesTakeKeysAndLoopButNotThePartOrClock)
     EXPECT_TRUE(copy->IsLooping());
     EXPECT_EQ(copy->GetKeyClock(), 0.0f);
 }
+
+// Updates that reach a track after its run ended, or after it took fewer keys from a copy,
+// read only its own keys (under ASan these ran past the key lists) and hold a pose.
+TEST_F(PartAnimationTest, UpdatesAfterTheEndOrFewerKeysStayWithinTheKeys)
+{
+    animation->SetKeys({Moved(0), Moved(2), Moved(4), Moved(6)}, {1, 1, 1, 1});
+    part->AddAnimation("open", animation);
+    animation->Start();
+    EXPECT_EQ(Run(10, 0.5f), 1);
+    EXPECT_FALSE(animation->IsRunning());
+    FrameStep = 5.0f;
+    for (int i = 0; i < 3; ++i)
+        animation->Update(); // as a stale caller may
+    EXPECT_EQ(animation->GetKeyIndex(), 2);
+    EXPECT_FLOAT_EQ(PartX(), 6.0f) << "the last key is held";
+
+    CPPartAnimation shorter;
+    shorter.SetKeys({Moved(1), Moved(3), Moved(5)}, {1, 1, 1});
+    animation->CopyFrom(CPRef(&shorter));
+    animation->SetLoop(true);
+    animation->Update();
+    EXPECT_EQ(animation->GetKeyIndex(), 0) << "the loop starts over within the new keys";
+    EXPECT_TRUE(std::isfinite(PartX()));
+}
