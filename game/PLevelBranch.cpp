@@ -28,6 +28,22 @@ uintptr_t MaterialKey(const CPRef& material)
     return reinterpret_cast<uintptr_t>(material.Get());
 }
 
+// True when the whole box lies inside every frustum plane: then so does every box of the
+// nodes below, which hold some of the same objects.
+bool WhollyInFrustum(const CPPerspectiveCamera& camera, const CPAxisBox& box)
+{
+    for (const plat::Plane& p : camera.frustum)
+    {
+        // The corner least along the plane's normal.
+        const float x = p.a > 0.0f ? box.min.x : box.max.x;
+        const float y = p.b > 0.0f ? box.min.y : box.max.y;
+        const float z = p.c > 0.0f ? box.min.z : box.max.z;
+        if (!(p.a * x + p.b * y + p.c * z + p.d > 0.0f))
+            return false;
+    }
+    return true;
+}
+
 CPRenderList* FrameList()
 {
     CPRender* render = GetRenderer();
@@ -142,53 +158,63 @@ void CPLevelBranch::Subdivide(int32_t depth)
 
 void CPLevelBranch::Render(const CPPerspectiveCamera& camera)
 {
-    if (!camera.BoxInFrustum(box.min, box.max))
-        return;
-    if (firstChild)
-    {
-        firstChild->Render(camera);
-        secondChild->Render(camera);
-        return;
-    }
-    // Levels of detail are chosen by the distance from the main view, whichever view walks.
-    RenderLeaf(CurrentCamera ? CurrentCamera->eye : camera.eye);
-}
-
-void CPLevelBranch::RenderLeaf(const plat::Vector3& eye)
-{
     CPRenderList* list = FrameList();
     if (!list)
         return;
-    GetRenderer()->submittedObjects += static_cast<int32_t>(objects.size());
+    // Levels of detail are chosen by the distance from the main view, whichever view walks.
+    const plat::Vector3& eye = CurrentCamera ? CurrentCamera->eye : camera.eye;
+    Walk(camera, *list, eye, GetRenderer()->submittedObjects, false);
+}
+
+// The list, the eye and the counter are looked up once for the whole walk, not per leaf.
+// Below a node wholly in view no box is tested again; the leaves are still visited in the
+// same order, so the render list sees the same objects in the same order.
+void CPLevelBranch::Walk(const CPPerspectiveCamera& camera, CPRenderList& list,
+                         const plat::Vector3& eye, int32_t& submitted, bool inView) const
+{
+    if (!inView)
+    {
+        if (!camera.BoxInFrustum(box.min, box.max))
+            return;
+        inView = firstChild && WhollyInFrustum(camera, box);
+    }
+    if (firstChild)
+    {
+        firstChild->Walk(camera, list, eye, submitted, inView);
+        secondChild->Walk(camera, list, eye, submitted, inView);
+        return;
+    }
+    submitted += static_cast<int32_t>(objects.size());
     for (const CPRef& object : dynamicObjects)
-        list->AddSubtree(object);
+        list.AddSubtree(*BranchObject(object));
     for (const CPRef& object : staticObjects)
-        if (CPRef chosen = ChooseDetail(*BranchObject(object), eye); chosen.IsValid())
-            list->AddSubtree(chosen);
+        if (const CPGameObject* chosen = ChooseDetail(*BranchObject(object), eye))
+            list.AddSubtree(*chosen);
 }
 
 // The object itself up to the first entry's distance, entry k's object from its distance up
 // to the next one's, the last entry's up to the setting "distance", nothing beyond. Squared
 // distances throughout, in floating point so that no distance overflows.
-CPRef CPLevelBranch::ChooseDetail(CPGameObject& object, const plat::Vector3& eye)
+const CPGameObject* CPLevelBranch::ChooseDetail(const CPGameObject& object,
+                                                const plat::Vector3& eye)
 {
     const auto& entries = object.GetLods();
     if (entries.size() <= 1)
-        return CPRef(&object);
+        return &object;
 
     const double d2 = plat::Vec3LengthSq(eye - object.GetPosition());
     const double farthest = static_cast<double>(cfg::distance);
     double bound = farthest * farthest;
     if (d2 > bound)
-        return CPRef();
+        return nullptr;
     for (size_t i = entries.size() - 1; i >= 1; --i)
     {
         const double r = entries[i].distance;
         if (d2 <= bound && d2 > r * r)
-            return entries[i].object;
+            return entries[i].object.As<CPGameObject>();
         bound = r * r;
     }
-    return CPRef(&object);
+    return &object;
 }
 
 bool CPLevelBranch::TraceSegment(CPRayQuery& query)

@@ -10,6 +10,7 @@
 
 class CPGameObject;
 class CPPerspectiveCamera;
+class CPRenderList;
 struct CPRayQuery;
 
 // A node of the level's spatial tree. The level hands the root all its scene objects once
@@ -54,8 +55,10 @@ class CPLevelBranch : public IPObject
   private:
     void Fill(std::vector<CPRef> newObjects);
     void AddMaterialKeys(CPGameObject& object);
-    void RenderLeaf(const plat::Vector3& eye);
-    static CPRef ChooseDetail(CPGameObject& object, const plat::Vector3& eye);
+    void Walk(const CPPerspectiveCamera& camera, CPRenderList& list, const plat::Vector3& eye,
+              int32_t& submitted, bool inView) const;
+    static const CPGameObject* ChooseDetail(const CPGameObject& object,
+                                            const plat::Vector3& eye);
 
     // Material identities with all the bits of their addresses.
     std::unordered_set<uintptr_t> materialKeys;

@@ -246,6 +246,46 @@ TEST_F(LevelBranchTest, ViewCullsWholeNodes)
     EXPECT_EQ(Drawn(*root), Names{"300"});
 }
 
+// Below nodes wholly in view the walk tests no more boxes; it must still hand over exactly
+// what testing every node's box finds, in the same order.
+TEST_F(LevelBranchTest, NodesWhollyInViewHandOverWhatTestingEveryBoxFinds)
+{
+    std::vector<CPGameObject*> placed;
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 10; ++y)
+            placed.push_back(At(std::to_string(x * 10 + y), {x * 20.0f, y * 20.0f, 0}, first));
+    auto root = Tree(placed);
+    cfg::distance = 1000;
+    LookDownAt({60, 60, 0}, 1.2f); // a corner of the grid, partly in view
+
+    std::vector<std::string> expected;
+    std::function<void(const CPLevelBranch&)> visit = [&](const CPLevelBranch& node)
+    {
+        if (!camera.BoxInFrustum(node.GetBox().min, node.GetBox().max))
+            return;
+        if (node.GetFirstChild())
+        {
+            visit(*node.GetFirstChild());
+            visit(*node.GetSecondChild());
+            return;
+        }
+        for (const std::string& name : NamesOf(node.GetStaticObjects()))
+            expected.push_back(name);
+    };
+    visit(*root);
+    ASSERT_GT(expected.size(), 10u);
+    ASSERT_LT(expected.size(), placed.size());
+
+    root->Render(camera);
+    std::vector<std::string> drawn;
+    for (const auto& batch : list->GetFrameBatches())
+        for (const CPRef& part : batch.batch.As<CPIVBlock>()->GetParts())
+            drawn.push_back(part.As<CPRenderObject>()->GetOwner()->GetName());
+    list->ClearFrame();
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(render->submittedObjects, int32_t(expected.size()));
+}
+
 TEST_F(LevelBranchTest, LevelOfDetailFollowsTheDistanceFromTheMainView)
 {
     CPGameObject* house = At("house", {0, 0, 0}, first);
