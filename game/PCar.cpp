@@ -190,7 +190,8 @@ void CPCar::ReadWheelGeometry(TiXmlDocument& description)
     if (wheels == nullptr)
         return;
     double count = 0.0;
-    if (ReadNumber(wheels, "count", count))
+    // A count that is not a number is no count: NaN has no whole number to become.
+    if (ReadNumber(wheels, "count", count) && !std::isnan(count))
         wheelCount = static_cast<int32_t>(std::clamp(count, 0.0, double(kMaxWheels)));
     ReadFloat(wheels, "x", sensorOffset);
     ReadFloat(wheels, "y", sensorHeight);

@@ -87,6 +87,9 @@ TEST_F(PCarTest, DescriptionEdgeCases)
         {R"(<physics><geometry><wheels count="4" fixed="other"/></geometry></physics>)", 2, 4, 2, 0,
          0},
         {"<nothing/>", 4, 4, 4, 0, 0},
+        // A count that is not a number counts as missing (it converted to an int before).
+        {R"(<physics><geometry><wheels count="nan"/></geometry></physics>)", 4, 4, 4, 0, 0},
+        {R"(<physics><geometry><wheels count="inf"/></geometry></physics>)", 4, 8, 4, 0, 0},
     };
     for (const auto& c : cases)
     {
