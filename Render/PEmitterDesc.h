@@ -7,6 +7,19 @@
 #include <memory>
 #include <string>
 
+// What a particle tells its callback about itself: where it is and was, how far it reaches,
+// and its age, which the callback may raise to end it.
+struct CPParticleState
+{
+    plat::Vector3 position;
+    plat::Vector3 previousPosition;
+    float radius = 0.0f;
+    float age = 0.0f;
+};
+
+// Called by an emitter type for each of its particles, with the description's callback owner.
+using CPParticleCallback = void (*)(CPParticleState& particle, CPRef owner);
+
 // One particle as its source describes it: which emitter type gets it, where it starts
 // and how it moves, values the type reads its own way, and further particles emitted
 // together with it.
@@ -18,12 +31,13 @@ struct CPEmitterDesc
     plat::Vector3 acceleration;
     float param1 = 0.0f;
     float param2 = 0.0f;
-    int32_t param3 = 0;
+    float param3 = 0.0f;
     uint8_t flag1 = 0;
     uint8_t flag2 = 0;
     std::unique_ptr<CPEmitterDesc> next;
     int32_t value = 0;
-    CPRef callback;
+    CPParticleCallback onParticle = nullptr;
+    CPRef callback; // the callback's owner
 };
 
 // What an emitter type gets for each emission: the description's values, a spin and
@@ -35,12 +49,13 @@ struct CPParticleRecord
     plat::Vector3 acceleration;
     float param2 = 0.0f;
     float param1 = 0.0f;
-    int32_t param3 = 0;
+    float param3 = 0.0f;
     uint8_t flag1 = 0;
     float spin = 0.0f; // radians, a whole number of degrees
     uint8_t flag2 = 0;
     std::unique_ptr<CPEmitterDesc> next;
     int32_t value = 0;
+    CPParticleCallback onParticle = nullptr;
     CPRef callback;
 };
 

@@ -68,6 +68,7 @@ void CPParticleManager::AddEmitter(const CPEmitterDesc& description)
     record.flag2 = description.flag2;
     record.next = CopyChain(description.next.get());
     record.value = description.value;
+    record.onParticle = description.onParticle;
     record.callback = description.callback;
 
     IPParticleEmitter* type = FindEmitterType(description.name);

@@ -101,13 +101,13 @@ int32_t CPParticleSystem::Update()
         if (auto* target = damageTarget.As<CPGameObject>())
         {
             const plat::Vector3 offset{Unit() - 0.5f, Unit() - 0.5f, Unit() - 0.5f};
-            target->Damage(target->GetPosition(), offset, damageAmount, nullptr, false);
+            target->Damage(target->GetPosition(), offset, damageAmount, false, false);
         }
         emissionClock = timed ? emissionClock - interval : 0.0f;
         age += interval;
         if (owner)
             if (auto* root = owner->GetRootObject().As<CPGameObject>())
-                root->Damage({}, {}, damageAmount, nullptr, false);
+                root->Damage({}, {}, damageAmount, false, false);
         Emit();
         if (lifeTime > 0.0f && age > lifeTime)
             Stop();

@@ -77,6 +77,8 @@ class CPRenderObject : public IPRenderable, public IPDrawable
     const std::vector<CPVertex>& GetSourceVertices() const { return sourceVertices; }
     std::vector<CPVertex>& GetSourceVertices() { return sourceVertices; }
     const std::vector<CPVertex>& GetWorldVertices() const { return worldVertices; }
+    // For geometry its owner places in world space itself (a beam stretched each frame).
+    std::vector<CPVertex>& GetWorldVertices() { return worldVertices; }
     const std::vector<uint16_t>& GetIndices() const { return indices; }
     bool HasVertexEffects() const { return !vertexEffects.empty(); }
     const std::vector<std::unique_ptr<IPVertexEffect>>& GetVertexEffects() const

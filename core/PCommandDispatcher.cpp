@@ -31,6 +31,12 @@ void SetCommandDispatcher(CPCommandDispatcher* dispatcher)
     currentDispatcher = dispatcher;
 }
 
+void PostByName(const std::string& name, const std::string& command, const std::string& params)
+{
+    if (currentDispatcher)
+        currentDispatcher->SendByName(name, command, params);
+}
+
 void CPCommandDispatcher::SendByName(const std::string& name, const std::string& command,
                                      const std::string& params)
 {

@@ -42,3 +42,5 @@ class CPCommandDispatcher
 // The single dispatcher, set by the driver before any event is posted; null until then.
 CPCommandDispatcher* GetCommandDispatcher();
 void SetCommandDispatcher(CPCommandDispatcher* dispatcher);
+// Sends through the single dispatcher by name; nothing without one.
+void PostByName(const std::string& name, const std::string& command, const std::string& params);

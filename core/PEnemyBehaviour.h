@@ -12,5 +12,5 @@ class IPEnemyBehaviour
     virtual void OnActionAnimationEnd() = 0;
     virtual void PerformAttack() = 0;
     virtual void TakeDamage(const plat::Vector3& hitPoint, const plat::Vector3& direction,
-                            float amount, void* extra, bool quiet) = 0;
+                            float amount, bool noEffect, bool special) = 0;
 };

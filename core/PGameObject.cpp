@@ -606,14 +606,14 @@ void CPGameObject::StartFlame()
 }
 
 void CPGameObject::Damage(const plat::Vector3& hitPoint, const plat::Vector3& direction,
-                          float amount, void* extra, bool quiet)
+                          float amount, bool noEffect, bool special)
 {
-    if (commandReceiver.IsValid() && !quiet)
+    if (commandReceiver.IsValid() && !special)
     {
         Post(commandReceiver, "damage", FormatFixed(amount, 2));
     }
     if (enemyAction)
-        enemyAction->TakeDamage(hitPoint, direction, amount, extra, quiet);
+        enemyAction->TakeDamage(hitPoint, direction, amount, noEffect, special);
 }
 
 void CPGameObject::EndActionAnimation()

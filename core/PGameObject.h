@@ -64,8 +64,9 @@ class CPGameObject : public IPObject
     void SetAnimation(const CPClipRequest& request, bool restart);
     void PushContentLink();
     void StartFlame();
+    // A hit: "damage" to the command receiver unless special, then the enemy's reaction.
     void Damage(const plat::Vector3& hitPoint, const plat::Vector3& direction, float amount,
-                void* extra, bool quiet);
+                bool noEffect, bool special);
     void EndActionAnimation();
     void RunAttackStep();
 

@@ -114,6 +114,8 @@ class CPCar : public CPVehicle, public plat::physics::ControllerCallback
     void AddWheelSensors();
     void TakeLights();
     void FrameUpdate();
+    // The nitro glow on the sprites under the part "glass".
+    void GlowGlass();
     void ThrowDust(int32_t wheel, const plat::Vector3& bodyVelocity);
     void PlaceWheelPart(int32_t wheel);
 

@@ -5,6 +5,7 @@
 #include "Render/PEmitterDesc.h"
 #include "Render/PParticleManager.h"
 #include "Render/PRender.h"
+#include "Render/PSprite.h"
 #include "Sound/NSound.h"
 #include "core/PGameObject.h"
 #include "core/PSettings.h"
@@ -14,6 +15,7 @@
 #include "game/PEffectBudget.h"
 #include "game/PGameData.h"
 #include "game/PPhysicData.h"
+#include "game/PShotMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +264,7 @@ void CPCar::FrameUpdate()
         if (nitroTank == 0.0f)
             nitroRequest = 0.0f;
     }
+    GlowGlass();
     if (soundFlag != 0)
         if (CNSound* engine = SoundOf(engineSound))
         {
@@ -272,4 +275,22 @@ void CPCar::FrameUpdate()
             engine->SetFrequencyScale(enginePitch);
         }
     lastFrameSerial = FrameSerial;
+}
+
+void CPCar::GlowGlass()
+{
+    CPGameObject* glass =
+        owner ? dynamic_cast<CPGameObject*>(owner->FindPart("glass").Get()) : nullptr;
+    if (glass == nullptr)
+        return;
+    const float h = RandomUnit();
+    float glow = 0.364f + 0.364f * h;
+    if (nitroTank > 0.0f && nitroRequest > 0.0f)
+        glow = (1.0f + h * nitroTank * 0.01f) * 0.455f;
+    else if (nitroTank > 0.0f)
+        glow = nitroTank * 0.01f * 0.728f;
+    for (const CPRef& child : glass->GetChildren())
+        if (auto* object = dynamic_cast<CPGameObject*>(child.Get()))
+            if (auto* sprite = dynamic_cast<CPSprite*>(object->GetDrawable().Get()))
+                sprite->SetDirection({0.0f, 0.0f, 0.0f}, -(glow * nitroRequest) - 0.09f);
 }

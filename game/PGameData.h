@@ -69,6 +69,8 @@ class CPGameData
     CPCatalogue equipmentCatalogue;
     CPCatalogue armourCatalogue;
     CPCatalogue engineCatalogue;
+    // The weapons the car carries in its three slots; empty for none.
+    std::array<std::string, 3> weaponNames;
     // The setup the shop edits, and the one the race uses (committed from it).
     CPCarSetup loadedSetup;
     CPCarSetup currentSetup;

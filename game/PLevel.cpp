@@ -19,6 +19,7 @@
 #include "game/PLevelBranch.h"
 #include "game/PPhysicData.h"
 #include "game/PPhysicWorld.h"
+#include "game/PPlayer.h"
 #include "game/PSpline.h"
 #include "platform/clock/Clock.h"
 #include "platform/gfx/math/Quaternion.h"
@@ -268,6 +269,12 @@ bool CPLevel::TraceRay(CPRayQuery& query)
     }
     query.hitPoint = query.start + query.direction * query.distance;
     return hit;
+}
+
+void CPLevel::AimPlayerWeapon(const plat::Vector3& point, CPRef target)
+{
+    if (auto* player = dynamic_cast<CPPlayer*>(playerCar.Get()))
+        player->AimAndFire(point, target);
 }
 
 bool CPLevel::TraceCars(CPRayQuery& query)

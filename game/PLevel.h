@@ -105,6 +105,8 @@ class CPLevel
     void AddToGrid(CPGameObject* object);
     // Copies of the collision boxes of the tree's pickable objects, static ones first.
     void CollectCollisionBoxes(std::vector<CPBoundingBox>& boxes) const;
+    // Aims and fires the player car's weapon; nothing without a player car.
+    void AimPlayerWeapon(const plat::Vector3& point, CPRef target);
     void SuspendExtraCars() { raceRunning = false; }
     void ResumeExtraCars();
     // Ends the race and lets go of everything the level holds; every query stays safe.
@@ -164,6 +166,8 @@ class CPLevel
     bool timeMode = false;
     bool singleMode = false;
     bool playerShot = false;
+    // The race clock runs (set by scripts): lap times advance and bonuses can be picked up.
+    bool updateTime = false;
     int32_t placeToFinish = 0;
     int32_t firstPlace = -1;
     int32_t secondPlace = -1;

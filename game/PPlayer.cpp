@@ -79,13 +79,6 @@ CPCar* CPPlayer::GetCarObject() const
     return dynamic_cast<CPCar*>(GetCar().Get());
 }
 
-void CPPlayer::Update(float /*dt*/)
-{
-    // The car takes the participant's controls for the simulator's next steps.
-    if (CPPhysicWorld* world = GetPhysicWorld())
-        world->SetCarInput(CPRef(this), throttle, steering);
-}
-
 void CPPlayer::SetControls(float throttleInput, float steeringInput)
 {
     if (locked != 0)

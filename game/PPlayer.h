@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Render/PEmitterDesc.h"
 #include "core/PGameObject.h"
+#include "game/PCatalogue.h"
+#include "game/PWeaponRecord.h"
 #include "platform/gfx/math/Vector.h"
 
 #include <array>
@@ -9,6 +12,7 @@
 #include <unordered_set>
 
 class CPCar;
+struct CPLine;
 class CPPerspectiveCamera;
 class CPRenderList;
 
@@ -30,8 +34,6 @@ class CPPlayer : public CPGameObject
     ~CPPlayer() override;
 
     CPCar* GetCarObject() const;
-    // Advances the participant's own logic and driving by `dt` seconds.
-    void Update(float dt);
     // A fresh ground shadow ("shadow.rdf" with the car's shadow texture), owned by the
     // participant; clears the dead flags. Without the resource loader the car has none.
     void MakeShadow();
@@ -57,6 +59,31 @@ class CPPlayer : public CPGameObject
     bool ShadowInRange(const CPPerspectiveCamera& camera) const;
     // The screen fade of the level's current car after a respawn, one frame of `step`.
     void StepFade(float step);
+
+    // One step of the race logic beyond the physics: destruction and loss, arrows and drift
+    // of the level's player car, flip check, effect timers, engine heat, the inputs handed
+    // to the car, pickups and the collision sound.
+    void Update(float dt);
+    // Puts a flipped, falling or groundless car (or any car when forced) back on the
+    // centre path, at most once a second.
+    void CheckFlipAndRespawn(bool force);
+    // Touches the level's bonuses and triggers.
+    void CollectBonuses();
+
+    // Makes the weapon of weaponSlot current.
+    void SelectWeapon();
+    // Turns the weapon toward the point (or the target) and fires when the trigger is held
+    // and the weapon is ready.
+    void AimAndFire(const plat::Vector3& point, CPRef target);
+    void EjectShellCasing(const CPGameObject& part);
+    // The flame emitter's per-particle callback: what the particle touches joins the
+    // owner's hit set and the particle is spent.
+    static void OnFlameParticle(CPParticleState& particle, CPRef owner);
+    // Counts the fire cooldown and the muzzle flare down between shots.
+    void StepWeaponTimers(float dt);
+    // Refills a slot (a fraction, 1.0 full); a slot that can fire again clears outOfAmmo.
+    void SetAmmo(int32_t slot, float fraction);
+    float ShotCost() const;
 
     CPRef shadow;
     float respawnCooldown = 0.0f;
@@ -86,8 +113,13 @@ class CPPlayer : public CPGameObject
     uint8_t mineLauncher = 0;
     uint8_t trigger = 0;
     int32_t weaponKind = 0;
-    float fireCooldown = 0.0f;
+    float fireCooldown = -1.0f; // ready to fire
+    CPWeaponRecord weapon;
+    CPShopItem mine;
+    CPShopItem engine;
     float health = 100000.0f;
+    // Objects the flame touched since the last damage tick; uncounted, as they are read only
+    // within the frame that filled the set.
     std::unordered_set<IPObject*> hitSet;
     uint8_t playerDeadSent = 0;
     uint8_t locked = 0;
@@ -121,4 +153,33 @@ class CPPlayer : public CPGameObject
 
   private:
     void DeleteShadow();
+    bool IsCurrentCar() const;
+    void UpdateDestroyed(float dt);
+    void UpdateArrowsAndDrift();
+    void UpdateGloom(float dt);
+    void EmitGloomSparks();
+    void UpdateSlowFlares(float dt);
+    void UpdateEngineTemperature(float dt);
+    void UpdateBoost(float dt);
+    void Respawn();
+    // The heading of the centre-path line nearest to the car (turned round in a reversed
+    // race), which the chase camera takes when this is the current car; 0 and no line
+    // without a path.
+    float TrackHeadingAt(CPLine*& line);
+    plat::Vector3 FindRespawnPoint(const CPLine& line) const;
+
+    bool TouchesBonus(CPGameObject& bonus) const;
+    bool PickUpBonus(CPGameObject& bonus);
+    void EnterGloom();
+    void PushFromHalo(const CPGameObject& bonus);
+
+    void FlameDamageTick();
+    void SpinBarrel();
+    // Turns the weapon part toward the point; answers the rockets' elevation (0 for the
+    // other kinds) and leaves the aim vector in `aim`.
+    float AimWeapon(CPGameObject& part, const plat::Vector3& point, CPGameObject* target,
+                    plat::Vector3& aim);
+    void Fire(CPGameObject& part, const plat::Vector3& aim, float elevation);
+    void FireShot(CPGameObject& part, const plat::Vector3& from, const plat::Vector3& along,
+                  float elevation);
 };

@@ -100,7 +100,7 @@ struct ChainingEnemy : IPEnemyBehaviour
         owner->SetAnimation(next, true);
     }
     void PerformAttack() override { ++attacks; }
-    void TakeDamage(const plat::Vector3&, const plat::Vector3&, float, void*, bool) override {}
+    void TakeDamage(const plat::Vector3&, const plat::Vector3&, float, bool, bool) override {}
     CPGameObject* owner = nullptr;
     int attacks = 0;
 };

@@ -74,7 +74,7 @@ struct EnemyProbe : IPEnemyBehaviour
 {
     void OnActionAnimationEnd() override { calls.push_back("end"); }
     void PerformAttack() override { calls.push_back("attack"); }
-    void TakeDamage(const plat::Vector3&, const plat::Vector3&, float amount, void*,
+    void TakeDamage(const plat::Vector3&, const plat::Vector3&, float amount, bool,
                     bool quiet) override
     {
         calls.push_back("damage " + std::to_string(amount) + (quiet ? " quiet" : ""));
@@ -149,12 +149,12 @@ TEST_F(GameObjectEvents, DamageAndAnimationEndReachReceiverAndEnemy)
     CPGameObject* root = Root("enemy");
     EnemyProbe enemy;
     root->SetEnemyAction(&enemy);
-    root->Damage({}, {}, 5, nullptr, false); // no receiver yet: nothing posted
+    root->Damage({}, {}, 5, false, false); // no receiver yet: nothing posted
     root->SetCommandReceiver(receiver);
     receiver->Start();
 
-    root->Damage({}, {}, 12.5f, nullptr, false);
-    root->Damage({}, {}, 3, nullptr, true);
+    root->Damage({}, {}, 12.5f, false, false);
+    root->Damage({}, {}, 3, false, true);
     root->OnAnimationEnd();
     root->EndActionAnimation();
     root->RunAttackStep();

@@ -1,5 +1,6 @@
 #include "CarFixture.h"
 
+#include "Render/PSprite.h"
 #include "Sound/NSound.h"
 #include "core/PCommandDispatcher.h"
 #include "core/PCommandReceiver.h"
@@ -301,3 +302,30 @@ TEST_F(PCarTest, WheelRotationSpinsThenSteers)
     EXPECT_NEAR(axle.y, std::sin(0.3f), 1e-5f);
 }
 } // namespace
+
+TEST_F(PCarTest, NitroMakesTheGlassSpritesGlow)
+{
+    CPGameData data;
+    data.levelStarted = true;
+    SetGameData(&data);
+    CPPlayer* player = BuildCar({0, 0, 1.2f});
+    CPGameObject* glass = AddPart(*player, "glass", {});
+    CPGameObject* light = AddPart(*glass, "light", {});
+    auto* sprite = new CPSprite(1.0f);
+    light->SetDrawable(CPRef(sprite), CPGameObject::kSprite);
+    CPCar* car = Attach(player);
+
+    // Without a request the glow is below what a sprite shows.
+    Step(1);
+    EXPECT_FALSE(sprite->IsVisible());
+
+    // Full nitro: a glow between 0.455 and 0.6825, drawn grey at (glow + 0.09) x 255.
+    car->nitroTank = 50.0f;
+    car->nitroRequest = 1.0f;
+    Step(1);
+    ASSERT_TRUE(sprite->IsVisible());
+    const uint32_t grey = sprite->GetColour() & 0xFF;
+    EXPECT_GE(grey, 138u);
+    EXPECT_LE(grey, 197u);
+    SetGameData(nullptr);
+}
