@@ -214,6 +214,9 @@ struct Scene
     // What the host does between frames: finished shots go back, particles and events are taken.
     void EndFrame()
     {
+        shots += pool.GetActive().size();
+        for (Emitter* emitter : emitters)
+            particlesAdded += emitter->positions.size();
         const std::vector<CPRef> active = pool.GetActive();
         for (const CPRef& shot : active)
             pool.Return(static_cast<Shot*>(shot.Get())->name, shot.Get());
@@ -235,6 +238,8 @@ struct Scene
     std::vector<std::unique_ptr<CPGameObject>> enemyBodies;
     std::vector<std::unique_ptr<CPFrame>> frames;
     std::vector<std::unique_ptr<CPEnemyAction>> enemies;
+    size_t shots = 0;
+    size_t particlesAdded = 0;
 };
 
 void PerFrame(benchmark::State& state)
@@ -251,6 +256,10 @@ void BM_GameplayFrames(benchmark::State& state)
         for (int frame = 0; frame < kFrames; ++frame)
             scene.Frame();
     PerFrame(state);
+    // What a frame holds, so that the figure is read against real work.
+    const double frames = double(state.iterations()) * kFrames;
+    state.counters["shots a frame"] = double(scene.shots) / frames;
+    state.counters["particles a frame"] = double(scene.particlesAdded) / frames;
 }
 BENCHMARK(BM_GameplayFrames)->Unit(benchmark::kMillisecond);
 
