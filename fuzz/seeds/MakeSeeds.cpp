@@ -2,10 +2,12 @@
 #include "fuzz/seeds/SeedData.h"
 #include "game/PSaveFile.h"
 #include "interface/PInputManager.h"
+#include "writers/PDemoLevelWriter.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace
 {
@@ -26,6 +28,19 @@ std::string SaveSeed()
     CPFileWriter writer("unused");
     save.WriteTo(writer);
     return seeds::Bytes(writer);
+}
+
+// The demo level's file: every entry kind, three paths, as the demo game has it.
+std::string LevelSeed(const std::filesystem::path& scratch)
+{
+    CPDemoLevel demo;
+    demo.name = "fuzz";
+    demolevel::Write(scratch, demo);
+    std::ifstream in(scratch / "Data" / "Levels" / "fuzz.lvl", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove_all(scratch);
+    return bytes;
 }
 
 // One vertex-frame clip block: the seed tree's two frames.
@@ -83,6 +98,9 @@ int main(int argc, char** argv)
     write("SaveFuzz", "slot.sav", SaveSeed());
     write("ClipFuzz", "tree.clip", ClipSeed());
     write("ActionsFuzz", "actions.cfg", ActionsSeed());
+    const std::string level = LevelSeed(root / "level-scratch");
+    write("LevelFuzz", "demo.lvl", level);
+    write("LevelFileFuzz", "demo.lvl", level);
     int n = 0;
     for (const std::string& text : seeds::Descriptions())
         write("DescriptionFuzz", "seed" + std::to_string(n++) + ".rdf", text);
