@@ -707,7 +707,9 @@ bool CPLevel::Load(const std::string& levelName, bool single, bool time)
     if (CPPhysicWorld* world = GetPhysicWorld())
         world->Create();
     loader.BuildSpatialStructure();
-    if (const CPGameData* data = GetGameData())
+    // A game data that names no car (no profile chose one) keeps the level's own model
+    // rather than loading ".rdf".
+    if (const CPGameData* data = GetGameData(); data && !data->GetCarModelName().empty())
         SetPlayerCarModel(data->GetCarModelName());
     loader.LoadComputerCars();
     playerCarModelCopy = playerCarModel;

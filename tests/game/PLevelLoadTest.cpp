@@ -254,6 +254,20 @@ TEST_F(LevelTest, SettingsChooseTreeGroundAndDemo)
     EXPECT_EQ(level->carModelNames.back(), "jeep");
 }
 
+TEST_F(LevelTest, WithoutACarInTheGameDataThePlayerKeepsTheLevelsModel)
+{
+    CPDemoLevel demo;
+    demo.playerModel = CPLevel().playerCarModel;
+    demo.computerCars = 0;
+    demolevel::Write(Here(), demo);
+    engine->gameData.currentCarModel.clear();
+    ASSERT_TRUE(Load("level1"));
+    const auto* player = level->playerCar.As<CPPlayer>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->participantName, demo.playerModel);
+    EXPECT_NE(player->GetCarObject(), nullptr);
+}
+
 TEST_F(LevelTest, TimeModeLoadsTheRecordedGhost)
 {
     CPDemoLevel demo;
