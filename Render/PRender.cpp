@@ -362,6 +362,14 @@ void CPRender::AddToRenderQueue(int32_t key, CPRef object)
     QueueSlot(key).object = object;
 }
 
+void CPRender::SetDefaultCamera(std::unique_ptr<CPBaseCamera> camera)
+{
+    AddToRenderQueue(kDefaultCameraKey, CPRef(camera.get()));
+    if (defaultCamera)
+        ForgetQueuedObject(defaultCamera.get());
+    defaultCamera = std::move(camera);
+}
+
 void CPRender::ForgetQueuedObject(const IPObject* object)
 {
     for (auto& [key, slot] : renderQueue)

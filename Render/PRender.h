@@ -44,6 +44,7 @@ class CPRender
   public:
     static constexpr int32_t kMaxLights = 30;
     static constexpr int32_t kScreenCameraKey = 195;
+    static constexpr int32_t kDefaultCameraKey = 19;
 
     CPRender();
     virtual ~CPRender();
@@ -89,6 +90,8 @@ class CPRender
     void SetMotionBlurState(int32_t flag, float amount, uint8_t alpha);
 
     void AddToRenderQueue(int32_t key, CPRef object);
+    // Files the camera under kDefaultCameraKey and keeps it until another replaces it.
+    void SetDefaultCamera(std::unique_ptr<CPBaseCamera> camera);
     void SetQueueMatrix(int32_t key, const plat::Matrix& matrix);
     // Empties every slot that holds the object (a camera about to be destroyed).
     void ForgetQueuedObject(const IPObject* object);
@@ -157,6 +160,7 @@ class CPRender
     std::array<plat::Light, kMaxLights> lights{};
     int32_t lightCount = 0;
     std::unique_ptr<CPBaseCamera> screenCamera; // outlives the queue's reference to it
+    std::unique_ptr<CPBaseCamera> defaultCamera; // the same
     std::map<int32_t, CPQueueSlot> renderQueue;
     CPRef renderList;
     CPRef staticRenderList;

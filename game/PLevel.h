@@ -3,6 +3,7 @@
 #include "core/PObjUpdater.h"
 #include "core/PObject.h"
 #include "game/PCamera.h"
+#include "game/PEnemyTypeTable.h"
 #include "game/PGhostSample.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/math/Matrix.h"
@@ -214,6 +215,7 @@ class CPLevel
     int32_t checkpointsPassed = 0;
     std::vector<CPGameObject*> arrowMarkers;
     std::unordered_map<std::string, plat::Vector3> enemySources;
+    CPEnemyTypeTable enemyTypes;
 
     // Scene and spatial structures. The object lists do not hold references.
     CPRef levelScene;
@@ -236,7 +238,8 @@ class CPLevel
     // Camera and its settings of the three views.
     std::unique_ptr<CPCamera> camera;
     int32_t cameraView = 0;
-    int32_t demoCameraMode = 0;
+    int32_t demoCameraMode = 0; // the camera shot (0, 1 or 2); spinClock times its orbit
+    float orbitSide = 1.0f;     // -1 or +1: which way shot 1 orbits
     float currentDistance = 7.0f;
     float currentHeight = 2.0f;
     float currentAngle = 0.0f;

@@ -123,6 +123,12 @@ void SetListItem(lua_State* L, int key, std::string_view value)
     lua_rawseti(L, -2, key);
 }
 
+void SetListFlag(lua_State* L, int key, bool value)
+{
+    lua_pushboolean(L, value ? 1 : 0);
+    lua_rawseti(L, -2, key);
+}
+
 int ReturnLastArgument(lua_State* L)
 {
     if (lua_gettop(L) > 0)

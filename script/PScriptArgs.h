@@ -61,6 +61,7 @@ int FinishResults(lua_State* L, int count);
 void NewList(lua_State* L);
 void SetListItem(lua_State* L, int key, double value);
 void SetListItem(lua_State* L, int key, std::string_view value);
+void SetListFlag(lua_State* L, int key, bool value);
 
 // The result of a function that answers its topmost value without pushing: its last
 // argument, or the function itself when it was called without arguments.
