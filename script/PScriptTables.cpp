@@ -1,8 +1,10 @@
 #include "script/PScriptTables.h"
 
+#include "script/CameraFunctions.h"
 #include "script/CarFunctions.h"
 #include "script/CommandFunctions.h"
 #include "script/DrawFunctions.h"
+#include "script/EnemyFunctions.h"
 #include "script/GameObjectFunctions.h"
 #include "script/HostFunctions.h"
 #include "script/InputFunctions.h"
@@ -12,20 +14,29 @@
 #include "script/NeighbourFunctions.h"
 #include "script/ObjectFunctions.h"
 #include "script/PlacementFunctions.h"
+#include "script/RenderFunctions.h"
 #include "script/SaveFunctions.h"
 #include "script/ShopFunctions.h"
 #include "script/SoundFunctions.h"
+#include "script/TuningFunctions.h"
 #include "script/VideoFunctions.h"
 
 // Menus, profile and saves, level flow, car, weapons, shop, interface, camera, sound.
 const luaL_Reg GameScriptFunctions[] = {
     {"SetPlayerName", script::SetPlayerName},
+    {"ChangeGameCamera", script::ChangeGameCamera},
     {"GetPlayerName", script::GetPlayerName},
     {"PlayerApplyImpulse", script::PlayerApplyImpulse},
     {"PlayerNitro", script::PlayerNitro},
+    {"SetTemp", script::SetTemp},
+    {"SetFOV", script::SetFOV},
     {"GetPlayerSpeed", script::GetPlayerSpeed},
+    {"SetMotionBlur", script::SetMotionBlur},
+    {"SetCamera", script::SetCamera},
     {"SetKills", script::SetKills},
+    {"GetAICount", script::GetAICount},
     {"InitPlayer", script::InitPlayer},
+    {"GetEnemyData", script::GetEnemyData},
     {"StopScript", script::StopScript},
     {"CrossPlayerRay", script::CrossPlayerRay},
     {"SetActions", script::SetActions},
@@ -35,7 +46,10 @@ const luaL_Reg GameScriptFunctions[] = {
     {"CreateInterface", script::CreateInterface},
     {"ActivateInterface", script::ActivateInterface},
     {"DeactivateInterface", script::DeactivateObject},
+    {"SetDefaultCamera", script::SetDefaultCamera},
     {"InitLevel", script::InitLevel},
+    {"SetCameraPos", script::SetCameraPos},
+    {"SetCameraZAngle", script::SetCameraZAngle},
     {"SetCarParams", script::SetCarParams},
     {"CrossInterfaceRay", script::CrossInterfaceRay},
     {"GetWeaponInfo", script::GetWeaponInfo},
@@ -59,7 +73,11 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetTextString", script::SetTextString},
     {"SaveLog", script::SaveLog},
     {"IsValidGameDataName", script::IsValidGameDataName},
+    {"AddEnemy", script::AddEnemy},
     {"GetPlayerPosition", script::GetPlayerPosition},
+    {"GetPositionForEnemy", script::GetPositionForEnemy},
+    {"GetEnemyType", script::GetEnemyType},
+    {"IsEnemySourceNear", script::IsEnemySourceNear},
     {"UpdateInterfaceBuffers", script::UpdateInterfaceBuffers},
     {"SetWindowPositionShop", script::SetWindowPositionShop},
     {"StopSounds", script::StopSounds},
@@ -70,6 +88,8 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetMusicVolume", script::SetMusicVolume},
     {"GetMouse", script::GetMouse},
     {"SetMouse", script::SetMouse},
+    {"GetBrightness", script::GetBrightness},
+    {"SetBrightness", script::SetBrightness},
     {"GetMusicName", script::GetMusicName},
     {"GetActionNames", script::GetActionNames},
     {"SetCursor", script::SetCursor},
@@ -80,6 +100,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"GetSaves", script::GetSaves},
     {"DeleteSave", script::DeleteSave},
     {"GetCurrentResolution", script::GetCurrentResolution},
+    {"DumpAIInfo", script::SetBrightness},
     {"GetActiveCar", script::GetActiveCar},
     {"ActivateAbilities", script::ActivateAbilities},
     {"SetPlayersPanel", script::SetPlayersPanel},
@@ -90,6 +111,9 @@ const luaL_Reg GameScriptFunctions[] = {
     {"EditBoxTextLength", script::EditBoxTextLength},
     {"EditBoxProcessKey", script::EditBoxProcessKey},
     {"GetEditBoxText", script::GetEditBoxText},
+    {"CreateArrow", script::SetBrightness},
+    {"DrawArrow", script::SetBrightness},
+    {"GetAIPositions", script::GetAIPositions},
     {"SaveActions", script::SaveActions},
     {"LoadActions", script::LoadActions},
     {"SetPosition", script::SetPosition},
@@ -100,11 +124,16 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetFont", script::SetFont},
     {"SetFontString", script::SetFontString},
     {"DeselectCurrentButton", script::DeselectCurrentButton},
+    {"GetCameraPositions", script::GetCameraPositions},
+    {"GetCameraZAngle", script::GetCameraZAngle},
     {"IsPlayerMoveForward", script::IsPlayerMoveForward},
+    {"GetLight", script::GetLight},
+    {"SetLight", script::SetLight},
     {"SilentActivateInterface", script::SilentActivateInterface},
     {"SetProfileName", script::SetProfileName},
     {"GetProfileName", script::GetProfileName},
     {"UpdateSoundPosition", script::UpdateSoundPosition},
+    {"DrawLine", script::DrawLine},
     {"StopPlayerCar", script::StopPlayerCar},
     {"GetPlayerDirection", script::GetPlayerDirection},
     {"GetPlayerMass", script::GetPlayerMass},
@@ -125,17 +154,23 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SaveScore", script::SaveScore},
     {"SetWindowSize", script::SetWindowSize},
     {"GetPlayerDamage", script::GetPlayerDamage},
+    {"GetAIDamage", script::GetAIDamage},
     {"SetMaxAbilityCount", script::SetMaxAbilityCount},
     {"GetPlayerMana", script::GetPlayerMana},
     {"SetPlayerMana", script::SetPlayerMana},
     {"Clone", script::Clone},
     {"IsPlayerDead", script::IsPlayerDead},
     {"GetHelthBarCoord", script::GetHelthBarCoord},
+    {"Pup", script::Pup},
+    {"Pdown", script::Pdown},
+    {"Pleft", script::Pleft},
+    {"Pright", script::Pright},
     {"GetObjectSpeed", script::GetObjectSpeed},
     {"StopSpecialSound", script::StopSpecialSound},
     {"IsSpecialSoundPlaying", script::IsSpecialSoundPlaying},
     {"IsLightLeft", script::IsLightLeft},
     {"IsDarkLeft", script::IsDarkLeft},
+    {"GetTemp", script::GetTemp},
     {"IsPlayerMovingBackwards", script::IsPlayerMovingBackwards},
     {"StopPlayingMusic", script::StopPlayingMusic},
     {"IsDead", script::IsDead},
@@ -151,6 +186,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"GetTextPosition", script::GetTextPosition},
     {"SetTextPosition", script::SetTextPosition},
     {"IsFileExists", script::IsFileExists},
+    {"GetTextureSize", script::GetTextureSize},
     {"GoURL", script::GoURL},
     {"GoURLlink", script::GoURLlink},
     {nullptr, nullptr},
@@ -158,6 +194,8 @@ const luaL_Reg GameScriptFunctions[] = {
 
 // Race time: car actions, the game interface, scores, videos, timers, difficulty, drivers.
 const luaL_Reg RaceScriptFunctions[] = {
+    {"SetRadialBlur", script::SetRadialBlur},
+    {"SetCameraPlayer", script::SetCameraPlayer},
     {"AddScore", script::AddScore},
     {"GetScore", script::GetScore},
     {"IsInTable", script::IsInTable},
@@ -168,6 +206,15 @@ const luaL_Reg RaceScriptFunctions[] = {
     {"PlayVideo1", script::PlayVideo1},
     {"StopVideo", script::StopVideo},
     {"StopVideo1", script::StopVideo1},
+    {"ActivateAbilitiesAI", script::ActivateAbilitiesAI},
+    {"GetPlayerSpeedAI", script::GetPlayerSpeedAI},
+    {"PlayerNitroAI", script::PlayerNitroAI},
+    {"SetAbilitiesCountAI", script::SetAbilitiesCountAI},
+    {"GetPlayerDirectionAI", script::GetPlayerDirectionAI},
+    {"SetLightCoeff", script::SetLightCoeff},
+    {"GetCameraPlayer", script::GetCameraPlayer},
+    {"GetFov1", script::GetFov1},
+    {"GetFov2", script::GetFov2},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <lua.hpp>
+
+// The level's sun light, the screen-effect values, debugging lines, texture sizes and the
+// brightness setting.
+namespace script
+{
+int GetLight(lua_State* L);
+int SetLight(lua_State* L);
+int GetBrightness(lua_State* L);
+// Reads nothing and does nothing; also registered as DumpAIInfo, CreateArrow and DrawArrow.
+int SetBrightness(lua_State* L);
+int SetMotionBlur(lua_State* L);
+int SetRadialBlur(lua_State* L);
+int SetLightCoeff(lua_State* L);
+int DrawLine(lua_State* L);
+int GetTextureSize(lua_State* L);
+} // namespace script
