@@ -21,6 +21,7 @@
 #include "game/PPhysicWorld.h"
 #include "game/PPlayer.h"
 #include "game/PSpline.h"
+#include "interface/PLensFlare.h"
 #include "platform/clock/Clock.h"
 #include "platform/gfx/math/Quaternion.h"
 
@@ -55,6 +56,7 @@ CPLevel::~CPLevel()
     quadTree.reset();
     branchTree.reset();
     DeleteLoadedTrees();
+    DeleteHeld(lensFlare);
     // A level that is no longer current must not clear its successor.
     if (CurrentLevel == this)
         CurrentLevel = nullptr;
@@ -111,6 +113,17 @@ float CPLevel::TakeWallClockStep()
     const uint32_t elapsed = now - lastFrameTime;
     lastFrameTime = now;
     return static_cast<float>(elapsed) * 0.001f;
+}
+
+void CPLevel::SetLensFlare(const plat::Vector3& point)
+{
+    auto* flare = new CPLensFlare();
+    // The level owns its flare: the driver's end of the interfaces must not delete it first.
+    std::erase(InterfaceList(), flare);
+    DeleteHeld(lensFlare);
+    lensFlare = flare;
+    lensFlareSource = point * 10.0f;
+    flare->Load("lensflare2", 198);
 }
 
 void CPLevel::AddLightToRenderer() const

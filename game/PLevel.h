@@ -65,6 +65,9 @@ class CPLevel
     // Views 0 and 1 chase the player's car with the "camera" and "camera2" settings,
     // view 2 is the fixed view; any other value only records the view.
     void SetCameraView(int32_t view);
+    // A new lens flare, loaded from "lensflare2", for a light at ten times the point; the one
+    // it replaces is deleted.
+    void SetLensFlare(const plat::Vector3& point);
     // Queues the level's light for this frame while the render manager has room.
     void AddLightToRenderer() const;
     // Seconds of wall-clock time since the previous call (or the construction).
@@ -264,7 +267,7 @@ class CPLevel
     // Light and lens flare.
     plat::Light sunLight{};
     uint32_t ambientColour = 0;
-    CPRef lensFlare;
+    CPRef lensFlare; // owned: out of the interface list, deleted with the level
     plat::Vector3 lensFlareSource;
 
   private:

@@ -161,6 +161,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"Clone", script::Clone},
     {"IsPlayerDead", script::IsPlayerDead},
     {"GetHelthBarCoord", script::GetHelthBarCoord},
+    {"SetLensFlare", script::SetLensFlare},
     {"Pup", script::Pup},
     {"Pdown", script::Pdown},
     {"Pleft", script::Pleft},

@@ -69,6 +69,14 @@ int SetLight(lua_State* L)
     return 0;
 }
 
+int SetLensFlare(lua_State* L)
+{
+    const plat::Vector3 source{FloatArg(L, 1), FloatArg(L, 2), FloatArg(L, 3)};
+    if (CPLevel* level = GetCurrentLevel())
+        level->SetLensFlare(source);
+    return 0;
+}
+
 int GetBrightness(lua_State* L)
 {
     PushNumber(L, cfg::plane);

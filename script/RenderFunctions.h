@@ -2,12 +2,14 @@
 
 #include <lua.hpp>
 
-// The level's sun light, the screen-effect values, debugging lines, texture sizes and the
-// brightness setting.
+// The level's sun light and lens flare, the screen-effect values, debugging lines, texture sizes
+// and the brightness setting.
 namespace script
 {
 int GetLight(lua_State* L);
 int SetLight(lua_State* L);
+// Gives the level a new lens flare for a light at ten times the given point.
+int SetLensFlare(lua_State* L);
 int GetBrightness(lua_State* L);
 // Reads nothing and does nothing; also registered as DumpAIInfo, CreateArrow and DrawArrow.
 int SetBrightness(lua_State* L);

@@ -1,5 +1,9 @@
 #include "tests/script/LevelScriptFixture.h"
 
+#include "core/PObjectList.h"
+#include "interface/PLensFlare.h"
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -32,6 +36,22 @@ TEST_F(RenderFunctionsTest, TheSunLightReadsBackWhatWasSetAndKeepsItsOtherFields
 
     level.reset();
     Run("expect(select('#', GetLight()), 0, 'no level') SetLight(1, 2, 3)");
+}
+
+TEST_F(RenderFunctionsTest, TheLevelOwnsTheLensFlareItIsGiven)
+{
+    Run("SetLensFlare(1, 2, 3)");
+    auto* first = dynamic_cast<CPLensFlare*>(level->lensFlare.Get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(level->lensFlareSource, (plat::Vector3{10.0f, 20.0f, 30.0f}));
+    const auto& list = InterfaceList();
+    EXPECT_EQ(std::find(list.begin(), list.end(), first), list.end())
+        << "the driver's end of the interfaces leaves it to the level";
+
+    Run("SetLensFlare(-1)");
+    EXPECT_EQ(FindLiveObject(first), nullptr) << "the flare replaced is deleted";
+    EXPECT_NE(FindLiveObject(level->lensFlare.Get()), nullptr);
+    EXPECT_EQ(level->lensFlareSource, (plat::Vector3{-10.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(RenderFunctionsTest, ScreenEffectValuesAreStored)
