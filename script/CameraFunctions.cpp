@@ -28,7 +28,7 @@ CPCamera* LevelCamera()
     return level ? level->camera.get() : nullptr;
 }
 
-void PushVector(lua_State* L, const plat::Vector3& v)
+void PushCameraPoint(lua_State* L, const plat::Vector3& v)
 {
     script::PushNumber(L, v.x);
     script::PushNumber(L, v.y);
@@ -138,8 +138,8 @@ int GetCameraPositions(lua_State* L)
     CPCamera* camera = LevelCamera();
     if (!camera)
         return 0;
-    PushVector(L, camera->MainView().eye);
-    PushVector(L, camera->fixedView ? camera->fixedLookAt : camera->target);
+    PushCameraPoint(L, camera->MainView().eye);
+    PushCameraPoint(L, camera->fixedView ? camera->fixedLookAt : camera->target);
     return 6;
 }
 

@@ -26,7 +26,7 @@ constexpr float kAheadSpeed = 2.0f;
 // A source is near when it lies in this shell around the player car.
 constexpr float kNearSourceMin = 25.0f;
 constexpr float kNearSourceMax = 40.0f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kRadarQuarterTurn = 1.5707964f;
 constexpr float kRadarSize = 500.0f;
 constexpr int32_t kRadarRight = 109;
 constexpr int32_t kRadarLeft = 205;
@@ -34,7 +34,7 @@ constexpr int32_t kRadarTop = 100;
 constexpr int32_t kRadarBottom = 200;
 constexpr int32_t kOffScreen = 50;
 
-const plat::Vector3 kForward{0.0f, -1.0f, 0.0f};
+const plat::Vector3 kCarForward{0.0f, -1.0f, 0.0f};
 
 // The level's player car, or null.
 const CPGameObject* PlayerCarObject(const CPLevel& level)
@@ -276,7 +276,7 @@ int GetAIPositions(lua_State* L)
     const plat::Vector3 from = PlayerCarPosition(*level);
     const auto* player = dynamic_cast<const CPPlayer*>(level->playerCar.Get());
     const uint32_t flags = player ? player->participantFlags : 0;
-    const float angle = (level->camera ? level->camera->yaw : -kHalfPi) - kHalfPi;
+    const float angle = (level->camera ? level->camera->yaw : -kRadarQuarterTurn) - kRadarQuarterTurn;
     const float sinA = std::sin(angle), cosA = std::cos(angle);
 
     PushNumber(L, 3.0 * static_cast<double>(data->opponentPositions.size()));
@@ -356,7 +356,7 @@ int GetPlayerDirectionAI(lua_State* L)
 {
     const auto* car = ObjectArgAs<CPPlayer>(L, 1);
     const plat::Vector3 direction =
-        car ? plat::Vec3Normalize(plat::QuaternionRotate(car->GetRotation(), kForward))
+        car ? plat::Vec3Normalize(plat::QuaternionRotate(car->GetRotation(), kCarForward))
             : plat::Vector3{};
     PushNumber(L, direction.x);
     PushNumber(L, direction.y);
