@@ -2,13 +2,11 @@
 
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
-#include "core/PRayQuery.h"
 #include "game/PCamera.h"
 #include "game/PLevel.h"
 #include "platform/random/Random.h"
 #include "script/PScriptArgs.h"
 
-#include <cmath>
 #include <memory>
 
 namespace
@@ -17,9 +15,6 @@ constexpr float kDefaultCameraFov = 1.2217305f; // 70 degrees
 constexpr float kLowShotPitch = -0.2617994f;    // -15 degrees
 constexpr float kTopShotPitch = -1.5707964f;    // straight down
 constexpr int32_t kViewCount = 3;
-constexpr float kPickReach = 100000.0f;
-// Below this the ray runs along the ground plane and never meets it.
-constexpr float kFlatRay = 1e-6f;
 
 // The current level's chase camera, or null without a level or camera.
 CPCamera* LevelCamera()
@@ -33,26 +28,6 @@ void PushCameraPoint(lua_State* L, const plat::Vector3& v)
     script::PushNumber(L, v.x);
     script::PushNumber(L, v.y);
     script::PushNumber(L, v.z);
-}
-// The unit direction from the view's eye through the point of the far plane under the
-// device coordinates (u, v); zero when the view's matrices give none.
-plat::Vector3 ScreenRay(const CPPerspectiveCamera& view, float u, float v)
-{
-    const plat::Vector4 far = plat::Vec4Transform({u, v, 1.0f, 1.0f}, view.inverseViewProjection);
-    if (far.w == 0.0f)
-        return {};
-    const plat::Vector3 point{far.x / far.w, far.y / far.w, far.z / far.w};
-    return plat::Vec3Normalize(point - view.eye);
-}
-
-// Where the ray from the eye meets the ground plane z = 0; a ray along the plane meets it
-// nowhere and answers the eye's own place.
-plat::Vector2 GroundPoint(const plat::Vector3& eye, const plat::Vector3& direction)
-{
-    if (!(std::fabs(direction.z) >= kFlatRay))
-        return {eye.x, eye.y};
-    const float along = eye.z / direction.z;
-    return {eye.x - direction.x * along, eye.y - direction.y * along};
 }
 } // namespace
 
@@ -94,34 +69,6 @@ int SetCameraZAngle(lua_State* L)
     if (CPCamera* camera = LevelCamera())
         camera->SetYaw(angle);
     return 0;
-}
-
-int CrossInterfaceRay(lua_State* L)
-{
-    const float u = 2.0f * FloatArg(L, 1) - 1.0f;
-    const float v = 1.0f - 2.0f * FloatArg(L, 2);
-    CPLevel* level = GetCurrentLevel();
-    CPCamera* camera = LevelCamera();
-    bool hit = false;
-    IPObject* root = nullptr;
-    plat::Vector2 ground;
-    if (level && camera)
-    {
-        const CPPerspectiveCamera& view = camera->MainView();
-        CPRayQuery query;
-        query.start = view.eye;
-        query.direction = ScreenRay(view, u, v);
-        query.distance = kPickReach;
-        hit = level->TraceRay(query);
-        root = query.hitRoot.Get();
-        ground = GroundPoint(view.eye, query.direction);
-    }
-    PushBool(L, hit);
-    PushObject(L, root);
-    PushNumber(L, ground.x);
-    PushNumber(L, ground.y);
-    PushNumber(L, 0);
-    return 5;
 }
 
 int GetCameraZAngle(lua_State* L)

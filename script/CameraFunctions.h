@@ -7,9 +7,6 @@ namespace script
 {
 int SetDefaultCamera(lua_State* L);
 int SetCameraPos(lua_State* L);
-// Casts the chase camera's ray through a point of the screen (fractions of its width and
-// height) into the level.
-int CrossInterfaceRay(lua_State* L);
 int SetCameraZAngle(lua_State* L);
 int GetCameraZAngle(lua_State* L);
 int GetCameraPositions(lua_State* L);

@@ -1,7 +1,6 @@
 #include "tests/script/LevelScriptFixture.h"
 
 #include "Render/PPerspectiveCamera.h"
-#include "core/PBoundingBox.h"
 #include "platform/random/Random.h"
 
 namespace
@@ -115,44 +114,6 @@ TEST_F(CameraFunctionsTest, TheDefaultCameraIsFiledUnderNineteenAndReplaced)
 
     Run("SetDefaultCamera()");
     EXPECT_NE(queue.at(19).object.Get(), first);
-}
-
-TEST_F(CameraFunctionsTest, TheScreenRayPicksTheLevelAndMeetsTheGround)
-{
-    CPPerspectiveCamera& view = Camera().MainView();
-    const auto look = [&view](plat::Vector3 eye, plat::Vector3 target)
-    {
-        view.eye = eye;
-        view.target = target;
-        view.up = {0.0f, 0.0f, 1.0f};
-        view.viewDirty = true;
-        view.Update();
-    };
-    look({0.0f, -10.0f, 10.0f}, {0.0f, 0.0f, 0.0f});
-    const CPBoundingBox box({}, {1.0f, 1.0f, 1.0f});
-    player->GetCollisionBoxes().push_back(box);
-    player->CopyNodeTransform(box);
-    player->UpdateTransforms();
-    Run(R"(
-        local got = pack(CrossInterfaceRay(0.5, 0.5))
-        expect(got.n, 5, "count")
-        expect(got[1], true, "hit") expect(got[2], Player, "root")
-        near(got[3], 0, "ground x") near(got[4], 0, "ground y") expect(got[5], 0, "fifth")
-        local hit, root, x, y = CrossInterfaceRay(0.5, 0)
-        expect(hit, false, "above the car") expect(PointerToString(root), "0", "no root")
-        if not (y > 0) then error("the upper edge looks further: " .. y) end
-    )");
-
-    // Looking along the ground the ray never meets it: the eye's own place.
-    look({3.0f, 4.0f, 5.0f}, {13.0f, 4.0f, 5.0f});
-    Run("local _, _, x, y = CrossInterfaceRay(0.5, 0.5) near(x, 3, 'x') near(y, 4, 'y')");
-
-    level.reset();
-    Run(R"(
-        local got = pack(CrossInterfaceRay(0.5, 0.5))
-        expect(got.n, 5, "count") expect(got[1], false, "hit")
-        expect(got[3], 0, "x") expect(got[4], 0, "y") expect(got[5], 0, "fifth")
-    )");
 }
 
 TEST_F(CameraFunctionsTest, WithoutALevelTheLevelFunctionsAnswerNothing)
