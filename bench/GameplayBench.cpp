@@ -83,8 +83,9 @@ struct Scene
         receivers.push_back(std::make_unique<CPCommandReceiver>());
         receivers.back()->Start();
         dispatcher.AddToCategory("level", receivers.back().get());
-        for (const char* name : {"trasser11", "trasser12", "trasser13", "srocket1", "rocket1",
-                                 "gauss1", "plazma", "trasser21", "blood1", "gib1", "gib2"})
+        for (const char* name :
+             {"trasser11", "trasser12", "trasser13", "srocket1", "rocket1", "gauss1", "plazma",
+              "trasser21", "trasser22", "blood1", "gib1", "gib2"})
             pool.SetPrototype(name, CPRef(new Shot(name)));
         for (const char* type : {"gilze", "firethrower"})
         {
