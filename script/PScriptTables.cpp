@@ -133,6 +133,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetProfileName", script::SetProfileName},
     {"GetProfileName", script::GetProfileName},
     {"UpdateSoundPosition", script::UpdateSoundPosition},
+    {"UpdateTrasser", script::UpdateTrasser},
     {"DrawLine", script::DrawLine},
     {"StopPlayerCar", script::StopPlayerCar},
     {"GetPlayerDirection", script::GetPlayerDirection},

@@ -1,9 +1,11 @@
 #include "script/RenderFunctions.h"
 
 #include "Render/PRender.h"
+#include "Render/PRenderList.h"
 #include "core/PFileReader.h"
 #include "core/PSettings.h"
 #include "game/PLevel.h"
+#include "game/PLightning.h"
 #include "platform/gfx/Texture.h"
 #include "script/PScriptArgs.h"
 
@@ -122,6 +124,27 @@ int DrawLine(lua_State* L)
     if (CPRender* render = GetRenderer())
         render->AddLine(kDebugLineColour, from, to);
     return 0;
+}
+
+int UpdateTrasser(lua_State* L)
+{
+    auto* strike = ObjectArgAs<CPLightning>(L, 1);
+    if (!strike)
+    {
+        PushNumber(L, CPLightning::kExpired);
+        return 1;
+    }
+    CPRef hitCar;
+    const int32_t status = strike->Update(hitCar);
+    if (status == CPLightning::kFlying)
+        if (CPRender* render = GetRenderer())
+            if (auto* list = render->GetRenderList().As<CPRenderList>())
+                list->AddSubtree(strike);
+    PushNumber(L, status);
+    if (!hitCar.IsValid())
+        return 1;
+    PushObject(L, hitCar.Get());
+    return 2;
 }
 
 int GetTextureSize(lua_State* L)

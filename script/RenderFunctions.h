@@ -17,5 +17,7 @@ int SetMotionBlur(lua_State* L);
 int SetRadialBlur(lua_State* L);
 int SetLightCoeff(lua_State* L);
 int DrawLine(lua_State* L);
+// Advances a lightning strike: -1 expired (or no strike), 0 with the car it hit, 1 flying.
+int UpdateTrasser(lua_State* L);
 int GetTextureSize(lua_State* L);
 } // namespace script

@@ -1,6 +1,8 @@
 #include "tests/script/LevelScriptFixture.h"
 
 #include "core/PObjectList.h"
+#include "core/PTime.h"
+#include "game/PLightning.h"
 #include "interface/PLensFlare.h"
 
 #include <algorithm>
@@ -89,6 +91,29 @@ TEST_F(RenderFunctionsTest, DebugLinesAreOpaqueRed)
     EXPECT_EQ(lines[0].position, (plat::Vector3{1, 2, 3}));
     EXPECT_EQ(lines[1].position, (plat::Vector3{4, 5, 6}));
     EXPECT_EQ(lines[3].position, (plat::Vector3{}));
+}
+
+TEST_F(RenderFunctionsTest, AStrikeAdvancesWhileItFliesAndExpiresWithoutALevel)
+{
+    CPLightning strike("bolt");
+    strike.Init({"enemy", "10", "1.5", "1.5", "razlom.dds", "light_nofog.fx", "103", "", ""});
+    strike.Start({0.0f, 0.0f, 50.0f}, {1.0f, 0.0f, 0.0f}, 1000.0f, CPRef());
+    Global("Strike", &strike);
+    CPGameObject thing("thing");
+    Global("Thing", &thing);
+    FrameStep = 0.1f;
+    Run(R"(
+        local got = pack(UpdateTrasser(Strike))
+        expect(got.n, 1, "no car hit") expect(got[1], 1, "flying")
+        for _, target in ipairs({false, Thing, 7}) do
+            got = pack(UpdateTrasser(target))
+            expect(got.n, 1, "count") expect(got[1], -1, "no strike")
+        end
+    )");
+    level.reset();
+    Run("local got = pack(UpdateTrasser(Strike)) expect(got.n, 1, 'count') expect(got[1], -1, "
+        "'gone')");
+    FrameStep = 0.0f;
 }
 
 TEST_F(RenderFunctionsTest, TextureSizesComeFromTheImageFile)
