@@ -5,6 +5,7 @@
 #include "core/PFileReader.h"
 #include "core/PFileWriter.h"
 #include "core/PLexer.h"
+#include "core/PStringUtil.h"
 #include "interface/PFields.h"
 #include "interface/PKeyNames.h"
 #include "platform/Result.h"
@@ -28,11 +29,13 @@ int32_t Truncated(float value)
     return static_cast<int32_t>(value);
 }
 
-// The reader splits at ";" with quotes honoured, so a field holding ";" or a quote (the key
-// ";" among them) is written quoted, its quotes doubled, and reads back as it was.
+// The reader splits at ";" with quotes honoured and trims lines, so a field holding ";" or a
+// quote (the key ";" among them), or one with a blank at an end (a lone space), is written
+// quoted, its quotes doubled, and reads back as it was.
 std::string FileField(const std::string& text)
 {
-    if (text.find_first_of(";\"") == std::string::npos)
+    const bool blankEnd = !text.empty() && (IsSpace(text.front()) || IsSpace(text.back()));
+    if (!blankEnd && text.find_first_of(";\"") == std::string::npos)
         return text;
     std::string quoted = "\"";
     for (const char c : text)

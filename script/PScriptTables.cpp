@@ -3,6 +3,7 @@
 #include "script/CameraFunctions.h"
 #include "script/CarFunctions.h"
 #include "script/CommandFunctions.h"
+#include "script/DisplayFunctions.h"
 #include "script/DrawFunctions.h"
 #include "script/EnemyFunctions.h"
 #include "script/GameObjectFunctions.h"
@@ -203,11 +204,19 @@ const luaL_Reg RaceScriptFunctions[] = {
     {"IsInTable", script::IsInTable},
     {"SetScoreLine", script::SetScoreLine},
     {"GetScoreLine", script::GetScoreLine},
+    {"SetCursor", script::SetDisplayCursor},
+    {"GetCursor", script::GetCursor},
     {"PlayVideo", script::PlayVideo},
     {"PlayVideoNoSound", script::PlayVideoNoSound},
     {"PlayVideo1", script::PlayVideo1},
     {"StopVideo", script::StopVideo},
     {"StopVideo1", script::StopVideo1},
+    {"UpdateScore", script::UpdateScore},
+    {"UpdateTime", script::UpdateTime},
+    {"ShowCheckPoint", script::ShowCheckPoint},
+    {"GetWindowPosition", script::GetDisplayWindowPosition},
+    {"InitGameInterface", script::InitGameInterface},
+    {"UpdateGameInterface", script::UpdateGameInterface},
     {"ActivateAbilitiesAI", script::ActivateAbilitiesAI},
     {"GetPlayerSpeedAI", script::GetPlayerSpeedAI},
     {"PlayerNitroAI", script::PlayerNitroAI},

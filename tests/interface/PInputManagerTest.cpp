@@ -174,7 +174,8 @@ TEST_F(InputManagerTest, SavedBindingsReadBackAsTheyWere)
 {
     ASSERT_EQ(Read("fire;Fire;Space;false\n"
                    "look;Look;3;true\n"
-                   "say;\"Say; \"\"hi\"\"\";\";\";false\n"),
+                   "say;\"Say; \"\"hi\"\"\";\";\";false\n"
+                   "\" \";Blank;B;false\n"),
               0);
     input.RebindAction("fire", ";");
     input.actionNames.push_back("ghost"); // an action the map lacks is written empty
@@ -182,12 +183,14 @@ TEST_F(InputManagerTest, SavedBindingsReadBackAsTheyWere)
     EXPECT_EQ(folder.Read("Actions.cfg"), "fire;Fire;\";\";false\r\n"
                                           "look;Look;3;true\r\n"
                                           "say;\"Say; \"\"hi\"\"\";undefined key;false\r\n"
+                                          "\" \";Blank;B;false\r\n"
                                           "ghost;;;false\r\n");
     EXPECT_EQ(input.actions["fire"], Binding(0x27, ";", "Fire", false));
     EXPECT_EQ(input.actions["say"].label, "Say; \"hi\"");
     EXPECT_EQ(input.keySlots[0x27], Binding(0x27, ";", "fire", false));
     EXPECT_EQ(input.codeSlots[3], Binding(3, "", "look", true));
-    EXPECT_EQ(input.actionNames, (std::vector<std::string>{"fire", "look", "say", "ghost"}));
+    EXPECT_EQ(input.actionNames,
+              (std::vector<std::string>{"fire", "look", "say", " ", "ghost"}));
 
     // A file that cannot be replaced is reported and the old one stays.
     std::filesystem::remove("Actions.cfg");
