@@ -346,6 +346,11 @@ void CPPhysicWorld::Deactivate(const CPRef& object)
     {
         activeSet.erase(target);
         data->active = 0;
+        plat::physics::Body* body = data->rigidBody;
+        if (!body)
+            body = data->animatedBody;
+        if (body && body->Active())
+            body->Active(false);
     }
 }
 

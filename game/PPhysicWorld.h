@@ -64,7 +64,8 @@ class CPPhysicWorld : public IPProcess
     void DeleteCar(CPGameObject* object);
     void ReleaseBody(const CPRef& data);
 
-    // The active set: objects whose bodies should be simulated.
+    // The active set: objects whose bodies should be simulated. Leaving it also switches the
+    // object's body off.
     void Activate(const CPRef& object);
     void Deactivate(const CPRef& object);
     bool IsActive(const CPGameObject* object) const;

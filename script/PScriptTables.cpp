@@ -5,6 +5,7 @@
 #include "script/CommandFunctions.h"
 #include "script/DisplayFunctions.h"
 #include "script/DrawFunctions.h"
+#include "script/EffectFunctions.h"
 #include "script/EnemyFunctions.h"
 #include "script/GameObjectFunctions.h"
 #include "script/HostFunctions.h"
@@ -12,9 +13,11 @@
 #include "script/InterfaceElementFunctions.h"
 #include "script/InterfaceFunctions.h"
 #include "script/LevelFunctions.h"
+#include "script/MoneyFunctions.h"
 #include "script/NeighbourFunctions.h"
 #include "script/ObjectFunctions.h"
 #include "script/PlacementFunctions.h"
+#include "script/RaceCarFunctions.h"
 #include "script/RenderFunctions.h"
 #include "script/SaveFunctions.h"
 #include "script/ShopFunctions.h"
@@ -37,6 +40,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetKills", script::SetKills},
     {"GetAICount", script::GetAICount},
     {"InitPlayer", script::InitPlayer},
+    {"Shot", script::Shot},
     {"GetEnemyData", script::GetEnemyData},
     {"StopScript", script::StopScript},
     {"CrossPlayerRay", script::CrossPlayerRay},
@@ -73,6 +77,10 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetText", script::SetText},
     {"SetTextString", script::SetTextString},
     {"SaveLog", script::SaveLog},
+    {"GetCarInfo", script::GetCarInfo},
+    {"SetCarInfo", script::SetCarInfo},
+    {"SetMoney", script::SetMoney},
+    {"GetMoney", script::GetMoney},
     {"IsValidGameDataName", script::IsValidGameDataName},
     {"AddEnemy", script::AddEnemy},
     {"GetPlayerPosition", script::GetPlayerPosition},
@@ -80,6 +88,9 @@ const luaL_Reg GameScriptFunctions[] = {
     {"GetEnemyType", script::GetEnemyType},
     {"IsEnemySourceNear", script::IsEnemySourceNear},
     {"UpdateInterfaceBuffers", script::UpdateInterfaceBuffers},
+    {"SetBonus", script::SetBonus},
+    {"CommitCarSettings", script::CommitCarSettings},
+    {"SmartBomb", script::SmartBomb},
     {"SetWindowPositionShop", script::SetWindowPositionShop},
     {"StopSounds", script::StopSounds},
     {"PlayMusicNoLoop", script::PlayMusicNoLoop},
@@ -100,6 +111,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"LoadGame", script::LoadGame},
     {"GetSaves", script::GetSaves},
     {"DeleteSave", script::DeleteSave},
+    {"AutoSetting", script::AutoSetting},
     {"GetCurrentResolution", script::GetCurrentResolution},
     {"DumpAIInfo", script::SetBrightness},
     {"GetActiveCar", script::GetActiveCar},
@@ -121,6 +133,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"GetPosition", script::GetPosition},
     {"SetRotation", script::SetRotation},
     {"GetBBoxInfo", script::GetBBoxInfo},
+    {"Explosion", script::Explosion},
     {"CheckVisible", script::CheckVisible},
     {"SetFont", script::SetFont},
     {"SetFontString", script::SetFontString},
@@ -134,6 +147,10 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetProfileName", script::SetProfileName},
     {"GetProfileName", script::GetProfileName},
     {"UpdateSoundPosition", script::UpdateSoundPosition},
+    {"AddBonus", script::AddBonus},
+    {"EraseBonus", script::EraseBonus},
+    {"GetBonusList", script::GetBonusList},
+    {"DirectionalExplosion", script::DirectionalExplosion},
     {"UpdateTrasser", script::UpdateTrasser},
     {"DrawLine", script::DrawLine},
     {"StopPlayerCar", script::StopPlayerCar},
@@ -147,6 +164,8 @@ const luaL_Reg GameScriptFunctions[] = {
     {"GetNearestSunguardPlayer", script::GetNearestSunguardPlayer},
     {"GetNearestMoonguardPlayer", script::GetNearestMoonguardPlayer},
     {"ApplyImpulse", script::ApplyImpulse},
+    {"GetBonusesCount", script::GetBonusesCount},
+    {"ClearBonuses", script::ClearBonuses},
     {"SetPlayerType", script::SetPlayerType},
     {"GetNumRacesPassed", script::GetNumRacesPassed},
     {"SetNumRacesPassed", script::SetNumRacesPassed},
@@ -199,12 +218,16 @@ const luaL_Reg GameScriptFunctions[] = {
 const luaL_Reg RaceScriptFunctions[] = {
     {"SetRadialBlur", script::SetRadialBlur},
     {"SetCameraPlayer", script::SetCameraPlayer},
+    {"SetBrake", script::SetBrake},
     {"AddScore", script::AddScore},
     {"GetScore", script::GetScore},
     {"IsInTable", script::IsInTable},
     {"SetScoreLine", script::SetScoreLine},
     {"GetScoreLine", script::GetScoreLine},
+    {"PlayerShot", script::PlayerShot},
+    {"Jump", script::Jump},
     {"SetCursor", script::SetDisplayCursor},
+    {"EngineState", script::EngineState},
     {"GetCursor", script::GetCursor},
     {"PlayVideo", script::PlayVideo},
     {"PlayVideoNoSound", script::PlayVideoNoSound},
@@ -214,9 +237,19 @@ const luaL_Reg RaceScriptFunctions[] = {
     {"UpdateScore", script::UpdateScore},
     {"UpdateTime", script::UpdateTime},
     {"ShowCheckPoint", script::ShowCheckPoint},
+    {"KillPlayer", script::KillPlayer},
+    {"DamagePlayer", script::DamagePlayer},
+    {"SetShot", script::SetShot},
+    {"SetMineShot", script::SetMineShot},
+    {"IsRigid", script::IsRigid},
+    {"StartAnimation", script::StartAnimation},
+    {"FindObject", script::FindObject},
+    {"SetCurrentWeapon", script::SetCurrentWeapon},
+    {"GetRealCarInfo", script::GetRealCarInfo},
     {"GetWindowPosition", script::GetDisplayWindowPosition},
     {"InitGameInterface", script::InitGameInterface},
     {"UpdateGameInterface", script::UpdateGameInterface},
+    {"SetObjectVisible", script::SetObjectVisible},
     {"ActivateAbilitiesAI", script::ActivateAbilitiesAI},
     {"GetPlayerSpeedAI", script::GetPlayerSpeedAI},
     {"PlayerNitroAI", script::PlayerNitroAI},

@@ -2,6 +2,7 @@
 
 #include "game/PGameData.h"
 #include "game/PLevel.h"
+#include "script/PScriptProcess.h"
 #include "tests/game/CarFixture.h"
 #include "tests/script/ScriptFixture.h"
 
@@ -71,6 +72,30 @@ struct RaceScriptTest : ScriptFixtureOn<cartest::CarTest>
         object->UpdateTransforms();
         SetGlobal(global, object);
         return object;
+    }
+
+    // A running script process filed under the name and categories.
+    CPScriptProcess* Listener(const std::string& name, std::vector<std::string> categories = {})
+    {
+        auto* process = Make<CPScriptProcess>(name, categories);
+        process->Register(dispatcher);
+        process->Start();
+        return process;
+    }
+
+    // The commands queued for the process, oldest first, as "command:parameters".
+    static std::vector<std::string> Drain(CPScriptProcess* process)
+    {
+        std::vector<std::string> taken;
+        while (process->SetNextCommand())
+        {
+            const CPCommandEntry* entry = process->GetCurrentCommand();
+            std::string text = entry->command + ":";
+            for (size_t i = 0; i < entry->parameters.size(); ++i)
+                text += (i ? "," : "") + entry->parameters[i];
+            taken.push_back(text);
+        }
+        return taken;
     }
 
     static plat::Vector3 BodyVelocity(const CPGameObject* object)
