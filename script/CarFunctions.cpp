@@ -15,7 +15,7 @@ namespace
 using script::CurrentCar;
 
 // Profile names and the car models they drive; anything else is its own model.
-constexpr std::array<std::pair<const char*, const char*>, 6> kCarModels = {{
+constexpr std::array<std::pair<const char*, const char*>, 6> kModelsOfPlayers = {{
     {"audi_tt", "audi_tt"},
     {"bmw", "bmw_i745"},
     {"gaz_3110_main", "gaz_z110"},
@@ -26,7 +26,7 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kCarModels = {{
 
 std::string ModelOfPlayer(const std::string& name)
 {
-    for (const auto& [player, model] : kCarModels)
+    for (const auto& [player, model] : kModelsOfPlayers)
         if (name == player)
             return model;
     return name;
@@ -34,38 +34,25 @@ std::string ModelOfPlayer(const std::string& name)
 
 std::string PlayerOfModel(std::string_view name)
 {
-    for (const auto& [player, model] : kCarModels)
+    for (const auto& [player, model] : kModelsOfPlayers)
         if (name == model)
             return player;
     return std::string(name);
 }
 
-bool Destroyed(const CPPlayer& car)
+bool IsDestroyedCar(const CPPlayer& car)
 {
     return car.damage >= 100.0f;
 }
 
-void PushVector(lua_State* L, const plat::Vector3& v)
-{
-    script::PushNumber(L, v.x);
-    script::PushNumber(L, v.y);
-    script::PushNumber(L, v.z);
-}
-
-plat::Vector3 VectorArg(lua_State* L, int first)
-{
-    return {script::FloatArg(L, first), script::FloatArg(L, first + 1),
-            script::FloatArg(L, first + 2)};
-}
-
-plat::Vector3 VelocityOf(const CPPlayer& car)
+plat::Vector3 CarVelocity(const CPPlayer& car)
 {
     const plat::Vector4 velocity = car.GetVelocity();
     return {velocity.x, velocity.y, velocity.z};
 }
 
 // Pushes a car that has come within the radius (in the ground plane) back along its velocity.
-void RepelIfNear(CPPlayer& car, float x, float y, float radius)
+void RepelCarIfNear(CPPlayer& car, float x, float y, float radius)
 {
     if ((car.participantFlags & CPPlayer::kMoonguard) == 0)
         return;
@@ -74,7 +61,7 @@ void RepelIfNear(CPPlayer& car, float x, float y, float radius)
     const float dy = y - at.y;
     if (dx * dx + dy * dy > radius * radius)
         return;
-    const plat::Vector3 velocity = VelocityOf(car);
+    const plat::Vector3 velocity = CarVelocity(car);
     const float lengthSq = plat::Vec3LengthSq(velocity);
     const plat::Vector3 unit =
         lengthSq < 0.000001f ? plat::Vector3{} : velocity * (1.0f / std::sqrt(lengthSq));
@@ -267,17 +254,17 @@ int IsPlayerDead(lua_State* L)
         return 0;
     if (!named)
     {
-        PushBool(L, Destroyed(*current));
+        PushBool(L, IsDestroyedCar(*current));
         return 1;
     }
     const std::string name = PlayerOfModel(model);
     for (size_t i = 0; i < level->cars.size(); ++i)
         if (const CPPlayer* car = Opponent(*level, i); car && car->participantName == name)
         {
-            PushBool(L, Destroyed(*car));
+            PushBool(L, IsDestroyedCar(*car));
             return 1;
         }
-    PushBool(L, current->participantName == name && Destroyed(*current));
+    PushBool(L, current->participantName == name && IsDestroyedCar(*current));
     return 1;
 }
 
@@ -331,7 +318,7 @@ int ApplyImpulse(lua_State* L)
 int StopPlayerCar(lua_State* L)
 {
     if (CPPlayer* car = CurrentCarOrNull())
-        car->ApplyImpulse(car->GetPosition(), VelocityOf(*car) * -4.0f);
+        car->ApplyImpulse(car->GetPosition(), CarVelocity(*car) * -4.0f);
     return 0;
 }
 
@@ -361,10 +348,10 @@ int CheckIntersection(lua_State* L)
     if (!level)
         return 0;
     if (CPPlayer* car = CurrentCar(*level))
-        RepelIfNear(*car, x, y, radius);
+        RepelCarIfNear(*car, x, y, radius);
     for (size_t i = 0; i < 5; ++i)
         if (CPPlayer* car = Opponent(*level, i))
-            RepelIfNear(*car, x, y, radius);
+            RepelCarIfNear(*car, x, y, radius);
     return 0;
 }
 } // namespace script

@@ -16,20 +16,15 @@ namespace
 using namespace script;
 
 // Effects run on their own: no owner, no length.
-void SpawnEffect(const std::string& name, const plat::Vector3& point,
-                 const plat::Vector3& direction)
+void SpawnPooledEffect(const std::string& name, const plat::Vector3& point,
+                       const plat::Vector3& direction)
 {
     if (CPObjectPool* pool = GetObjectPool())
         pool->Spawn(name, point, direction, -1.0f, CPRef(), 0.0f);
 }
 
-plat::Vector3 VectorArg(lua_State* L, int first)
-{
-    return {FloatArg(L, first), FloatArg(L, first + 1), FloatArg(L, first + 2)};
-}
-
 // A draw of 0 to 99 from the engine's generator.
-int32_t Percent()
+int32_t PercentDraw()
 {
     return plat::Random() % 100;
 }
@@ -46,7 +41,7 @@ int Shot(lua_State* L)
     if (!frame || !level || level->stopped)
         return 0;
     const plat::Vector3 point = plat::Vec3TransformCoord(VectorArg(L, 3), frame->GetWorldMatrix());
-    SpawnEffect(name, point, {});
+    SpawnPooledEffect(name, point, {});
     return 0;
 }
 
@@ -62,14 +57,14 @@ int SetBonus(lua_State* L)
     const CPBonusSource& record = data.bonusSources[static_cast<size_t>(source)];
     const int32_t limit =
         ToInt32(double(data.difficultyCoefficients[1] * float(record.dropChance)));
-    if (Percent() > limit)
+    if (PercentDraw() > limit)
         return 0;
-    const int32_t draw = Percent();
+    const int32_t draw = PercentDraw();
     for (const CPBonusDrop& drop : record.drops)
         if (drop.low <= draw && draw < drop.high)
         {
             if (!drop.objectName.empty())
-                SpawnEffect(drop.objectName, {x, y, 0.0f}, {x, y, 0.0f});
+                SpawnPooledEffect(drop.objectName, {x, y, 0.0f}, {x, y, 0.0f});
             break;
         }
     return 0;
@@ -83,7 +78,7 @@ int SmartBomb(lua_State* L)
         return 0;
     const CPLevel* level = GetCurrentLevel();
     const CPPlayer* player = level ? PlayerCar(*level) : nullptr;
-    SpawnEffect("super", player ? player->GetPosition() : plat::Vector3{}, {});
+    SpawnPooledEffect("super", player ? player->GetPosition() : plat::Vector3{}, {});
     --data.currentSetup.superWeaponCount;
     if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
         dispatcher->SendByName("gamemenu", "update_game_interface", "");
@@ -93,14 +88,14 @@ int SmartBomb(lua_State* L)
 int Explosion(lua_State* L)
 {
     const std::string name(StringArg(L, 1));
-    SpawnEffect(name, VectorArg(L, 2), {});
+    SpawnPooledEffect(name, VectorArg(L, 2), {});
     return 0;
 }
 
 int DirectionalExplosion(lua_State* L)
 {
     const std::string name(StringArg(L, 1));
-    SpawnEffect(name, VectorArg(L, 2), VectorArg(L, 5));
+    SpawnPooledEffect(name, VectorArg(L, 2), VectorArg(L, 5));
     return 0;
 }
 } // namespace script

@@ -16,10 +16,10 @@ using namespace script;
 // The opponents that count for the side checks and the narrow searches.
 constexpr size_t kLeadingCars = 5;
 constexpr size_t kWideCars = 20;
-constexpr float kNoCar = 10000.0f;
+constexpr float kNoCarDistance = 10000.0f;
 
 // 1 when one of the leading opponents of the side is still whole.
-int SideLeft(uint32_t side)
+int SideHasCarsLeft(uint32_t side)
 {
     const CPLevel* level = GetCurrentLevel();
     if (!level)
@@ -31,21 +31,21 @@ int SideLeft(uint32_t side)
     return 0;
 }
 
-struct Nearest
+struct NearestCar
 {
     const CPPlayer* car = nullptr;
-    float distance = kNoCar;
+    float distance = kNoCarDistance;
 };
 
 // The opponents first (a later car wins a tie), then the current car, which must be nearer.
 template <class Candidate>
-int PushNearest(lua_State* L, const plat::Vector3& point, size_t count, uint32_t currentSide,
-                Candidate candidate)
+int PushNearestCar(lua_State* L, const plat::Vector3& point, size_t count, uint32_t currentSide,
+                   Candidate candidate)
 {
     const CPLevel* level = GetCurrentLevel();
     if (!level)
         return 0;
-    Nearest best;
+    NearestCar best;
     for (size_t i = 0; i < count; ++i)
     {
         const CPPlayer* car = Opponent(*level, i);
@@ -72,59 +72,48 @@ int PushNearest(lua_State* L, const plat::Vector3& point, size_t count, uint32_t
     return 5;
 }
 
-plat::Vector3 PointArg(lua_State* L, int first)
-{
-    return {FloatArg(L, first), FloatArg(L, first + 1), FloatArg(L, first + 2)};
-}
-
-void PushVector(lua_State* L, const plat::Vector3& v)
-{
-    PushNumber(L, v.x);
-    PushNumber(L, v.y);
-    PushNumber(L, v.z);
-}
 } // namespace
 
 namespace script
 {
 int IsLightLeft(lua_State* L)
 {
-    PushNumber(L, SideLeft(CPPlayer::kSunguard));
+    PushNumber(L, SideHasCarsLeft(CPPlayer::kSunguard));
     return 1;
 }
 
 int IsDarkLeft(lua_State* L)
 {
-    PushNumber(L, SideLeft(CPPlayer::kMoonguard));
+    PushNumber(L, SideHasCarsLeft(CPPlayer::kMoonguard));
     return 1;
 }
 
 // Wide: twenty opponents, traffic cars and destroyed ones too.
 int GetNearestSunguardPlayer(lua_State* L)
 {
-    const plat::Vector3 point = PointArg(L, 1);
+    const plat::Vector3 point = VectorArg(L, 1);
     const bool wide = BoolArg(L, 4);
-    return PushNearest(L, point, wide ? kWideCars : kLeadingCars, CPPlayer::kSunguard,
-                       [wide](const CPPlayer& car)
-                       {
-                           const uint32_t flags = car.participantFlags;
-                           return ((flags & CPPlayer::kSunguard) && car.damage < 100.0f) ||
-                                  (wide && (flags & CPPlayer::kTraffic));
-                       });
+    return PushNearestCar(L, point, wide ? kWideCars : kLeadingCars, CPPlayer::kSunguard,
+                          [wide](const CPPlayer& car)
+                          {
+                              const uint32_t flags = car.participantFlags;
+                              return ((flags & CPPlayer::kSunguard) && car.damage < 100.0f) ||
+                                     (wide && (flags & CPPlayer::kTraffic));
+                          });
 }
 
 int GetNearestMoonguardPlayer(lua_State* L)
 {
-    const plat::Vector3 point = PointArg(L, 1);
-    return PushNearest(L, point, kLeadingCars, CPPlayer::kMoonguard,
-                       [](const CPPlayer& car)
-                       { return (car.participantFlags & CPPlayer::kMoonguard) != 0; });
+    const plat::Vector3 point = VectorArg(L, 1);
+    return PushNearestCar(L, point, kLeadingCars, CPPlayer::kMoonguard,
+                          [](const CPPlayer& car)
+                          { return (car.participantFlags & CPPlayer::kMoonguard) != 0; });
 }
 
 int CrossPlayerRay(lua_State* L)
 {
-    const plat::Vector3 start = PointArg(L, 1);
-    const plat::Vector3 delta = PointArg(L, 4);
+    const plat::Vector3 start = VectorArg(L, 1);
+    const plat::Vector3 delta = VectorArg(L, 4);
     const float length = plat::Vec3Length(delta);
     CPRayQuery query;
     query.start = start;

@@ -3,6 +3,7 @@
 #include "game/PGameData.h"
 #include "game/PPhysicData.h"
 #include "platform/gfx/math/Matrix.h"
+#include "script/PScriptArgs.h"
 
 namespace script
 {
@@ -12,6 +13,18 @@ CPGameData& GameDataOf(lua_State* L)
     if (!data)
         luaL_error(L, "no game data");
     return *data;
+}
+
+plat::Vector3 VectorArg(lua_State* L, int first)
+{
+    return {FloatArg(L, first), FloatArg(L, first + 1), FloatArg(L, first + 2)};
+}
+
+void PushVector(lua_State* L, const plat::Vector3& v)
+{
+    PushNumber(L, v.x);
+    PushNumber(L, v.y);
+    PushNumber(L, v.z);
 }
 
 CPPlayer* CurrentCarOrNull()

@@ -33,6 +33,9 @@ inline CPPlayer* Opponent(const CPLevel& level, size_t index)
 // The game data; raises a Lua error when the driver made none, so call it before anything
 // that needs destroying is built.
 CPGameData& GameDataOf(lua_State* L);
+// Three float arguments from `first` on, and three numbers pushed.
+plat::Vector3 VectorArg(lua_State* L, int first);
+void PushVector(lua_State* L, const plat::Vector3& v);
 // The current car of the current level, or null without either.
 CPPlayer* CurrentCarOrNull();
 // A car drives along minus Y of its body: that axis turned by the object's rotation, unit length.

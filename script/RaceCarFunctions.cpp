@@ -21,13 +21,13 @@ constexpr float kCriticalHealth = 20.0f;
 // The weapon kind that burns while its trigger is held.
 constexpr int32_t kFlamethrower = 8;
 
-void Send(const char* receiver, const char* command)
+void SendRaceCommand(const char* receiver, const char* command)
 {
     if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
         dispatcher->SendByName(receiver, command, "");
 }
 
-plat::physics::RigidBody* RigidBodyOf(const CPGameObject* object)
+plat::physics::RigidBody* RigidBodyOfObject(const CPGameObject* object)
 {
     const CPPhysicData* data = object ? PhysicDataOf(*object) : nullptr;
     return data ? data->rigidBody : nullptr;
@@ -53,7 +53,7 @@ int PlayerShot(lua_State*)
 int Jump(lua_State* L)
 {
     auto* object = ObjectArgAs<CPGameObject>(L, 1);
-    if (plat::physics::RigidBody* body = RigidBodyOf(object))
+    if (plat::physics::RigidBody* body = RigidBodyOfObject(object))
         body->ApplyImpulse({FloatArg(L, 2), FloatArg(L, 3), FloatArg(L, 4)}, object->GetPosition());
     return 0;
 }
@@ -97,12 +97,12 @@ int DamagePlayer(lua_State* L)
     }
     const float amount = coefficient * FloatArg(L, 2);
     if (car->health > kCriticalHealth && car->health - amount <= kCriticalHealth)
-        Send("main", "say_critical");
+        SendRaceCommand("main", "say_critical");
     car->health -= amount;
     const bool alive = car->health >= 0.0f;
     if (!alive)
         car->health = 0.0f;
-    Send("gamemenu", "update_game_interface");
+    SendRaceCommand("gamemenu", "update_game_interface");
     if (!alive && car->playerDeadSent == 0)
     {
         if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
@@ -135,7 +135,7 @@ int SetMineShot(lua_State* L)
 
 int IsRigid(lua_State* L)
 {
-    PushBool(L, RigidBodyOf(ObjectArgAs<CPGameObject>(L, 1)) != nullptr);
+    PushBool(L, RigidBodyOfObject(ObjectArgAs<CPGameObject>(L, 1)) != nullptr);
     return 1;
 }
 

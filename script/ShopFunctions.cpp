@@ -24,7 +24,7 @@ constexpr int32_t kSuperWeaponLimit = 3;
 
 // Display texts of the name and the text key around the part's numbers. A name the
 // catalogue lacks answers nothing.
-int PushInfo(lua_State* L, CPCatalogue CPGameData::*catalogue, size_t valueCount)
+int PushPartInfo(lua_State* L, CPCatalogue CPGameData::*catalogue, size_t valueCount)
 {
     CPGameData& data = GameDataOf(L);
     const std::string name(StringArg(L, 1));
@@ -41,8 +41,8 @@ int PushInfo(lua_State* L, CPCatalogue CPGameData::*catalogue, size_t valueCount
 }
 
 // The count of parts on offer, then a list of their names in catalogue order.
-int PushOffer(lua_State* L, CPCatalogue CPGameData::*catalogue,
-              std::vector<const std::string*> carried, bool nothingOnOffer = false)
+int PushPartsOnOffer(lua_State* L, CPCatalogue CPGameData::*catalogue,
+                     std::vector<const std::string*> carried, bool nothingOnOffer = false)
 {
     CPGameData& data = GameDataOf(L);
     const int32_t limit = data.difficult ? kAllMissions : data.currentMission;
@@ -63,7 +63,7 @@ int PushOffer(lua_State* L, CPCatalogue CPGameData::*catalogue,
     return 2;
 }
 
-const CPCarSetup& Shop(lua_State* L)
+const CPCarSetup& ShopSetup(lua_State* L)
 {
     return GameDataOf(L).loadedSetup;
 }
@@ -73,76 +73,77 @@ namespace script
 {
 int GetWeaponInfo(lua_State* L)
 {
-    return PushInfo(L, &CPGameData::weaponCatalogue, kWeaponValues);
+    return PushPartInfo(L, &CPGameData::weaponCatalogue, kWeaponValues);
 }
 
 int GetMineInfo(lua_State* L)
 {
-    return PushInfo(L, &CPGameData::mineCatalogue, kMineValues);
+    return PushPartInfo(L, &CPGameData::mineCatalogue, kMineValues);
 }
 
 int GetSuperWeaponInfo(lua_State* L)
 {
-    return PushInfo(L, &CPGameData::superWeaponCatalogue, kSuperWeaponValues);
+    return PushPartInfo(L, &CPGameData::superWeaponCatalogue, kSuperWeaponValues);
 }
 
 int GetBumperInfo(lua_State* L)
 {
-    return PushInfo(L, &CPGameData::bumperCatalogue, kSingleValue);
+    return PushPartInfo(L, &CPGameData::bumperCatalogue, kSingleValue);
 }
 
 int GetEquipmentInfo(lua_State* L)
 {
-    return PushInfo(L, &CPGameData::equipmentCatalogue, kSingleValue);
+    return PushPartInfo(L, &CPGameData::equipmentCatalogue, kSingleValue);
 }
 
 int GetArmorInfo(lua_State* L)
 {
-    return PushInfo(L, &CPGameData::armourCatalogue, kSingleValue);
+    return PushPartInfo(L, &CPGameData::armourCatalogue, kSingleValue);
 }
 
 int GetEngineInfo(lua_State* L)
 {
-    return PushInfo(L, &CPGameData::engineCatalogue, kEngineValues);
+    return PushPartInfo(L, &CPGameData::engineCatalogue, kEngineValues);
 }
 
 int GetWeaponNames(lua_State* L)
 {
-    const CPCarSetup& shop = Shop(L);
-    return PushOffer(L, &CPGameData::weaponCatalogue,
-                     {&shop.weapon1, &shop.weapon2, &shop.weapon3});
+    const CPCarSetup& shop = ShopSetup(L);
+    return PushPartsOnOffer(L, &CPGameData::weaponCatalogue,
+                            {&shop.weapon1, &shop.weapon2, &shop.weapon3});
 }
 
 int GetMineNames(lua_State* L)
 {
-    return PushOffer(L, &CPGameData::mineCatalogue, {&Shop(L).mine});
+    return PushPartsOnOffer(L, &CPGameData::mineCatalogue, {&ShopSetup(L).mine});
 }
 
 int GetSuperWeaponNames(lua_State* L)
 {
-    return PushOffer(L, &CPGameData::superWeaponCatalogue, {},
-                     Shop(L).superWeaponCount >= kSuperWeaponLimit);
+    return PushPartsOnOffer(L, &CPGameData::superWeaponCatalogue, {},
+                            ShopSetup(L).superWeaponCount >= kSuperWeaponLimit);
 }
 
 int GetBumperNames(lua_State* L)
 {
-    return PushOffer(L, &CPGameData::bumperCatalogue, {&Shop(L).bumper});
+    return PushPartsOnOffer(L, &CPGameData::bumperCatalogue, {&ShopSetup(L).bumper});
 }
 
 int GetEquipmentNames(lua_State* L)
 {
-    const CPCarSetup& shop = Shop(L);
-    return PushOffer(L, &CPGameData::equipmentCatalogue, {&shop.equipment1, &shop.equipment2});
+    const CPCarSetup& shop = ShopSetup(L);
+    return PushPartsOnOffer(L, &CPGameData::equipmentCatalogue,
+                            {&shop.equipment1, &shop.equipment2});
 }
 
 int GetArmorNames(lua_State* L)
 {
-    return PushOffer(L, &CPGameData::armourCatalogue, {&Shop(L).armour});
+    return PushPartsOnOffer(L, &CPGameData::armourCatalogue, {&ShopSetup(L).armour});
 }
 
 int GetEngineNames(lua_State* L)
 {
-    return PushOffer(L, &CPGameData::engineCatalogue, {&Shop(L).engine});
+    return PushPartsOnOffer(L, &CPGameData::engineCatalogue, {&ShopSetup(L).engine});
 }
 
 int IsValidGameDataName(lua_State* L)
