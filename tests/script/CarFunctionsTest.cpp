@@ -285,3 +285,35 @@ TEST_F(CarFunctions, IntersectionsRepelMoonguardCarsInTheGroundPlane)
     ExpectVelocity(far, {});
     ExpectVelocity(still, {}); // a standing car has no direction to be pushed back along
 }
+
+TEST_F(CarFunctions, TheCarDrivesAsTheScriptSteersIt)
+{
+    CPPlayer* car = Current({0, 0, 1.2f});
+    const auto drive = [&](const char* controls, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            Run(controls);
+            car->Update(1.0f / 60.0f);
+            FrameStep = 1.0f / 60.0f;
+            ++FrameSerial;
+            world.Update();
+        }
+    };
+    drive("SetCarParams(Current, 0, 0)", 60); // settle on the wheels
+    const Vector3 rest = car->GetPosition();
+    drive("SetCarParams(Current, 1, 0)", 120);
+    const Vector3 ahead = car->GetPosition();
+    EXPECT_LT(ahead.y, rest.y - 1.0f) << "full throttle drives along minus Y";
+    EXPECT_LT(std::fabs(ahead.x - rest.x), 0.25f * (rest.y - ahead.y)) << "about straight";
+    Run(R"(
+        local x, y, z = GetPlayerDirection()
+        expect(y < -0.9, true, "heading along minus Y")
+    )");
+
+    drive("SetCarParams(Current, 1, 1)", 120);
+    Run(R"(
+        local x, y, z = GetPlayerDirection()
+        expect(math.abs(x) > 0.3, true, "full lock turns the car")
+    )");
+}
