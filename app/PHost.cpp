@@ -1,5 +1,6 @@
 #include "app/PHost.h"
 
+#include "Render/PDeviceObject.h"
 #include "Render/PDrawPass.h"
 #include "app/PHostEngine.h"
 #include "app/PHostInput.h"
@@ -50,8 +51,35 @@ struct FrameTotals
 {
     CPDrawStats drawn;
     double engineSeconds = 0.0;
+    double physicsSeconds = 0.0;
+    double raceSeconds = 0.0;
     int32_t frames = 0;
 };
+
+// Adds the physics world's and the current level's race updates to the totals.
+void WatchUpdates(CPHostEngine& engine, FrameTotals& totals)
+{
+    engine.tasks.SetUpdateWatch(
+        [&engine, &totals](const IPProcess* process, double seconds)
+        {
+            const CPLevel* level = GetCurrentLevel();
+            if (process == &engine.physics)
+                totals.physicsSeconds += seconds;
+            else if (level && process == level->raceUpdater.get())
+                totals.raceSeconds += seconds;
+        });
+}
+
+// A lost device is reset between frames: every device object lets go of what the reset
+// cannot keep, and makes it again once the device is back.
+void RestoreLostDevice(plat::Device& device)
+{
+    if (device.TestCooperativeLevel() != plat::kGfxDeviceNotReset)
+        return;
+    LoseDeviceObjects();
+    if (device.Reset() >= 0)
+        ResetDeviceObjects();
+}
 
 void Add(FrameTotals& totals, const CPDrawStats& frame)
 {
@@ -78,6 +106,7 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& op
         engine.device.ClearLog();
         engine.render.submittedObjects = 0;
         input.Apply(frame, engine.input);
+        RestoreLostDevice(engine.device);
         engine.tasks.RunFrame();
         // The script sees the same step that GetDeltaTime answers.
         if (lua.HasGlobalFunction("OnFrame") && !lua.CallGlobal("OnFrame", FrameStep, error))
@@ -113,11 +142,13 @@ void PrintStats(const FrameTotals& totals, std::ostream& report)
     std::snprintf(text, sizeof(text),
                   "frames: %d\nbatches per frame: %.2f\ndraws per frame: %.2f\n"
                   "triangles per frame: %.2f\nvertices per frame: %.2f\n"
-                  "sky draws per frame: %.2f\nengine ms per frame: %.3f\n",
+                  "sky draws per frame: %.2f\nengine ms per frame: %.3f\n"
+                  "physics ms per frame: %.3f\nrace update ms per frame: %.3f\n",
                   totals.frames, double(totals.drawn.batches) / frames,
                   double(totals.drawn.draws) / frames, double(totals.drawn.triangles) / frames,
                   double(totals.drawn.vertices) / frames, double(totals.drawn.skyDraws) / frames,
-                  totals.engineSeconds * 1000.0 / frames);
+                  totals.engineSeconds * 1000.0 / frames, totals.physicsSeconds * 1000.0 / frames,
+                  totals.raceSeconds * 1000.0 / frames);
     report << text;
 }
 } // namespace
@@ -191,7 +222,10 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     if (options.skyscape >= 0)
         engine.render.LoadSkyscape(options.skyscape);
     FrameTotals totals;
+    if (options.stats)
+        WatchUpdates(engine, totals);
     const bool ran = RunScript(options, engine, process, input, totals, errors);
+    engine.tasks.SetUpdateWatch(nullptr);
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();
     // A level the script loaded (InitLevel) and did not delete goes with the run too.

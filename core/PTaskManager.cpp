@@ -3,6 +3,7 @@
 #include "core/PProcess.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -94,7 +95,15 @@ void CPTaskManager::RunFrame()
             Unlist(walkIndex);
             continue;
         }
+        if (!updateWatch)
+        {
+            process->Update();
+            continue;
+        }
+        const auto start = std::chrono::steady_clock::now();
         process->Update();
+        updateWatch(process,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     walking = false;
     if (vacant != 0)

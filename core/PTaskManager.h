@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class IPProcess;
@@ -27,6 +28,10 @@ class CPTaskManager
 
     // One frame: drops (and releases) stopped processes, updates the others in order.
     void RunFrame();
+    // Told of every update's length in seconds while set; a driver's statistics use it. The
+    // process is only named: an update may have ended it.
+    using UpdateWatch = std::function<void(const IPProcess* process, double seconds)>;
+    void SetUpdateWatch(UpdateWatch watch) { updateWatch = std::move(watch); }
 
     // The listed processes in the order they run.
     std::vector<IPProcess*> GetProcesses() const;
@@ -51,6 +56,7 @@ class CPTaskManager
     void Unlist(size_t index);
 
     void* mainWindow = nullptr;
+    UpdateWatch updateWatch;
     std::vector<Slot> slots;
     size_t vacant = 0;
     // Index of the slot being updated while a frame runs; processes added or dropped

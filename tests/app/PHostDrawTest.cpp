@@ -6,6 +6,7 @@
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
 #include "core/PSettings.h"
+#include "game/PLevel.h"
 #include "platform/gfx/Device.h"
 #include "tests/core/TempFolder.h"
 
@@ -140,6 +141,34 @@ end
     EXPECT_NE(text.find("triangles per frame: 3.00\n"), std::string::npos) << text;
     EXPECT_NE(text.find("vertices per frame: 6.00\n"), std::string::npos) << text;
     EXPECT_NE(text.find("engine ms per frame: "), std::string::npos) << text;
+}
+
+// Each frame runs a started level's race after the physics, and the stats give both their time.
+TEST_F(HostDrawTest, FramesRunTheRaceAndTheStatsTimeItAndThePhysics)
+{
+    CPLevel level;
+    level.levelTimeLeft = 600.0f;
+    level.Start();
+    ASSERT_EQ(Run("function OnFrame(step) end", 3, true), 0) << errors.str();
+
+    EXPECT_FLOAT_EQ(level.raceClock, 3.0f / 60.0f);
+    const std::string text = report.str();
+    EXPECT_NE(text.find("physics ms per frame: "), std::string::npos) << text;
+    EXPECT_NE(text.find("race update ms per frame: "), std::string::npos) << text;
+    level.Stop();
+}
+
+// A device lost before a frame is reset before it draws: the device objects let go of what the
+// reset cannot keep and make it again.
+TEST_F(HostDrawTest, ALostDeviceIsResetBeforeTheFrameIsDrawn)
+{
+    engine->device.MarkLost();
+    ASSERT_EQ(Run(Names() + "function OnFrame(step) DrawDynamicObject(left) end", 2, false), 0)
+        << errors.str();
+    EXPECT_FALSE(engine->device.IsLost());
+    EXPECT_EQ(engine->device.GetResetCount(), 1u);
+    EXPECT_EQ(engine->device.GetPresentCount(), 2u);
+    EXPECT_EQ(engine->device.Draws().size(), 1u);
 }
 
 // With a level's sky the frame is still one scene: the sky (lit by its sun, ending with a depth

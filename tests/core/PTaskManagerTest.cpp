@@ -113,6 +113,27 @@ TEST_F(TaskManagerFixture, FrameUpdatesInOrderAndDropsStoppedProcesses)
     EXPECT_EQ(tasks.GetCount(), 2u);
 }
 
+TEST_F(TaskManagerFixture, AWatchHearsEveryUpdateWhileItIsSet)
+{
+    ProcessProbe* first = Make(1, "first");
+    ProcessProbe* second = Make(2, "second");
+    for (ProcessProbe* process : {second, first})
+        tasks.AddTask(process);
+    std::vector<const IPProcess*> heard;
+    tasks.SetUpdateWatch(
+        [&heard](const IPProcess* process, double seconds)
+        {
+            EXPECT_GE(seconds, 0.0);
+            heard.push_back(process);
+        });
+    tasks.RunFrame();
+    EXPECT_EQ(heard, (std::vector<const IPProcess*>{first, second}));
+    tasks.SetUpdateWatch(nullptr);
+    tasks.RunFrame();
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(log.size(), 4u);
+}
+
 TEST_F(TaskManagerFixture, ProcessesAddedDuringAFrameAreSafe)
 {
     // A process that stops and re-adds itself from its own step, and adds a newcomer.
