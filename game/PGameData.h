@@ -100,6 +100,9 @@ class CPGameData
     int32_t raceLaps = 0;
     int32_t playerType = 0;
     float raceTime = 0.0f;
+    // The time scripts set for a round (SetRoundTime), and the copy kept beside it.
+    float roundTime = 0.0f;
+    float roundTimeCopy = 0.0f;
     bool levelStarted = false;
     std::array<CPLevelRecord, kLevelRecordCount> levelRecords;
 };

@@ -4,6 +4,7 @@
 #include "game/PGameData.h"
 #include "game/PSaveFile.h"
 #include "script/PScriptArgs.h"
+#include "script/PTimeSplit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,25 +65,7 @@ bool AcceptSaveName(std::string_view name)
     return false;
 }
 
-struct TimeSplit
-{
-    int32_t minutes = 0;
-    int32_t seconds = 0;
-    int32_t hundredths = 0;
-};
-
-// Whole seconds, then minutes and the seconds left, then hundredths of what remains.
-TimeSplit SplitTime(float time)
-{
-    const int32_t whole = ToInt32(time);
-    TimeSplit split;
-    split.minutes = whole < 60 ? 0 : whole / 60;
-    split.seconds = whole - 60 * split.minutes;
-    split.hundredths = ToInt32((static_cast<double>(time) - whole) * 100.0);
-    return split;
-}
-
-bool Before(const TimeSplit& a, const TimeSplit& b)
+bool Before(const CPTimeSplit& a, const CPTimeSplit& b)
 {
     if (a.minutes != b.minutes)
         return a.minutes < b.minutes;
@@ -276,9 +259,9 @@ int CheckPlayerRecords(lua_State* L)
     bool entered = false;
     if (!laps.empty())
     {
-        TimeSplit best = SplitTime(laps[0]);
+        CPTimeSplit best = SplitTime(laps[0]);
         for (size_t i = 1; i < count; ++i)
-            if (const TimeSplit lap = SplitTime(laps[i]); Before(lap, best))
+            if (const CPTimeSplit lap = SplitTime(laps[i]); Before(lap, best))
                 best = lap;
         entered = data.InsertRecord(
             track, CPScoreRecord{data.profileName, best.minutes, best.seconds, best.hundredths});
