@@ -229,7 +229,7 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();
     // A level the script loaded (InitLevel) and did not delete goes with the run too.
-    delete GetCurrentLevel();
+    DeleteCurrentLevel();
     if (options.stats)
         PrintStats(totals, report);
     return ran ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "core/PObjectList.h"
 #include "core/PRayQuery.h"
 #include "core/PSettings.h"
+#include "core/PShadowMatrix.h"
 #include "game/PAIManager.h"
 #include "game/PEngineVolume.h"
 #include "game/PGameData.h"
@@ -38,6 +39,22 @@ CPLevel* GetCurrentLevel()
 void ClearCurrentLevel()
 {
     CurrentLevel = nullptr;
+}
+
+void DeleteCurrentLevel()
+{
+    CPLevel* level = CurrentLevel;
+    if (!level)
+        return;
+    // Stopping lets go of what the race filed elsewhere: processes, drivers, sounds.
+    if (level->raceUpdater)
+        level->Stop();
+    // The world's bodies and cars belong to the level's objects: none is stepped once they go.
+    if (CPPhysicWorld* world = GetPhysicWorld())
+        world->Destroy();
+    // Without a level there is no ground for shadows to fall on.
+    ClearShadowMatrix();
+    delete level;
 }
 
 CPLevel::CPLevel() : lastFrameTime(plat::GetMilliseconds())
@@ -484,6 +501,9 @@ void CPLevel::Stop()
 
     if (branchTree)
         branchTree->DeactivateDynamicObjects();
+    // The camera's counted pointer to the tree lets go before the tree is deleted.
+    if (camera)
+        camera->SetSceneTree(CPRef());
     branchTree.reset();
 
     ghostCar = CPRef();

@@ -294,6 +294,8 @@ extern CPLevel* CurrentLevel;
 CPLevel* GetCurrentLevel();
 // Forgets the current level without deleting it.
 void ClearCurrentLevel();
+// Deletes the current level, if any, stopping its race first when it runs.
+void DeleteCurrentLevel();
 
 // Transforms the meshes of the object's subtree in place (the loader scales static
 // objects with it): mesh nodes and their further levels of detail, then every child.

@@ -19,7 +19,7 @@ int InitLevel(lua_State* L)
     const bool singleMode = BoolArg(L, 3);
     const std::string levelName(name);
 
-    delete GetCurrentLevel();
+    DeleteCurrentLevel();
     auto level = std::make_unique<CPLevel>();
     if (level->Load(levelName, singleMode, timeMode))
     {

@@ -85,15 +85,8 @@ int StopLevel(lua_State*)
 
 int DeleteLevel(lua_State*)
 {
-    CPLevel* level = GetCurrentLevel();
-    if (!level)
-        return 0;
-    // A running race is stopped first, so that nothing it filed outlives it.
-    if (level->raceUpdater)
-        level->Stop();
-    if (splineCursor.path == level->centerPath.get())
-        splineCursor = {};
-    delete level;
+    splineCursor = {};
+    DeleteCurrentLevel();
     return 0;
 }
 

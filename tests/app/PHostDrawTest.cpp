@@ -146,16 +146,17 @@ end
 // Each frame runs a started level's race after the physics, and the stats give both their time.
 TEST_F(HostDrawTest, FramesRunTheRaceAndTheStatsTimeItAndThePhysics)
 {
-    CPLevel level;
-    level.levelTimeLeft = 600.0f;
-    level.Start();
+    auto* level = new CPLevel; // the current level, which the run deletes when it ends
+    level->levelTimeLeft = 600.0f;
+    level->Start();
+    level->raceStarted = true;
     ASSERT_EQ(Run("function OnFrame(step) end", 3, true), 0) << errors.str();
 
-    EXPECT_FLOAT_EQ(level.raceClock, 3.0f / 60.0f);
+    EXPECT_EQ(GetCurrentLevel(), nullptr);
+    EXPECT_FLOAT_EQ(engine->gameData.raceTime, 3.0f / 60.0f) << "the race clock ran each frame";
     const std::string text = report.str();
     EXPECT_NE(text.find("physics ms per frame: "), std::string::npos) << text;
     EXPECT_NE(text.find("race update ms per frame: "), std::string::npos) << text;
-    level.Stop();
 }
 
 // A device lost before a frame is reset before it draws: the device objects let go of what the

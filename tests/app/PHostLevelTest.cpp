@@ -64,7 +64,7 @@ TEST_F(HostLevelTest, AScriptLoadsAWrittenLevelAndTheRunEndsWithIt)
                   3),
               0)
         << errors.str();
-    EXPECT_GT(engine->physics.GetGroundTriangles().size(), 0u) << "the road's ground grid";
+    EXPECT_TRUE(engine->physics.GetCars().empty()) << "the deleted level's cars are not stepped";
     EXPECT_TRUE(engine->drivers.GetOpponents().empty()) << "no driver steers a deleted car";
     EXPECT_EQ(GetCurrentLevel(), nullptr) << "the run deleted the level it left";
     EXPECT_EQ(LiveObjects(), before) << "neither level left anything behind";

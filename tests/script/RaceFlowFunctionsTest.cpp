@@ -1,0 +1,208 @@
+#include "script/RaceFlowFunctions.h"
+
+#include "app/PHost.h"
+#include "app/PHostEngine.h"
+#include "core/PObjectList.h"
+#include "core/PSettings.h"
+#include "game/PLevel.h"
+#include "tests/core/TempFolder.h"
+#include "writers/PDemoLevelWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace
+{
+// brelock-host in a game folder holding the written demo level; scripts check what they read
+// with assert, so a wrong answer ends the run with its message.
+class RaceFlowFunctionsTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        cfg::ResetToDefaults();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path(""));
+        demolevel::Write(folder.Path(""), CPDemoLevel{});
+        engine = std::make_unique<CPHostEngine>();
+        engine->gameData.currentCarModel = "jeep";
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        std::filesystem::current_path(previous);
+        cfg::ResetToDefaults();
+    }
+
+    int Run(const std::string& script, int32_t frames = 0)
+    {
+        folder.Write("race.lua", script);
+        CPHostOptions options;
+        options.script = "race.lua";
+        options.frames = frames;
+        errors.str("");
+        return RunHost(options, *engine, errors, report);
+    }
+
+    static size_t LiveObjects() { return CPObjectList::Global().Objects().size(); }
+
+    TempFolder folder;
+    std::filesystem::path previous;
+    std::unique_ptr<CPHostEngine> engine;
+    std::ostringstream errors;
+    std::ostringstream report;
+};
+} // namespace
+
+TEST_F(RaceFlowFunctionsTest, LevelLifeInEveryOrderLeavesNothingBehind)
+{
+    const struct
+    {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"no level", "StartLevel() StopLevel() DeleteLevel() assert(IsRaceStarted() == nil)"},
+        {"init, start, stop, delete",
+         "InitLevel('level1', false, false) StartLevel() StopLevel() DeleteLevel()"},
+        {"delete a running race", "InitLevel('level1', false, false) StartLevel() DeleteLevel()"},
+        {"init over a running race",
+         "InitLevel('level1', false, false) StartLevel() InitLevel('level1', true, false)\n"
+         "assert(IsTimeMode() and not IsSingleMode())"},
+        {"start after stop", "InitLevel('level1', false, false) StartLevel() StopLevel()\n"
+                             "StartLevel() StopLevel() DeleteLevel() DeleteLevel()"},
+        {"start twice", "InitLevel('level1', false, false) StartLevel() StartLevel()"},
+        {"left running", "InitLevel('level1', false, true) StartLevel() assert(IsSingleMode())"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A first run fills the managers' caches; a second leaves no more behind.
+        EXPECT_EQ(Run(c.script, 3), 0) << errors.str();
+        const size_t before = LiveObjects();
+        EXPECT_EQ(Run(c.script, 3), 0) << errors.str();
+        EXPECT_EQ(GetCurrentLevel(), nullptr);
+        EXPECT_TRUE(engine->drivers.GetOpponents().empty()) << "no driver steers a deleted car";
+        for (const IPProcess* process : engine->tasks.GetProcesses())
+            EXPECT_TRUE(process == &engine->drivers || process == &engine->physics)
+                << "only the drivers and the physics may stay listed";
+        EXPECT_EQ(LiveObjects(), before);
+    }
+}
+
+TEST_F(RaceFlowFunctionsTest, ARaceOnTheWrittenLevelRunsItsClocksFrameByFrame)
+{
+    ASSERT_EQ(Run(R"(
+InitLevel('level1', false, false)
+SetNumRounds(1)
+StartLevel()
+SetUpdateTime(true)
+SetLevelStarted(true)
+assert(IsRaceStarted() and IsLevelStarted() and GetCurrentRound() == 1)
+function OnFrame(step)
+    local m, s, h = GetTime()
+    assert(m * 60 + s + h / 100 <= GetFullTime() + 0.01)
+end
+)",
+                  60 * 45),
+              0)
+        << errors.str();
+    EXPECT_NEAR(engine->gameData.raceTime, 45.0f, 0.05f);
+    EXPECT_EQ(engine->gameData.playerRace.lap, 1) << "the player's car stood";
+}
+
+TEST_F(RaceFlowFunctionsTest, LapTimesAreSplitAndReadOnlyWithinTheList)
+{
+    const struct
+    {
+        std::vector<float> laps;
+        int32_t lap;
+        const char* expected; // GetTime, GetTimeAttack, GetTimeBest as m,s,h triples
+    } cases[] = {
+        {{75.25f, 59.999f, 0.0f}, 3, "0,0,0 1,15,25 0,59,99"},
+        {{75.25f, 59.999f}, 2, "0,59,99 1,15,25 1,15,25"},
+        {{}, 1, "0,0,0 0,0,0 0,0,0"},
+        {{30.0f}, 0, "0,0,0 0,30,0 0,0,0"},
+        {{12.5f}, 7, "0,0,0 0,12,50 0,12,50"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        engine->gameData.playerRace.lapTimes = c.laps;
+        engine->gameData.playerRace.lap = c.lap;
+        EXPECT_EQ(Run(std::string(R"(
+local function text(m, s, h) return m .. ',' .. s .. ',' .. h end
+local got = text(GetTime()) .. ' ' .. text(GetTimeAttack()) .. ' ' .. text(GetTimeBest())
+assert(got == ')") + c.expected + R"(', got)
+local count, rounds = UpdateRoundsTime()
+assert(count == 40 and #rounds == 40)
+for i = 1, 10 do assert(rounds[4 * i] == (i <= GetCurrentRound())) end
+)"),
+                  0)
+            << errors.str();
+    }
+}
+
+TEST_F(RaceFlowFunctionsTest, RulesClocksCheckpointsAndDifficulty)
+{
+    engine->gameData.difficultyCoefficients[3] = 1.5f;
+    engine->gameData.missionStages = {{2.5f, 1, 2, 3, {}, 4, {}}};
+    EXPECT_EQ(Run(R"(
+InitLevel('level1', false, false)
+StartLevel()
+local level = GetLevelSize()
+assert(level > 0)
+SetLevelTime(100)
+SetPlaceToFinish(2)
+SetReversed(true)
+SetRoundTime(42.5)
+assert(GetRoundTime() == 42.5)
+assert(GetCheckPointsCount() == 1)
+local a, b, c, d = GetCheckPointInfo(0)
+assert(a == 1 and b == 3 and c == 4 and d == 2.5)
+assert(GetCheckPointInfo(1) == nil and GetCheckPointInfo(-1) == nil)
+SetCurrentRace(7)
+assert(GetCurrentMission() == 7)
+SetDifficulty(2)
+SetDifficult(false)
+assert(GetDifficulty() == true and GetDifficult() == 0)
+assert(GetSplineLineCount() == 1)
+local x0, y0 = GetSplineLinePoint(0)
+local x1, y1 = GetSplineLinePoint(1)
+assert(x0 ~= x1 or y0 ~= y1)
+local cx, cy, half, heading = GetClosestLineCenter(x1, y1, 0, 0)
+assert(half == 0.5 and heading ~= nil)
+local car, track = GetPlayerSplineAngle(true)
+assert(track >= 0 and track <= 6.2831855)
+ClearLevelTimers()
+SetTimeBonus(nil)
+ChangeCheckpointPosition(3, 4)
+)"),
+              0)
+        << errors.str();
+    EXPECT_EQ(GetCurrentLevel(), nullptr);
+    EXPECT_EQ(cfg::camSpeed, 2);
+    EXPECT_EQ(engine->gameData.currentMission, 7);
+}
+
+TEST_F(RaceFlowFunctionsTest, ThePathCursorDoesNotOutliveItsLevel)
+{
+    // The second level's path is new: the cursor of the first is never walked.
+    EXPECT_EQ(Run(R"(
+InitLevel('level1', false, false)
+StartLevel()
+GetPlayerSplineAngle(true)
+DeleteLevel()
+assert(GetPlayerSplineAngle() == nil)
+InitLevel('level1', false, false)
+StartLevel()
+local car, track = GetPlayerSplineAngle()
+assert(track >= 0 and track <= 6.2831855)
+)"),
+              0)
+        << errors.str();
+}
