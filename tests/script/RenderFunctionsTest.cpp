@@ -114,6 +114,7 @@ TEST_F(RenderFunctionsTest, AStrikeAdvancesWhileItFliesAndExpiresWithoutALevel)
     Run("local got = pack(UpdateTrasser(Strike)) expect(got.n, 1, 'count') expect(got[1], -1, "
         "'gone')");
     FrameStep = 0.0f;
+    engine->renderList.ClearFrame(); // the frame's batches point into the strike, which goes first
 }
 
 TEST_F(RenderFunctionsTest, TextureSizesComeFromTheImageFile)
