@@ -1,56 +1,10 @@
-#include "app/PHost.h"
-#include "app/PHostEngine.h"
+#include "tests/app/HostLevelFixture.h"
 
 #include "core/PErrorLog.h"
-#include "core/PObjectList.h"
-#include "core/PSettings.h"
 #include "game/PLevel.h"
-#include "tests/core/TempFolder.h"
-#include "writers/PDemoLevelWriter.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <sstream>
-
-// brelock-host in a game folder holding a written level, for a script to load.
-class HostLevelTest : public ::testing::Test
+class HostLevelTest : public HostLevelFixture
 {
-  protected:
-    void SetUp() override
-    {
-        cfg::ResetToDefaults();
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path(""));
-        demolevel::Write(folder.Path(""), CPDemoLevel{});
-        engine = std::make_unique<CPHostEngine>();
-        engine->gameData.currentCarModel = "jeep";
-    }
-
-    void TearDown() override
-    {
-        engine.reset();
-        std::filesystem::current_path(previous);
-        cfg::ResetToDefaults();
-    }
-
-    int Run(const std::string& script, int32_t frames)
-    {
-        folder.Write("level.lua", script);
-        CPHostOptions options;
-        options.script = "level.lua";
-        options.frames = frames;
-        return RunHost(options, *engine, errors, report);
-    }
-
-    static size_t LiveObjects() { return CPObjectList::Global().Objects().size(); }
-
-    TempFolder folder;
-    std::filesystem::path previous;
-    std::unique_ptr<CPHostEngine> engine;
-    std::ostringstream errors;
-    std::ostringstream report;
 };
 
 TEST_F(HostLevelTest, AScriptLoadsAWrittenLevelAndTheRunEndsWithIt)

@@ -1,61 +1,12 @@
 #include "script/RaceFlowFunctions.h"
 
-#include "app/PHost.h"
-#include "app/PHostEngine.h"
-#include "core/PObjectList.h"
-#include "core/PSettings.h"
 #include "game/PLevel.h"
-#include "tests/core/TempFolder.h"
-#include "writers/PDemoLevelWriter.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <sstream>
-#include <string>
+#include "tests/app/HostLevelFixture.h"
 
 namespace
 {
-// brelock-host in a game folder holding the written demo level; scripts check what they read
-// with assert, so a wrong answer ends the run with its message.
-class RaceFlowFunctionsTest : public ::testing::Test
+class RaceFlowFunctionsTest : public HostLevelFixture
 {
-  protected:
-    void SetUp() override
-    {
-        cfg::ResetToDefaults();
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path(""));
-        demolevel::Write(folder.Path(""), CPDemoLevel{});
-        engine = std::make_unique<CPHostEngine>();
-        engine->gameData.currentCarModel = "jeep";
-    }
-
-    void TearDown() override
-    {
-        engine.reset();
-        std::filesystem::current_path(previous);
-        cfg::ResetToDefaults();
-    }
-
-    int Run(const std::string& script, int32_t frames = 0)
-    {
-        folder.Write("race.lua", script);
-        CPHostOptions options;
-        options.script = "race.lua";
-        options.frames = frames;
-        errors.str("");
-        return RunHost(options, *engine, errors, report);
-    }
-
-    static size_t LiveObjects() { return CPObjectList::Global().Objects().size(); }
-
-    TempFolder folder;
-    std::filesystem::path previous;
-    std::unique_ptr<CPHostEngine> engine;
-    std::ostringstream errors;
-    std::ostringstream report;
 };
 } // namespace
 
