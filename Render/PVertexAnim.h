@@ -9,8 +9,11 @@
 class CPVertexAnim : public IPVertexEffect
 {
   public:
+    // 256 x 256 cells: finer than any atlas a texture holds.
+    static constexpr int64_t kMaxCells = 65536;
+
     // At least one column and one row and a speed that is not negative (cells per second);
-    // the factory refuses anything else.
+    // the factory refuses anything else, and grids of more than kMaxCells cells.
     CPVertexAnim(int32_t columns, int32_t rows, float speed);
 
     void Update(float dt) override;

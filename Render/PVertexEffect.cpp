@@ -43,8 +43,11 @@ std::unique_ptr<IPVertexEffect> CreateVertexEffect(const std::string& keyword,
         const int32_t columns = IntegerArg(a[0]);
         const int32_t rows = IntegerArg(a[1]);
         const float speed = RealArg(a[2]);
-        // Without a cell, or running backwards, the atlas has no cell to show.
-        if (columns < 1 || rows < 1 || !(speed >= 0.0f))
+        // Without a cell, or running backwards, the atlas has no cell to show. A grid larger
+        // than any texture could be cut into is a damaged file: its cell tables would take
+        // gigabytes (and columns x rows would overflow).
+        if (columns < 1 || rows < 1 || !(speed >= 0.0f) ||
+            int64_t(columns) * int64_t(rows) > CPVertexAnim::kMaxCells)
             return nullptr;
         return std::make_unique<CPVertexAnim>(columns, rows, speed);
     }
