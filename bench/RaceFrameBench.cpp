@@ -126,7 +126,7 @@ struct Race
             AddCar(i);
         data.raceLaps = 3;
         level->Start();
-        level->raceStarted = true;
+        level->updateTime = true;
     }
 
     ~Race()

@@ -478,7 +478,6 @@ void CPLevel::Stop()
     rightPath.reset();
     activeCarLine = nullptr;
     trackPoints.clear();
-    raceStarted = false;
 
     for (CPGameObject* object : placedObjects)
         if (object)

@@ -162,7 +162,6 @@ class CPLevel
     bool rollingDemo = true;
     bool levelFailedSent = false;
     bool raceRunning = true; // the extra computer cars (from the sixth on) take part
-    bool raceStarted = false;
     bool raceOver = false;
     bool raceFinished = false;
     bool reversed = false;
@@ -170,7 +169,8 @@ class CPLevel
     bool timeMode = false;
     bool singleMode = false;
     bool playerShot = false;
-    // The race clock runs (set by scripts): lap times advance and bonuses can be picked up.
+    // The race clock runs (script SetUpdateTime, read by IsRaceStarted): the lap and race
+    // times advance and bonuses can be picked up.
     bool updateTime = false;
     int32_t placeToFinish = 0;
     int32_t firstPlace = -1;

@@ -153,7 +153,7 @@ void CPLevel::UpdateTimers()
 {
     UpdateProgress();
     CPGameData* data = GetGameData();
-    if (!raceStarted || !data)
+    if (!updateTime || !data)
         return;
     LapTimeEntry(data->playerRace, data->playerRace.lap) += FrameStep;
     data->raceTime += FrameStep;

@@ -171,7 +171,7 @@ int SetUpdateTime(lua_State* L)
 {
     const bool running = BoolArg(L, 1);
     if (CPLevel* level = GetCurrentLevel())
-        level->raceStarted = running;
+        level->updateTime = running;
     return 0;
 }
 
@@ -180,7 +180,7 @@ int IsRaceStarted(lua_State* L)
     const CPLevel* level = GetCurrentLevel();
     if (!level)
         return 0;
-    PushBool(L, level->raceStarted);
+    PushBool(L, level->updateTime);
     return 1;
 }
 

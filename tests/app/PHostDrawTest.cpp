@@ -149,7 +149,7 @@ TEST_F(HostDrawTest, FramesRunTheRaceAndTheStatsTimeItAndThePhysics)
     auto* level = new CPLevel; // the current level, which the run deletes when it ends
     level->levelTimeLeft = 600.0f;
     level->Start();
-    level->raceStarted = true;
+    level->updateTime = true;
     ASSERT_EQ(Run("function OnFrame(step) end", 3, true), 0) << errors.str();
 
     EXPECT_EQ(GetCurrentLevel(), nullptr);

@@ -46,7 +46,7 @@ class RaceFlowTest : public RaceTest
         level->activeCar = player;
         data.raceLaps = laps;
         level->Start();
-        level->raceStarted = true;
+        level->updateTime = true;
         Heard();
         return player;
     }
@@ -554,7 +554,7 @@ class RaceOnTheOvalTest : public RaceTest
         data.raceLaps = 1;
 
         level->Start();
-        level->raceStarted = true;
+        level->updateTime = true;
         Result result;
         for (; result.frames < 60 * 60 && !level->raceOver; ++result.frames)
         {

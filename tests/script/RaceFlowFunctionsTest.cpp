@@ -54,15 +54,22 @@ StartLevel()
 SetUpdateTime(true)
 SetLevelStarted(true)
 assert(IsRaceStarted() and IsLevelStarted() and GetCurrentRound() == 1)
+local frames = 0
 function OnFrame(step)
     local m, s, h = GetTime()
     assert(m * 60 + s + h / 100 <= GetFullTime() + 0.01)
+    frames = frames + 1
+    if frames == 60 * 30 then
+        SetUpdateTime(false)
+        assert(not IsRaceStarted())
+    end
 end
 )",
                   60 * 45),
               0)
         << errors.str();
-    EXPECT_NEAR(engine->gameData.raceTime, 45.0f, 0.05f);
+    // The clock the script stopped after 30 s stays stopped.
+    EXPECT_NEAR(engine->gameData.raceTime, 30.0f, 0.05f);
     EXPECT_EQ(engine->gameData.playerRace.lap, 1) << "the player's car stood";
 }
 
