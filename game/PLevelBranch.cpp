@@ -28,20 +28,35 @@ uintptr_t MaterialKey(const CPRef& material)
     return reinterpret_cast<uintptr_t>(material.Get());
 }
 
-// True when the whole box lies inside every frustum plane: then so does every box of the
-// nodes below, which hold some of the same objects.
-bool WhollyInFrustum(const CPPerspectiveCamera& camera, const CPAxisBox& box)
+constexpr uint32_t kAllPlanes = (1u << 6) - 1u;
+constexpr uint32_t kOutOfView = ~0u;
+
+// Of the given frustum planes, those the box straddles, or kOutOfView when it lies wholly on
+// or behind one of them (the same sums as CPPerspectiveCamera::BoxInFrustum, so the same
+// answer). A plane left out holds an enclosing box wholly inside it, and so every box within
+// that one: rounded products and sums are monotone.
+uint32_t StraddledPlanes(const plat::Plane (&frustum)[6], uint32_t planes, const plat::Vector3& min,
+                         const plat::Vector3& max)
 {
-    for (const plat::Plane& p : camera.frustum)
+    uint32_t straddled = 0;
+    for (uint32_t k = 0; k < 6; ++k)
     {
-        // The corner least along the plane's normal.
-        const float x = p.a > 0.0f ? box.min.x : box.max.x;
-        const float y = p.b > 0.0f ? box.min.y : box.max.y;
-        const float z = p.c > 0.0f ? box.min.z : box.max.z;
+        if (!(planes & (1u << k)))
+            continue;
+        const plat::Plane& p = frustum[k];
+        // The corner furthest along the plane's normal, then the one least along it.
+        const float x = p.a > 0.0f ? max.x : min.x;
+        const float y = p.b > 0.0f ? max.y : min.y;
+        const float z = p.c > 0.0f ? max.z : min.z;
         if (!(p.a * x + p.b * y + p.c * z + p.d > 0.0f))
-            return false;
+            return kOutOfView;
+        const float nx = p.a > 0.0f ? min.x : max.x;
+        const float ny = p.b > 0.0f ? min.y : max.y;
+        const float nz = p.c > 0.0f ? min.z : max.z;
+        if (!(p.a * nx + p.b * ny + p.c * nz + p.d > 0.0f))
+            straddled |= 1u << k;
     }
-    return true;
+    return straddled;
 }
 
 CPRenderList* FrameList()
@@ -77,7 +92,15 @@ void CPLevelBranch::SetObjects(std::vector<CPRef> newObjects)
 
 void CPLevelBranch::Fill(std::vector<CPRef> newObjects)
 {
+    // A node given new objects forgets the old ones and the split made of them.
     objects = std::move(newObjects);
+    firstChild.reset();
+    secondChild.reset();
+    materialKeys.clear();
+    dynamicObjects.clear();
+    staticObjects.clear();
+    cullNodes.clear();
+    box = CPAxisBox();
     if (objects.empty())
         return;
 
@@ -109,6 +132,7 @@ void CPLevelBranch::AddMaterialKeys(CPGameObject& object)
 
 void CPLevelBranch::Subdivide(int32_t depth)
 {
+    cullNodes.clear();
     if (objects.empty() || depth >= kMaxDepth)
         return;
 
@@ -161,35 +185,88 @@ void CPLevelBranch::Render(const CPPerspectiveCamera& camera)
     CPRenderList* list = FrameList();
     if (!list)
         return;
-    // Levels of detail are chosen by the distance from the main view, whichever view walks.
-    const plat::Vector3& eye = CurrentCamera ? CurrentCamera->eye : camera.eye;
-    Walk(camera, *list, eye, GetRenderer()->submittedObjects, false);
+    GetRenderer()->submittedObjects += Cull(camera, visibleScratch);
+    for (const CPGameObject* object : visibleScratch)
+        list->AddSubtree(*object);
 }
 
-// The list, the eye and the counter are looked up once for the whole walk, not per leaf.
-// Below a node wholly in view no box is tested again; the leaves are still visited in the
-// same order, so the render list sees the same objects in the same order.
-void CPLevelBranch::Walk(const CPPerspectiveCamera& camera, CPRenderList& list,
-                         const plat::Vector3& eye, int32_t& submitted, bool inView) const
+// One pass over the nodes in pre-order: a node out of view is skipped with its subtree; a
+// leaf in view, or a node wholly in view, takes its run of the draw order, which holds what
+// visiting its leaves one by one would give, in that order. Below a node only the planes it
+// straddles are tested.
+int32_t CPLevelBranch::Cull(const CPPerspectiveCamera& camera,
+                            std::vector<const CPGameObject*>& visible)
 {
-    if (!inView)
+    visible.clear();
+    if (cullNodes.empty())
+        LayOutForCull();
+    // Levels of detail are chosen by the distance from the main view, whichever view walks.
+    const plat::Vector3& eye = CurrentCamera ? CurrentCamera->eye : camera.eye;
+    int32_t submitted = 0;
+    straddledPlanes[0] = kAllPlanes;
+    for (size_t i = 0; i < cullNodes.size();)
     {
-        if (!camera.BoxInFrustum(box.min, box.max))
-            return;
-        inView = firstChild && WhollyInFrustum(camera, box);
+        const CullNode& node = cullNodes[i];
+        const uint32_t straddled =
+            StraddledPlanes(camera.frustum, straddledPlanes[node.depth], node.min, node.max);
+        const bool leaf = node.next == i + 1;
+        if (straddled != kOutOfView && straddled != 0 && !leaf)
+        {
+            straddledPlanes[node.depth + 1] = straddled;
+            ++i;
+            continue;
+        }
+        i = node.next;
+        if (straddled == kOutOfView)
+            continue;
+        submitted += static_cast<int32_t>(node.count);
+        TakeRun(node, eye, visible);
     }
+    return submitted;
+}
+
+void CPLevelBranch::TakeRun(const CullNode& node, const plat::Vector3& eye,
+                            std::vector<const CPGameObject*>& visible) const
+{
+    for (uint32_t k = node.first; k < node.first + node.count; ++k)
+    {
+        const DrawEntry& entry = drawOrder[k];
+        if (!entry.isStatic)
+            visible.push_back(entry.object);
+        else if (const CPGameObject* chosen = ChooseDetail(*entry.object, eye))
+            visible.push_back(chosen);
+    }
+}
+
+void CPLevelBranch::LayOutForCull()
+{
+    drawOrder.clear();
+    AppendCullNodes(0, cullNodes, drawOrder);
+    uint32_t deepest = 0;
+    for (const CullNode& node : cullNodes)
+        deepest = std::max(deepest, node.depth);
+    straddledPlanes.assign(deepest + 2, 0);
+}
+
+void CPLevelBranch::AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
+                                    std::vector<DrawEntry>& order) const
+{
+    const size_t at = nodes.size();
+    nodes.push_back({box.min, box.max, 0, static_cast<uint32_t>(order.size()), 0, depth});
     if (firstChild)
     {
-        firstChild->Walk(camera, list, eye, submitted, inView);
-        secondChild->Walk(camera, list, eye, submitted, inView);
-        return;
+        firstChild->AppendCullNodes(depth + 1, nodes, order);
+        secondChild->AppendCullNodes(depth + 1, nodes, order);
     }
-    submitted += static_cast<int32_t>(objects.size());
-    for (const CPRef& object : dynamicObjects)
-        list.AddSubtree(*BranchObject(object));
-    for (const CPRef& object : staticObjects)
-        if (const CPGameObject* chosen = ChooseDetail(*BranchObject(object), eye))
-            list.AddSubtree(*chosen);
+    else
+    {
+        for (const CPRef& object : dynamicObjects)
+            order.push_back({BranchObject(object), false});
+        for (const CPRef& object : staticObjects)
+            order.push_back({BranchObject(object), true});
+    }
+    nodes[at].next = static_cast<uint32_t>(nodes.size());
+    nodes[at].count = static_cast<uint32_t>(order.size()) - nodes[at].first;
 }
 
 // The object itself up to the first entry's distance, entry k's object from its distance up

@@ -38,6 +38,10 @@ class CPLevelBranch : public IPObject
     void Subdivide(int32_t depth);
     // Hands the objects of the visible leaves to the renderer's render list.
     void Render(const CPPerspectiveCamera& camera);
+    // The view cull alone: fills `visible` with what Render hands over, in the same order (each
+    // leaf's dynamic objects, then its static ones at their level of detail), and answers how
+    // many objects the leaves in view hold.
+    int32_t Cull(const CPPerspectiveCamera& camera, std::vector<const CPGameObject*>& visible);
     // Picks every object of the leaves the segment reaches; each hit shortens the query.
     bool TraceSegment(CPRayQuery& query);
     // Appends every object of the leaves the sphere reaches whose subtree box it meets.
@@ -53,10 +57,31 @@ class CPLevelBranch : public IPObject
     size_t GetMaterialCount() const { return materialKeys.size(); }
 
   private:
+    // One object of a leaf, in the walk's order.
+    struct DrawEntry
+    {
+        const CPGameObject* object;
+        bool isStatic;
+    };
+    // A node of the subtree in pre-order, its children following it: `next` is the index past
+    // its subtree, and its leaves' objects are the entries [first, first + count).
+    struct CullNode
+    {
+        plat::Vector3 min;
+        plat::Vector3 max;
+        uint32_t next;
+        uint32_t first;
+        uint32_t count;
+        uint32_t depth; // below the node the cull starts from
+    };
+
     void Fill(std::vector<CPRef> newObjects);
     void AddMaterialKeys(CPGameObject& object);
-    void Walk(const CPPerspectiveCamera& camera, CPRenderList& list, const plat::Vector3& eye,
-              int32_t& submitted, bool inView) const;
+    void LayOutForCull();
+    void AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
+                         std::vector<DrawEntry>& order) const;
+    void TakeRun(const CullNode& node, const plat::Vector3& eye,
+                 std::vector<const CPGameObject*>& visible) const;
     static const CPGameObject* ChooseDetail(const CPGameObject& object,
                                             const plat::Vector3& eye);
 
@@ -68,4 +93,12 @@ class CPLevelBranch : public IPObject
     std::vector<CPRef> objects;
     std::vector<CPRef> dynamicObjects;
     std::vector<CPRef> staticObjects;
+    // The subtree laid out for the view cull, made by the first cull after the tree changes:
+    // its nodes in one array, and the leaves' objects in walk order, so that a node wholly in
+    // view takes one run of them.
+    std::vector<CullNode> cullNodes;
+    std::vector<DrawEntry> drawOrder;
+    // Per depth, the frustum planes that the node last entered there straddles (a bit each).
+    std::vector<uint32_t> straddledPlanes;
+    std::vector<const CPGameObject*> visibleScratch; // reused by Render frame after frame
 };

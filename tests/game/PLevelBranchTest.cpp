@@ -246,17 +246,24 @@ TEST_F(LevelBranchTest, ViewCullsWholeNodes)
     EXPECT_EQ(Drawn(*root), Names{"300"});
 }
 
-// Below nodes wholly in view the walk tests no more boxes; it must still hand over exactly
-// what testing every node's box finds, in the same order.
+// Below nodes wholly in view the walk tests no more boxes and takes whole runs of its draw
+// order; it must still hand over exactly what testing every node's box finds, in the same
+// order: each leaf's dynamic objects, then its static ones.
 TEST_F(LevelBranchTest, NodesWhollyInViewHandOverWhatTestingEveryBoxFinds)
 {
     std::vector<CPGameObject*> placed;
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < 10; ++y)
             placed.push_back(At(std::to_string(x * 10 + y), {x * 20.0f, y * 20.0f, 0}, first));
+    // Dynamic objects among them, each sharing a position (and so a leaf) with a static one
+    // placed before it: the leaf hands the later dynamic one over first.
+    for (int i = 0; i < 100; i += 7)
+    {
+        placed.push_back(At("twin" + std::to_string(i), placed[size_t(i)]->GetPosition(), first));
+        placed.back()->SetStaticTree(false);
+    }
     auto root = Tree(placed);
     cfg::distance = 1000;
-    LookDownAt({60, 60, 0}, 1.2f); // a corner of the grid, partly in view
 
     std::vector<std::string> expected;
     std::function<void(const CPLevelBranch&)> visit = [&](const CPLevelBranch& node)
@@ -269,21 +276,69 @@ TEST_F(LevelBranchTest, NodesWhollyInViewHandOverWhatTestingEveryBoxFinds)
             visit(*node.GetSecondChild());
             return;
         }
+        for (const std::string& name : NamesOf(node.GetDynamicObjects()))
+            expected.push_back(name);
         for (const std::string& name : NamesOf(node.GetStaticObjects()))
             expected.push_back(name);
     };
-    visit(*root);
-    ASSERT_GT(expected.size(), 10u);
-    ASSERT_LT(expected.size(), placed.size());
+    const auto handedOver = [&]
+    {
+        root->Render(camera);
+        std::vector<std::string> drawn;
+        for (const auto& batch : list->GetFrameBatches())
+            for (const CPRef& part : batch.batch.As<CPIVBlock>()->GetParts())
+                drawn.push_back(part.As<CPRenderObject>()->GetOwner()->GetName());
+        list->ClearFrame();
+        return drawn;
+    };
 
-    root->Render(camera);
-    std::vector<std::string> drawn;
-    for (const auto& batch : list->GetFrameBatches())
-        for (const CPRef& part : batch.batch.As<CPIVBlock>()->GetParts())
-            drawn.push_back(part.As<CPRenderObject>()->GetOwner()->GetName());
-    list->ClearFrame();
-    EXPECT_EQ(drawn, expected);
-    EXPECT_EQ(render->submittedObjects, int32_t(expected.size()));
+    // A corner of the grid partly in view, the whole grid, and then the first view again:
+    // the draw order made by the first frame serves the later ones.
+    struct View
+    {
+        plat::Vector3 target;
+        float fieldOfView;
+        bool seesAll;
+    };
+    const View views[] = {
+        {{60, 60, 0}, 1.2f, false}, {{90, 90, 0}, 2.0f, true}, {{60, 60, 0}, 1.2f, false}};
+    for (const View& view : views)
+    {
+        SCOPED_TRACE(view.fieldOfView);
+        LookDownAt(view.target, view.fieldOfView);
+        expected.clear();
+        visit(*root);
+        ASSERT_GT(expected.size(), 10u);
+        EXPECT_EQ(expected.size() == placed.size(), view.seesAll);
+        render->submittedObjects = 0;
+        EXPECT_EQ(handedOver(), expected);
+        EXPECT_EQ(render->submittedObjects, int32_t(expected.size()));
+    }
+}
+
+// Giving a node new objects replaces its split: nothing of the old set is drawn or counted.
+TEST_F(LevelBranchTest, NewObjectsReplaceTheOldTree)
+{
+    std::vector<CPGameObject*> before;
+    for (int x = -40; x <= 40; x += 20)
+        before.push_back(At("old" + std::to_string(x), {float(x), 0, 0}, first));
+    auto root = Tree(before);
+    cfg::distance = 1000;
+    ASSERT_EQ(Drawn(*root).size(), before.size());
+
+    for (const bool split : {true, false})
+    {
+        SCOPED_TRACE(split);
+        root->SetObjects({At("new0", {0, 10, 0}, second), At("new1", {10, 10, 0}, second)});
+        if (split)
+            root->Subdivide(0);
+        render->submittedObjects = 0;
+        EXPECT_EQ(Drawn(*root), (Names{"new0", "new1"}));
+        EXPECT_EQ(render->submittedObjects, 2);
+        EXPECT_EQ(root->GetStaticObjects().size(), 2u);
+        EXPECT_EQ(root->GetMaterialCount(), 2u); // the new material and the shared flame key
+        EXPECT_EQ(root->GetFirstChild() != nullptr, split);
+    }
 }
 
 TEST_F(LevelBranchTest, LevelOfDetailFollowsTheDistanceFromTheMainView)
