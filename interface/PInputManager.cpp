@@ -43,11 +43,13 @@ std::string FileField(const std::string& text)
     return quoted + "\"";
 }
 
-// Unquoting can join what the line reader would take for a comment ("/""/" reads as "//"),
-// and a zero byte or a line break ends a line: such a field could not be written back.
+// Unquoting can join what the line reader would take for a comment ("/""/" reads as "//",
+// "*""/" as a block's end, which drops its line), and a zero byte or a line break ends a
+// line: such a field could not be written back.
 bool CanBeWritten(const std::string& field)
 {
     return field.find("//") == std::string::npos && field.find("/*") == std::string::npos &&
+           field.find("*/") == std::string::npos &&
            field.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos;
 }
 } // namespace

@@ -35,7 +35,7 @@ class CPInputManager
     // "true" for a decimal key code. Answers 0, or the reader's failure code with every
     // binding left as it was. The code slots keep what the file does not mention; a code
     // outside 0..127 binds the action but fills no code slot. A line whose fields, once read,
-    // could not be written back (holding "//", "/*", a zero byte or a line break) is skipped.
+    // could not be written back (holding "//", "/*", "*/", a zero byte or a line break) is skipped.
     int32_t ReadActionsFile(const std::string& fileName);
     // Gives the key to an action: the action named so, else the first action (in file
     // order) with that label. The first other action (in file order) holding the key loses

@@ -112,7 +112,8 @@ TEST_F(InputManagerTest, BadLinesStayInsideTheTables)
                    "e\n"
                    ";;;\n"
                    "f;F;12x;true\n"
-                   "\"/\"/g;G;Space;false\n"),
+                   "\"/\"/g;G;Space;false\n"
+                   "h;*\"/\";Space;false\n"),
               0);
     for (const CPActionBinding& slot : input.codeSlots)
         EXPECT_TRUE(!slot.used || slot.label == "f") << "only 12 of the codes fits";
@@ -122,7 +123,8 @@ TEST_F(InputManagerTest, BadLinesStayInsideTheTables)
     EXPECT_EQ(input.actions["d"].code, 44) << "the low 8 bits of 300";
     EXPECT_EQ(input.actions["e"], Binding(0, "", "", false));
     EXPECT_EQ(input.keySlots[0], Binding(0, "", "", false)) << "the later empty line";
-    EXPECT_EQ(input.actionNames.size(), 7u) << "the unquoted \"//g\" is refused";
+    EXPECT_EQ(input.actionNames.size(), 7u)
+        << "the unquoted \"//g\" and \"*/\" are refused: written, either reads as a comment";
     EXPECT_FALSE(input.keySlots[0x39].used);
 }
 
