@@ -1,6 +1,7 @@
 // Action bindings files: the input is "Actions.cfg". Whatever it binds must stay inside the
 // slot tables, and the file written from it must read back to the same bindings: writing and
 // reading again changes nothing, whatever characters the names, labels and keys hold.
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzGameFolder.h"
 #include "interface/PInputManager.h"
 
@@ -9,18 +10,12 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void CheckSlots(const CPInputManager& input)
 {
     for (size_t code = 0; code < CPInputManager::kCodeSlots; ++code)
-        Check(!input.codeSlots[code].used || input.codeSlots[code].code == code);
+        FuzzCheck(!input.codeSlots[code].used || input.codeSlots[code].code == code);
     for (size_t code = 0; code < CPInputManager::kKeySlots; ++code)
-        Check(!input.keySlots[code].used || input.keySlots[code].code == code);
+        FuzzCheck(!input.keySlots[code].used || input.keySlots[code].code == code);
 }
 } // namespace
 
@@ -30,15 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!folder.Write("Actions.cfg", data, size))
         return 0;
     CPInputManager input;
-    Check(input.ReadActionsFile("Actions.cfg") == 0);
-    Check(input.actionNames.size() <= (size + 1) / 2);
+    FuzzCheck(input.ReadActionsFile("Actions.cfg") == 0);
+    FuzzCheck(input.actionNames.size() <= (size + 1) / 2);
     CheckSlots(input);
 
     if (!input.actionNames.empty())
         input.RebindAction(input.actionNames.front(), ";");
     const std::string written = input.ActionsText();
-    Check(input.UpdateActionsFile() == 0);
+    FuzzCheck(input.UpdateActionsFile() == 0);
     CheckSlots(input);
-    Check(input.ActionsText() == written);
+    FuzzCheck(input.ActionsText() == written);
     return 0;
 }

@@ -3,6 +3,7 @@
 // every glyph index must name a vertex of the text's render object.
 #include "Render/PRenderObject.h"
 #include "core/PGameObject.h"
+#include "fuzz/FuzzCheck.h"
 #include "interface/PFont.h"
 #include "interface/PFontFile.h"
 #include "interface/PFontManager.h"
@@ -13,15 +14,6 @@
 #include <memory>
 #include <string>
 
-namespace
-{
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -31,19 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const CPFontDesc& desc : fontfile::Parse(text))
     {
         std::unique_ptr<CPFont> font = fontfile::Build(desc, CPFontManager::kFontMaterialType);
-        Check(std::isfinite(font->lineHeight) && font->lineHeight >= 0.0f);
+        FuzzCheck(std::isfinite(font->lineHeight) && font->lineHeight >= 0.0f);
         for (size_t code = 0; code < 256; ++code)
         {
-            Check(std::isfinite(font->widths[code]) && font->widths[code] >= 0.0f);
-            Check(std::isfinite(font->glyphs[code].right) &&
-                  std::isfinite(font->glyphs[code].bottom));
+            FuzzCheck(std::isfinite(font->widths[code]) && font->widths[code] >= 0.0f);
+            FuzzCheck(std::isfinite(font->glyphs[code].right) &&
+                      std::isfinite(font->glyphs[code].bottom));
         }
         fonts.AddFont(desc.name, std::move(font));
         fonts.BuildText(&object, 0.0f, 0.0f, desc.name, text);
         const auto* quads = object.GetDrawable().As<CPRenderObject>();
-        Check(size_t(quads->GetVertexCount()) <= CPFontManager::kMaxGlyphQuads * 4);
+        FuzzCheck(size_t(quads->GetVertexCount()) <= CPFontManager::kMaxGlyphQuads * 4);
         for (uint16_t index : quads->GetIndices())
-            Check(index < quads->GetVertexCount());
+            FuzzCheck(index < quads->GetVertexCount());
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // input could describe and every index must name a vertex of its own render object.
 #include "Render/PRenderObject.h"
 #include "core/PCommandDispatcher.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzGameFolder.h"
 #include "game/PGameData.h"
 #include "interface/PButton.h"
@@ -20,25 +21,19 @@
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void CheckQuads(const CPRenderObject& quads)
 {
-    Check(quads.GetIndexCount() % 6 == 0);
-    Check(quads.GetVertexCount() / 4 == quads.GetIndexCount() / 6);
+    FuzzCheck(quads.GetIndexCount() % 6 == 0);
+    FuzzCheck(quads.GetVertexCount() / 4 == quads.GetIndexCount() / 6);
     for (uint16_t index : quads.GetIndices())
-        Check(index < quads.GetVertexCount());
+        FuzzCheck(index < quads.GetVertexCount());
 }
 
 void CheckTree(const CPInterface& screen, size_t size)
 {
     // Every element line and every text line holds at least its keyword and a line break.
-    Check(screen.GetElements().size() <= size / 2);
-    Check(screen.GetChildren().size() <= size / 2);
+    FuzzCheck(screen.GetElements().size() <= size / 2);
+    FuzzCheck(screen.GetChildren().size() <= size / 2);
     CheckQuads(*screen.GetRenderObject());
     for (const CPRef& child : screen.GetChildren())
         CheckQuads(*child.As<CPGameObject>()->GetDrawable().As<CPRenderObject>());
@@ -67,7 +62,7 @@ void Play(CPInterface& screen, const uint8_t* data, size_t size)
         for (size_t i = 0; i < size && i < 64; ++i)
             box->ProcessKey(data[i]);
         box->SetText(std::string_view(reinterpret_cast<const char*>(data), size));
-        Check(box->GetText().size() <= size_t(std::max(box->GetLimit(), 0)));
+        FuzzCheck(box->GetText().size() <= size_t(std::max(box->GetLimit(), 0)));
     }
 }
 } // namespace

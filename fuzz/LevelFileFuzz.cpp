@@ -1,21 +1,13 @@
 // The front of a level file (header, lights, object entries, path count). Whatever it reads
 // fits the input: never more entries or paths than its bytes could hold.
 #include "core/PFileReader.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "game/PLevelFile.h"
 #include "platform/Result.h"
 
 #include <cstddef>
 #include <cstdint>
-
-namespace
-{
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPLevelFile level;
     if (!level.Read(reader))
     {
-        Check(level.entries.empty() && level.pathCount == 0);
+        FuzzCheck(level.entries.empty() && level.pathCount == 0);
         return 0;
     }
-    Check(level.entries.size() <= size / CPLevelFile::kMinEntryBytes);
-    Check(size_t(level.pathCount) <= size / CPLevelFile::kMinPathBytes);
-    Check(reader.GetCursor() + level.pathCount * CPLevelFile::kMinPathBytes <= reader.GetLength());
+    FuzzCheck(level.entries.size() <= size / CPLevelFile::kMinEntryBytes);
+    FuzzCheck(size_t(level.pathCount) <= size / CPLevelFile::kMinPathBytes);
+    FuzzCheck(reader.GetCursor() + level.pathCount * CPLevelFile::kMinPathBytes <=
+              reader.GetLength());
     return 0;
 }
