@@ -3,6 +3,7 @@
 #include "core/PCommandReceiver.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -13,11 +14,11 @@ CPCommandEntry MakeEntry(const std::string& command, const std::string& params)
     return CPCommandEntry{command, SplitCommandParameters(params)};
 }
 
-void Deliver(CPCommandReceiver* receiver, const CPCommandEntry& entry)
+void Deliver(CPCommandReceiver* receiver, CPCommandEntry entry)
 {
     // A stopped receiver gets nothing, and nothing is kept for it.
     if (receiver && receiver->IsRunning())
-        receiver->PushCommand(entry);
+        receiver->PushCommand(std::move(entry));
 }
 } // namespace
 
@@ -52,9 +53,13 @@ void CPCommandDispatcher::SendByCategory(const std::string& category, const std:
     auto found = byCategory.find(category);
     if (found == byCategory.end())
         return;
-    const CPCommandEntry entry = MakeEntry(command, params);
-    for (const CPRef& receiver : found->second)
-        Deliver(receiver.As<CPCommandReceiver>(), entry);
+    CPCommandEntry entry = MakeEntry(command, params);
+    const std::vector<CPRef>& receivers = found->second;
+    // Every receiver but the last gets a copy; the last one takes the entry itself.
+    for (size_t i = 0; i + 1 < receivers.size(); ++i)
+        Deliver(receivers[i].As<CPCommandReceiver>(), entry);
+    if (!receivers.empty())
+        Deliver(receivers.back().As<CPCommandReceiver>(), std::move(entry));
 }
 
 void CPCommandDispatcher::SendToObject(CPRef receiver, const std::string& command,

@@ -19,9 +19,17 @@ const CPWindow& CPButton::Current() const
     return look ? *look : *this;
 }
 
+void CPButton::SetState(int32_t newState)
+{
+    if (state == newState)
+        return;
+    state = newState;
+    QuadChanged();
+}
+
 bool CPButton::Load(CPLexer& lexer, float textureWidth, float textureHeight)
 {
-    state = kNormal;
+    SetState(kNormal);
     for (std::unique_ptr<CPWindow>& look : states)
     {
         look = std::make_unique<CPWindow>(parent);
@@ -34,7 +42,7 @@ bool CPButton::Load(CPLexer& lexer, float textureWidth, float textureHeight)
 
 void CPButton::SetEnabled(bool flag)
 {
-    state = kNormal;
+    SetState(kNormal);
     if (parent)
         parent->RebuildBuffers();
     enabled = flag;
@@ -42,8 +50,9 @@ void CPButton::SetEnabled(bool flag)
 
 void CPButton::SetVisible(bool flag)
 {
-    state = kNormal;
+    SetState(kNormal);
     visible = flag;
+    QuadChanged();
 }
 
 bool CPButton::HitTest(float px, float py) const
@@ -69,7 +78,7 @@ const std::array<uint16_t, 6>& CPButton::GetIndices() const
 
 bool CPButton::OnMouseOver(float, float)
 {
-    state = kOver;
+    SetState(kOver);
     if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
         dispatcher->SendByCategory("interface", "mouse_button_over", name);
     return true;
@@ -77,7 +86,7 @@ bool CPButton::OnMouseOver(float, float)
 
 bool CPButton::OnMouseOut(float, float)
 {
-    state = kNormal;
+    SetState(kNormal);
     if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
         dispatcher->SendByCategory("interface", "mouse_button_out", name);
     return true;
@@ -87,7 +96,7 @@ bool CPButton::OnMouseDown(int32_t button, float, float)
 {
     if (button != 0)
         return false;
-    state = kPressed;
+    SetState(kPressed);
     return true;
 }
 
@@ -97,10 +106,10 @@ bool CPButton::OnMouseUp(int32_t button, float px, float py)
         return false;
     if (!HitTest(px, py))
     {
-        state = kNormal;
+        SetState(kNormal);
         return true;
     }
-    state = kOver;
+    SetState(kOver);
     if (CPCommandDispatcher* dispatcher = GetCommandDispatcher(); dispatcher && parent)
         dispatcher->SendToObject(parent->GetCommandReceiver(), "button", name);
     return true;

@@ -43,6 +43,8 @@ class CPButton : public CPWindow
 
   private:
     const CPWindow& Current() const;
+    // A new look leaves the interface's built quads behind.
+    void SetState(int32_t newState);
 
     // The button owns its looks.
     std::array<std::unique_ptr<CPWindow>, 3> states;

@@ -20,6 +20,7 @@
 #include "platform/Result.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace
@@ -33,6 +34,18 @@ std::string NextLine(CPLexer& lexer)
     std::string line;
     lexer.ReadLine(line);
     return line;
+}
+
+// The element's current look at its position on the screen.
+void PlaceQuad(const CPWindow& element, CPVertex* destination)
+{
+    const std::array<CPVertex, 4>& corners = element.GetVertices();
+    for (size_t i = 0; i < corners.size(); ++i)
+    {
+        destination[i] = corners[i];
+        destination[i].position.x += element.GetX();
+        destination[i].position.y += element.GetY();
+    }
 }
 
 void BuildText(const CPTextEntry& entry, const std::string& text)
@@ -291,7 +304,8 @@ void CPInterface::RebuildBuffers()
     quadIndices.clear();
     for (const CPRef& held : elements)
     {
-        const CPWindow* element = held.As<CPWindow>();
+        CPWindow* element = held.As<CPWindow>();
+        element->SetQuadSlot(-1);
         if (!element->IsVisible())
             continue;
         if (quadVertices.size() >= kMaxQuads * 4)
@@ -300,21 +314,42 @@ void CPInterface::RebuildBuffers()
             break;
         }
         const size_t base = quadVertices.size();
-        const std::array<CPVertex, 4>& corners = element->GetVertices();
-        quadVertices.insert(quadVertices.end(), corners.begin(), corners.end());
-        for (size_t i = base; i < quadVertices.size(); ++i)
-        {
-            quadVertices[i].position.x += element->GetX();
-            quadVertices[i].position.y += element->GetY();
-        }
+        element->SetQuadSlot(int32_t(base / 4));
+        quadVertices.resize(base + 4);
+        PlaceQuad(*element, &quadVertices[base]);
         for (const uint16_t index : element->GetIndices())
             quadIndices.push_back(static_cast<uint16_t>(index + base));
     }
+    builtVertexCount = quadVertices.size();
     renderObject.As<CPRenderObject>()->SwapGeometry(quadVertices, quadIndices);
+    quadsCurrent = true;
+}
+
+void CPInterface::RedrawHover(bool wereCurrent, const CPWindow* left, const CPWindow* entered)
+{
+    CPRenderObject* quads = renderObject.As<CPRenderObject>();
+    if (!wereCurrent || size_t(quads->GetVertexCount()) != builtVertexCount ||
+        quads->GetWorldVertices().size() != builtVertexCount)
+    {
+        RebuildBuffers();
+        return;
+    }
+    // The world copy is what SwapGeometry would have made of the same vertices.
+    for (const CPWindow* element : {left, entered})
+        if (element && element->GetQuadSlot() >= 0)
+        {
+            const size_t base = size_t(element->GetQuadSlot()) * 4;
+            PlaceQuad(*element, &quads->GetSourceVertices()[base]);
+            PlaceQuad(*element, &quads->GetWorldVertices()[base]);
+        }
+    quadsCurrent = true;
 }
 
 void CPInterface::Render()
 {
+    // Mouse moves only place the cursor; its matrices and bounds follow once a frame, here.
+    if (CPGameObject* pointer = GetCursor())
+        pointer->UpdateTransforms();
     CPRender* render = GetRenderer();
     if (!render)
         return;
@@ -418,7 +453,6 @@ void CPInterface::OnMouseMove(float x, float y)
     if (!interfaceActive || !pointer)
         return;
     pointer->SetPosition({x, y, 0.0f});
-    pointer->UpdateTransforms();
     UpdateHover(x, y, true);
 }
 
@@ -429,11 +463,13 @@ void CPInterface::HoverAt(float x, float y)
 
 void CPInterface::UpdateHover(float x, float y, bool keepWindow)
 {
-    bool changed = false;
-    if (CPWindow* left = GetHovered())
+    // The hooks below change only the looks of the element left and the element entered.
+    const bool wereCurrent = quadsCurrent;
+    const CPWindow* left = nullptr;
+    if (CPWindow* previous = GetHovered())
     {
-        if (!left->HitTest(x, y))
-            changed = left->OnMouseOut(x, y);
+        if (!previous->HitTest(x, y) && previous->OnMouseOut(x, y))
+            left = previous;
         hovered = nullptr;
     }
     for (const CPRef& held : elements)
@@ -444,15 +480,15 @@ void CPInterface::UpdateHover(float x, float y, bool keepWindow)
         hovered = element;
         if (element->OnMouseOver(x, y))
         {
-            RebuildBuffers();
+            RedrawHover(wereCurrent, left, element);
             return;
         }
         if (!keepWindow)
             hovered = nullptr;
         break;
     }
-    if (changed)
-        RebuildBuffers();
+    if (left)
+        RedrawHover(wereCurrent, left, nullptr);
 }
 
 CPWindow* CPInterface::SteppedButton(int step) const

@@ -41,10 +41,12 @@ class CPInterface : public CPGameObject
     // 200 + layer. A second load adds to what the first made.
     virtual void Load(const std::string& interfaceName, int32_t layer);
     // Queues the interface's light (while the frame has room for it) and hands the interface
-    // with its visible texts and cursor to the current render list.
+    // with its visible texts and cursor, moved to the mouse, to the current render list.
     virtual void Render();
     // The quads of the visible windows and buttons, in file order, at their positions.
     void RebuildBuffers();
+    // An element's look, place or visibility changed since the quads were built.
+    void QuadsChanged() { quadsCurrent = false; }
 
     // Shows the interface and reports the input manager's mouse position to every interface
     // (DispatchMouseMove), then activates it as a game object.
@@ -54,7 +56,8 @@ class CPInterface : public CPGameObject
     // Hides the interface; the hover and the button looks stay as they are.
     void Deactivate() override;
     // Keeps the mouse position; while the interface is shown and has a cursor, the cursor
-    // follows the mouse and the first usable element under it is hovered.
+    // is placed at the mouse (its transforms follow in Render) and the first usable element
+    // under it is hovered.
     void OnMouseMove(float x, float y);
     // The hover for a point without the cursor; a plain window is not left hovered.
     void HoverAt(float x, float y);
@@ -105,6 +108,9 @@ class CPInterface : public CPGameObject
 
   private:
     void UpdateHover(float x, float y, bool keepWindow);
+    // Brings the quads up to date after a hover change: when they were current before it,
+    // only the quads of the elements it changed are rewritten.
+    void RedrawHover(bool wereCurrent, const CPWindow* left, const CPWindow* entered);
     // The usable button `step` places after (or before) the hovered one, round the list, the
     // hovered one last; without a hovered button the first (last) usable one.
     CPWindow* SteppedButton(int step) const;
@@ -137,6 +143,9 @@ class CPInterface : public CPGameObject
     // The quads being rebuilt, kept to spare an allocation per rebuild.
     std::vector<CPVertex> quadVertices;
     std::vector<uint16_t> quadIndices;
+    // Whether the render object's quads show every element as it is, and how many it holds.
+    bool quadsCurrent = false;
+    size_t builtVertexCount = 0;
 };
 
 // Every live interface in order of construction (lens flares too); no reference is taken.

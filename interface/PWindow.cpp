@@ -30,6 +30,13 @@ void CPWindow::SetEnabled(bool flag)
 void CPWindow::SetVisible(bool flag)
 {
     visible = flag;
+    QuadChanged();
+}
+
+void CPWindow::QuadChanged()
+{
+    if (parent)
+        parent->QuadsChanged();
 }
 
 bool CPWindow::HitTest(float px, float py) const
@@ -42,6 +49,7 @@ void CPWindow::SetQuad(float w, float h, const CPTexRect& uv)
 {
     vertices = MakeScreenQuad(0.0f, 0.0f, w, h, uv);
     indices = kQuadIndices;
+    QuadChanged();
 }
 
 bool CPWindow::Assign(const CPWindowRecord& record)
@@ -131,6 +139,7 @@ void CPWindow::SetPosition(float newX, float newY)
 {
     x = newX;
     y = newY;
+    QuadChanged();
 }
 
 void CPWindow::SetColour(uint32_t argb)
@@ -138,6 +147,7 @@ void CPWindow::SetColour(uint32_t argb)
     colour = argb;
     for (CPVertex& corner : vertices)
         corner.diffuse = argb;
+    QuadChanged();
 }
 
 void CPWindow::SetSize(float w, float h)
@@ -151,6 +161,7 @@ void CPWindow::CopyPlacement(const CPWindow& source)
     name = source.name;
     x = source.x;
     y = source.y;
+    QuadChanged();
 }
 
 void ApplyAnchor(float& x, float& y, const std::string& word)

@@ -68,10 +68,16 @@ class CPWindow : public IPObject
     void SetColour(uint32_t argb);
     uint32_t GetColour() const { return colour; }
 
+    // Where the interface's last rebuild put this window's quad (-1: not drawn).
+    int32_t GetQuadSlot() const { return quadSlot; }
+    void SetQuadSlot(int32_t slot) { quadSlot = slot; }
+
   protected:
     // Copies the placement another window read (a button takes its normal look's).
     void CopyPlacement(const CPWindow& source);
     void SetQuad(float w, float h, const CPTexRect& uv);
+    // Tells the interface that its built quads no longer show this window as it is.
+    void QuadChanged();
 
     CPInterface* parent;
     std::array<CPVertex, 4> vertices{};
@@ -82,6 +88,7 @@ class CPWindow : public IPObject
     uint32_t colour = 0;
     float x = 0.0f;
     float y = 0.0f;
+    int32_t quadSlot = -1;
 };
 
 // Moves a position written for the 1024 by 768 reference screen to the real screen by an

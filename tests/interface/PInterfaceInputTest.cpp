@@ -5,6 +5,9 @@
 #include "interface/PInterfaceInput.h"
 #include "interface/PWindow.h"
 
+#include <cstring>
+#include <functional>
+
 namespace
 {
 // Interfaces shown and driven by the mouse and the keyboard.
@@ -169,4 +172,80 @@ TEST_F(InterfaceInputTest, KeyboardSteppingSkipsUnusableButtonsAndWraps)
     first->StepHoverLeft();
     EXPECT_EQ(first->GetHovered(), first->FindWindow("c"));
     EXPECT_TRUE(Taken(listener).empty());
+}
+
+namespace
+{
+// The bytes of the interface's quads as they stand, source and world copies.
+std::vector<uint8_t> QuadBytes(const CPInterface& screen)
+{
+    std::vector<uint8_t> bytes;
+    for (const std::vector<CPVertex>* copy : {&screen.GetRenderObject()->GetSourceVertices(),
+                                              &screen.GetRenderObject()->GetWorldVertices()})
+    {
+        const auto* first = reinterpret_cast<const uint8_t*>(copy->data());
+        bytes.insert(bytes.end(), first, first + copy->size() * sizeof(CPVertex));
+        bytes.push_back(0xEE); // where one copy ends
+    }
+    return bytes;
+}
+} // namespace
+
+// A hover change rewrites only the quads of the elements it changed, unless something else
+// changed since the quads were built: either way the quads are those a full rebuild makes.
+TEST_F(InterfaceInputTest, HoverLeavesTheQuadsOfAFullRebuild)
+{
+    CPInterfaceWriter writer = Writer();
+    writer.AddWindow(Rect("cursor", 0, 0, 16, 16));
+    writer.AddWindow(Rect("logo", 100, 100, 100, 50));
+    // Each look cut from its own texels, so a stale look shows in the quads.
+    for (const char* name : {"a", "c"})
+    {
+        const float x = name[0] == 'a' ? 100.0f : 300.0f;
+        writer.AddButton({name, x, 300, 64, 32, 0, 0, 64, 32, {}, {}},
+                         {"o", 0, 0, 64, 32, 0, 64, 64, 32, {}, {}},
+                         {"p", 0, 0, 64, 32, 0, 128, 64, 32, {}, {}});
+    }
+    CPInterface* screen = Load(writer.GetText(), "hover");
+    screen->ActivateSilently(450);
+    CPWindow* logo = screen->FindWindow("logo");
+    CPWindow* a = screen->FindWindow("a");
+    const struct
+    {
+        const char* between; // what happens between entering "a" and entering "c"
+        std::function<void()> action;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a window hidden", [&] { logo->SetVisible(false); }},
+        {"the window shown again", [&] { logo->SetVisible(true); }},
+        {"a window moved", [&] { logo->SetPosition(500, 100); }},
+        {"a window resized", [&] { logo->SetSize(40, 20); }},
+        {"a window tinted", [&] { logo->SetColour(0x80FFFFFFu); }},
+        {"the hovered button let go without a move",
+         [&]
+         {
+             a->OnMouseOut(0, 0);
+             screen->SetHovered(nullptr);
+         }},
+        {"a button pressed", [&] { a->OnMouseDown(0, 110, 310); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.between);
+        DispatchMouseMove(110, 310);
+        EXPECT_EQ(screen->GetHovered(), a);
+        c.action();
+        DispatchMouseMove(310, 310);
+        EXPECT_EQ(screen->GetHovered(), screen->FindWindow("c"));
+        const std::vector<uint8_t> patched = QuadBytes(*screen);
+        screen->RebuildBuffers();
+        EXPECT_EQ(patched, QuadBytes(*screen));
+    }
+
+    // Moves only place the cursor; it is drawn where the last one left it.
+    DispatchMouseMove(40, 50);
+    screen->Render();
+    const plat::Matrix& placed = screen->GetCursor()->GetWorldMatrix();
+    EXPECT_EQ(placed(3, 0), 40.0f);
+    EXPECT_EQ(placed(3, 1), 50.0f);
 }
