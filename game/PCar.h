@@ -88,6 +88,9 @@ class CPCar : public CPVehicle, public plat::physics::ControllerCallback
     int32_t wheelCount = 4;
     float throttleForce = 0.0f;
     float steering = 0.0f;
+    // Where the wheel update last placed a wheel, in the car's frame; the chase camera's
+    // steering look reads its side.
+    plat::Vector3 wheelPoint{};
     float slide = 0.9f;
     plat::Vector4 steerDirection{};
     float speed = 0.0f;

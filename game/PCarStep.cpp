@@ -249,11 +249,12 @@ void CPCar::ThrowDust(int32_t i, const Vector3&)
 void CPCar::PlaceWheelPart(int32_t i)
 {
     const size_t w = static_cast<size_t>(i);
+    wheelPoint = {restPosition[w].x, restPosition[w].y, suspensionOffset[w] + sensorHeight};
     CPGameObject* part = wheelParts[w];
     if (part == nullptr)
         return;
     part->SetRotation(WheelRotation(spin[w], IsFrontWheel(i) ? -steering : 0.0f));
-    part->SetPosition({restPosition[w].x, restPosition[w].y, suspensionOffset[w] + sensorHeight});
+    part->SetPosition(wheelPoint);
 }
 
 void CPCar::FrameUpdate()

@@ -285,6 +285,8 @@ class CPLevel
     void PlaceCamera();
     void StepGhost(CPRenderList* list);
     void DrawCars(CPRenderList& list);
+    // Shows the lens flare where the sky's sun lies on the screen while it is in sight.
+    void UpdateLensFlare();
     // The game data's record of this level's number; null outside 1 to 10.
     CPLevelRecord* LevelRecord() const;
 };

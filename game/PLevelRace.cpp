@@ -1,3 +1,4 @@
+#include "DynamicSky/PSkyInterface.h"
 #include "Render/PQuadNode.h"
 #include "Render/PRender.h"
 #include "Render/PRenderList.h"
@@ -17,6 +18,7 @@
 #include "game/PPhysicWorld.h"
 #include "game/PPlayer.h"
 #include "game/PSpline.h"
+#include "interface/PLensFlare.h"
 #include "platform/gfx/math/Plane.h"
 #include "platform/gfx/math/Quaternion.h"
 #include "platform/random/Random.h"
@@ -216,6 +218,7 @@ void CPLevel::UpdateRace()
         halfSecondTimer = 0.0f;
     if (list)
         DrawCars(*list);
+    UpdateLensFlare();
 }
 
 void CPLevel::DecideRaceEnd()
@@ -344,6 +347,8 @@ void CPLevel::FeedCamera()
     const plat::Vector3 forward = Forward(*activeCar);
     const CPCar* car = CarOf(activeCar);
     playerSpeed = car ? car->speed : 0.0f;
+    activeCarSteering = car ? car->steering : 0.0f;
+    activeCarWheelPoint = car ? car->wheelPoint : plat::Vector3{};
     camera->angleDiv = currentAngleDiv;
     camera->carSpeed = playerSpeed;
     camera->carPitch = std::acos(std::clamp(forward.z, -1.0f, 1.0f)) - kHalfPi;
@@ -533,4 +538,26 @@ void CPLevel::DrawCars(CPRenderList& list)
     }
     else if (branchTree)
         branchTree->Render(view);
+}
+
+void CPLevel::UpdateLensFlare()
+{
+    auto* flare = lensFlare.As<CPLensFlare>();
+    const CPRender* render = GetRenderer();
+    if (!flare || !render || cfg::lensflare == 0)
+        return;
+    const plat::Vector3 sun{SunPosition[0], SunPosition[1], SunPosition[2]};
+    plat::Vector3 screen;
+    render->ProjectToScreen(sun, screen);
+    // A sun on the screen but behind the line of sight is hidden and still placed, so the
+    // flare fades out where the sun is.
+    const bool placed = screen.x >= 0.0f && screen.x < float(cfg::screenWidth) &&
+                        screen.y >= 0.0f && screen.y < float(cfg::screenHeight) && sun.z > 0.0f;
+    const CPPerspectiveCamera* view = camera ? &camera->MainView() : CurrentCamera;
+    const plat::Vector3 sight = view ? view->GetLookAt() - view->GetEye() : plat::Vector3{};
+    const bool ahead = plat::Vec3Dot(plat::Vec3Normalize(sun), plat::Vec3Normalize(sight)) >= 0.0f;
+    if (placed)
+        flare->SetScreenPosition(int32_t(screen.x), int32_t(screen.y));
+    flare->SetVisible(placed && ahead);
+    flare->Render();
 }

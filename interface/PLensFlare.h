@@ -42,6 +42,9 @@ class CPLensFlare : public CPInterface
 
     void SetVisible(bool flag) { shown = flag; }
     void SetScreenPosition(int32_t x, int32_t y);
+    bool IsVisible() const { return shown; }
+    int32_t GetScreenX() const { return lightX; }
+    int32_t GetScreenY() const { return lightY; }
 
     static std::string FilePath(const std::string& flareName);
 

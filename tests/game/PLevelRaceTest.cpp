@@ -1,7 +1,10 @@
 #include "game/PLevel.h"
 
+#include "DynamicSky/PSkyInterface.h"
 #include "Sound/NSound.h"
 #include "game/PCar.h"
+#include "interface/PLensFlare.h"
+#include "platform/clock/Clock.h"
 #include "platform/random/Random.h"
 #include "tests/game/RaceFixture.h"
 
@@ -369,7 +372,9 @@ TEST_F(RaceFlowTest, PlayerCarStepsInFixedStepsAndAStallIsNotCaughtUp)
         Frame(c.frame);
         EXPECT_LT(level->physicsStepAccumulator, kCarStep);
         if (c.left >= 0.0f)
+        {
             EXPECT_NEAR(level->physicsStepAccumulator, c.left, 1e-5f);
+        }
     }
 }
 
@@ -493,6 +498,90 @@ TEST_F(RaceFlowTest, GhostRecordsEveryTwentiethOfASecondAndReplaysTheStoredRecor
     Frame(0.0f);
     EXPECT_EQ(level->ghostPlaybackIndex, 0);
     EXPECT_NEAR(ghost->GetPosition().x, 2.5f, 1e-5f);
+}
+
+TEST_F(RaceFlowTest, TheChaseCameraLooksIntoTheFollowedCarsSteering)
+{
+    const struct
+    {
+        float wheelX, steering, steerYaw;
+    } cases[] = {
+        {0.8f, 0.5f, -2.0f * 0.5f * 0.05f * 6.0f}, // a wheel on the right: the look follows
+        {-0.8f, 0.5f, 0.0f},                        // on the left: no look
+        {0.8f, -0.25f, 2.0f * 0.25f * 0.05f * 6.0f},
+    };
+    CPPlayer* followed = Walker({0, 0, 0}, "followed");
+    level->activeCar = followed;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.wheelX);
+        CPCar car(followed);
+        followed->SetCar(CPRef(&car));
+        car.wheelPoint = {c.wheelX, 1.0f, 0.0f};
+        car.steering = c.steering;
+        level->camera->steerYaw = 0.0f;
+        Frame(0.05f);
+        EXPECT_EQ(level->activeCarSteering, c.steering);
+        EXPECT_EQ(level->activeCarWheelPoint.x, c.wheelX);
+        EXPECT_NEAR(level->camera->steerYaw, c.steerYaw, 1e-6f);
+        followed->SetCar(CPRef());
+    }
+}
+
+TEST_F(RaceFlowTest, LensFlareFollowsTheSunWhileItIsOnTheScreenAndInSight)
+{
+    uint32_t now = 0;
+    plat::SetMillisecondSource([&now] { return now; });
+    level->SetLensFlare({0, 0, 0});
+    const auto* flare = level->lensFlare.As<CPLensFlare>();
+    ASSERT_NE(flare, nullptr);
+    // The stored view-projection is the identity: a point's x and y from -1 to 1 cover the
+    // 1024 by 768 screen, y upwards. The main view looks along its sight.
+    render.viewProjection = plat::Matrix::Identity();
+    cfg::screenWidth = 1024;
+    cfg::screenHeight = 768;
+    CPPerspectiveCamera& view = level->camera->MainView();
+    const plat::Vector3 up{0, 0, 1};
+    const plat::Vector3 down{0, 0, -1};
+    const struct
+    {
+        const char* name;
+        plat::Vector3 sun;
+        plat::Vector3 sight;
+        int32_t lensflare;
+        bool visible;
+        int32_t x, y;
+    } cases[] = {
+        {"behind the sight: placed, hidden", {0.5f, -0.5f, 0.5f}, down, 1, false, 768, 576},
+        {"on screen and in sight", {0.0f, 0.0f, 0.5f}, up, 1, true, 512, 384},
+        {"the top left corner is on it", {-1.0f, 1.0f, 0.5f}, up, 1, true, 0, 0},
+        {"below the horizon: kept where it was", {0.0f, 0.0f, -0.5f}, down, 1, false, 0, 0},
+        {"the right edge is off the screen", {1.0f, 0.0f, 0.5f}, up, 1, false, 0, 0},
+        {"in sight again", {0.25f, 0.5f, 0.5f}, up, 1, true, 640, 192},
+        {"flares switched off: nothing changes", {0.0f, 0.0f, -0.5f}, down, 0, true, 640, 192},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::copy(&c.sun.x, &c.sun.x + 3, SunPosition);
+        view.eye = {0, 0, 0};
+        view.target = c.sight;
+        cfg::lensflare = c.lensflare;
+        const float alphaBefore = flare->GetAlpha();
+        now += 1000;
+        Frame(0.02f);
+        EXPECT_EQ(flare->IsVisible(), c.visible);
+        EXPECT_EQ(flare->GetScreenX(), c.x);
+        EXPECT_EQ(flare->GetScreenY(), c.y);
+        // The flare fades in or out each frame it is drawn (not the first, which has no step).
+        if (c.lensflare == 0)
+        {
+            EXPECT_EQ(flare->GetAlpha(), alphaBefore);
+        }
+    }
+    EXPECT_GT(flare->GetAlpha(), 0.0f);
+    std::fill(SunPosition, SunPosition + 3, 0.0f);
+    plat::SetMillisecondSource({});
 }
 
 namespace
