@@ -33,7 +33,17 @@ struct CPPointBounds
     }
 
   private:
-    // As std::fmin and std::fmax: a NaN on either side gives way to the other value.
-    static float Lesser(float a, float b) { return (b < a || a != a) ? b : a; }
-    static float Greater(float a, float b) { return (b > a || a != a) ? b : a; }
+    // As std::fmin and std::fmax: a NaN on either side gives way to the other value. The
+    // NaN test comes first so that the comparison compiles to one min/max instruction: a
+    // branch on the comparison itself mispredicts on every zig-zag of a mesh's vertices.
+    static float Lesser(float a, float b)
+    {
+        a = a != a ? b : a;
+        return b < a ? b : a;
+    }
+    static float Greater(float a, float b)
+    {
+        a = a != a ? b : a;
+        return b > a ? b : a;
+    }
 };
