@@ -67,10 +67,13 @@ void BM_LevelLoad(benchmark::State& state)
     engine.gameData.currentCarModel = "jeep";
     for (auto _ : state)
     {
-        auto level = std::make_unique<CPLevel>();
+        auto* level = new CPLevel;
         if (!level->Load("level1", false, false))
             state.SkipWithError("the level did not load");
         benchmark::DoNotOptimize(level->placedObjects.size());
+        // As a script's next level does: the physics world lets go of this level's bodies
+        // before the objects go.
+        DeleteCurrentLevel();
     }
 }
 } // namespace
