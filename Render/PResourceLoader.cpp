@@ -241,6 +241,42 @@ void SetResourceLoader(CPResourceLoader* loader)
     resourceLoader = loader;
 }
 
+// A file read while a batch is open, with what its load answered.
+struct CPResourceLoader::KeptFile
+{
+    CPFileReader reader;
+    int32_t result = 0;
+};
+
+CPResourceLoader::CPResourceLoader() = default;
+CPResourceLoader::~CPResourceLoader() = default;
+
+CPResourceLoader::Batch::Batch(CPResourceLoader* batchLoader) : loader(batchLoader)
+{
+    if (loader)
+        ++loader->openBatches;
+}
+
+CPResourceLoader::Batch::~Batch()
+{
+    if (loader && --loader->openBatches == 0)
+        loader->keptFiles.clear();
+}
+
+int32_t CPResourceLoader::LoadFile(CPFileReader& file)
+{
+    if (openBatches == 0)
+        return file.Load();
+    auto found = keptFiles.find(file.GetFileName());
+    if (found == keptFiles.end())
+    {
+        CPFileReader reader(file.GetFileName());
+        const int32_t result = reader.Load();
+        found = keptFiles.emplace(file.GetFileName(), KeptFile{std::move(reader), result}).first;
+    }
+    return file.LoadFrom(found->second.reader, found->second.result);
+}
+
 // What one description file holds once it is read.
 struct CPResourceLoader::Description
 {
@@ -262,7 +298,7 @@ CPRef CPResourceLoader::LoadDescription(const std::string& name, int32_t typeBas
         return CPRef();
 
     CPFileReader file("Data\\Meshes\\" + name);
-    if (file.Load() < 0)
+    if (LoadFile(file) < 0)
     {
         SetShadowTexturesActive(false);
         if (key == kFallback)
@@ -362,7 +398,7 @@ CPRef CPResourceLoader::LoadMeshModel(Description& d)
     meshName = Lower(d.model);
 
     CPFileReader file("Data\\Meshes\\" + d.model);
-    if (file.Load() < 0)
+    if (LoadFile(file) < 0)
         return CPRef();
     file.ReadInt();
     const int32_t count = file.ReadInt();
@@ -423,7 +459,7 @@ CPRef CPResourceLoader::LoadAnimModel(Description& d)
         const std::string clipName = Field(pair, 0);
         animationFileName = Field(pair, 1);
         CPFileReader file("Data\\Meshes\\" + animationFileName);
-        if (file.Load() < 0)
+        if (LoadFile(file) < 0)
             continue;
         file.ReadInt();
         file.ReadInt();

@@ -20,9 +20,26 @@ class CPResourceLoader
     using SectionMap = std::unordered_map<std::string, Section>;
     using PartAnimationMap = std::unordered_map<std::string, CPRef>;
 
-    CPResourceLoader() = default;
+    CPResourceLoader();
+    ~CPResourceLoader();
     CPResourceLoader(const CPResourceLoader&) = delete;
     CPResourceLoader& operator=(const CPResourceLoader&) = delete;
+
+    // While a batch is open, each file the loader reads comes from the disk once and its
+    // bytes serve every later load of the same name (a level places the same scenery
+    // description hundreds of times); when the last batch closes they are let go. Open
+    // one only while no game file changes.
+    class Batch
+    {
+      public:
+        explicit Batch(CPResourceLoader* loader);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        CPResourceLoader* loader;
+    };
 
     // The root of the description's tree. An unreadable description is replaced by
     // "wrong.rdf"; null when that cannot be read either, when the model cannot be read,
@@ -60,6 +77,10 @@ class CPResourceLoader
 
   private:
     struct Description;
+    struct KeptFile;
+
+    // Loads the reader's file, from the batch's kept bytes when a batch is open.
+    int32_t LoadFile(CPFileReader& file);
 
     CPRef LoadReadDescription(const std::string& name, int32_t typeBase, CPFileReader& file);
     CPRef LoadMeshModel(Description& d);
@@ -75,6 +96,8 @@ class CPResourceLoader
     // Descriptions being loaded, outermost first, and how deep node readers have gone.
     std::vector<std::string> loading;
     int32_t nodeDepth = 0;
+    int32_t openBatches = 0;
+    std::unordered_map<std::string, KeptFile> keptFiles;
 };
 
 CPResourceLoader* GetResourceLoader();

@@ -205,7 +205,7 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
 void CPResourceLoader::LoadPartAnimation(const std::string& fileName, PartAnimationMap& animations)
 {
     CPFileReader file("Data\\Animations\\" + fileName);
-    if (file.Load() < 0)
+    if (LoadFile(file) < 0)
         return;
     const int32_t tracks = file.ReadInt();
     for (int32_t t = 0; t < tracks && !file.ReadPastEnd(); ++t)

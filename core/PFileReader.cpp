@@ -76,6 +76,16 @@ int32_t CPFileReader::Load()
     return LoadFromArchives();
 }
 
+int32_t CPFileReader::LoadFrom(const CPFileReader& loaded, int32_t loadResult)
+{
+    data = loaded.data;
+    dataSize = loaded.dataSize;
+    length = loaded.length;
+    cursor = 0;
+    pastEnd = false;
+    return loadResult;
+}
+
 // Answers 1 when the file does not open, so the archives are tried next.
 int32_t CPFileReader::LoadLooseFile(const std::string& path)
 {
@@ -98,7 +108,7 @@ int32_t CPFileReader::LoadLooseFile(const std::string& path)
 uint8_t* CPFileReader::MakeRoom(int64_t size)
 {
     dataSize = static_cast<int32_t>(size);
-    data = size > 0 ? std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size)) : nullptr;
+    data = size > 0 ? std::make_shared_for_overwrite<uint8_t[]>(static_cast<size_t>(size)) : nullptr;
     return data.get();
 }
 

@@ -19,6 +19,10 @@ class CPFileReader
     // Loads the loose file, or else the entry of that name from the archive table.
     // plat::kOk or plat::kFail. The cursor goes back to the start, also on failure.
     int32_t Load();
+    // Takes what another reader of the same file loaded, sharing its bytes instead of
+    // reading the file again, and answers what that reader's Load answered. The cursor
+    // goes back to the start.
+    int32_t LoadFrom(const CPFileReader& loaded, int32_t loadResult);
 
     // Never null, also when nothing is loaded.
     const char* GetData() const { return reinterpret_cast<const char*>(GetBytes()); }
@@ -48,7 +52,8 @@ class CPFileReader
 
     static constexpr uint8_t kNoData = 0;
 
-    std::unique_ptr<uint8_t[]> data;
+    // Shared with readers that took them through LoadFrom; never changed once loaded.
+    std::shared_ptr<uint8_t[]> data;
     int32_t dataSize = 0;
     int32_t length = 0;
     std::string fileName;

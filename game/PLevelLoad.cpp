@@ -680,6 +680,8 @@ bool CPLevel::Load(const std::string& levelName, bool single, bool time)
     timeMode = time;
     singleMode = single;
 
+    // Scenery repeats: each description and mesh file is read from the disk once a load.
+    const CPResourceLoader::Batch batch(GetResourceLoader());
     CPLevelLoader loader(*this, levelName);
     loader.PrepareDrivers();
     plat::SeedRandom(plat::GetMilliseconds());

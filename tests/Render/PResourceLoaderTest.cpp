@@ -337,6 +337,38 @@ TEST_F(LoaderTest, FallbacksAndLevelOfDetailChainsEnd)
     EXPECT_EQ(Load("nomesh.rdf"), nullptr) << "a missing mesh leaves no root";
 }
 
+TEST_F(LoaderTest, ABatchReadsEachFileOnceUntilTheLastBatchCloses)
+{
+    const auto firstX = [](const CPGameObject* root)
+    { return root->GetDrawable().As<CPRenderObject>()->GetSourceVertices()[0].position.x; };
+    Write("Data/Meshes/box.p3d", P3d({Node("box", 1)}));
+    Write("Data/Meshes/near.rdf", "mesh = box.p3d\nlod = far.rdf, 10\n");
+    Write("Data/Meshes/far.rdf", "mesh = box.p3d\n");
+    {
+        const CPResourceLoader::Batch outer(&loader);
+        {
+            const CPResourceLoader::Batch inner(&loader);
+            CPGameObject* near = Load("near.rdf");
+            ASSERT_NE(near, nullptr);
+            ASSERT_EQ(near->GetLods().size(), 2u);
+            auto* far = Object(near->GetLods()[1].object);
+            ASSERT_NE(far, nullptr) << "a kept mesh read again while it is being read";
+            EXPECT_EQ(firstX(far), 1.0f);
+            EXPECT_EQ(Load("late.rdf"), nullptr);
+        }
+        Write("Data/Meshes/box.p3d", P3d({Node("box", 5)}));
+        Write("Data/Meshes/late.rdf", "mesh = box.p3d\n");
+        CPGameObject* again = Load("far.rdf");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(firstX(again), 1.0f) << "the open batch keeps the bytes it read";
+        EXPECT_EQ(Load("late.rdf"), nullptr) << "and a file it found missing stays missing";
+    }
+    CPGameObject* fresh = Load("far.rdf");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(firstX(fresh), 5.0f) << "closed: files are read anew";
+    EXPECT_NE(Load("late.rdf"), nullptr);
+}
+
 TEST_F(LoaderTest, ReadingStopsAtEmptyBracketsAndShadowTexturesSwapTheEffect)
 {
     Write("Data/Meshes/box.p3d", P3d({Node("wheel")}));
