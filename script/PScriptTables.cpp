@@ -25,6 +25,7 @@
 #include "script/SoundFunctions.h"
 #include "script/TuningFunctions.h"
 #include "script/VideoFunctions.h"
+#include "script/WeaponFunctions.h"
 
 // Menus, profile and saves, level flow, car, weapons, shop, interface, camera, sound.
 const luaL_Reg GameScriptFunctions[] = {
@@ -61,6 +62,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"SetCameraPos", script::SetCameraPos},
     {"SetCameraZAngle", script::SetCameraZAngle},
     {"SetCarParams", script::SetCarParams},
+    {"SetWeaponPos", script::SetWeaponPos},
     {"CrossInterfaceRay", script::CrossInterfaceRay},
     {"GetWeaponInfo", script::GetWeaponInfo},
     {"GetMineInfo", script::GetMineInfo},
@@ -175,6 +177,7 @@ const luaL_Reg GameScriptFunctions[] = {
     {"GetBonusList", script::GetBonusList},
     {"GetClosestLineCenter", script::GetClosestLineCenter},
     {"DirectionalExplosion", script::DirectionalExplosion},
+    {"StartLighting", script::StartLighting},
     {"UpdateTrasser", script::UpdateTrasser},
     {"DrawLine", script::DrawLine},
     {"StopPlayerCar", script::StopPlayerCar},
@@ -290,6 +293,8 @@ const luaL_Reg RaceScriptFunctions[] = {
     {"StartAnimation", script::StartAnimation},
     {"FindObject", script::FindObject},
     {"SetCurrentWeapon", script::SetCurrentWeapon},
+    {"SetPrevWeapon", script::SetPrevWeapon},
+    {"SetNextWeapon", script::SetNextWeapon},
     {"GetRealCarInfo", script::GetRealCarInfo},
     {"GetWindowPosition", script::GetDisplayWindowPosition},
     {"InitGameInterface", script::InitGameInterface},
@@ -305,6 +310,7 @@ const luaL_Reg RaceScriptFunctions[] = {
     {"GetPlayerDirectionAI", script::GetPlayerDirectionAI},
     {"SetLightCoeff", script::SetLightCoeff},
     {"GetCameraPlayer", script::GetCameraPlayer},
+    {"Spawn", script::Spawn},
     {"GetFov1", script::GetFov1},
     {"GetFov2", script::GetFov2},
     {nullptr, nullptr},

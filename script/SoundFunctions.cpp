@@ -46,8 +46,9 @@ float ClampedVolume(lua_State* L, int index)
         return 0.0f;
     return volume < 1.0f ? volume : 1.0f;
 }
+} // namespace
 
-void Restart(CNSound* sound, uint32_t flags)
+void RestartSound(CNSound* sound, uint32_t flags)
 {
     if (sound->IsPlaying())
     {
@@ -56,12 +57,11 @@ void Restart(CNSound* sound, uint32_t flags)
     }
     sound->Play(0, flags);
 }
-} // namespace
 
 int PlaySpecialSound(lua_State* L)
 {
     if (CNSound* sound = FindSound(StringArg(L, 1)))
-        Restart(sound, kPlayOnce);
+        RestartSound(sound, kPlayOnce);
     return 0;
 }
 
@@ -85,7 +85,7 @@ int PlaySpecialSound3D(lua_State* L)
         PushBool(L, false);
         return 1;
     }
-    Restart(sound, loop ? kPlayLooping : kPlayOnce);
+    RestartSound(sound, loop ? kPlayLooping : kPlayOnce);
     PushBool(L, true);
     return 1;
 }

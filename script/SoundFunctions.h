@@ -2,6 +2,10 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
+
+class CNSound;
+
 // Named sounds of the sound manager, the two volumes and the music player.
 namespace script
 {
@@ -21,4 +25,7 @@ int PlayMusic(lua_State* L);
 int PlayMusicNoLoop(lua_State* L);
 int StopPlayingMusic(lua_State* L);
 int GetMusicName(lua_State* L);
+
+// Plays the sound from its start (priority 0), stopping and rewinding it first when it plays.
+void RestartSound(CNSound* sound, uint32_t flags);
 } // namespace script
