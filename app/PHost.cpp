@@ -99,8 +99,7 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& op
     for (int32_t frame = 0; frame < options.frames; ++frame)
     {
         const Clock::time_point start = Clock::now();
-        FrameStep = static_cast<float>(options.step);
-        TotalTime += options.step;
+        engine.timer.Advance(options.step);
         ++FrameSerial;
         // The stand-in device logs every call; the host keeps the last frame's.
         engine.device.ClearLog();

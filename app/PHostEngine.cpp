@@ -14,6 +14,8 @@ CPHostEngine::CPHostEngine()
     // The render and resource managers file themselves when constructed.
     SetCommandDispatcher(&dispatcher);
     SetTaskManager(&tasks);
+    SetGlobalTimer(&timer);
+    tasks.AddTask(&timer);
     render.SetDevice(&device);
     render.maxAnisotropy = int32_t(device.GetMaxAnisotropy());
     // The fade is an alpha byte.
@@ -71,6 +73,7 @@ CPHostEngine::~CPHostEngine()
     SetObjectPool(nullptr);
     SetParticleManager(nullptr);
     SetAnimationCache(nullptr);
+    SetGlobalTimer(nullptr);
     SetTaskManager(nullptr);
     SetCommandDispatcher(nullptr);
 }

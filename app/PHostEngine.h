@@ -6,15 +6,16 @@
 #include "Render/PIVertexBuffer.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PParticleManager.h"
-#include "Render/PResourceLoader.h"
 #include "Render/PRender.h"
 #include "Render/PRenderList.h"
+#include "Render/PResourceLoader.h"
 #include "Render/PTextureManager.h"
 #include "Sound/PMusic.h"
 #include "Sound/PSoundLoader.h"
 #include "Sound/PSoundManager.h"
 #include "core/PCommandDispatcher.h"
 #include "core/PConfig.h"
+#include "core/PGlobalTimer.h"
 #include "core/PObjectPool.h"
 #include "core/PTaskManager.h"
 #include "game/PAIManager.h"
@@ -41,6 +42,7 @@ class CPHostEngine
     CPConfig config; // first: the other objects read the settings it loads
     CPCommandDispatcher dispatcher;
     CPTaskManager tasks;
+    CPGlobalTimer timer; // runs from the start; scripts stop and start it
     plat::Device device;
     CPRender render;
     CPTextureManager textures;

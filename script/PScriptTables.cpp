@@ -299,6 +299,8 @@ const luaL_Reg RaceScriptFunctions[] = {
     {"GetWindowPosition", script::GetDisplayWindowPosition},
     {"InitGameInterface", script::InitGameInterface},
     {"UpdateGameInterface", script::UpdateGameInterface},
+    {"StopGlobalTimer", script::StopGlobalTimer},
+    {"StartGlobalTimer", script::StartGlobalTimer},
     {"ClearGlobalTimer", script::ClearTimer},
     {"SetDifficult", script::SetDifficult},
     {"GetDifficulty", script::GetDifficulty},

@@ -2,7 +2,9 @@
 
 #include "Render/PParticleManager.h"
 #include "core/PGameObject.h"
+#include "core/PGlobalTimer.h"
 #include "core/PSettings.h"
+#include "core/PTaskManager.h"
 #include "core/PTime.h"
 #include "game/PGameData.h"
 #include "game/PLevel.h"
@@ -53,9 +55,8 @@ int PushTime(lua_State* L, float time)
 float LapTime(const CPGameData& data, int32_t index)
 {
     const std::vector<float>& laps = data.playerRace.lapTimes;
-    return index >= 0 && static_cast<size_t>(index) < laps.size()
-               ? laps[static_cast<size_t>(index)]
-               : 0.0f;
+    return index >= 0 && static_cast<size_t>(index) < laps.size() ? laps[static_cast<size_t>(index)]
+                                                                  : 0.0f;
 }
 
 CPSpline* CenterPath()
@@ -149,6 +150,23 @@ int IsWeather(lua_State* L)
 
 int ClearTimer(lua_State*)
 {
+    FrameStep = 0.0f;
+    return 0;
+}
+
+// Without a clock made by the driver there is nothing to start.
+int StartGlobalTimer(lua_State*)
+{
+    CPGlobalTimer* timer = GetGlobalTimer();
+    if (CPTaskManager* tasks = GetTaskManager(); timer && tasks)
+        tasks->AddTask(CPRef(timer));
+    return 0;
+}
+
+int StopGlobalTimer(lua_State*)
+{
+    if (CPGlobalTimer* timer = GetGlobalTimer())
+        timer->Stop();
     FrameStep = 0.0f;
     return 0;
 }

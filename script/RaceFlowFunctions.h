@@ -19,6 +19,8 @@ int IsLevelStarted(lua_State* L);
 int IsWeather(lua_State* L);
 
 int ClearTimer(lua_State* L);
+int StartGlobalTimer(lua_State* L);
+int StopGlobalTimer(lua_State* L);
 int GetFullTime(lua_State* L);
 int ClearLevelTimers(lua_State* L);
 int SetUpdateTime(lua_State* L);

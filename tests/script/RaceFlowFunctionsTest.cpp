@@ -1,7 +1,12 @@
 #include "script/RaceFlowFunctions.h"
 
+#include "core/PGlobalTimer.h"
+#include "core/PTime.h"
 #include "game/PLevel.h"
 #include "tests/app/HostLevelFixture.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -39,8 +44,9 @@ TEST_F(RaceFlowFunctionsTest, LevelLifeInEveryOrderLeavesNothingBehind)
         EXPECT_EQ(GetCurrentLevel(), nullptr);
         EXPECT_TRUE(engine->drivers.GetOpponents().empty()) << "no driver steers a deleted car";
         for (const IPProcess* process : engine->tasks.GetProcesses())
-            EXPECT_TRUE(process == &engine->drivers || process == &engine->physics)
-                << "only the drivers and the physics may stay listed";
+            EXPECT_TRUE(process == &engine->drivers || process == &engine->physics ||
+                        process == &engine->timer)
+                << "only the drivers, the physics and the clock may stay listed";
         EXPECT_EQ(LiveObjects(), before);
     }
 }
@@ -73,6 +79,53 @@ end
     EXPECT_EQ(engine->gameData.playerRace.lap, 1) << "the player's car stood";
 }
 
+TEST_F(RaceFlowFunctionsTest, StoppingTheGameClockHoldsEveryClockUntilItStartsAgain)
+{
+    // Stopped after frame 10 and started again after frame 20 of 30: twenty steps count.
+    ASSERT_EQ(Run(R"(
+InitLevel('level1', false, false)
+StartLevel()
+SetUpdateTime(true)
+StopGlobalTimer()
+StartGlobalTimer()
+local frame = 0
+local held
+function OnFrame(step)
+    frame = frame + 1
+    if frame == 10 then
+        StopGlobalTimer()
+        StopGlobalTimer()
+        assert(GetDeltaTime() == 0, "the frame step goes at once")
+        held = GetFullTime()
+    elseif frame > 10 and frame <= 20 then
+        assert(step == 0 and GetDeltaTime() == 0, "no step while stopped")
+        assert(GetFullTime() == held, "the total time stands")
+        if frame == 20 then StartGlobalTimer() StartGlobalTimer() end
+    else
+        assert(step > 0, "running at frame " .. frame)
+    end
+end
+)",
+                  30),
+              0)
+        << errors.str();
+    EXPECT_NEAR(TotalTime, 20.0 / 60.0, 1e-9);
+    EXPECT_NEAR(engine->gameData.raceTime, 20.0f / 60.0f, 1e-4f);
+    const std::vector<IPProcess*> listed = engine->tasks.GetProcesses();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), &engine->timer), 1);
+    EXPECT_TRUE(engine->timer.IsRunning());
+}
+
+TEST_F(RaceFlowFunctionsTest, WithoutAGameClockOnlyTheFrameStepIsCleared)
+{
+    SetGlobalTimer(nullptr);
+    FrameStep = 0.5f;
+    EXPECT_EQ(Run("StartGlobalTimer() StopGlobalTimer() assert(GetDeltaTime() == 0)"), 0)
+        << errors.str();
+    EXPECT_TRUE(engine->timer.IsRunning()) << "the host's clock was not reached";
+    SetGlobalTimer(&engine->timer);
+}
+
 TEST_F(RaceFlowFunctionsTest, LapTimesAreSplitAndReadOnlyWithinTheList)
 {
     const struct
@@ -95,7 +148,8 @@ TEST_F(RaceFlowFunctionsTest, LapTimesAreSplitAndReadOnlyWithinTheList)
         EXPECT_EQ(Run(std::string(R"(
 local function text(m, s, h) return m .. ',' .. s .. ',' .. h end
 local got = text(GetTime()) .. ' ' .. text(GetTimeAttack()) .. ' ' .. text(GetTimeBest())
-assert(got == ')") + c.expected + R"(', got)
+assert(got == ')") + c.expected +
+                      R"(', got)
 local count, rounds = UpdateRoundsTime()
 assert(count == 40 and #rounds == 40)
 for i = 1, 10 do assert(rounds[4 * i] == (i <= GetCurrentRound())) end
