@@ -2,14 +2,9 @@
 // steering) against the same loop over two bare C functions that read and push as much,
 // registered the same way, in one run. The counter "ratio" is the steering loop's time over
 // the bare loop's.
+#include "bench/ScriptLoopBench.h"
 #include "game/PLevel.h"
 #include "game/PPlayer.h"
-#include "script/PScriptState.h"
-
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <string>
 
 namespace
 {
@@ -39,15 +34,6 @@ int BareSteer(lua_State* L)
     return 0;
 }
 
-double SecondsFor(CPScriptState& lua, const char* loop)
-{
-    std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    if (!lua.RunString(loop, "=bench", error))
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_SteeringAgainstBareCalls(benchmark::State& state)
 {
     CPLevel level;
@@ -56,32 +42,13 @@ void BM_SteeringAgainstBareCalls(benchmark::State& state)
     level.activeCar = &car;
     level.playerSpeed = 12.5f;
     CPScriptState lua;
-    lua_pushcfunction(lua.Get(), BareSpeed);
-    lua_setglobal(lua.Get(), "BareSpeed");
-    lua_pushcfunction(lua.Get(), BareSteer);
-    lua_setglobal(lua.Get(), "BareSteer");
+    scriptbench::SetFunction(lua, "BareSpeed", BareSpeed);
+    scriptbench::SetFunction(lua, "BareSteer", BareSteer);
     lua_pushlightuserdata(lua.Get(), &car);
     lua_setglobal(lua.Get(), "Car");
 
-    double bareTotal = 0.0;
-    double steerTotal = 0.0;
-    for (auto _ : state)
-    {
-        const double bare = SecondsFor(lua, kBareLoop);
-        const double steer = SecondsFor(lua, kSteerLoop);
-        if (bare < 0.0 || steer < 0.0 || car.steering != bareSteering)
-        {
-            state.SkipWithError("the Lua loop failed");
-            return;
-        }
-        state.SetIterationTime(steer);
-        bareTotal += bare;
-        steerTotal += steer;
-    }
-    const double loops = 1e6 * static_cast<double>(state.iterations());
-    state.counters["bare_ns_per_loop"] = bareTotal / loops * 1e9;
-    state.counters["steer_ns_per_loop"] = steerTotal / loops * 1e9;
-    state.counters["ratio"] = steerTotal / bareTotal;
+    scriptbench::CompareLoops(state, lua, {kSteerLoop, kBareLoop, 1e6, "steer"},
+                              [&car] { return car.steering == bareSteering; });
     level.playerCar = nullptr;
     level.activeCar = nullptr;
 }
