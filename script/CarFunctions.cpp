@@ -7,6 +7,7 @@
 #include "script/RaceAccess.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,19 @@ std::string PlayerOfModel(std::string_view name)
         if (name == model)
             return player;
     return std::string(name);
+}
+
+// The game data's counts that scripts read and write whole.
+template <int32_t CPGameData::*Count> int GetDataCount(lua_State* L)
+{
+    script::PushNumber(L, script::GameDataOf(L).*Count);
+    return 1;
+}
+
+template <int32_t CPGameData::*Count> int SetDataCount(lua_State* L)
+{
+    script::GameDataOf(L).*Count = script::IntArg(L, 1);
+    return 0;
 }
 
 bool IsDestroyedCar(const CPPlayer& car)
@@ -195,38 +209,32 @@ int SetAbilitiesCount(lua_State* L)
 
 int SetMaxAbilityCount(lua_State* L)
 {
-    GameDataOf(L).abilityLimit = IntArg(L, 1);
-    return 0;
+    return SetDataCount<&CPGameData::abilityLimit>(L);
 }
 
 int GetPlayerMana(lua_State* L)
 {
-    PushNumber(L, GameDataOf(L).mana);
-    return 1;
+    return GetDataCount<&CPGameData::mana>(L);
 }
 
 int SetPlayerMana(lua_State* L)
 {
-    GameDataOf(L).mana = IntArg(L, 1);
-    return 0;
+    return SetDataCount<&CPGameData::mana>(L);
 }
 
 int GetPoints(lua_State* L)
 {
-    PushNumber(L, GameDataOf(L).points);
-    return 1;
+    return GetDataCount<&CPGameData::points>(L);
 }
 
 int SetPoints(lua_State* L)
 {
-    GameDataOf(L).points = IntArg(L, 1);
-    return 0;
+    return SetDataCount<&CPGameData::points>(L);
 }
 
 int SetKills(lua_State* L)
 {
-    GameDataOf(L).kills = IntArg(L, 1);
-    return 0;
+    return SetDataCount<&CPGameData::kills>(L);
 }
 
 // The participant flags the level gives the player's car: the player bit with the side.

@@ -11,7 +11,7 @@ namespace
 {
 using Names = std::vector<std::string>;
 
-// Every name each table will hold, in table order.
+// Every name each table holds, in table order.
 // clang-format off
 const Names kGameNames = {
     "SetPlayerName", "ChangeGameCamera", "GetPlayerName", "PlayerApplyImpulse", "PlayerNitro",
@@ -124,22 +124,15 @@ lua_CFunction Find(int table, const std::string& name)
 }
 } // namespace
 
-TEST(ScriptTables, EntriesFollowTheTableOrderWithoutGaps)
+TEST(ScriptTables, EachTableHoldsEveryFunctionInItsOrder)
 {
     for (const Table& table : kTables)
     {
         SCOPED_TRACE(table.name);
-        size_t next = 0;
+        EXPECT_EQ(Present(table.entries), table.all);
         for (const luaL_Reg* entry = table.entries; entry->name; ++entry)
-        {
             EXPECT_NE(entry->func, nullptr) << entry->name;
-            while (next < table.all.size() && table.all[next] != entry->name)
-                ++next;
-            ASSERT_LT(next, table.all.size()) << entry->name << " is unknown or out of order";
-            ++next;
-        }
     }
-    EXPECT_GT(Present(ObjectScriptFunctions).size(), 0u);
 }
 
 TEST(ScriptTables, OnlyTheSharedEntriesShareAFunction)
