@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -28,18 +32,69 @@ void SetList(lua_State* L, const char* name, const std::vector<const void*>& add
     lua_setglobal(L, name);
 }
 
-void SetFunctionNames(lua_State* L)
+// Sets the global Functions to every engine function a script can reach, as values: each
+// record of the three tables (so a name that a later table takes over still has its own
+// function called), then every other C function among the globals that a state holding only
+// Lua's own libraries lacks or holds as a different function (the text-only loaders, and
+// whatever else registers itself by another way). Answers how many there are.
+int SetFunctions(lua_State* L)
 {
     lua_newtable(L);
+    const int list = lua_gettop(L);
     int n = 0;
+    std::set<lua_CFunction> listed;
     for (const luaL_Reg* table : {GameScriptFunctions, RaceScriptFunctions, ObjectScriptFunctions})
         for (const luaL_Reg* entry = table; entry->name; ++entry)
         {
-            lua_pushstring(L, entry->name);
-            lua_rawseti(L, -2, ++n);
+            lua_pushcfunction(L, entry->func);
+            lua_rawseti(L, list, ++n);
+            listed.insert(entry->func);
         }
+
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0)
+    {
+        const lua_CFunction function = lua_tocfunction(L, -1);
+        if (function && lua_type(L, -2) == LUA_TSTRING && !listed.count(function))
+        {
+            lua_getglobal(plain, lua_tostring(L, -2));
+            if (lua_tocfunction(plain, -1) != function)
+            {
+                lua_pushvalue(L, -1);
+                lua_rawseti(L, list, ++n);
+                listed.insert(function);
+            }
+            lua_pop(plain, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_close(plain);
     lua_setglobal(L, "Functions");
+    return n;
 }
+
+// dofile and loadfile read standard input when given no name; here they find it empty.
+class EmptyStandardInput
+{
+  public:
+    EmptyStandardInput() : saved(dup(STDIN_FILENO))
+    {
+        const int empty = open("/dev/null", O_RDONLY);
+        dup2(empty, STDIN_FILENO);
+        close(empty);
+    }
+    ~EmptyStandardInput()
+    {
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        std::clearerr(stdin);
+    }
+
+  private:
+    int saved;
+};
 } // namespace
 
 // Every engine function a script reaches, called by tests/fixtures/script/hostile_calls.lua
@@ -72,18 +127,33 @@ TEST(HostileScript, EveryFunctionSurvivesHostileArguments)
 
         CPScriptState lua;
         ASSERT_NE(lua.Get(), nullptr);
-        SetFunctionNames(lua.Get());
+        const int functions = SetFunctions(lua.Get());
+        // Every record of the tables, and the loaders that replace Lua's own.
+        size_t records = 0;
+        for (const luaL_Reg* table :
+             {GameScriptFunctions, RaceScriptFunctions, ObjectScriptFunctions})
+            for (const luaL_Reg* entry = table; entry->name; ++entry)
+                ++records;
+        EXPECT_GE(size_t(functions), records + 4);
         SetList(lua.Get(), "Live", {&car, &wheel, &process, &engine.video});
         const auto* inside = reinterpret_cast<const uint8_t*>(&car) + 8;
         SetList(lua.Get(), "Forged",
                 {nullptr, reinterpret_cast<const void*>(1), reinterpret_cast<const void*>(0x1000),
                  reinterpret_cast<const void*>(0xDEADBEEFull), freedAddress, inside,
-                 reinterpret_cast<const void*>(UINTPTR_MAX), reinterpret_cast<const void*>(
+                 reinterpret_cast<const void*>(UINTPTR_MAX),
+                 reinterpret_cast<const void*>(
                      static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(&car) & 0xFFFFFFFFu))});
 
         std::string error;
-        EXPECT_TRUE(lua.RunFile(std::string(BRELOCK_FIXTURES) + "/script/hostile_calls.lua", error))
-            << error;
+        {
+            const EmptyStandardInput noInput;
+            EXPECT_TRUE(
+                lua.RunFile(std::string(BRELOCK_FIXTURES) + "/script/hostile_calls.lua", error))
+                << error;
+        }
+        lua_getglobal(lua.Get(), "FunctionsCalled");
+        EXPECT_EQ(lua_tonumber(lua.Get(), -1), double(functions));
+        lua_pop(lua.Get(), 1);
         lua_getglobal(lua.Get(), "HostileCalls");
         EXPECT_GT(lua_tonumber(lua.Get(), -1), 10000.0);
         lua_pop(lua.Get(), 1);
