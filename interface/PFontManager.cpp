@@ -6,6 +6,7 @@
 #include "interface/PFont.h"
 #include "interface/PFontFile.h"
 #include "interface/PScreenQuad.h"
+#include "interface/PTextObject.h"
 #include "platform/Result.h"
 
 #include <vector>
@@ -13,6 +14,14 @@
 namespace
 {
 CPFontManager* currentFontManager = nullptr;
+
+// Stamps are never reused, so a text drawn with one manager's fonts is never taken for one
+// drawn with another's.
+uint64_t NewFontsStamp()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
 
 // Neighbouring glyphs overlap by two pixels.
 constexpr float kGlyphOverlap = 2.0f;
@@ -57,7 +66,7 @@ CPFontManager* GetFontManager()
     return currentFontManager;
 }
 
-CPFontManager::CPFontManager()
+CPFontManager::CPFontManager() : fontsStamp(NewFontsStamp())
 {
     currentFontManager = this;
 }
@@ -71,6 +80,7 @@ CPFontManager::~CPFontManager()
 void CPFontManager::AddFont(const std::string& name, std::unique_ptr<CPFont> font)
 {
     fonts[name] = std::move(font);
+    fontsStamp = NewFontsStamp();
 }
 
 const CPFont* CPFontManager::FindFont(const std::string& name) const
@@ -79,9 +89,13 @@ const CPFont* CPFontManager::FindFont(const std::string& name) const
     return found == fonts.end() ? nullptr : found->second.get();
 }
 
-CPRef CPFontManager::BuildText(CPRef textObject, float x, float y, const std::string& fontName,
+CPRef CPFontManager::BuildText(const CPRef& textObject, float x, float y,
+                               const std::string& fontName,
                                const std::string& text)
 {
+    auto* shown = dynamic_cast<CPTextObject*>(textObject.Get());
+    if (shown && shown->Shows(fontsStamp, fontName, x, y, text))
+        return shown->GetDrawable();
     CPRenderObject* target = TextRenderObject(textObject);
     if (!target)
         return {};
@@ -96,6 +110,8 @@ CPRef CPFontManager::BuildText(CPRef textObject, float x, float y, const std::st
         ReportInterfaceFault("The font \"" + fontName +
                              "\" is not registered; its texts draw nothing");
     target->SwapGeometry(glyphVertices, glyphIndices);
+    if (shown)
+        shown->SetShown(fontsStamp, fontName, x, y, text);
     return CPRef(target);
 }
 

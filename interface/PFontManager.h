@@ -4,6 +4,7 @@
 #include "core/PConfig.h"
 #include "core/PObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,14 +33,17 @@ class CPFontManager
     // object, kind 0) for the text at (x, y), the top left corner of the first glyph, and
     // gives it the font's material. "^" starts a new line. Answers the render object, or
     // null when the object has no such drawable. A font that is not registered draws
-    // nothing and is reported once.
-    CPRef BuildText(CPRef textObject, float x, float y, const std::string& fontName,
+    // nothing and is reported once. A CPTextObject already showing that text there in that
+    // font, with the fonts unchanged since, is left as it is.
+    CPRef BuildText(const CPRef& textObject, float x, float y, const std::string& fontName,
                     const std::string& text);
 
     // Files a font under a name, replacing (and deleting) one filed there before.
     void AddFont(const std::string& name, std::unique_ptr<CPFont> font);
     const CPFont* FindFont(const std::string& name) const;
     size_t GetFontCount() const { return fonts.size(); }
+    // Changes whenever any manager's fonts change, and differs between managers.
+    uint64_t GetFontsStamp() const { return fontsStamp; }
 
     // Reads a fonts file (see CPFontFile); answers the number of fonts it filed.
     int32_t LoadFonts(const std::string& fileName);
@@ -47,6 +51,7 @@ class CPFontManager
   private:
     std::unordered_map<std::string, std::unique_ptr<CPFont>, CPKeyHash> fonts;
     std::unordered_set<std::string> reportedNames;
+    uint64_t fontsStamp = 0;
     // The glyphs of the text being built, kept to spare an allocation per text.
     std::vector<CPVertex> glyphVertices;
     std::vector<uint16_t> glyphIndices;

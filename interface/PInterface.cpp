@@ -16,6 +16,7 @@
 #include "interface/PInputManager.h"
 #include "interface/PInterfaceInput.h"
 #include "interface/PScreenQuad.h"
+#include "interface/PTextObject.h"
 #include "interface/PWindow.h"
 #include "platform/Result.h"
 
@@ -251,8 +252,7 @@ void CPInterface::AddCursor(const CPWindow& window, const std::string& texture)
 
 CPRef CPInterface::NewTextObject()
 {
-    auto* object = new CPGameObject("text");
-    object->SetDrawable(new CPRenderObject(object), kMeshNode);
+    auto* object = new CPTextObject();
     AppendChild(object);
     return CPRef(object);
 }
@@ -402,7 +402,9 @@ bool CPInterface::SetEntryText(const std::string& textName, const std::string& t
     CPTextEntry* entry = FindText(textName);
     if (!entry)
         return false;
-    entry->text = text;
+    // Scripts set the same text frame after frame: the common case copies nothing.
+    if (entry->text != text)
+        entry->text = text;
     BuildText(*entry, text);
     return true;
 }

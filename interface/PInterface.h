@@ -125,7 +125,7 @@ class CPInterface : public CPGameObject
     void AddTextField(CPLexer& lexer);
     void AddStaticText(CPLexer& lexer);
     void AddCursor(const CPWindow& window, const std::string& texture);
-    // A text object: a child named "text" with a render object of its own.
+    // A text object: a child named "text" with a render object of its own (CPTextObject).
     CPRef NewTextObject();
 
     CPRef renderObject;

@@ -2,6 +2,10 @@
 
 #include "Render/PRenderObject.h"
 #include "interface/PFontFile.h"
+#include "interface/PTextObject.h"
+
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -18,6 +22,21 @@ std::unique_ptr<CPGameObject> TextObject()
 CPRenderObject* Quads(const CPGameObject& object)
 {
     return object.GetDrawable().As<CPRenderObject>();
+}
+
+// Whether two text objects draw the same: indices and vertices, byte for byte, and the
+// material when there is anything to draw with it.
+bool SameQuads(const CPGameObject& a, const CPGameObject& b)
+{
+    const CPRenderObject& p = *Quads(a);
+    const CPRenderObject& q = *Quads(b);
+    const auto sameVertices = [](const std::vector<CPVertex>& u, const std::vector<CPVertex>& v)
+    { return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(CPVertex)) == 0; };
+    const bool drawn = p.GetVertexCount() > 0;
+    return (!drawn || p.GetMaterial().Get() == q.GetMaterial().Get()) &&
+           p.GetIndices() == q.GetIndices() &&
+           sameVertices(p.GetSourceVertices(), q.GetSourceVertices()) &&
+           sameVertices(p.GetWorldVertices(), q.GetWorldVertices());
 }
 } // namespace
 
@@ -92,6 +111,59 @@ TEST_F(FontTest, UnknownFontsAndForeignObjectsDrawNothing)
     EXPECT_FALSE(fonts->BuildText(other.get(), 0, 0, "small", "A").IsValid());
     EXPECT_EQ(Quads(*other)->GetVertexCount(), 0);
     EXPECT_FALSE(fonts->BuildText(CPRef(), 0, 0, "small", "A").IsValid());
+}
+
+// A text object keeps its quads when asked for what it already shows, and is drawn again when
+// the text, the place, the font or the fonts themselves changed since.
+TEST_F(FontTest, TextObjectsAreDrawnAgainOnlyWhenSomethingChanged)
+{
+    const auto made = std::make_unique<CPTextObject>();
+    CPTextObject& shown = *made;
+    const auto wideFont = [this]
+    {
+        std::unique_ptr<CPFont> font = SmallFont();
+        font->widths.fill(30.0f);
+        return font;
+    };
+    const struct
+    {
+        const char* step;
+        std::function<void()> before;
+        float x, y;
+        const char* font;
+        const char* text;
+    } steps[] = {
+        {"first", [] {}, 0, 0, "small", "AB"},
+        {"the same again", [] {}, 0, 0, "small", "AB"},
+        {"moved across", [] {}, 5, 0, "small", "AB"},
+        {"moved down", [] {}, 5, 7, "small", "AB"},
+        {"in a missing font", [] {}, 5, 7, "huge", "AB"},
+        {"back in its font", [] {}, 5, 7, "small", "AB"},
+        {"another text", [] {}, 5, 7, "small", "AC"},
+        {"its font replaced", [&] { fonts->AddFont("small", wideFont()); }, 5, 7, "small", "AC"},
+        {"another font manager",
+         [&]
+         {
+             fonts.reset();
+             fonts = std::make_unique<CPFontManager>();
+             fonts->AddFont("small", SmallFont());
+         },
+         5, 7, "small", "AC"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        step.before();
+        fonts->BuildText(&shown, step.x, step.y, step.font, step.text);
+        const std::unique_ptr<CPGameObject> fresh = TextObject();
+        fonts->BuildText(fresh.get(), step.x, step.y, step.font, step.text);
+        EXPECT_TRUE(SameQuads(shown, *fresh));
+    }
+    // The same call again answers the text object's quads without building them.
+    CPVertex& first = Quads(shown)->GetSourceVertices().front();
+    first.position.x = -100.0f;
+    EXPECT_EQ(fonts->BuildText(&shown, 5, 7, "small", "AC").Get(), Quads(shown));
+    EXPECT_EQ(first.position.x, -100.0f);
 }
 
 TEST_F(FontTest, ATextPastTheIndexRangeStopsAtItsLastQuad)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/PGameObject.h"
+
+#include <cstdint>
+#include <string>
+
+// The game object an interface text is drawn into: a render object of glyph quads, and what
+// those quads show. The font manager is the only one that builds them; it asks first, so a
+// script setting the same text every frame costs a comparison, not a rebuild.
+class CPTextObject : public CPGameObject
+{
+  public:
+    CPTextObject();
+
+    bool Shows(uint64_t fontsStamp, const std::string& font, float x, float y,
+               const std::string& text) const;
+    void SetShown(uint64_t fontsStamp, const std::string& font, float x, float y,
+                  const std::string& text);
+
+  private:
+    // What the last build drew: the text at a place in a font, with the fonts as they stood.
+    struct Shown
+    {
+        uint64_t fontsStamp = 0;
+        std::string font;
+        float x = 0.0f;
+        float y = 0.0f;
+        std::string text;
+    };
+
+    Shown shown;
+    // Nothing is drawn until the first build.
+    bool built = false;
+};
