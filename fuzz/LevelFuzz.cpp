@@ -32,8 +32,8 @@ struct LevelFuzzWorld
         engine = std::make_unique<CPHostEngine>();
         engine->gameData.currentCarModel = "jeep";
         // The managers' caches fill on the first whole load and then stay as they are.
-        auto warm = std::make_unique<CPLevel>();
-        warm->Load("fuzz", false, false);
+        (new CPLevel)->Load("fuzz", false, false);
+        DeleteCurrentLevel();
     }
     FuzzGameFolder folder;
     std::unique_ptr<CPHostEngine> engine;
@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const size_t before = CPObjectList::Global().Objects().size();
     {
-        CPLevel level;
+        // Deleted as the game deletes its current level: the physics world lets go of the
+        // level's bodies first. Deleted directly, the world kept them, and the next load's
+        // world walked the freed objects (or new ones at their addresses).
+        CPLevel& level = *new CPLevel;
         const bool loaded = level.Load("fuzz", false, false);
         FuzzCheck(!loaded || readable);
         FuzzCheck(loaded == (level.camera != nullptr));
@@ -71,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FuzzCheck(level.leftPath->GetPathName() == "left");
         if (level.rightPath)
             FuzzCheck(level.rightPath->GetPathName() == "right");
+        DeleteCurrentLevel();
     }
     FuzzCheck(CPObjectList::Global().Objects().size() == before);
     return 0;
