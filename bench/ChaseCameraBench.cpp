@@ -17,10 +17,8 @@ constexpr int kUpdates = 100000;
 
 void SetUpView(CPLevel& level, int view)
 {
-    level.cameraDistance = 7.0f, level.cameraAngle = 0.3f;
-    level.cameraAngleDiv = 40.0f, level.cameraDistanceDiv = 12.0f;
-    level.camera2Distance = 11.0f, level.camera2Angle = 0.5f;
-    level.camera2AngleDiv = 30.0f, level.camera2DistanceDiv = 9.0f;
+    level.cameraSettings[0] = {7.0f, 2.0f, 0.3f, 40.0f, 12.0f};
+    level.cameraSettings[1] = {11.0f, 2.0f, 0.5f, 30.0f, 9.0f};
     level.SetCameraView(view);
     level.camera->SetFixedView({0.0f, -30.0f, 15.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
 }

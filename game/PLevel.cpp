@@ -155,16 +155,8 @@ void CPLevel::SetCameraView(int32_t view)
     if (view < 0 || view > 2)
         return;
 
-    struct Settings
-    {
-        float height, distance, angleDiv, distanceDiv, angle;
-    };
-    const Settings first{cameraHeight, cameraDistance, cameraAngleDiv, cameraDistanceDiv,
-                         cameraAngle};
-    const Settings second{camera2Height, camera2Distance, camera2AngleDiv, camera2DistanceDiv,
-                          camera2Angle};
-    const Settings& chosen = view == 1 ? second : first;
-    const float blur[3] = {cameraBlur, camera2Blur, camera3Blur};
+    // The fixed view keeps the chase view's settings for when the camera follows again.
+    const CPCameraSettings& chosen = cameraSettings[view == 1 ? 1 : 0];
     const float engineFactor[3] = {0.3f, 0.35f, 0.4f};
 
     activeCar = playerCar.As<CPGameObject>();
@@ -176,7 +168,7 @@ void CPLevel::SetCameraView(int32_t view)
     if (camera)
         camera->fixedView = view == 2;
     if (CPRender* render = GetRenderer())
-        render->UpdateScreenGrid(blur[view]);
+        render->UpdateScreenGrid(cameraSettings[static_cast<size_t>(view)].blur);
     if (camera && view != 2 && activeCar)
     {
         // The car drives along its local -y.

@@ -9,6 +9,7 @@
 #include "platform/gfx/math/Matrix.h"
 #include "platform/gfx/math/Vector.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,18 @@ struct CPCheckpointMarker
     std::string numberText;
     int32_t number = 0;
     CPRef object;
+};
+
+// One camera view's settings, as the player car's description gives them.
+struct CPCameraSettings
+{
+    float distance = 7.0f;
+    float height = 2.0f;
+    float angle = 0.0f;
+    float angleDiv = 0.0f;
+    float distanceDiv = 0.0f;
+    float blur = 0.0f;
+    float fov = 50.0f;
 };
 
 // The running race level: everything a loaded level consists of and the whole race
@@ -248,13 +261,8 @@ class CPLevel
     float currentAngle = 0.0f;
     float currentAngleDiv = 0.0f;
     float currentDistanceDiv = 0.0f;
-    float cameraDistance = 7.0f, cameraHeight = 2.0f, cameraAngle = 0.0f;
-    float cameraAngleDiv = 0.0f, cameraDistanceDiv = 0.0f, cameraBlur = 0.0f;
-    float camera2Distance = 7.0f, camera2Height = 2.0f, camera2Angle = 0.0f;
-    float camera2AngleDiv = 0.0f, camera2DistanceDiv = 0.0f, camera2Blur = 0.0f;
-    float camera3Distance = 7.0f, camera3Height = 2.0f, camera3Blur = 0.0f;
-    float cameraFov = 50.0f;
-    float camera2Fov = 50.0f;
+    // By view: the chase view, the second view and the fixed view.
+    std::array<CPCameraSettings, 3> cameraSettings;
 
     // Every tree the loader made (scene, ground, road, placed objects, cars, ghost); the
     // level deletes them with itself.

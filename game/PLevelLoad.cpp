@@ -122,6 +122,21 @@ const TiXmlElement* TopElement(CPGameObject& car, const char* name)
     return TiXmlHandle(&car.GetDescription()).FirstChildElement(name).ToElement();
 }
 
+// Reads a camera element over the settings (an attribute it lacks keeps its value);
+// answers whether it gave an angle.
+bool ReadCameraSettings(const TiXmlElement* element, CPCameraSettings& settings)
+{
+    settings.distance = Attribute(element, "distance", settings.distance);
+    settings.height = Attribute(element, "height", settings.height);
+    const bool angle = element && element->Attribute("angle");
+    settings.angle = Attribute(element, "angle", settings.angle);
+    settings.angleDiv = Attribute(element, "angle_div", settings.angleDiv);
+    settings.distanceDiv = Attribute(element, "distance_div", settings.distanceDiv);
+    settings.blur = Attribute(element, "blur", settings.blur);
+    settings.fov = Attribute(element, "fov", settings.fov);
+    return angle;
+}
+
 plat::Matrix ShadowProjection(const plat::Vector3& direction)
 {
     const plat::Vector4 light{direction.x, direction.y, direction.z, 0.0f};
@@ -519,46 +534,22 @@ void CPLevelLoader::LoadComputerCars()
 void CPLevelLoader::ReadOpponentCamera(CPPlayer& car)
 {
     const TiXmlElement* camera = TopElement(car, "camera");
-    level.camera2Distance = Attribute(camera, "distance", level.camera2Distance);
-    level.camera2Height = Attribute(camera, "height", level.camera2Height);
-    level.camera2Angle = Attribute(camera, "angle", level.camera2Angle);
+    CPCameraSettings& second = level.cameraSettings[1];
+    second.distance = Attribute(camera, "distance", second.distance);
+    second.height = Attribute(camera, "height", second.height);
+    second.angle = Attribute(camera, "angle", second.angle);
     car.rangeMin = TruncateToInt(Attribute(camera, "min", float(car.rangeMin)));
     car.rangeMax = TruncateToInt(Attribute(camera, "max", float(car.rangeMax)));
 }
 
 void CPLevelLoader::ReadPlayerCamera(CPPlayer& car)
 {
-    CPCamera& chase = *level.camera;
-    const TiXmlElement* first = TopElement(car, "camera");
-    level.cameraDistance = Attribute(first, "distance", level.cameraDistance);
-    level.cameraHeight = Attribute(first, "height", level.cameraHeight);
-    if (first && first->Attribute("angle"))
-    {
-        level.cameraAngle = Attribute(first, "angle", level.cameraAngle);
-        chase.SetPitch(level.cameraAngle * kPi / 180.0f);
-    }
-    level.cameraAngleDiv = Attribute(first, "angle_div", level.cameraAngleDiv);
-    level.cameraDistanceDiv = Attribute(first, "distance_div", level.cameraDistanceDiv);
-    level.cameraBlur = Attribute(first, "blur", level.cameraBlur);
-    level.cameraFov = Attribute(first, "fov", level.cameraFov);
-
-    const TiXmlElement* second = TopElement(car, "camera2");
-    level.camera2Distance = Attribute(second, "distance", level.camera2Distance);
-    level.camera2Height = Attribute(second, "height", level.camera2Height);
-    if (second && second->Attribute("angle"))
-    {
-        level.camera2Angle = Attribute(second, "angle", level.camera2Angle);
-        chase.SetPitch(level.camera2Angle * kPi / 180.0f);
-    }
-    level.camera2AngleDiv = Attribute(second, "angle_div", level.camera2AngleDiv);
-    level.camera2DistanceDiv = Attribute(second, "distance_div", level.camera2DistanceDiv);
-    level.camera2Blur = Attribute(second, "blur", level.camera2Blur);
-    level.camera2Fov = Attribute(second, "fov", level.camera2Fov);
-
-    const TiXmlElement* third = TopElement(car, "camera3");
-    level.camera3Distance = Attribute(third, "distance", level.camera3Distance);
-    level.camera3Height = Attribute(third, "height", level.camera3Height);
-    level.camera3Blur = Attribute(third, "blur", level.camera3Blur);
+    // The fixed view only places its eye: it takes no angle of its own.
+    static const char* const kElements[3] = {"camera", "camera2", "camera3"};
+    for (size_t view = 0; view < 3; ++view)
+        if (ReadCameraSettings(TopElement(car, kElements[view]), level.cameraSettings[view]) &&
+            view < 2)
+            level.camera->SetPitch(level.cameraSettings[view].angle * kPi / 180.0f);
 }
 
 void CPLevelLoader::LoadPlayerCar()

@@ -472,8 +472,9 @@ void CPLevel::PlaceCamera()
     if (camera && cameraView == 2)
     {
         const plat::Vector3 up = Up(*activeCar);
+        const CPCameraSettings& fixed = cameraSettings[2];
         const plat::Vector3 eye =
-            activeCar->GetPosition() + forward * camera3Distance + up * camera3Height;
+            activeCar->GetPosition() + forward * fixed.distance + up * fixed.height;
         camera->SetFixedView(eye, eye + forward, up);
         camera->SetYaw(heading);
     }

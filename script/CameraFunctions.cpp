@@ -103,7 +103,7 @@ int GetFov1(lua_State* L)
     const CPLevel* level = GetCurrentLevel();
     if (!level)
         return 0;
-    PushNumber(L, level->cameraFov);
+    PushNumber(L, level->cameraSettings[0].fov);
     return 1;
 }
 
@@ -112,7 +112,7 @@ int GetFov2(lua_State* L)
     const CPLevel* level = GetCurrentLevel();
     if (!level)
         return 0;
-    PushNumber(L, level->camera2Fov);
+    PushNumber(L, level->cameraSettings[1].fov);
     return 1;
 }
 

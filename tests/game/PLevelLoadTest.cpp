@@ -98,12 +98,13 @@ TEST_F(LevelTest, AWrittenLevelLoadsEveryPartInOrder)
     ASSERT_NE(shadowMesh, nullptr);
     EXPECT_FALSE(shadowMesh->IsStatic()) << "drawn where the car is each frame";
 
-    EXPECT_FLOAT_EQ(l.cameraDistance, 8.0f);
-    EXPECT_FLOAT_EQ(l.cameraAngle, 15.0f);
-    EXPECT_FLOAT_EQ(l.cameraFov, 60.0f);
-    EXPECT_FLOAT_EQ(l.camera2Distance, 5.0f) << "the player's camera2 wins over the cars' camera";
-    EXPECT_FLOAT_EQ(l.camera2Blur, 0.1f);
-    EXPECT_FLOAT_EQ(l.camera3Height, 6.0f);
+    EXPECT_FLOAT_EQ(l.cameraSettings[0].distance, 8.0f);
+    EXPECT_FLOAT_EQ(l.cameraSettings[0].angle, 15.0f);
+    EXPECT_FLOAT_EQ(l.cameraSettings[0].fov, 60.0f);
+    EXPECT_FLOAT_EQ(l.cameraSettings[1].distance, 5.0f)
+        << "the player's camera2 wins over the cars' camera";
+    EXPECT_FLOAT_EQ(l.cameraSettings[1].blur, 0.1f);
+    EXPECT_FLOAT_EQ(l.cameraSettings[2].height, 6.0f);
     EXPECT_FLOAT_EQ(l.currentDistance, 8.0f) << "view 0 applied";
     EXPECT_NEAR(l.camera->pitch, 10.0f * 3.1415927f / 180.0f, 1e-5f) << "the last angle read";
     EXPECT_NEAR(l.startLineCentre.x, demo.radius, 1e-3f);

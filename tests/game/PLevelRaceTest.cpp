@@ -381,8 +381,8 @@ TEST_F(RaceFlowTest, PlayerCarStepsInFixedStepsAndAStallIsNotCaughtUp)
 TEST_F(RaceFlowTest, DemoCutsComeAfterMoreThanOneAndAHalfSecondsWithTheSeededDraws)
 {
     level->rollingDemo = true;
-    level->cameraDistance = 11.0f;
-    level->camera2Distance = 22.0f;
+    level->cameraSettings[0].distance = 11.0f;
+    level->cameraSettings[1].distance = 22.0f;
     for (int i = 0; i < 3; ++i)
         Frame(0.5f);
     EXPECT_EQ(level->demoCutTimer, 1.5f) << "exactly 1.5 does not cut";

@@ -66,8 +66,8 @@ TEST(Level, FreshLevelIsCurrentWithItsStartingValues)
     EXPECT_EQ(level.currentHeight, 2.0f);
     EXPECT_EQ(level.levelWidth, 10.0f);
     EXPECT_EQ(level.levelHeight, 10.0f);
-    EXPECT_EQ(level.cameraFov, 50.0f);
-    EXPECT_EQ(level.camera2Fov, 50.0f);
+    EXPECT_EQ(level.cameraSettings[0].fov, 50.0f);
+    EXPECT_EQ(level.cameraSettings[1].fov, 50.0f);
     EXPECT_EQ(level.carTrackIndex, std::vector<int32_t>(20, 0));
     EXPECT_EQ(level.carLapCount, std::vector<int32_t>(20, 0));
 }
@@ -160,10 +160,8 @@ TEST(Level, CameraViewsTakeTheirSettingsAndEngineVolume)
     car.SetRotation(
         plat::QuaternionRotationAxis({0.0f, 0.0f, 1.0f}, std::numbers::pi_v<float> / 2));
     level.playerCar = CPRef(&car);
-    level.cameraDistance = 6.0f, level.cameraHeight = 1.5f, level.cameraAngle = 0.3f;
-    level.cameraAngleDiv = 10.0f, level.cameraDistanceDiv = 20.0f;
-    level.camera2Distance = 9.0f, level.camera2Height = 3.0f, level.camera2Angle = 0.5f;
-    level.camera2AngleDiv = 11.0f, level.camera2DistanceDiv = 21.0f;
+    level.cameraSettings[0] = {6.0f, 1.5f, 0.3f, 10.0f, 20.0f};
+    level.cameraSettings[1] = {9.0f, 3.0f, 0.5f, 11.0f, 21.0f};
 
     struct Case
     {

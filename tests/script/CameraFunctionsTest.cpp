@@ -34,8 +34,8 @@ TEST_F(CameraFunctionsTest, ScriptsMoveTheChaseCameraAndReadItBack)
 
 TEST_F(CameraFunctionsTest, TheFirstFieldOfViewIsTakenAtOnceLaterOnesAreEased)
 {
-    level->cameraFov = 55.0f;
-    level->camera2Fov = 65.0f;
+    level->cameraSettings[0].fov = 55.0f;
+    level->cameraSettings[1].fov = 65.0f;
     Run("SetFOV(60) expect(GetFov1(), 55, 'fov1') expect(GetFov2(), 65, 'fov2')");
     EXPECT_FLOAT_EQ(Camera().fov, 60.0f);
     EXPECT_FLOAT_EQ(Camera().MainView().fieldOfView, 1.0471975f);
@@ -49,7 +49,7 @@ TEST_F(CameraFunctionsTest, TheFirstFieldOfViewIsTakenAtOnceLaterOnesAreEased)
 
 TEST_F(CameraFunctionsTest, ViewsCycleThroughThreeAndThePlayerViewIsOneOrZero)
 {
-    level->camera2Distance = 12.0f;
+    level->cameraSettings[1].distance = 12.0f;
     Run(R"(
         for _, wanted in ipairs({1, 2, 0}) do expect(ChangeGameCamera(), wanted, "next view") end
         SetCameraPlayer(true)  expect(GetCameraPlayer(), 1, "on")
