@@ -1,7 +1,8 @@
 // Loading a generated description of 2,000 mesh nodes (100,000 vertices) from files in the
 // page cache, against a plain read-and-checksum of the same files in the same run. The load
 // reports bytes_per_second over the file bytes and vs_read, the plain read's time divided
-// by the load's (the load is at most 3 times the read when vs_read >= 0.33).
+// by the load's (the load is at most 3 times the read when vs_read >= 0.33), and
+// first_load_ms, the first load in the process, before the timed ones.
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PRender.h"
@@ -112,6 +113,19 @@ void LoadDescription(benchmark::State& state)
     CPAnimationCache cache;
     SetAnimationCache(&cache);
     CPResourceLoader loader;
+    // The first load in a process also pays for the heap's first touch of its pages (on a
+    // busy virtual machine several hundred milliseconds, more than the load itself), and
+    // when it is the only iteration it is all the run reports. It is timed on its own as
+    // first_load_ms; the iterations measure loads from a warm heap.
+    static const double firstLoadMs = [&loader]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        CPGameObject* first = loader.LoadDescription("level.rdf", 0).As<CPGameObject>();
+        const double ms = 1000.0 * Seconds(std::chrono::steady_clock::now() - start);
+        DeleteObjectTree(first);
+        return ms;
+    }();
+    state.counters["first_load_ms"] = firstLoadMs;
     double loadSeconds = 0.0;
     for (auto _ : state)
     {
