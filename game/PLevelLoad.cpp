@@ -218,8 +218,10 @@ void CPLevelLoader::PrepareDrivers()
     {
         drivers->ResetAll();
         drivers->AddDrivers(level.opponentCount);
-        if (level.opponentCount == 0)
-            drivers->enabled = 0;
+        // The car count is the drivers' race mode: they drive while it is not 0, and the
+        // extra cars come back into the race by the same rule.
+        drivers->raceMode = level.opponentCount;
+        drivers->enabled = level.opponentCount != 0 ? 1 : 0;
     }
 }
 

@@ -214,9 +214,12 @@ std::vector<CPLevelEntry> Entries(const CPDemoLevel& level)
     return entries;
 }
 
-void SaveCarDescriptions(const std::filesystem::path& meshes, const std::string& model)
+void SaveCarDescriptions(const std::filesystem::path& meshes, const std::string& model,
+                         const std::string& script)
 {
-    const std::string rdf = "mesh = car.p3d\ndescription = car.xml\n";
+    std::string rdf = "mesh = car.p3d\ndescription = car.xml\n";
+    if (!script.empty())
+        rdf += "[body]\nscript = " + script + "\n";
     SaveText(meshes / (model + ".rdf"), rdf);
     SaveText(meshes / (model + "_enemy.rdf"), rdf);
 }
@@ -255,17 +258,20 @@ void Write(const std::filesystem::path& folder, const CPDemoLevel& level)
     SavePlainMesh(meshes, "land.msh", Box("land", 1.0f, 1.0f, 0.0f));
     SaveText(meshes / "land.rdf", "mesh = land.msh\n");
     SavePlainMesh(meshes, "marker.msh", Box("marker", 0.5f, 0.5f, 1.5f));
-    for (const char* marker : {"checkpoint.rdf", "arrow_blue.rdf", "tree.rdf", "gate.rdf"})
+    for (const char* marker : {"arrow_blue.rdf", "tree.rdf", "gate.rdf"})
         SaveText(meshes / marker, "mesh = marker.msh\n");
+    // A checkpoint spans the road, so that every car passing it drives through its box.
+    SavePlainMesh(meshes, "checkpoint.msh", Box("checkpoint", level.roadWidth * 0.5f, 1.0f, 1.5f));
+    SaveText(meshes / "checkpoint.rdf", "mesh = checkpoint.msh\n");
     SavePlainMesh(meshes, "shadow.msh", Box("shadow", 1.2f, 2.4f, 0.0f));
     SaveText(meshes / "shadow.rdf", "mesh = shadow.msh\n");
 
     SaveCar(meshes);
     SaveText(folder / "Data" / "Descriptions" / "car.xml", kCarXml);
-    SaveCarDescriptions(meshes, level.playerModel);
+    SaveCarDescriptions(meshes, level.playerModel, level.carScript);
     for (const std::string& base :
          {CPLevel::OpponentModelBase(level.name, false, level.playerModel), level.playerModel})
         for (int32_t i = 1; i <= level.computerCars; ++i)
-            SaveCarDescriptions(meshes, base + std::to_string(i));
+            SaveCarDescriptions(meshes, base + std::to_string(i), level.carScript);
 }
 } // namespace demolevel

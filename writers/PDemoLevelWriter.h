@@ -23,6 +23,9 @@ struct CPDemoLevel
     // Height of the road's three gentle waves around the ring; 0 for a flat road.
     float hillHeight = 0.0f;
     int32_t sceneryObjects = 4;
+    // The script receiver the cars' descriptions name: it hears "add_object" with each car as
+    // the car joins the race. None when empty.
+    std::string carScript;
 };
 
 namespace demolevel

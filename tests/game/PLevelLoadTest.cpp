@@ -183,7 +183,7 @@ TEST_F(LevelTest, EntriesArePlacedByTheirKind)
     const CPGameObject& tree = *l.placedObjects[2];
     EXPECT_FLOAT_EQ(tree.GetRotation().z, -h) << "a scene object's rotation is negated";
     EXPECT_FLOAT_EQ(FirstVertexX(tree), -1.0f) << "a static object's mesh scaled about its origin";
-    EXPECT_FLOAT_EQ(FirstVertexX(*l.placedObjects[0]), -0.5f);
+    EXPECT_FLOAT_EQ(FirstVertexX(*l.placedObjects[0]), -8.0f) << "the checkpoint spans the road";
     EXPECT_TRUE(tree.IsStatic());
     EXPECT_FALSE(tree.CastsShadow());
     EXPECT_FLOAT_EQ(l.startLineVector.y, 20.0f);
@@ -384,3 +384,24 @@ TEST_F(LevelTest, ComputerCarsStayWithinTheRaceSlots)
     EXPECT_LE(engine->drivers.GetTraffic().size(), size_t(CPLevel::kCarSlots));
 }
 
+
+TEST_F(LevelTest, TheTransportCountSwitchesTheComputerDrivers)
+{
+    demolevel::Write(Here(), CPDemoLevel{});
+    struct Case
+    {
+        int32_t transportCount;
+        bool enabledBefore;
+        uint8_t enabled;
+    };
+    for (const Case& c : {Case{3, false, 1}, Case{0, true, 0}, Case{1, false, 1}})
+    {
+        engine->gameData.transportCount = c.transportCount;
+        engine->drivers.enabled = c.enabledBefore ? 1 : 0;
+        level.reset();
+        ASSERT_TRUE(Load("level1"));
+        EXPECT_EQ(engine->drivers.enabled, c.enabled) << "transport count " << c.transportCount;
+        EXPECT_EQ(engine->drivers.raceMode, c.transportCount);
+        EXPECT_EQ(level->opponentCount, c.transportCount);
+    }
+}
