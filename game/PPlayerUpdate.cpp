@@ -345,7 +345,8 @@ float CPPlayer::TrackHeadingAt(CPLine*& line)
     if (line == nullptr)
         return 0.0f;
     float halfSide = 20.0f;
-    float heading = path->FindNearestLine(GetPosition(), halfSide, 0, line);
+    // A line's heading points back along it; the race runs the other way (unless reversed).
+    float heading = path->FindNearestLine(GetPosition(), halfSide, 0, line) - plat::kPi;
     if (level->reversed)
         heading += plat::kPi;
     if (IsCurrentCar() && level->camera)

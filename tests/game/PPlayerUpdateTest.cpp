@@ -197,11 +197,13 @@ TEST_F(PlayerUpdateTest, FlippedOrFallingCarsGoBackOnTheCentrePath)
             continue;
         EXPECT_FLOAT_EQ(car->respawnCooldown, 1.0f);
         EXPECT_NEAR(car->GetPosition().z, 2.0f, 1e-4f);
-        // Facing along the line: its forward axis -y turned onto the line's heading.
+        // Facing the way the race runs, along the line from its start to its end (a line's
+        // heading points back along it).
         const Vector3 forward = plat::QuaternionRotate(car->GetRotation(), {0, -1, 0});
         const CPLine* line = level->centerPath->GetCurrentLine();
-        EXPECT_NEAR(forward.x, std::cos(line->heading), 1e-4f);
-        EXPECT_NEAR(forward.y, std::sin(line->heading), 1e-4f);
+        const Vector3 along = plat::Vec3Normalize(line->end - line->start);
+        EXPECT_NEAR(forward.x, along.x, 1e-4f);
+        EXPECT_NEAR(forward.y, along.y, 1e-4f);
         EXPECT_EQ(DataOf(car)->rigidBody->GetVelocity(), (Vector3{}));
     }
 }
