@@ -8,6 +8,7 @@
 #include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "core/PDator.h"
+#include "core/PErrorLog.h"
 #include "core/PFileReader.h"
 #include "core/PGameObject.h"
 #include "core/PLexer.h"
@@ -300,6 +301,7 @@ CPRef CPResourceLoader::LoadDescription(const std::string& name, int32_t typeBas
     CPFileReader file("Data\\Meshes\\" + name);
     if (LoadFile(file) < 0)
     {
+        GetErrorLog()->Write(0, "Could not read the description Data\\Meshes\\" + name);
         SetShadowTexturesActive(false);
         if (key == kFallback)
             return CPRef();
@@ -387,7 +389,9 @@ CPRef CPResourceLoader::LoadReadDescription(const std::string& name, int32_t typ
     if (object && !d.description.empty())
     {
         object->SetDescriptionName(d.description);
-        object->LoadDescription();
+        if (!object->LoadDescription())
+            GetErrorLog()->Write(0, "Could not read the description Data\\Descriptions\\" +
+                                        d.description);
     }
     return root;
 }
@@ -399,12 +403,18 @@ CPRef CPResourceLoader::LoadMeshModel(Description& d)
 
     CPFileReader file("Data\\Meshes\\" + d.model);
     if (LoadFile(file) < 0)
+    {
+        GetErrorLog()->Write(0, "Could not read the mesh Data\\Meshes\\" + d.model);
         return CPRef();
+    }
     file.ReadInt();
     const int32_t count = file.ReadInt();
     if (file.ReadPastEnd() ||
         !meshdata::Fits(file, std::max(count, 0), p3d ? kMinP3dNode : kMinPlainNode))
+    {
+        GetErrorLog()->Write(0, "The mesh Data\\Meshes\\" + d.model + " is cut short");
         return CPRef();
+    }
 
     CPGameObject* root = nullptr;
     if (count == 1)

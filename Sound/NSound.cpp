@@ -2,6 +2,7 @@
 
 #include "Sound/PSoundErrors.h"
 #include "Sound/PVolumeLaw.h"
+#include "core/PErrorLog.h"
 #include "core/PResult.h"
 #include "core/PSettings.h"
 #include "platform/audio/AudioResult.h"
@@ -42,7 +43,8 @@ CNSound::CNSound(plat::SoundDevice* device, const std::string& soundPath, int32_
     : wave(std::make_unique<CPWaveFile>()), is3D(flag3D), path(soundPath)
 {
     // A failed open leaves no format and no data, so the buffer is refused below.
-    wave->Open(path, nullptr, kWaveModeRead);
+    if (Failed(wave->Open(path, nullptr, kWaveModeRead)))
+        GetErrorLog()->Write(0, "Could not read the sound " + path);
     dataSize = wave->GetDataSize();
     Create(device);
 }

@@ -4,14 +4,17 @@
 #include "Render/PDrawPass.h"
 #include "app/PHostEngine.h"
 #include "app/PHostInput.h"
+#include "core/PErrorLog.h"
 #include "core/PObjectList.h"
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
 #include "game/PLevel.h"
 #include "interface/PInterface.h"
+#include "platform/fs/Path.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -46,11 +49,30 @@ bool Report(std::ostream& errors, const std::string& error)
     return false;
 }
 
+constexpr const char* kSettingsFile = "config.cfg";
+
+// --strict: the error log's reports go to the errors stream, and the run ends after the first.
+struct FaultWatch
+{
+    bool seen = false;
+};
+
+// The game folder's settings are read before anything else; without them a strict run stops.
+void CheckSettingsFile(std::ostream& errors, FaultWatch& faults)
+{
+    if (plat::IsRegularFile(plat::ResolvePath(kSettingsFile)))
+        return;
+    errors << "Could not read the settings " << kSettingsFile << '\n';
+    faults.seen = true;
+}
+
 // Totals over the frames driven, for --stats.
 struct FrameTotals
 {
     CPDrawStats drawn;
     double engineSeconds = 0.0;
+    double worstFrameSeconds = 0.0;
+    double levelLoadSeconds = 0.0; // the last level the script loaded
     double physicsSeconds = 0.0;
     double raceSeconds = 0.0;
     int32_t frames = 0;
@@ -81,6 +103,12 @@ void RestoreLostDevice(plat::Device& device)
         ResetDeviceObjects();
 }
 
+void NoteLevelLoad(FrameTotals& totals)
+{
+    if (const CPLevel* level = GetCurrentLevel())
+        totals.levelLoadSeconds = level->loadSeconds;
+}
+
 void Add(FrameTotals& totals, const CPDrawStats& frame)
 {
     totals.drawn.batches += frame.batches;
@@ -90,13 +118,16 @@ void Add(FrameTotals& totals, const CPDrawStats& frame)
     totals.drawn.skyDraws += frame.skyDraws;
 }
 
-bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& options,
-               const CPHostInput& input, FrameTotals& totals, std::ostream& errors)
+// Drives the frames until their number is reached or the script stops its own process.
+bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& process,
+               const CPHostOptions& options, const CPHostInput& input, FrameTotals& totals,
+               const FaultWatch& faults, std::ostream& errors)
 {
     using Clock = std::chrono::steady_clock;
     CPDrawPass drawing(engine.render);
     std::string error;
-    for (int32_t frame = 0; frame < options.frames; ++frame)
+    for (int32_t frame = 0; frame < options.frames && process.IsRunning() && !faults.seen;
+         ++frame)
     {
         const Clock::time_point start = Clock::now();
         engine.timer.Advance(options.step);
@@ -107,20 +138,24 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPHostOptions& op
         input.Apply(frame, engine.input);
         RestoreLostDevice(engine.device);
         engine.tasks.RunFrame();
+        NoteLevelLoad(totals);
         // The script sees the same step that GetDeltaTime answers.
         if (lua.HasGlobalFunction("OnFrame") && !lua.CallGlobal("OnFrame", FrameStep, error))
             return Report(errors, error);
         // Drawn before pending objects go: the batches still point at what was submitted.
         Add(totals, drawing.DrawFrame());
         DeleteAllPending();
-        totals.engineSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        totals.engineSeconds += seconds;
+        totals.worstFrameSeconds = std::max(totals.worstFrameSeconds, seconds);
         ++totals.frames;
     }
     return true;
 }
 
 bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProcess& process,
-               const CPHostInput& input, FrameTotals& totals, std::ostream& errors)
+               const CPHostInput& input, FrameTotals& totals, const FaultWatch& faults,
+               std::ostream& errors)
 {
     CPScriptState lua;
     if (!lua.Get())
@@ -131,7 +166,8 @@ bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProce
     std::string error;
     if (!lua.RunFile(options.script, error))
         return Report(errors, error);
-    return RunFrames(lua, engine, options, input, totals, errors);
+    NoteLevelLoad(totals);
+    return RunFrames(lua, engine, process, options, input, totals, faults, errors);
 }
 
 void PrintStats(const FrameTotals& totals, std::ostream& report)
@@ -142,20 +178,23 @@ void PrintStats(const FrameTotals& totals, std::ostream& report)
                   "frames: %d\nbatches per frame: %.2f\ndraws per frame: %.2f\n"
                   "triangles per frame: %.2f\nvertices per frame: %.2f\n"
                   "sky draws per frame: %.2f\nengine ms per frame: %.3f\n"
-                  "physics ms per frame: %.3f\nrace update ms per frame: %.3f\n",
+                  "worst engine ms in a frame: %.3f\n"
+                  "physics ms per frame: %.3f\nrace update ms per frame: %.3f\n"
+                  "level load ms: %.1f\n",
                   totals.frames, double(totals.drawn.batches) / frames,
                   double(totals.drawn.draws) / frames, double(totals.drawn.triangles) / frames,
                   double(totals.drawn.vertices) / frames, double(totals.drawn.skyDraws) / frames,
-                  totals.engineSeconds * 1000.0 / frames, totals.physicsSeconds * 1000.0 / frames,
-                  totals.raceSeconds * 1000.0 / frames);
+                  totals.engineSeconds * 1000.0 / frames, totals.worstFrameSeconds * 1000.0,
+                  totals.physicsSeconds * 1000.0 / frames, totals.raceSeconds * 1000.0 / frames,
+                  totals.levelLoadSeconds * 1000.0);
     report << text;
 }
 } // namespace
 
 const char* HostUsage()
 {
-    return "usage: brelock-host [--frames N] [--step SECONDS] [--stats] [--skyscape N] "
-           "[--input FILE] SCRIPT.lua\n";
+    return "usage: brelock-host [--frames N] [--step SECONDS] [--stats] [--strict] "
+           "[--skyscape N] [--input FILE] SCRIPT.lua\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options)
@@ -185,6 +224,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& 
             options.input = arguments[++i];
         else if (argument == "--stats")
             options.stats = true;
+        else if (argument == "--strict")
+            options.strict = true;
         else if (argument.empty() || argument[0] == '-' || haveScript)
             return false;
         else
@@ -216,6 +257,10 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     // The script hears the interfaces' hover and mouse reports too.
     CPScriptProcess process("main", {"main", "interface"});
     process.Register(engine.dispatcher);
+    // The one script stands for every script of the game: it also hears what the race sends
+    // to the race interface, the menu and the player's side.
+    for (const char* name : {"game_interface", "gamemenu", "jeep"})
+        engine.dispatcher.RegisterName(name, &process);
     engine.tasks.AddTask(&process);
     // As a level loads its sky: from "Data\Clouds\skyscape<N>.txt".
     if (options.skyscape >= 0)
@@ -223,13 +268,28 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     FrameTotals totals;
     if (options.stats)
         WatchUpdates(engine, totals);
-    const bool ran = RunScript(options, engine, process, input, totals, errors);
+    FaultWatch faults;
+    if (options.strict)
+    {
+        CheckSettingsFile(errors, faults);
+        GetErrorLog()->SetSink(
+            [&errors, &faults](int32_t, const std::string& text)
+            {
+                errors << text << '\n';
+                faults.seen = true;
+            });
+    }
+    const bool ran = !faults.seen && RunScript(options, engine, process, input, totals, faults, errors);
     engine.tasks.SetUpdateWatch(nullptr);
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();
     // A level the script loaded (InitLevel) and did not delete goes with the run too.
     DeleteCurrentLevel();
+    if (options.strict)
+        GetErrorLog()->SetSink({});
     if (options.stats)
         PrintStats(totals, report);
+    if (faults.seen)
+        return 3;
     return ran ? 0 : 1;
 }

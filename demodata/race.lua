@@ -1,35 +1,231 @@
--- The demo race: loads "level1", runs the frames brelock-host gives it, and reports what it
--- hears and where the player's car is once a second of game time.
--- StartLevel, StopLevel and DeleteLevel join as the level's script functions land; until
--- then the level stands with its cars settling on the road, and the run ends with it.
+-- The demo race: the player's car, steered by this script along the centre line, against the
+-- three computer cars of "level1" for RACE_LAPS laps (default 3). It prints one line per lap
+-- and per race event, then the result table; when every car has finished (or the race has
+-- run out of time) it stops and deletes the level and stops its own process, which ends the
+-- run.
 
 local LEVEL = "level1"
-local clock = 0
-local nextReport = 0
+local COMPUTER_CARS = 3
+local COMPUTER_NAMES = { "tvr1", "tvr2", "tvr3" } -- the level's opponents, in load order
+local LAPS = tonumber(os.getenv("RACE_LAPS") or "") or 3
+local TIME_LIMIT = 90 * LAPS -- seconds of race time before the race is called off
+local LOOK_AHEAD = 3         -- lines of the centre path ahead of the car that it steers to
+local STEERING_GAIN = 2.0    -- steering per radian between the car's heading and its aim
 
 local function Report(fmt, ...)
     print(string.format(fmt, ...))
 end
 
-InitLevel(LEVEL, false, false)
-if StartLevel then
-    StartLevel()
+local function TimeText(t)
+    local minutes = math.floor(t / 60)
+    return string.format("%d:%05.2f", minutes, t - 60 * minutes)
 end
-Report("level %s loaded", LEVEL)
 
-local function Round(value)
-    return math.floor(value * 100 + 0.5) / 100
+-- The centre path as the points the cars are measured against: the centre of every line,
+-- from the first line round to it again.
+local function ReadRing()
+    local ring = {}
+    local x0, y0 = GetSplineLinePoint(0)
+    ring[1] = { x0, y0 }
+    for n = 1, 10000 do
+        local x, y = GetSplineLinePoint(n)
+        if x == x0 and y == y0 then
+            break
+        end
+        ring[#ring + 1] = { x, y }
+    end
+    return ring
 end
+
+local function Nearest(ring, x, y)
+    local best, bestDistance = 1, math.huge
+    for i, p in ipairs(ring) do
+        local dx, dy = p[1] - x, p[2] - y
+        local d = dx * dx + dy * dy
+        if d < bestDistance then
+            best, bestDistance = i, d
+        end
+    end
+    return best
+end
+
+LoadActions("Actions.cfg")            -- the race's key bindings, as the game reads them
+SetPlayerType(false)                  -- the player drives for the Sunguard side
+SetLevelTransportCount(COMPUTER_CARS) -- the computer drivers take part
+SetNumRounds(LAPS)
+InitLevel(LEVEL, false, false)
+Report("level %s loaded: %d laps", LEVEL, LAPS)
+
+local ring = ReadRing()
+local cars = {}
+local player = nil
+local clock = 0
+
+local function NewCar(name, object)
+    local x, y = GetPosition(object)
+    local index = Nearest(ring, x, y)
+    -- Where the car starts, in lines from the first line: behind it for a car on the grid.
+    local offset = index - 1
+    if offset > #ring / 2 then
+        offset = offset - #ring
+    end
+    return { name = name, object = object, index = index, distance = offset, laps = 0,
+             lapStart = 0 }
+end
+
+-- Every car names this script in its description and reports as it joins: the computer cars
+-- in load order, then the player's car.
+local function TakeCar(object)
+    local px, py = GetPlayerPosition()
+    local x, y = GetPosition(object)
+    if not player and x == px and y == py then
+        player = NewCar("player", object)
+        cars[#cars + 1] = player
+    else
+        cars[#cars + 1] = NewCar(COMPUTER_NAMES[#cars + 1] or "car", object)
+    end
+end
+
+-- Kept quiet: the display's updates, what every collision reports and the time bonuses
+-- (the checkpoint countdown is not running).
+local QUIET = { set_money = true, init_game_interface = true, update_game_interface = true,
+                damage = true, mouse_move = true, update_arrows = true, set_car_params = true,
+                set_car_params2 = true, bonus_points = true }
+
+local function Hear()
+    while SetNextCommand(ScriptProcess) do
+        local command = GetCurrentCommand(ScriptProcess)
+        local params = { GetCurrentParams(ScriptProcess) }
+        if command == "add_object" then
+            TakeCar(StringToPointer(params[1]))
+        elseif command == "show_message" or command == "place" or command == "checkpoint" then
+            Report("%s\t%s", TimeText(clock), params[1])
+        elseif command == "game_over" then
+            Report("%s\tgame over", TimeText(clock))
+        elseif not QUIET[command] then
+            Report("%s\t%s\t%s", TimeText(clock), command, table.concat(params, ","))
+        end
+    end
+end
+
+-- A computer car's laps are counted on the ring: its distance is its start offset plus every
+-- step it has made since, and a lap ends each time the distance passes a further whole ring,
+-- however the car wobbles over the line.
+local function AdvanceComputerCar(car)
+    local x, y = GetPosition(car.object)
+    local n = #ring
+    local index = Nearest(ring, x, y)
+    local step = index - car.index
+    if step > n / 2 then
+        step = step - n
+    elseif step < -n / 2 then
+        step = step + n
+    end
+    car.index = index
+    car.distance = car.distance + step
+    if car.total or car.distance < (car.laps + 1) * n then
+        return
+    end
+    car.laps = car.laps + 1
+    local lap = clock - car.lapStart
+    car.lapStart = clock
+    car.best = math.min(car.best or lap, lap)
+    if car.laps >= LAPS then
+        car.total = clock
+    end
+    Report("%s\t%s\tlap %d\t%s", TimeText(clock), car.name, car.laps, TimeText(lap))
+end
+
+-- The player's lap time as the race keeps it.
+local function PlayerLapTime(lap)
+    local _, times = UpdateRoundsTime()
+    local k = 4 * (lap - 1)
+    return times[k + 1] * 60 + times[k + 2] + times[k + 3] / 100
+end
+
+-- The player's laps as the race counts them: each lap it completes is reported with its time,
+-- and the best lap and the total come from the same times.
+local function AdvancePlayer()
+    local x, y = GetPosition(player.object)
+    player.index = Nearest(ring, x, y)
+    while GetCurrentRound() > player.laps + 1 and player.laps < LAPS do
+        local lap = PlayerLapTime(player.laps + 1)
+        player.laps = player.laps + 1
+        player.elapsed = (player.elapsed or 0) + lap
+        player.best = math.min(player.best or lap, lap)
+        if player.laps >= LAPS then
+            player.total = player.elapsed
+        end
+        Report("%s\tplayer\tlap %d\t%s", TimeText(clock), player.laps, TimeText(lap))
+    end
+end
+
+-- The player's car aims at a point a few lines ahead on the centre line, at full throttle.
+local function Steer()
+    local x, y = GetPosition(player.object)
+    local target = ring[(player.index - 1 + LOOK_AHEAD) % #ring + 1]
+    local fx, fy = GetPlayerDirection()
+    local tx, ty = target[1] - x, target[2] - y
+    local turn = math.atan2(fx * ty - fy * tx, fx * tx + fy * ty)
+    local steering = math.max(-1, math.min(1, -STEERING_GAIN * turn))
+    SetCarParams(player.object, 1.0, steering)
+end
+
+-- Finished cars by their total time, then the others by how far they came.
+local function ResultTable()
+    local order = {}
+    for _, car in ipairs(cars) do
+        order[#order + 1] = car
+    end
+    table.sort(order, function(a, b)
+        if (a.total ~= nil) ~= (b.total ~= nil) then
+            return a.total ~= nil
+        end
+        if a.total then
+            return a.total < b.total
+        end
+        return a.laps > b.laps
+    end)
+    Report("place\tcar\tbest lap\ttotal")
+    for place, car in ipairs(order) do
+        Report("%d\t%s\t%s\t%s", place, car.name, car.best and TimeText(car.best) or "-",
+               car.total and TimeText(car.total) or "did not finish")
+    end
+end
+
+local function EndRace(reason)
+    Report("%s\t%s", TimeText(clock), reason)
+    ResultTable()
+    StopLevel()
+    DeleteLevel()
+    StopScript(ScriptProcess)
+end
+
+Hear()
+if not player then
+    error("the player's car did not join the race")
+end
+StartLevel()
+SetPlaceToFinish(2) -- the first three places finish
+SetUpdateTime(true) -- the race clocks run
 
 function OnFrame(step)
     clock = clock + step
-    while SetNextCommand(ScriptProcess) do
-        Report("%.2f\t%s\t%s", clock, GetCurrentCommand(ScriptProcess),
-               GetCurrentParams(ScriptProcess))
+    Hear()
+    local everyone = true
+    for _, car in ipairs(cars) do
+        if car == player then
+            AdvancePlayer()
+        else
+            AdvanceComputerCar(car)
+        end
+        everyone = everyone and car.total ~= nil
     end
-    if clock >= nextReport then
-        local x, y, z = GetPlayerPosition()
-        Report("%.2f\tplayer at\t%.2f\t%.2f\t%.2f", clock, Round(x), Round(y), Round(z))
-        nextReport = nextReport + 1
+    if everyone then
+        EndRace("every car has finished")
+    elseif clock > TIME_LIMIT then
+        EndRace("time is up")
+    else
+        Steer()
     end
 end

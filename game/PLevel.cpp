@@ -3,6 +3,7 @@
 #include "Render/PParticleManager.h"
 #include "Render/PQuadNode.h"
 #include "Render/PRender.h"
+#include "Render/PRenderList.h"
 #include "Render/PResourceLoader.h"
 #include "Sound/PSoundLoader.h"
 #include "Sound/PSoundManager.h"
@@ -54,6 +55,11 @@ void DeleteCurrentLevel()
         world->Destroy();
     // Without a level there is no ground for shadows to fall on.
     ClearShadowMatrix();
+    // The frame's batches point into the level's cars and scene: a level deleted in the middle
+    // of a frame must not leave them to the drawing.
+    if (CPRender* render = GetRenderer())
+        if (auto* list = render->GetRenderList().As<CPRenderList>())
+            list->ClearFrame();
     delete level;
 }
 

@@ -175,6 +175,7 @@ class CPLevel
     bool rollingDemo = true;
     bool levelFailedSent = false;
     bool raceRunning = true; // the extra computer cars (from the sixth on) take part
+    double loadSeconds = 0.0; // how long InitLevel took to load the level, for the driver's figures
     bool raceOver = false;
     bool raceFinished = false;
     bool reversed = false;

@@ -4,6 +4,7 @@
 #include "game/PLevel.h"
 #include "script/PScriptArgs.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,17 @@ int InitLevel(lua_State* L)
 
     DeleteCurrentLevel();
     auto level = std::make_unique<CPLevel>();
-    if (level->Load(levelName, singleMode, timeMode))
+    const auto started = std::chrono::steady_clock::now();
+    const bool loaded = level->Load(levelName, singleMode, timeMode);
+    level->loadSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (loaded)
     {
         level.release(); // the current level, deleted by DeleteLevel or the next InitLevel
         return 0;
     }
-    GetErrorLog()->Write(0, "Could not load the level \"" + levelName + "\"");
+    GetErrorLog()->Write(0, "Could not load the level \"" + levelName + "\" from Data\\Levels\\" +
+                                levelName + ".lvl");
     return 0;
 }
 } // namespace script

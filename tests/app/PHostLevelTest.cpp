@@ -37,3 +37,40 @@ TEST_F(HostLevelTest, ALevelThatCannotLoadIsReportedAndNotKept)
     EXPECT_EQ(GetCurrentLevel(), nullptr);
     EXPECT_EQ(LiveObjects(), before);
 }
+
+TEST_F(HostLevelTest, AScriptHearsTheRaceAndEndsTheRunByStoppingItself)
+{
+    folder.Write("race.lua", R"(
+SendCommandByName("game_interface", "place", "1st")
+SendCommandByName("jeep", "game_over", "")
+InitLevel('level1', false, false)
+StartLevel()
+local frames = 0
+function OnFrame()
+    frames = frames + 1
+    while SetNextCommand(ScriptProcess) do
+        local command = GetCurrentCommand(ScriptProcess)
+        if command == "place" or command == "game_over" or command == "init_game_interface" then
+            print(command)
+        end
+    end
+    -- The race has handed this frame's cars and scene to the drawing when the level goes.
+    if frames == 3 then
+        StopLevel()
+        DeleteLevel()
+        StopScript(ScriptProcess)
+    end
+end
+)");
+    CPHostOptions options;
+    options.script = "race.lua";
+    options.frames = 100;
+    options.stats = true;
+    testing::internal::CaptureStdout();
+    const int status = RunHost(options, *engine, errors, report);
+    const std::string heard = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << errors.str();
+    EXPECT_EQ(heard, "place\ngame_over\ninit_game_interface\n");
+    EXPECT_NE(report.str().find("frames: 3\n"), std::string::npos) << report.str();
+    EXPECT_EQ(GetCurrentLevel(), nullptr);
+}

@@ -73,13 +73,13 @@ TEST_F(InputFunctionsTest, BindingsAreListedRewrittenAndReadBack)
         expect(keys[3], '', 'empty key') expect(texts[3], '', 'empty text')
     )");
     EXPECT_EQ(input.actions.count("ghost"), 0u);
-    EXPECT_TRUE(faults.empty());
+    EXPECT_EQ(faults, std::vector<std::string>{"The key bindings could not be read from missing.cfg"});
 
     // A file that cannot be replaced is reported, and the old one is not touched.
     std::filesystem::remove("Actions.cfg");
     std::filesystem::create_directory("Actions.cfg");
     Run("SaveActions() UpdateActions()");
-    EXPECT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults.size(), 3u);
     EXPECT_TRUE(std::filesystem::is_directory("Actions.cfg"));
 }
 
