@@ -1,13 +1,15 @@
 // brelock-demo-folder FOLDER: writes the demo game's binary files (the level "level1" with its
 // road, paths, checkpoints and scenery, the player car and three computer cars, the cars'
 // engine, skid and nitro sounds) and its key bindings ("Actions.cfg", through the input
-// manager's bindings writer) into FOLDER. The
+// manager's bindings writer) into FOLDER, then "files.txt", the list of every file in FOLDER
+// with its size, which brelock-host checks with --files. The
 // demo's other text files (config.cfg, race.lua, the skyscapes) are committed under demodata/
 // and copied beside them by scripts/race.
-#include "core/PFileWriter.h"
+#include "Sound/PWaveFile.h"
+#include "app/PGameFileList.h"
 #include "interface/PInputManager.h"
+#include "platform/Result.h"
 #include "writers/PDemoLevelWriter.h"
-#include "writers/PWaveWriter.h"
 
 #include <cmath>
 #include <exception>
@@ -38,6 +40,7 @@ void WriteActions(const std::filesystem::path& folder)
     if (!out.flush())
         throw std::runtime_error(std::string("cannot write ") + CPInputManager::kActionsFile);
 }
+constexpr const char* kFileList = "files.txt";
 constexpr uint32_t kSoundRate = 22050;
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -67,11 +70,21 @@ void WriteCarSounds(const std::filesystem::path& folder)
         {"vizg.wav", Sound([](double) { return 1700.0; }, [](double t) { return 1.0 - t; })},
         {"nitro.wav", Sound([](double t) { return 200.0 + 1200.0 * t; }, steady)},
     };
+    plat::WaveFormat format;
+    format.formatTag = 1; // PCM
+    format.channels = 1;
+    format.samplesPerSec = kSoundRate;
+    format.blockAlign = sizeof(int16_t);
+    format.avgBytesPerSec = kSoundRate * sizeof(int16_t);
+    format.bitsPerSample = 16;
     for (const auto& [name, samples] : files)
     {
-        CPFileWriter writer((sounds / name).string());
-        wavewriter::Write(writer, samples, kSoundRate);
-        if (writer.Save() != 0)
+        CPWaveFile wave;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+        const uint32_t size = uint32_t(samples.size() * sizeof(int16_t));
+        uint32_t wrote = 0;
+        if (plat::Failed(wave.Open((sounds / name).string(), &format, kWaveModeWrite)) ||
+            plat::Failed(wave.Write(bytes, size, &wrote)) || plat::Failed(wave.Close()))
             throw std::runtime_error(std::string("cannot write the sound ") + name);
     }
 }
@@ -96,6 +109,11 @@ int main(int argc, char** argv)
         demolevel::Write(argv[1], level);
         WriteActions(argv[1]);
         WriteCarSounds(argv[1]);
+        // Last: the list of every file, the text files copied in before included.
+        std::ofstream list(std::filesystem::path(argv[1]) / kFileList, std::ios::binary);
+        list << CPGameFileList::Compose(argv[1], kFileList);
+        if (!list.flush())
+            throw std::runtime_error(std::string("cannot write ") + kFileList);
     }
     catch (const std::exception& error)
     {

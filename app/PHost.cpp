@@ -2,6 +2,7 @@
 
 #include "Render/PDeviceObject.h"
 #include "Render/PDrawPass.h"
+#include "app/PGameFileList.h"
 #include "app/PHostEngine.h"
 #include "app/PHostInput.h"
 #include "core/PErrorLog.h"
@@ -194,7 +195,7 @@ void PrintStats(const FrameTotals& totals, std::ostream& report)
 const char* HostUsage()
 {
     return "usage: brelock-host [--frames N] [--step SECONDS] [--stats] [--strict] "
-           "[--skyscape N] [--input FILE] SCRIPT.lua\n";
+           "[--files LIST] [--skyscape N] [--input FILE] SCRIPT.lua\n";
 }
 
 bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& options)
@@ -222,6 +223,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, CPHostOptions& 
         }
         else if (argument == "--input" && hasValue)
             options.input = arguments[++i];
+        else if (argument == "--files" && hasValue)
+            options.files = arguments[++i];
         else if (argument == "--stats")
             options.stats = true;
         else if (argument == "--strict")
@@ -247,6 +250,12 @@ int RunHost(const CPHostOptions& options, std::ostream& errors)
 int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& errors,
             std::ostream& report)
 {
+    if (!options.files.empty())
+        if (const std::string fault = CPGameFileList::Check(options.files); !fault.empty())
+        {
+            Report(errors, fault);
+            return 3;
+        }
     CPHostInput input;
     std::string error;
     if (!options.input.empty() && !input.Load(options.input, error))

@@ -134,17 +134,20 @@ TEST_F(NSoundTest, UnmadeSoundIsReportedAndInert)
     {
         const char* what;
         std::function<std::unique_ptr<CNSound>()> make;
+        std::vector<std::string> fileReports; // before the device's report
     };
     const Case cases[] = {
         {"missing file",
-         [this] { return std::make_unique<CNSound>(&device, "Data\\Sounds\\none.wav", 0); }},
-        {"stereo refused for 3D", [this] { return Make("stereo.wav", 1, 16, 16, 2); }},
+         [this] { return std::make_unique<CNSound>(&device, "Data\\Sounds\\none.wav", 0); },
+         {"Could not read the sound Data\\Sounds\\none.wav"}},
+        {"stereo refused for 3D", [this] { return Make("stereo.wav", 1, 16, 16, 2); }, {}},
         {"refused by the device",
          [this]
          {
              device.RefuseCreations(1);
              return Make("plain.wav");
-         }},
+         },
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -154,9 +157,10 @@ TEST_F(NSoundTest, UnmadeSoundIsReportedAndInert)
         EXPECT_FALSE(sound->IsLoaded()) << c.what;
         EXPECT_EQ(sound->GetBuffer(), nullptr) << c.what;
         EXPECT_FALSE(IsLive(sound.get())) << c.what;
-        ASSERT_EQ(reports.size(), 1u) << c.what;
-        EXPECT_EQ(reports[0].rfind("DXError if Sound/NSound on line ", 0), 0u) << reports[0];
-        EXPECT_EQ(tags[0], 1);
+        ASSERT_EQ(reports.size(), c.fileReports.size() + 1) << c.what;
+        EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.end() - 1), c.fileReports);
+        EXPECT_EQ(reports.back().rfind("DXError if Sound/NSound on line ", 0), 0u) << reports.back();
+        EXPECT_EQ(tags.back(), 1);
         EXPECT_EQ(sound->Play(0, 0), 0);
         EXPECT_EQ(sound->Stop(), 0);
         EXPECT_FALSE(sound->IsPlaying());

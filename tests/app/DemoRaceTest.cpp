@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,8 @@ namespace
 {
 // Far more frames than a one-lap race needs: the race, not the cap, ends the run.
 constexpr int kFrameCap = 20000;
+// The checks scripts/race asks of brelock-host.
+constexpr const char* kRaceChecks = "--strict --files files.txt";
 
 struct RaceRun
 {
@@ -22,25 +25,45 @@ struct RaceRun
     std::string err;
 };
 
-// The demo game folder as scripts/race makes it, then brelock-host running a one-lap race.lua
-// at the fixed step.
-RaceRun RunDemoRace()
+// The demo game folder as scripts/race makes it, in "demo" below the temporary folder.
+bool MakeDemoFolder(const TempFolder& root)
 {
-    TempFolder folder;
-    const std::string make = "cp -R '" BRELOCK_SOURCE_DIR "/demodata/.' '" + folder.Path("") +
-                             "' && '" BRELOCK_BINARY_DIR "/brelock-demo-folder' '" +
-                             folder.Path("") + "'";
+    const std::string make = "mkdir -p '" + root.Path("demo") + "' && cp -R '" BRELOCK_SOURCE_DIR
+                             "/demodata/.' '" + root.Path("demo") + "' && '" BRELOCK_BINARY_DIR
+                             "/brelock-demo-folder' '" + root.Path("demo") + "'";
+    return std::system(make.c_str()) == 0;
+}
+
+// A fresh copy of the demo folder in "game".
+void CopyDemoFolder(const TempFolder& root)
+{
+    std::filesystem::remove_all(root.Path("game"));
+    std::filesystem::copy(root.Path("demo"), root.Path("game"),
+                          std::filesystem::copy_options::recursive);
+}
+
+// brelock-host running race.lua (one lap) in "game" at the fixed step, as scripts/race does.
+RaceRun RunRace(const TempFolder& root, int frames, const std::string& checks)
+{
+    const std::string race = "cd '" + root.Path("game") + "' && RACE_LAPS=1 '" BRELOCK_BINARY_DIR
+                             "/brelock-host' --frames " + std::to_string(frames) +
+                             " --step 0.016666667 --stats " + checks +
+                             " race.lua >../out.txt 2>../err.txt";
     RaceRun run;
-    if (std::system(make.c_str()) != 0)
-        return run;
-    const std::string race = "cd '" + folder.Path("") + "' && RACE_LAPS=1 '" BRELOCK_BINARY_DIR
-                             "/brelock-host' --frames " + std::to_string(kFrameCap) +
-                             " --step 0.016666667 --stats race.lua >out.txt 2>err.txt";
     const int raw = std::system(race.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = folder.Read("out.txt");
-    run.err = folder.Read("err.txt");
+    run.out = root.Read("out.txt");
+    run.err = root.Read("err.txt");
     return run;
+}
+
+RaceRun RunDemoRace()
+{
+    TempFolder root;
+    if (!MakeDemoFolder(root))
+        return {};
+    CopyDemoFolder(root);
+    return RunRace(root, kFrameCap, kRaceChecks);
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -79,12 +102,14 @@ int FramesDriven(const std::string& out)
     const size_t at = out.find("frames: ");
     return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 8);
 }
+
 } // namespace
 
 TEST(DemoRace, EveryCarFinishesTheRaceWhichEndsTheRunTheSameTwice)
 {
     const RaceRun first = RunDemoRace();
     ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "") << "nothing reported";
     EXPECT_EQ(first.out.rfind("level level1 loaded: 1 laps\n", 0), 0u) << first.out;
     EXPECT_NE(first.out.find("\tevery car has finished\n"), std::string::npos) << first.out;
     const int frames = FramesDriven(first.out);
@@ -113,4 +138,71 @@ TEST(DemoRace, EveryCarFinishesTheRaceWhichEndsTheRunTheSameTwice)
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(RaceReport(first.out), RaceReport(second.out)) << "the same race, frame for frame";
     EXPECT_EQ(FramesDriven(first.out), FramesDriven(second.out));
+}
+
+// A file missing or cut short (the table of every file is the file list's own test): the run
+// is refused before anything runs, naming the file.
+TEST(DemoRace, AFileMissingOrCutShortIsNamedAndEndsTheRun)
+{
+    TempFolder root;
+    ASSERT_TRUE(MakeDemoFolder(root));
+    const struct
+    {
+        const char* file;
+        bool cut;
+        const char* named;
+    } cases[] = {
+        {"Data/Meshes/car.p3d", true, "The game file Data\\Meshes\\car.p3d is cut short"},
+        {"Data/Sounds/main.wav", false, "The game file Data\\Sounds\\main.wav is missing"},
+        {"race.lua", true, "The game file race.lua is cut short"},
+        {"files.txt", true, "The file list files.txt is cut short"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        CopyDemoFolder(root);
+        const std::filesystem::path path = std::filesystem::path(root.Path("game")) / c.file;
+        if (c.cut)
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        else
+            std::filesystem::remove(path);
+        const RaceRun run = RunRace(root, 5, kRaceChecks);
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(run.err.rfind(c.named, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one message: " << run.err;
+        EXPECT_EQ(run.out, "") << "nothing ran";
+    }
+}
+
+// Without the list the engine still names what it cannot read: a missing file of each kind
+// the race reads is reported, and the strict run ends with status 3 (the script itself, 1).
+TEST(DemoRace, WithoutTheListTheEngineReportsWhatItCannotRead)
+{
+    TempFolder root;
+    ASSERT_TRUE(MakeDemoFolder(root));
+    const struct
+    {
+        const char* file;
+        const char* named;
+        int status;
+    } cases[] = {
+        {"Data/Levels/level1.lvl", "Data\\Levels\\level1.lvl", 3},
+        {"Data/Meshes/tvr2_enemy.rdf", "Data\\Meshes\\tvr2_enemy.rdf", 3},
+        {"Data/Meshes/car.p3d", "Data\\Meshes\\car.p3d", 3},
+        {"Data/Meshes/road.msh", "Data\\Meshes\\road.msh", 3},
+        {"Data/Descriptions/car.xml", "Data\\Descriptions\\car.xml", 3},
+        {"Data/Sounds/main.wav", "Data\\Sounds\\main.wav", 3},
+        {"Actions.cfg", "Actions.cfg", 3},
+        {"config.cfg", "config.cfg", 3},
+        {"race.lua", "race.lua", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        CopyDemoFolder(root);
+        std::filesystem::remove(std::filesystem::path(root.Path("game")) / c.file);
+        const RaceRun run = RunRace(root, 5, "--strict");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
 }
