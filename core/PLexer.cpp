@@ -55,11 +55,9 @@ CPLexer::CPLexer(const char* text, int32_t textSize)
 {
 }
 
-// Applies the comment rules to a raw line; true when the line survives them.
-bool CPLexer::KeepRawLine(std::string_view raw, bool hasSlash)
+// Applies the comment rules to a raw line holding a slash; true when the line survives them.
+bool CPLexer::KeepRawLine(std::string_view raw)
 {
-    if (!hasSlash)
-        return !inCommentBlock;
     if (raw.find("//") != std::string_view::npos)
         return false;
     if (raw.find("/*") != std::string_view::npos)
@@ -90,7 +88,11 @@ bool CPLexer::NextLine()
         else
             position = size;
 
-        if (!KeepRawLine(std::string_view(first, static_cast<size_t>(last - first)), hasSlash))
+        // Without a slash the line holds no comment marker: only an open block drops it.
+        const bool keep = hasSlash
+                              ? KeepRawLine(std::string_view(first, static_cast<size_t>(last - first)))
+                              : !inCommentBlock;
+        if (!keep)
             continue;
         while (first < last && IsBlank(*first))
             ++first;

@@ -24,7 +24,7 @@ class CPLexer
     int32_t GetLineCount() const { return lineCount; }
 
   private:
-    bool KeepRawLine(std::string_view raw, bool hasSlash);
+    bool KeepRawLine(std::string_view raw);
 
     const char* data = nullptr;
     int32_t size = 0;

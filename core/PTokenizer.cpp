@@ -73,7 +73,7 @@ inline const char* FindEither(const char* p, const char* end, const char* patter
 // moved as one fixed-size block (the text's padding makes reading past the field
 // safe) and cut to length, which spares a library copy call per field. The block
 // never makes out grow beyond what the field itself needs.
-inline void AppendFromText(std::string& out, const char* first, size_t count)
+__attribute__((always_inline)) inline void AppendFromText(std::string& out, const char* first, size_t count)
 {
     if (count <= 8)
     {
@@ -140,7 +140,7 @@ CPTokenizer& CPTokenizer::operator=(const CPTokenizer& other)
     return *this;
 }
 
-void CPTokenizer::SetDelimiter(std::string_view delim)
+inline void CPTokenizer::SetDelimiter(std::string_view delim)
 {
     singleDelimiter = delim.size() == 1 && delim[0] != '\0' && !(quotes && delim[0] == '"');
     delimiterChar = delim.empty() ? '\0' : delim[0];
@@ -152,7 +152,7 @@ void CPTokenizer::SetDelimiter(std::string_view delim)
     std::memset(stopPattern, quotes ? '"' : delimiterChar, sizeof(stopPattern));
 }
 
-void CPTokenizer::Store(std::string_view trimmedText)
+inline void CPTokenizer::Store(std::string_view trimmedText)
 {
     size = trimmedText.size();
     char* base = local;
@@ -190,7 +190,8 @@ bool CPTokenizer::NextToken(std::string& out)
     const char* stop = FindEither(first, end, delimiterPattern, stopPattern);
     if (stop != end && *stop != delimiterChar)
     {
-        TakeQuotedField(base, first, stop, out);
+        if (!TakeWholeQuotedField(base, first, stop, out))
+            TakeQuotedField(base, first, stop, out);
         return true;
     }
     position = static_cast<size_t>(stop - base) + 1;
@@ -199,6 +200,40 @@ bool CPTokenizer::NextToken(std::string& out)
         AppendFromText(out, field.data(), field.size());
     else if (stop - first == 1 && *first == ' ')
         out.push_back(' '); // a field of exactly one space is kept
+    return true;
+}
+
+// The usual quoted field: only blanks before the opening quote, no doubled quote inside,
+// and the delimiter or the end right after the closing quote. Its text is one stretch,
+// so it is trimmed where it stands and copied once; false leaves out untouched for the
+// general path.
+bool CPTokenizer::TakeWholeQuotedField(const char* base, const char* first, const char* quote,
+                                       std::string& out)
+{
+    const char* end = base + size;
+    const char* close = FindEither(quote + 1, end, kQuotePattern, kQuotePattern);
+    if (close == end || (close + 1 != end && close[1] != delimiterChar))
+        return false;
+    const char* blank = first;
+    while (blank < quote && IsBlank(*blank))
+        ++blank;
+    if (blank != quote)
+        return false;
+
+    position = static_cast<size_t>(close + 1 - base) + 1;
+    const std::string_view inside(quote + 1, static_cast<size_t>(close - quote - 1));
+    // Same outcome as the general path: a field of exactly one space survives trimming,
+    // whether it is the blank before an empty quote or the quoted text itself.
+    if (inside.empty())
+    {
+        if (quote - first == 1 && *first == ' ')
+            out.push_back(' ');
+        return true;
+    }
+    const std::string_view kept =
+        first == quote && inside == " " ? inside : Trimmed(inside.data(), close);
+    if (!kept.empty())
+        AppendFromText(out, kept.data(), kept.size());
     return true;
 }
 

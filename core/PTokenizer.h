@@ -26,6 +26,8 @@ class CPTokenizer
     void SetDelimiter(std::string_view delim);
     void Store(std::string_view trimmedText);
     const char* Text() const { return spill.empty() ? local : spill.data(); }
+    bool TakeWholeQuotedField(const char* base, const char* first, const char* quote,
+                              std::string& out);
     void TakeQuotedField(const char* base, const char* first, const char* stop, std::string& out);
     void TakeField(const char* base, std::string& out);
 

@@ -123,6 +123,9 @@ TEST(PTokenizerTest, SplitsFields)
         {"a, \"\",b", ",", true, {"a", " ", "b"}},
         {"a,  \"\",b", ",", true, {"a", "", "b"}},
         {"a, \" x\" ,b", ",", true, {"a", "x", "b"}},
+        {"\" \",\t\" \",\"\t\"", ",", true, {" ", "", ""}},
+        {"\"ab\"c,\"d\"", ",", true, {"abc", "d"}},
+        {"\"a\", \"\" ,\"\"", ",", true, {"a", "", ""}},
     };
     for (const TokenCase& c : cases)
         EXPECT_EQ(Split(c.text, c.delimiter, c.quotes), c.expected)
