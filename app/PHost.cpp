@@ -142,7 +142,13 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& 
         NoteLevelLoad(totals);
         // The script sees the same step that GetDeltaTime answers.
         if (lua.HasGlobalFunction("OnFrame") && !lua.CallGlobal("OnFrame", FrameStep, error))
+        {
+            // The frame is not drawn, but its batches still hold what the processes submitted:
+            // they let go of it now, before the run's end deletes the level that owns it.
+            engine.renderList.ClearFrame();
+            DeleteAllPending();
             return Report(errors, error);
+        }
         // Drawn before pending objects go: the batches still point at what was submitted.
         Add(totals, drawing.DrawFrame());
         DeleteAllPending();

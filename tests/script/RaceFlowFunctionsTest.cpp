@@ -126,6 +126,25 @@ TEST_F(RaceFlowFunctionsTest, WithoutAGameClockOnlyTheFrameStepIsCleared)
     SetGlobalTimer(&engine->timer);
 }
 
+TEST_F(RaceFlowFunctionsTest, AScriptErrorInTheMiddleOfARaceEndsTheRunCleanly)
+{
+    // The frame the error cuts short is never drawn; the level goes at the end of the run.
+    EXPECT_EQ(Run(R"(
+InitLevel('level1', false, false)
+StartLevel()
+local frame = 0
+function OnFrame()
+    frame = frame + 1
+    if frame == 30 then error("stop at 30") end
+end
+)",
+                  60),
+              1);
+    EXPECT_NE(errors.str().find("stop at 30"), std::string::npos) << errors.str();
+    EXPECT_EQ(GetCurrentLevel(), nullptr);
+    engine.reset();
+}
+
 TEST_F(RaceFlowFunctionsTest, LapTimesAreSplitAndReadOnlyWithinTheList)
 {
     const struct
