@@ -1,6 +1,7 @@
 #include "Sound/NSound.h"
 #include "game/PLightning.h"
 #include "script/RaceAccess.h"
+#include "tests/app/HostLevelFixture.h"
 #include "tests/game/PathFixture.h"
 #include "tests/script/RaceScriptFixture.h"
 
@@ -198,4 +199,42 @@ TEST_F(WeaponFunctions, AStrikeIsMadeForTheScriptAndFliesFromItsStart)
 
     EXPECT_NE(Fails("StartLighting({}, 1, 2, 3)").find("bad argument #1"), std::string::npos);
     EXPECT_NE(Fails("StartLighting()").find("bad argument #1"), std::string::npos);
+}
+
+namespace
+{
+class WeaponFunctionsOnTheDemoLevel : public HostLevelFixture
+{
+};
+} // namespace
+
+TEST_F(WeaponFunctionsOnTheDemoLevel, AStrikeAtThePlayersCarFliesUntilItHitsIt)
+{
+    // Six units short of the car's centre, along the road at the speed of 10 a second: the
+    // strike meets the car's front before 36 frames, well before its reach of 10 runs out.
+    EXPECT_EQ(Run(R"(
+InitLevel('level1', false, false)
+StartLevel()
+local x, y, z = GetPlayerPosition()
+local strike = StartLighting('bolt', x - 6, y, z, 1, 0, 0)
+local frames, hit = 0, nil
+function OnFrame()
+    if hit then return end
+    frames = frames + 1
+    local status, car = UpdateTrasser(strike)
+    if status == 0 then
+        hit = car
+        local cx, cy, cz = GetPosition(car)
+        local px, py, pz = GetPlayerPosition()
+        assert(cx == px and cy == py and cz == pz, "the player's car is hit")
+        assert(frames > 20 and frames <= 36, "hit after " .. frames .. " frames")
+    else
+        assert(status == 1, "still flying at frame " .. frames)
+    end
+    assert(hit or frames < 60, "no hit")
+end
+)",
+                  60),
+              0)
+        << errors.str();
 }
