@@ -3,23 +3,14 @@
 // cursors following and the hover moving between a window and a button on every move, with
 // the listener's queue emptied each time. Baseline in the same run: the hit test of 500 plain
 // rectangles. Target: at most 5 us a move.
-#include "Render/PEffectManager.h"
-#include "Render/PMaterialManager.h"
-#include "Render/PRender.h"
-#include "Render/PTextureManager.h"
+#include "bench/InterfaceBenchSetup.h"
 #include "core/PCommandDispatcher.h"
 #include "core/PCommandReceiver.h"
-#include "core/PSettings.h"
-#include "interface/PInterface.h"
 #include "interface/PInterfaceInput.h"
-#include "platform/gfx/Device.h"
-#include "writers/PInterfaceWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,24 +31,15 @@ float Row(int i)
     return float(i / 10) * 40.0f;
 }
 
-struct Screens
+struct Screens : InterfaceBenchSetup
 {
-    Screens()
+    Screens() : InterfaceBenchSetup("mouse")
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brelockmouse.XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        previous = std::filesystem::current_path();
-        std::filesystem::create_directories(root / "Data" / "Interface");
-        std::filesystem::current_path(root);
-        cfg::screenWidth = 1024;
-        cfg::screenHeight = 768;
-        render.SetDevice(&device);
         SetCommandDispatcher(&dispatcher);
         listener.Start();
         dispatcher.AddToCategory("interface", &listener);
 
-        CPInterfaceWriter writer("main", "ui.tga", 256, 256);
+        CPInterfaceWriter writer = Writer();
         writer.AddWindow({"cursor", 0, 0, 16, 16, 0, 0, 16, 16, {}, {}});
         for (int i = 0; i < kWindows; ++i)
             writer.AddWindow({"w" + std::to_string(i), Column(i), Row(i), 64, 32, 0, 0, 64, 32,
@@ -67,11 +49,10 @@ struct Screens
                               32, {}, {}},
                              {"o", 0, 0, 64, 32, 0, 64, 64, 32, {}, {}},
                              {"p", 0, 0, 64, 32, 0, 96, 64, 32, {}, {}});
-        writer.Save("Data\\Interface\\bench1024.int");
         for (auto& screen : screens)
         {
             screen = std::make_unique<CPInterface>();
-            screen->Load("bench", 0);
+            Load(writer, "bench", *screen);
             screen->ActivateSilently(450);
         }
     }
@@ -82,18 +63,8 @@ struct Screens
             screen->Deactivate();
         screens = {};
         SetCommandDispatcher(nullptr);
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
-    std::filesystem::path root;
-    std::filesystem::path previous;
-    plat::Device device;
-    CPRender render;
-    CPEffectManager effects;
-    CPTextureManager textures;
-    CPMaterialManager materials;
     CPCommandDispatcher dispatcher;
     CPCommandReceiver listener;
     std::array<std::unique_ptr<CPInterface>, kInterfaces> screens;

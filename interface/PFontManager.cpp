@@ -93,7 +93,7 @@ CPRef CPFontManager::BuildText(const CPRef& textObject, float x, float y,
                                const std::string& fontName,
                                const std::string& text)
 {
-    auto* shown = dynamic_cast<CPTextObject*>(textObject.Get());
+    CPTextObject* shown = CPTextObject::From(textObject.Get());
     if (shown && shown->Shows(fontsStamp, fontName, x, y, text))
         return shown->GetDrawable();
     CPRenderObject* target = TextRenderObject(textObject);

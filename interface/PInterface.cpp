@@ -397,7 +397,7 @@ void CPInterface::SetCursor(const std::string& newName)
     }
 }
 
-bool CPInterface::SetEntryText(const std::string& textName, const std::string& text)
+bool CPInterface::SetEntryText(const std::string& textName, std::string_view text)
 {
     CPTextEntry* entry = FindText(textName);
     if (!entry)
@@ -405,7 +405,7 @@ bool CPInterface::SetEntryText(const std::string& textName, const std::string& t
     // Scripts set the same text frame after frame: the common case copies nothing.
     if (entry->text != text)
         entry->text = text;
-    BuildText(*entry, text);
+    BuildText(*entry, entry->text);
     return true;
 }
 

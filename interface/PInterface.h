@@ -7,6 +7,7 @@
 #include "platform/gfx/GfxTypes.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -94,7 +95,7 @@ class CPInterface : public CPGameObject
     void SetCursor(const std::string& cursorName);
     const std::string& GetCursorName() const { return cursorName; }
     // Stores the text of a text entry and draws it; false when there is no such entry.
-    bool SetEntryText(const std::string& textName, const std::string& text);
+    bool SetEntryText(const std::string& textName, std::string_view text);
     bool IsInterfaceActive() const { return interfaceActive; }
 
     float mouseX = 0.0f;

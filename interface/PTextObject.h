@@ -8,10 +8,14 @@
 // The game object an interface text is drawn into: a render object of glyph quads, and what
 // those quads show. The font manager is the only one that builds them; it asks first, so a
 // script setting the same text every frame costs a comparison, not a rebuild.
-class CPTextObject : public CPGameObject
+class CPTextObject final : public CPGameObject
 {
   public:
     CPTextObject();
+
+    // The object itself when it is a text object, else null; cheaper than a dynamic_cast on
+    // the path every SetText takes, which is why the class is final.
+    static CPTextObject* From(IPObject* object);
 
     bool Shows(uint64_t fontsStamp, const std::string& font, float x, float y,
                const std::string& text) const;

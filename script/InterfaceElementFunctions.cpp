@@ -109,8 +109,7 @@ int SetText(lua_State* L)
     if (auto* screen = ObjectArgAs<CPInterface>(L, 1))
     {
         const std::string_view name = StringArg(L, 2);
-        const std::string_view text = StringArg(L, 3);
-        screen->SetEntryText(std::string(name), std::string(text));
+        screen->SetEntryText(std::string(name), StringArg(L, 3));
     }
     return 0;
 }
