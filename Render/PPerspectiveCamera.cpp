@@ -4,28 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace
 {
 
+constexpr uint32_t kExponentBits = 0x7F800000u;
+
+// No element is infinite or NaN: no exponent field is all ones. Integer work without a
+// branch per element, as every moving camera checks several matrices a frame.
 bool IsFinite(const plat::Matrix& m)
 {
-    for (const auto& row : m.m)
-        for (float value : row)
-            if (!std::isfinite(value))
-                return false;
-    return true;
+    uint32_t bits[16];
+    std::memcpy(bits, m.m, sizeof bits);
+    uint32_t special = 0;
+    for (uint32_t b : bits)
+        special |= static_cast<uint32_t>((b & kExponentBits) == kExponentBits);
+    return special == 0;
 }
 
 // The view matrix of orthonormal axes and its inverse in closed form: the rotation's
 // inverse is its transpose. Rebuilt every frame by every moving camera, so no general inverse.
 struct LookAt
 {
-    plat::Matrix view = plat::Matrix::Identity();
-    plat::Matrix inverse = plat::Matrix::Identity();
-    plat::Matrix rotation = plat::Matrix::Identity();
-    plat::Matrix inverseRotation = plat::Matrix::Identity();
+    plat::Matrix view;
+    plat::Matrix inverse;
+    plat::Matrix rotation;
+    plat::Matrix inverseRotation;
 };
 
 // False when eye, target and up span no view (eye on the target, up along the line of
@@ -52,6 +59,8 @@ bool MakeLookAt(const plat::Vector3& eye, const plat::Vector3& target, const pla
     out.inverse.m[3][0] = eye.x;
     out.inverse.m[3][1] = eye.y;
     out.inverse.m[3][2] = eye.z;
+    for (plat::Matrix* m : {&out.view, &out.inverse, &out.rotation, &out.inverseRotation})
+        m->m[3][3] = 1.0f;
     return IsFinite(out.view) && IsFinite(out.inverse);
 }
 
@@ -131,11 +140,24 @@ void CPPerspectiveCamera::UpdateProjection()
     farProjection = newFar;
 }
 
+bool CPPerspectiveCamera::RefreshInverseProjection()
+{
+    // The only terms the inverse is made from, compared bit for bit.
+    const float terms[4] = {projection.m[0][0], projection.m[1][1], projection.m[2][2],
+                            projection.m[3][2]};
+    if (!inverseKnown || std::memcmp(terms, invertedTerms, sizeof terms) != 0)
+    {
+        std::memcpy(invertedTerms, terms, sizeof terms);
+        inverseValid = InversePerspective(projection, inverseProjection);
+        inverseKnown = true;
+    }
+    return inverseValid;
+}
+
 void CPPerspectiveCamera::UpdateFrustum()
 {
-    plat::Matrix inverseProjection;
     const plat::Matrix product = TimesPerspective(view, projection);
-    if (!IsFinite(product) || !InversePerspective(projection, inverseProjection))
+    if (!IsFinite(product) || !RefreshInverseProjection())
         return;
     const plat::Matrix inverse = InversePerspectiveTimes(inverseProjection, inverseView);
     if (!IsFinite(inverse))

@@ -42,6 +42,15 @@ class CPPerspectiveCamera : public CPBaseCamera
     void UpdateView();
     void UpdateProjection();
     void UpdateFrustum();
+    // Brings inverseProjection up to date with the projection; false when it has none.
+    bool RefreshInverseProjection();
+
+    // A moving camera changes its view every frame and its projection rarely: the inverse
+    // projection is kept with the terms it was made from.
+    plat::Matrix inverseProjection;
+    float invertedTerms[4] = {};
+    bool inverseKnown = false;
+    bool inverseValid = false;
 };
 
 // The main view of the level's chase camera, or null while no level runs. Not counted: the

@@ -8,14 +8,6 @@
 namespace plat
 {
 
-Matrix Matrix::Identity()
-{
-    Matrix r;
-    for (int i = 0; i < 4; ++i)
-        r.m[i][i] = 1.0f;
-    return r;
-}
-
 Matrix MatrixIdentity()
 {
     return Matrix::Identity();
@@ -343,33 +335,12 @@ Matrix MatrixReflect(const Plane& plane)
     return r;
 }
 
-Vector4 Vec4Transform(const Vector4& v, const Matrix& m)
-{
-    Vector4 r;
-    r.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0];
-    r.y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + v.w * m.m[3][1];
-    r.z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + v.w * m.m[3][2];
-    r.w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + v.w * m.m[3][3];
-    return r;
-}
-
-Vector4 Vec3Transform(const Vector3& v, const Matrix& m)
-{
-    return Vec4Transform({v.x, v.y, v.z, 1.0f}, m);
-}
-
 Vector3 Vec3TransformCoord(const Vector3& v, const Matrix& m)
 {
     const Vector4 r = Vec3Transform(v, m);
     if (r.w == 0.0f)
         return {r.x, r.y, r.z};
     return {r.x / r.w, r.y / r.w, r.z / r.w};
-}
-
-Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m)
-{
-    const Vector4 r = Vec4Transform({v.x, v.y, v.z, 0.0f}, m);
-    return {r.x, r.y, r.z};
 }
 
 void Vec3TransformCoordArray(const Vector3* in, Vector3* out, size_t count, const Matrix& m)

@@ -16,7 +16,12 @@ struct Matrix
 {
     float m[4][4] = {};
 
-    static Matrix Identity();
+    static Matrix Identity()
+    {
+        Matrix r;
+        r.m[0][0] = r.m[1][1] = r.m[2][2] = r.m[3][3] = 1.0f;
+        return r;
+    }
     float& operator()(int row, int col) { return m[row][col]; }
     float operator()(int row, int col) const { return m[row][col]; }
 };
@@ -60,13 +65,29 @@ Matrix MatrixShadow(const Vector4& light, const Plane& plane);
 // Mirrors about `plane`.
 Matrix MatrixReflect(const Plane& plane);
 
+// Transforms are inline: every camera, shot and car does several a frame.
+inline Vector4 Vec4Transform(const Vector4& v, const Matrix& m)
+{
+    Vector4 r;
+    r.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + v.w * m.m[3][0];
+    r.y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + v.w * m.m[3][1];
+    r.z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + v.w * m.m[3][2];
+    r.w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + v.w * m.m[3][3];
+    return r;
+}
+// (x, y, z, 1) x M without the division.
+inline Vector4 Vec3Transform(const Vector3& v, const Matrix& m)
+{
+    return Vec4Transform({v.x, v.y, v.z, 1.0f}, m);
+}
+// (x, y, z, 0) x M: directions and normals, no translation.
+inline Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m)
+{
+    const Vector4 r = Vec4Transform({v.x, v.y, v.z, 0.0f}, m);
+    return {r.x, r.y, r.z};
+}
 // (x, y, z, 1) x M divided by the resulting w (a zero w leaves the undivided result).
 Vector3 Vec3TransformCoord(const Vector3& v, const Matrix& m);
-// (x, y, z, 0) x M: directions and normals, no translation.
-Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m);
-// (x, y, z, 1) x M without the division.
-Vector4 Vec3Transform(const Vector3& v, const Matrix& m);
-Vector4 Vec4Transform(const Vector4& v, const Matrix& m);
 void Vec3TransformCoordArray(const Vector3* in, Vector3* out, size_t count, const Matrix& m);
 Vector2 Vec2TransformCoord(const Vector2& v, const Matrix& m);
 

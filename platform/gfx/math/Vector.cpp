@@ -33,30 +33,6 @@ Vector2 Vec2Lerp(const Vector2& a, const Vector2& b, float t)
     return a + (b - a) * t;
 }
 
-float Vec3LengthSq(const Vector3& v)
-{
-    return v.x * v.x + v.y * v.y + v.z * v.z;
-}
-float Vec3Length(const Vector3& v)
-{
-    return std::sqrt(Vec3LengthSq(v));
-}
-float Vec3Dot(const Vector3& a, const Vector3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-Vector3 Vec3Cross(const Vector3& a, const Vector3& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vector3 Vec3Normalize(const Vector3& v)
-{
-    const float len = Vec3Length(v);
-    return len > 0.0f ? v / len : Vector3{};
-}
-
 Vector3 Vec3Lerp(const Vector3& a, const Vector3& b, float t)
 {
     return a + (b - a) * t;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Plain vectors with the usual arithmetic. Points transform as row vectors (v x M).
 namespace plat
 {
@@ -171,11 +173,29 @@ float Vec2CCW(const Vector2& a, const Vector2& b);
 Vector2 Vec2Normalize(const Vector2& v); // zero stays zero
 Vector2 Vec2Lerp(const Vector2& a, const Vector2& b, float t);
 
-float Vec3Length(const Vector3& v);
-float Vec3LengthSq(const Vector3& v);
-float Vec3Dot(const Vector3& a, const Vector3& b);
-Vector3 Vec3Cross(const Vector3& a, const Vector3& b);
-Vector3 Vec3Normalize(const Vector3& v); // zero stays zero
+// The Vec3 basics are inline: cameras, paths and the car step call them many times a frame.
+inline float Vec3LengthSq(const Vector3& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+inline float Vec3Length(const Vector3& v)
+{
+    return std::sqrt(Vec3LengthSq(v));
+}
+inline float Vec3Dot(const Vector3& a, const Vector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vector3 Vec3Cross(const Vector3& a, const Vector3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// Zero stays zero.
+inline Vector3 Vec3Normalize(const Vector3& v)
+{
+    const float len = Vec3Length(v);
+    return len > 0.0f ? v / len : Vector3{};
+}
 Vector3 Vec3Lerp(const Vector3& a, const Vector3& b, float t);
 Vector3 Vec3Minimize(const Vector3& a, const Vector3& b); // component-wise minimum
 Vector3 Vec3Maximize(const Vector3& a, const Vector3& b); // component-wise maximum
