@@ -115,6 +115,11 @@ TEST_F(PerspectiveCameraTest, UpdateRecomputesOnlyWhatIsDirty)
     EXPECT_NEAR(camera.projection.m[2][2], 50.0f / 49.0f, 1e-6f);
     EXPECT_NE(camera.frustum[0].d, 4.0f);
     EXPECT_FALSE(camera.BoxInFrustum({-1, -1, 45}, {1, 1, 48})); // beyond the new far plane
+    // The inverse follows the new projection, not the one it was first made from.
+    const plat::Matrix product = camera.viewProjection * camera.inverseViewProjection;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(product.m[r][c], r == c ? 1.0f : 0.0f, 1e-5f) << r << c;
 }
 
 TEST_F(PerspectiveCameraTest, DegenerateInputKeepsTheLastGoodMatrices)
@@ -133,6 +138,16 @@ TEST_F(PerspectiveCameraTest, DegenerateInputKeepsTheLastGoodMatrices)
     EXPECT_EQ(camera.view, view);
     EXPECT_EQ(camera.projection, projection);
     EXPECT_TRUE(camera.BoxInFrustum({-1, -1, 10}, {1, 1, 12}));
+
+    // An eye at infinity or NaN gives no view either.
+    for (const float bad : {INFINITY, -INFINITY, NAN})
+    {
+        camera.eye = {bad, 0.0f, -10.0f};
+        camera.viewDirty = true;
+        camera.Update();
+        EXPECT_EQ(camera.view, view) << bad;
+        EXPECT_TRUE(AllFinite(camera.inverseView)) << bad;
+    }
 
     // The next sound update takes effect as usual.
     cfg::screenHeight = 480;
