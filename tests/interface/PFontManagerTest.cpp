@@ -30,8 +30,12 @@ bool SameQuads(const CPGameObject& a, const CPGameObject& b)
 {
     const CPRenderObject& p = *Quads(a);
     const CPRenderObject& q = *Quads(b);
+    // Empty vectors may hold no buffer at all, and memcmp must not be handed a null pointer.
     const auto sameVertices = [](const std::vector<CPVertex>& u, const std::vector<CPVertex>& v)
-    { return u.size() == v.size() && std::memcmp(u.data(), v.data(), u.size() * sizeof(CPVertex)) == 0; };
+    {
+        return u.size() == v.size() &&
+               (u.empty() || std::memcmp(u.data(), v.data(), u.size() * sizeof(CPVertex)) == 0);
+    };
     const bool drawn = p.GetVertexCount() > 0;
     return (!drawn || p.GetMaterial().Get() == q.GetMaterial().Get()) &&
            p.GetIndices() == q.GetIndices() &&
