@@ -31,14 +31,7 @@ namespace script
 {
 int GetCarInfo(lua_State* L)
 {
-    const CPCarSetup& setup = GameDataOf(L).loadedSetup;
-    for (const std::string* part :
-         {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1, &setup.equipment2,
-          &setup.bumper, &setup.engine, &setup.armour, &setup.superWeapon})
-        PushString(L, *part);
-    PushNumber(L, setup.superWeaponCount);
-    PushString(L, setup.mine);
-    return 11;
+    return PushCarSetup(L, GameDataOf(L).loadedSetup);
 }
 
 // Arguments in record order: the nine part names, the super weapon count, the mine.

@@ -15,6 +15,17 @@ CPGameData& GameDataOf(lua_State* L)
     return *data;
 }
 
+int PushCarSetup(lua_State* L, const CPCarSetup& setup)
+{
+    for (const std::string* part :
+         {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1, &setup.equipment2,
+          &setup.bumper, &setup.engine, &setup.armour, &setup.superWeapon})
+        PushString(L, *part);
+    PushNumber(L, setup.superWeaponCount);
+    PushString(L, setup.mine);
+    return 11;
+}
+
 plat::Vector3 VectorArg(lua_State* L, int first)
 {
     return {FloatArg(L, first), FloatArg(L, first + 1), FloatArg(L, first + 2)};

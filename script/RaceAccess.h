@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 class CPGameData;
+struct CPCarSetup;
 class CPGameObject;
 class CPPhysicData;
 
@@ -33,6 +34,8 @@ inline CPPlayer* Opponent(const CPLevel& level, size_t index)
 // The game data; raises a Lua error when the driver made none, so call it before anything
 // that needs destroying is built.
 CPGameData& GameDataOf(lua_State* L);
+// The nine part names, the super weapon count and the mine, in record order; answers 11.
+int PushCarSetup(lua_State* L, const CPCarSetup& setup);
 // Three float arguments from `first` on, and three numbers pushed.
 plat::Vector3 VectorArg(lua_State* L, int first);
 void PushVector(lua_State* L, const plat::Vector3& v);

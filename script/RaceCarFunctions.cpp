@@ -179,14 +179,7 @@ int SetCurrentWeapon(lua_State* L)
 
 int GetRealCarInfo(lua_State* L)
 {
-    const CPCarSetup& setup = GameDataOf(L).currentSetup;
-    for (const std::string* part :
-         {&setup.weapon1, &setup.weapon2, &setup.weapon3, &setup.equipment1, &setup.equipment2,
-          &setup.bumper, &setup.engine, &setup.armour, &setup.superWeapon})
-        PushString(L, *part);
-    PushNumber(L, setup.superWeaponCount);
-    PushString(L, setup.mine);
-    return 11;
+    return PushCarSetup(L, GameDataOf(L).currentSetup);
 }
 
 int SetObjectVisible(lua_State* L)
