@@ -56,6 +56,19 @@ class GameplayTest : public cartest::CarTest
   protected:
     static constexpr const char* kReceivers[] = {"game_interface", "main", "gamemenu", "jeep"};
 
+    // A car of the given flags with a 2 x 4 x 1 box, its rear flares and its physical car.
+    CPPlayer* Racer(uint32_t flags, const Vector3& at = {0, 0, 1})
+    {
+        CPPlayer* car = BuildCar(at);
+        car->participantFlags = flags;
+        car->CopyNodeTransform(CPBoundingBox({}, {1, 2, 0.5f}));
+        AddPart(*car, "lflarerear", {});
+        AddPart(*car, "rflarerear", {});
+        Attach(car);
+        car->UpdateTransforms();
+        return car;
+    }
+
     void SetUp() override
     {
         CarTest::SetUp();

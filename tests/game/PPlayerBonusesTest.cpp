@@ -26,19 +26,6 @@ class PlayerBonusesTest : public GameplayTest
         data.abilityLimit = 3;
     }
 
-    // A car of the given flags with a 2 x 4 x 1 box, its rear flares and its physical car.
-    CPPlayer* Racer(uint32_t flags, const Vector3& at = {0, 0, 1})
-    {
-        CPPlayer* car = BuildCar(at);
-        car->participantFlags = flags;
-        car->CopyNodeTransform(CPBoundingBox({}, {1, 2, 0.5f}));
-        AddPart(*car, "lflarerear", {});
-        AddPart(*car, "rflarerear", {});
-        Attach(car);
-        car->UpdateTransforms();
-        return car;
-    }
-
     // A bonus object of that name at the point, with the named children, in the bonus list.
     CPGameObject* Bonus(const std::string& name, std::initializer_list<const char*> children,
                         const Vector3& at = {0, 0, 1}, float half = 0.5f)

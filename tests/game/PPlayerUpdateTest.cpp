@@ -20,16 +20,11 @@ using Strings = std::vector<std::string>;
 class PlayerUpdateTest : public GameplayTest
 {
   protected:
+    // The fixture's racer, standing on the ground.
     CPPlayer* Racer(uint32_t flags, const Vector3& at = {0, 0, 1})
     {
-        CPPlayer* car = BuildCar(at);
-        car->participantFlags = flags;
-        car->CopyNodeTransform(CPBoundingBox({}, {1, 2, 0.5f}));
-        AddPart(*car, "lflarerear", {});
-        AddPart(*car, "rflarerear", {});
-        Attach(car);
-        car->UpdateTransforms();
-        DataOf(car)->groundCandidateCount = 1; // standing on the ground
+        CPPlayer* car = GameplayTest::Racer(flags, at);
+        DataOf(car)->groundCandidateCount = 1;
         return car;
     }
 
