@@ -3,28 +3,13 @@
 #include "core/PObjectList.h"
 #include "core/PProcess.h"
 #include "script/PScriptProcess.h"
+#include "tests/script/ClipRecorder.h"
 #include "tests/script/ScriptFixture.h"
 
 #include <algorithm>
 
 namespace
 {
-// An animated mesh that keeps every clip request it is handed.
-struct ClipRecorder : IPObject, IPDrawable
-{
-    int32_t GetByteSize() const override { return 4; }
-    std::string GetTypeName() const override { return "ClipRecorder"; }
-    CPRef CloneFor(CPGameObject*) const override { return CPRef(); }
-    void PlayClip(const CPClipRequest& request, bool restart) override
-    {
-        requests.push_back(request);
-        restarts.push_back(restart);
-    }
-
-    std::vector<CPClipRequest> requests;
-    std::vector<bool> restarts;
-};
-
 struct GameObjectFunctions : ScriptFixture
 {
     // car -> body -> (wheel, x), x, door

@@ -4,6 +4,7 @@
 #include "interface/PWindow.h"
 #include "script/PScriptState.h"
 #include "tests/interface/InterfaceFixture.h"
+#include "tests/script/ClipRecorder.h"
 #include "tests/script/RaceScriptFixture.h"
 
 #include <string>
@@ -12,21 +13,6 @@
 namespace
 {
 using Commands = std::vector<std::string>;
-
-// An animated mesh that keeps every clip request it is handed.
-struct ClipRecorder : IPObject, IPDrawable
-{
-    int32_t GetByteSize() const override { return 4; }
-    std::string GetTypeName() const override { return "ClipRecorder"; }
-    CPRef CloneFor(CPGameObject*) const override { return CPRef(); }
-    void PlayClip(const CPClipRequest& request, bool restart) override
-    {
-        requests.push_back(request);
-        restarts.push_back(restart);
-    }
-    std::vector<CPClipRequest> requests;
-    std::vector<bool> restarts;
-};
 
 struct RaceCarFunctions : RaceScriptTest
 {
