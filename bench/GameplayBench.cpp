@@ -143,7 +143,7 @@ struct Scene
             Part(*gun, "flare_" + weapon + suffix, {0, -0.5f, 0});
         car->SetPosition({float(i) * 12.0f, 0, 1});
         car->UpdateTransforms();
-        data.weaponNames = {weapon, "", ""};
+        data.currentSetup.weapon1 = weapon;
         car->SelectWeapon();
         car->trigger = 1;
         car->engine.values = {0, 0, 0, 0.1f, 0.1f};

@@ -250,6 +250,18 @@ bool CPGameData::InsertRecord(int32_t tableNumber, const CPScoreRecord& record)
     return true;
 }
 
+const std::string& CPGameData::SlotWeaponName(int32_t slot) const
+{
+    static const std::string none;
+    switch (slot)
+    {
+    case 0: return currentSetup.weapon1;
+    case 1: return currentSetup.weapon2;
+    case 2: return currentSetup.weapon3;
+    default: return none;
+    }
+}
+
 void CPGameData::Clear()
 {
     playerRace = CPCarRaceRecord{1, std::vector<float>(20, 0.0f), -1};

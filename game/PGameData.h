@@ -38,6 +38,8 @@ class CPGameData
     float AutoSettingCost(const CPCarSetup& setup) const;
     void LoadPlayerFile();
     void CommitLoadedParts() { currentSetup = loadedSetup; }
+    // The weapon the committed setup carries in slot 0, 1 or 2; empty for none or another slot.
+    const std::string& SlotWeaponName(int32_t slot) const;
     void LoadCoefficients();
     // Writes every score table; false (and a report in the error log) when the file
     // could not be replaced, which leaves the old one whole.
@@ -69,8 +71,6 @@ class CPGameData
     CPCatalogue equipmentCatalogue;
     CPCatalogue armourCatalogue;
     CPCatalogue engineCatalogue;
-    // The weapons the car carries in its three slots; empty for none.
-    std::array<std::string, 3> weaponNames;
     // The setup the shop edits, and the one the race uses (committed from it).
     CPCarSetup loadedSetup;
     CPCarSetup currentSetup;

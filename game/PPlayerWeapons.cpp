@@ -121,7 +121,7 @@ void CPPlayer::SelectWeapon()
     }
     else
     {
-        weaponName = data->weaponNames[weaponSlot];
+        weaponName = data->SlotWeaponName(weaponSlot);
         weaponPart = FindChild(weaponName);
         if (CPGameObject* part = WeaponObject(weaponPart))
             part->SetVisible(true);

@@ -8,7 +8,6 @@
 #include "script/RaceAccess.h"
 #include "script/SoundFunctions.h"
 
-#include <array>
 #include <string>
 
 namespace
@@ -21,11 +20,10 @@ constexpr const char* kStrikeSound = "thunder.wav,3d";
 
 // The next slot of the committed setup that holds a weapon, stepping round from the car's
 // own; -1 when none does.
-int32_t WeaponSlotAfterStep(const CPCarSetup& setup, int32_t slot, int32_t step)
+int32_t WeaponSlotAfterStep(const CPGameData& data, int32_t slot, int32_t step)
 {
-    const std::array<const std::string*, 3> names = {&setup.weapon1, &setup.weapon2,
-                                                     &setup.weapon3};
-    if (names[0]->empty() && names[1]->empty() && names[2]->empty())
+    if (data.SlotWeaponName(0).empty() && data.SlotWeaponName(1).empty() &&
+        data.SlotWeaponName(2).empty())
         return -1;
     // A slot outside 0..2 (none chosen) enters the ring at its near end.
     int32_t next = slot < -1 || slot > 2 ? -1 : slot;
@@ -36,7 +34,7 @@ int32_t WeaponSlotAfterStep(const CPCarSetup& setup, int32_t slot, int32_t step)
             next = 2;
         else if (next > 2)
             next = 0;
-    } while (names[static_cast<size_t>(next)]->empty());
+    } while (data.SlotWeaponName(next).empty());
     return next;
 }
 
@@ -55,7 +53,7 @@ int StepCarWeapon(lua_State* L, int32_t step)
     if (!car)
         return 0;
     const int32_t old = car->weaponSlot;
-    car->weaponSlot = WeaponSlotAfterStep(data.currentSetup, old, step);
+    car->weaponSlot = WeaponSlotAfterStep(data, old, step);
     PlayWeaponChangeSound(car->weaponSlot != old ? "change_weapon" : "undo_weapon");
     car->SelectWeapon();
     return 0;

@@ -36,7 +36,8 @@ class PlayerWeaponsTest : public GameplayTest
     CPPlayer* ArmedCar(const std::string& weaponName, int shotsPerTrigger = 1,
                        int shotsPerLoad = 10, float rate = 5.0f)
     {
-        data.weaponNames = {weaponName, "", ""};
+        data.currentSetup = CPCarSetup{};
+        data.currentSetup.weapon1 = weaponName;
         data.weaponCatalogue.Add(
             {weaponName,
              100,
@@ -164,7 +165,7 @@ TEST_F(PlayerWeaponsTest, AmmunitionRunsOutAndComesBack)
 
     // Choosing a slot settles the flag from that slot's ammunition both ways.
     car->ammo[1] = 0.1f;
-    data.weaponNames[1] = "mgun";
+    data.currentSetup.weapon2 = "mgun";
     car->weaponSlot = 1;
     car->SelectWeapon();
     EXPECT_EQ(car->outOfAmmo, 1);

@@ -38,7 +38,6 @@ struct WeaponFunctions : RaceScriptTest
         data.currentSetup.weapon1 = names[0];
         data.currentSetup.weapon2 = names[1];
         data.currentSetup.weapon3 = names[2];
-        data.weaponNames = names;
         for (size_t i = 0; i < names.size(); ++i)
             if (!names[i].empty() && !car->FindChild(names[i]).IsValid())
                 slotParts[i] = AddPart(*car, names[i], {0, -1, 0.5f});
