@@ -95,14 +95,6 @@ bool ReadLine(std::FILE* file, std::string& line)
 }
 } // namespace
 
-size_t CPKeyHash::operator()(const std::string& key) const
-{
-    size_t h = 0;
-    for (unsigned char c : key)
-        h = 5 * h + c;
-    return h;
-}
-
 CPConfig::CPConfig()
 {
     Config = this;

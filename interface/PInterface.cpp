@@ -359,25 +359,25 @@ void CPInterface::Render()
         list->AddSubtree(this);
 }
 
-CPWindow* CPInterface::FindWindow(const std::string& elementName) const
+CPWindow* CPInterface::FindWindow(std::string_view elementName) const
 {
     auto found = windowsByName.find(elementName);
     return found == windowsByName.end() ? nullptr : found->second.As<CPWindow>();
 }
 
-CPEditBox* CPInterface::FindEditBox(const std::string& fieldName) const
+CPEditBox* CPInterface::FindEditBox(std::string_view fieldName) const
 {
     auto found = editBoxes.find(fieldName);
     return found == editBoxes.end() ? nullptr : found->second.As<CPEditBox>();
 }
 
-CPTextEntry* CPInterface::FindText(const std::string& textName)
+CPTextEntry* CPInterface::FindText(std::string_view textName)
 {
     auto found = texts.find(textName);
     return found == texts.end() ? nullptr : &found->second;
 }
 
-CPGameObject* CPInterface::FindCursor(const std::string& cursorName) const
+CPGameObject* CPInterface::FindCursor(std::string_view cursorName) const
 {
     auto found = cursors.find(cursorName);
     return found == cursors.end() ? nullptr : found->second.As<CPGameObject>();
@@ -397,7 +397,7 @@ void CPInterface::SetCursor(const std::string& newName)
     }
 }
 
-bool CPInterface::SetEntryText(const std::string& textName, std::string_view text)
+bool CPInterface::SetEntryText(std::string_view textName, std::string_view text)
 {
     CPTextEntry* entry = FindText(textName);
     if (!entry)

@@ -8,7 +8,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CPButton;
@@ -74,13 +73,13 @@ class CPInterface : public CPGameObject
     // 200 + layer, held in 32 bits.
     static int32_t MaterialType(int32_t layer);
 
-    CPWindow* FindWindow(const std::string& elementName) const;
-    CPEditBox* FindEditBox(const std::string& fieldName) const;
-    const std::unordered_map<std::string, CPRef, CPKeyHash>& GetEditBoxes() const
+    CPWindow* FindWindow(std::string_view elementName) const;
+    CPEditBox* FindEditBox(std::string_view fieldName) const;
+    const CPKeyMap<CPRef>& GetEditBoxes() const
     {
         return editBoxes;
     }
-    CPTextEntry* FindText(const std::string& textName);
+    CPTextEntry* FindText(std::string_view textName);
     const std::vector<CPRef>& GetElements() const { return elements; }
     const std::vector<CPRef>& GetButtons() const { return buttons; }
     CPRenderObject* GetRenderObject() const;
@@ -89,13 +88,13 @@ class CPInterface : public CPGameObject
     const plat::Light& GetLight() const { return light; }
     bool HasLight() const { return hasLight; }
     CPGameObject* GetCursor() const { return cursor.As<CPGameObject>(); }
-    CPGameObject* FindCursor(const std::string& cursorName) const;
+    CPGameObject* FindCursor(std::string_view cursorName) const;
     // Hides the current cursor and shows the one filed under the name at the last mouse
     // position; a name without a cursor is filed empty and shows none.
     void SetCursor(const std::string& cursorName);
     const std::string& GetCursorName() const { return cursorName; }
     // Stores the text of a text entry and draws it; false when there is no such entry.
-    bool SetEntryText(const std::string& textName, std::string_view text);
+    bool SetEntryText(std::string_view textName, std::string_view text);
     bool IsInterfaceActive() const { return interfaceActive; }
 
     float mouseX = 0.0f;
@@ -130,17 +129,17 @@ class CPInterface : public CPGameObject
     CPRef NewTextObject();
 
     CPRef renderObject;
-    std::unordered_map<std::string, CPRef, CPKeyHash> windowsByName;
+    CPKeyMap<CPRef> windowsByName;
     std::vector<CPRef> elements;
     std::vector<CPRef> buttons;
-    std::unordered_map<std::string, CPRef, CPKeyHash> editBoxes;
+    CPKeyMap<CPRef> editBoxes;
     CPRef hovered;
-    std::unordered_map<std::string, CPTextEntry, CPKeyHash> texts;
+    CPKeyMap<CPTextEntry> texts;
     plat::Light light{};
     bool hasLight = false;
     CPRef cursor;
     std::string cursorName;
-    std::unordered_map<std::string, CPRef, CPKeyHash> cursors;
+    CPKeyMap<CPRef> cursors;
     // The quads being rebuilt, kept to spare an allocation per rebuild.
     std::vector<CPVertex> quadVertices;
     std::vector<uint16_t> quadIndices;

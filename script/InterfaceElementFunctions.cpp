@@ -15,17 +15,17 @@ namespace
 {
 CPWindow* WindowArg(lua_State* L, CPInterface& screen)
 {
-    return screen.FindWindow(std::string(StringArg(L, 2)));
+    return screen.FindWindow(StringArg(L, 2));
 }
 
 CPTextEntry* TextArg(lua_State* L, CPInterface& screen)
 {
-    return screen.FindText(std::string(StringArg(L, 2)));
+    return screen.FindText(StringArg(L, 2));
 }
 
 CPEditBox* EditBoxArg(lua_State* L, CPInterface& screen)
 {
-    return screen.FindEditBox(std::string(StringArg(L, 2)));
+    return screen.FindEditBox(StringArg(L, 2));
 }
 
 std::string GameText(std::string_view key)
@@ -57,7 +57,7 @@ void DrawInFont(lua_State* L, bool textIsKey)
     const std::string_view name = StringArg(L, 2);
     const std::string_view font = StringArg(L, 3);
     const std::string_view text = StringArg(L, 4);
-    if (const CPTextEntry* entry = screen->FindText(std::string(name)))
+    if (const CPTextEntry* entry = screen->FindText(name))
         Draw(*entry, std::string(font), textIsKey ? GameText(text) : std::string(text));
 }
 } // namespace
@@ -109,7 +109,7 @@ int SetText(lua_State* L)
     if (auto* screen = ObjectArgAs<CPInterface>(L, 1))
     {
         const std::string_view name = StringArg(L, 2);
-        screen->SetEntryText(std::string(name), StringArg(L, 3));
+        screen->SetEntryText(name, StringArg(L, 3));
     }
     return 0;
 }
@@ -120,7 +120,7 @@ int SetTextString(lua_State* L)
     {
         const std::string_view name = StringArg(L, 2);
         const std::string_view key = StringArg(L, 3);
-        screen->SetEntryText(std::string(name), GameText(key));
+        screen->SetEntryText(name, GameText(key));
     }
     return 0;
 }

@@ -92,7 +92,7 @@ int LockButton(lua_State* L)
     auto* screen = ObjectArgAs<CPInterface>(L, 1);
     if (!screen)
         return 0;
-    CPWindow* element = screen->FindWindow(std::string(StringArg(L, 2)));
+    CPWindow* element = screen->FindWindow(StringArg(L, 2));
     if (!element)
         return 0;
     element->SetEnabled(false);
@@ -109,7 +109,7 @@ int UnlockButton(lua_State* L)
     auto* screen = ObjectArgAs<CPInterface>(L, 1);
     if (!screen)
         return 0;
-    if (CPWindow* element = screen->FindWindow(std::string(StringArg(L, 2))))
+    if (CPWindow* element = screen->FindWindow(StringArg(L, 2)))
         element->SetEnabled(true);
     return 0;
 }
