@@ -12,22 +12,74 @@ CPObjectList& CPObjectList::Global()
     return *list;
 }
 
+size_t CPObjectList::Home(const IPObject* object) const
+{
+    // Fibonacci hashing: the product's top bits mix every bit of the address, the
+    // alignment zeros at its bottom included.
+    return size_t((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> homeShift);
+}
+
+size_t CPObjectList::Find(const IPObject* object) const
+{
+    const size_t mask = slots.size() - 1;
+    size_t i = Home(object);
+    while (slots[i].object && slots[i].object != object)
+        i = (i + 1) & mask;
+    return i;
+}
+
+void CPObjectList::Grow()
+{
+    std::vector<Slot> old(slots.size() * 2);
+    old.swap(slots);
+    --homeShift;
+    for (const Slot& slot : old)
+        if (slot.object)
+            slots[Find(slot.object)] = slot;
+}
+
 void CPObjectList::Append(IPObject* object)
 {
-    index[object] = constructed++;
+    if (!object)
+        return;
+    if (2 * (filled + 1) > slots.size())
+        Grow();
+    Slot& slot = slots[Find(object)];
+    if (!slot.object)
+        ++filled;
+    slot = {object, constructed++};
 }
 
 void CPObjectList::Remove(IPObject* object)
 {
-    index.erase(object);
+    if (!object)
+        return;
+    const size_t mask = slots.size() - 1;
+    size_t gap = Find(object);
+    if (!slots[gap].object)
+        return;
+    // Each later slot of the run whose home does not lie between the gap and it moves
+    // into the gap, which then moves on to that slot.
+    for (size_t i = (gap + 1) & mask; slots[i].object; i = (i + 1) & mask)
+    {
+        const size_t home = Home(slots[i].object);
+        if (((i - home) & mask) >= ((i - gap) & mask))
+        {
+            slots[gap] = slots[i];
+            gap = i;
+        }
+    }
+    slots[gap] = {};
+    --filled;
 }
 
 std::vector<IPObject*> CPObjectList::Objects() const
 {
     std::vector<std::pair<uint64_t, IPObject*>> numbered;
-    numbered.reserve(index.size());
-    for (const auto& [object, number] : index)
-        numbered.emplace_back(number, const_cast<IPObject*>(object));
+    numbered.reserve(filled);
+    for (const Slot& slot : slots)
+        if (slot.object)
+            numbered.emplace_back(slot.number, const_cast<IPObject*>(slot.object));
     std::sort(numbered.begin(), numbered.end());
     std::vector<IPObject*> objects;
     objects.reserve(numbered.size());
@@ -38,7 +90,7 @@ std::vector<IPObject*> CPObjectList::Objects() const
 
 bool CPObjectList::Contains(const IPObject* object) const
 {
-    return index.count(object) != 0;
+    return object && slots[Find(object)].object == object;
 }
 
 std::list<IPObject*>& PendingObjects()

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <list>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class IPObject;
@@ -23,10 +22,33 @@ class CPObjectList
     std::vector<IPObject*> Objects() const;
 
   private:
-    // Every object is filed once, with its number in the order of construction: loading a
-    // level makes and deletes objects by the thousand, so one map entry each and no list.
-    std::unordered_map<const IPObject*, uint64_t> index;
+    // An object filed with its number in the order of construction; a null object marks
+    // an empty slot.
+    struct Slot
+    {
+        const IPObject* object = nullptr;
+        uint64_t number = 0;
+    };
+
+    // Where the search for an object starts.
+    size_t Home(const IPObject* object) const;
+    // The slot holding the object, or the empty slot that ends its search.
+    size_t Find(const IPObject* object) const;
+    void Grow();
+
+    // Every script call that takes an object asks here, and loading a level makes and
+    // deletes objects by the thousand: one flat table, searched slot after slot from the
+    // object's home and never more than half full, so a search reads a cache line or two.
+    // A removal moves later slots of the same run back into the gap, so a search may stop
+    // at the first empty slot.
+    std::vector<Slot> slots = std::vector<Slot>(kInitialSlots);
+    size_t filled = 0;
+    // The table holds 2^(64 - homeShift) slots; a home is the top bits of a product.
+    int homeShift = 64 - kInitialSlotsLog2;
     uint64_t constructed = 0;
+
+    static constexpr int kInitialSlotsLog2 = 10;
+    static constexpr size_t kInitialSlots = size_t(1) << kInitialSlotsLog2;
 };
 
 // Objects waiting to be deleted by DeleteAllPending.

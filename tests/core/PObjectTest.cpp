@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -55,6 +57,47 @@ TEST(CPObjectList, HoldsLiveObjectsInConstructionOrder)
     IPObject* gone = first.get();
     first.reset();
     EXPECT_FALSE(CPObjectList::Global().Contains(gone));
+}
+
+// Thousands of objects, so the table grows, runs of neighbours form and removals from the
+// middle of runs move their neighbours back; after each round every live object is found,
+// none of the freed ones, and the live ones keep their order of construction.
+TEST(CPObjectList, FindsExactlyTheLiveObjectsThroughGrowthAndRemovals)
+{
+    std::vector<std::unique_ptr<Counted>> objects;
+    for (int i = 0; i < 5000; ++i)
+        objects.push_back(std::make_unique<Counted>());
+    std::vector<const IPObject*> freed;
+    auto check = [&]
+    {
+        std::vector<IPObject*> expected;
+        for (const auto& object : objects)
+            if (object)
+            {
+                EXPECT_TRUE(CPObjectList::Global().Contains(object.get()));
+                expected.push_back(object.get());
+            }
+        for (const IPObject* gone : freed)
+            EXPECT_FALSE(CPObjectList::Global().Contains(gone));
+        const std::unordered_set<IPObject*> live(expected.begin(), expected.end());
+        std::vector<IPObject*> listed;
+        for (IPObject* object : CPObjectList::Global().Objects())
+            if (live.count(object))
+                listed.push_back(object);
+        EXPECT_EQ(listed, expected);
+    };
+    check();
+    for (size_t step : {3u, 2u, 7u})
+    {
+        for (size_t i = 0; i < objects.size(); i += step)
+            if (objects[i])
+            {
+                freed.push_back(objects[i].get());
+                objects[i].reset();
+            }
+        check();
+    }
+    EXPECT_FALSE(CPObjectList::Global().Contains(nullptr));
 }
 
 TEST(CPObjectList, DeleteAllPendingDeletesAndSkipsNull)
