@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/PObject.h"
+
 #include <lua.hpp>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
-
-class IPObject;
 
 // How every script function reads its arguments and hands back its results.
 // Helpers that can raise a Lua error do so before the caller builds anything that
@@ -35,10 +36,15 @@ bool BoolArg(lua_State* L, int index);
 // The live engine object a light userdata names, or null for anything else: a full
 // userdata, a freed or forged address, any other value.
 IPObject* ObjectArg(lua_State* L, int index);
-// The live object when it is of the kind the function works on, else null.
+// The live object when it is of the kind the function works on, else null. Nearly every
+// call names an object of exactly that kind: one type comparison spares it the walk of
+// a dynamic_cast, which still settles derived kinds and the wrong ones.
 template <class T> T* ObjectArgAs(lua_State* L, int index)
 {
-    return dynamic_cast<T*>(ObjectArg(L, index));
+    IPObject* object = ObjectArg(L, index);
+    if (object && typeid(*object) == typeid(T))
+        return static_cast<T*>(object);
+    return dynamic_cast<T*>(object);
 }
 
 void PushNumber(lua_State* L, double value);

@@ -32,6 +32,25 @@ int Object(lua_State* L)
     return 1;
 }
 
+// Kinds for ObjectArgAs: a kind with a kind derived from it.
+struct Vehicle : CPGameObject
+{
+    Vehicle() : CPGameObject("vehicle") {}
+};
+
+struct Truck final : Vehicle
+{
+};
+
+// Which kinds argument 1 is taken for: game object, vehicle, truck.
+int Kinds(lua_State* L)
+{
+    script::PushBool(L, script::ObjectArgAs<CPGameObject>(L, 1) != nullptr);
+    script::PushBool(L, script::ObjectArgAs<Vehicle>(L, 1) != nullptr);
+    script::PushBool(L, script::ObjectArgAs<Truck>(L, 1) != nullptr);
+    return 3;
+}
+
 int Text(lua_State* L)
 {
     script::PushString(L, script::StringArg(L, 1));
@@ -74,6 +93,7 @@ struct ScriptArgs : ScriptFixture
     {
         lua_register(L(), "Conversions", Conversions);
         lua_register(L(), "Object", Object);
+        lua_register(L(), "Kinds", Kinds);
         lua_register(L(), "Text", Text);
         lua_register(L(), "NullText", NullText);
         lua_register(L(), "Many", Many);
@@ -202,6 +222,29 @@ TEST_F(ScriptArgs, OnlyLiveObjectsInLightUserdataAreObjects)
                                   text = "12"}) do
             expect(Object(value), null, what)
         end
+    )");
+}
+
+TEST_F(ScriptArgs, ObjectsAreTakenForTheirOwnKindAndEveryKindTheyDeriveFrom)
+{
+    SetGlobal("Plain", Make<CPGameObject>("plain"));
+    SetGlobal("Vehicle", Make<Vehicle>());
+    SetGlobal("Truck", Make<Truck>());
+    auto* doomed = new Truck;
+    const void* deadTruck = doomed;
+    delete doomed;
+    SetGlobal("DeadTruck", deadTruck);
+
+    Run(R"(
+        local function kinds(value)
+            local object, vehicle, truck = Kinds(value)
+            return (object and "o" or "-") .. (vehicle and "v" or "-") .. (truck and "t" or "-")
+        end
+        expect(kinds(Plain), "o--", "a plain game object")
+        expect(kinds(Vehicle), "ov-", "a vehicle")
+        expect(kinds(Truck), "ovt", "a truck")
+        expect(kinds(DeadTruck), "---", "a truck deleted")
+        expect(kinds(nil), "---", "nil")
     )");
 }
 
