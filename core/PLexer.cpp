@@ -1,5 +1,7 @@
 #include "core/PLexer.h"
 
+#include "core/PStringUtil.h"
+
 #if defined(__SSE2__) && !defined(BRELOCK_NO_SIMD)
 #include <emmintrin.h>
 #define BRELOCK_LEXER_SSE2 1
@@ -7,12 +9,6 @@
 
 namespace
 {
-// Same set as IsSpace, kept inline here: it runs for every line of every text file.
-inline bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // First line feed or zero byte in [p, end), or end. Every comment marker holds a
 // slash, so the same pass notes whether one occurs before the line's end: most lines
 // then need no comment search at all.
@@ -94,9 +90,9 @@ bool CPLexer::NextLine()
                               : !inCommentBlock;
         if (!keep)
             continue;
-        while (first < last && IsBlank(*first))
+        while (first < last && IsSpace(*first))
             ++first;
-        while (last > first && IsBlank(last[-1]))
+        while (last > first && IsSpace(last[-1]))
             --last;
         if (first != last)
         {

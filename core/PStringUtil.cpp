@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-bool IsSpace(char c)
-{
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
 void Trim(std::string& text)
 {
     auto first = std::find_if_not(text.begin(), text.end(), IsSpace);

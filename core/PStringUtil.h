@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-bool IsSpace(char c);
+// Tab, line feed, carriage return or space. Inline: the text readers ask it for every
+// field of every line.
+inline bool IsSpace(char c)
+{
+    constexpr uint64_t kSpaces = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kSpaces >> u) & 1u) != 0;
+}
+
 void Trim(std::string& text);
 bool IsNumber(const std::string& text);
 bool IsInteger(const std::string& text);

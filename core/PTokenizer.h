@@ -1,8 +1,16 @@
 #pragma once
 
+#include "core/PStringUtil.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__) && !defined(BRELOCK_NO_SIMD)
+#include <emmintrin.h>
+#define BRELOCK_TOKENIZER_SSE2 1
+#endif
 
 // Splits a text into fields at a delimiter. With quotes on, double quotes group
 // characters (delimiters included) into one field and "" inside them stands for one
@@ -17,23 +25,40 @@ class CPTokenizer
     virtual ~CPTokenizer() = default;
 
     // True when a field (possibly empty) was produced; false once the text is used up.
-    bool NextToken(std::string& out);
+    // A field without a quote at a one-character delimiter, nearly every field read,
+    // is taken here without a call.
+    __attribute__((always_inline)) bool NextToken(std::string& out)
+    {
+        out.clear();
+        if (position >= size)
+            return false;
+        if (singleDelimiter)
+            TakeField(out);
+        else
+            TakeFieldAtAnyDelimiter(out);
+        return true;
+    }
 
   private:
     // Zero bytes kept past the end of the text, so a whole block can be read anywhere in it.
     static constexpr size_t kPadding = 16;
 
+    static const char* FindEither(const char* p, const char* end, const char* patternA,
+                                  const char* patternB);
+    static void AppendFromText(std::string& out, const char* first, size_t count);
+    static const char* AppendQuotedRun(const char* p, const char* end, std::string& out);
+    void TakeField(std::string& out);
+
     void SetDelimiter(std::string_view delim);
     void Store(std::string_view trimmedText);
-    const char* Text() const { return spill.empty() ? local : spill.data(); }
-    bool TakeWholeQuotedField(const char* base, const char* first, const char* quote,
-                              std::string& out);
-    void TakeQuotedField(const char* base, const char* first, const char* stop, std::string& out);
-    void TakeField(const char* base, std::string& out);
+    void TakeQuotedField(const char* first, const char* quote, std::string& out);
+    void TakeStretchedQuotedField(const char* first, const char* stop, std::string& out);
+    void TakeFieldAtAnyDelimiter(std::string& out);
 
     // Lines of text files fit here, so making a tokenizer per line allocates nothing.
     char local[256];
     std::string spill; // the text and its padding when they do not fit in local
+    const char* text = local;
     size_t size = 0;
     size_t position = 0;
     bool quotes = true;
@@ -46,3 +71,67 @@ class CPTokenizer
     alignas(16) char delimiterPattern[16];
     alignas(16) char stopPattern[16]; // the quote, or the delimiter again when quotes are off
 };
+
+// First byte in [p, end) equal to one of the two patterns' byte, or end. The text's
+// zero padding makes whole-block reads safe; neither byte is zero, so a hit inside
+// the padding cannot happen.
+inline const char* CPTokenizer::FindEither(const char* p, const char* end, const char* patternA,
+                                           const char* patternB)
+{
+#ifdef BRELOCK_TOKENIZER_SSE2
+    const __m128i wantA = _mm_load_si128(reinterpret_cast<const __m128i*>(patternA));
+    const __m128i wantB = _mm_load_si128(reinterpret_cast<const __m128i*>(patternB));
+    for (; p < end; p += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB))));
+        if (hits)
+            return p + __builtin_ctz(hits);
+    }
+    return end;
+#else
+    while (p < end && *p != *patternA && *p != *patternB)
+        ++p;
+    return p;
+#endif
+}
+
+// Copies a field of the text into the empty out. Most fields are short: they are moved
+// as one fixed-size block (the text's padding makes reading past the field safe) and cut
+// to length, which spares a library copy call. Every string has room for 15 characters,
+// so the block never makes out grow.
+__attribute__((always_inline)) inline void CPTokenizer::AppendFromText(std::string& out, const char* first, size_t count)
+{
+    if (count <= 15)
+    {
+        out.append(first, 15);
+        out.resize(count);
+    }
+    else
+        out.append(first, count);
+}
+
+// The field up to the next delimiter, trimmed, when it holds no quote.
+__attribute__((always_inline)) inline void CPTokenizer::TakeField(std::string& out)
+{
+    const char* first = text + position;
+    const char* end = text + size;
+    const char* stop = FindEither(first, end, delimiterPattern, stopPattern);
+    if (stop != end && *stop != delimiterChar)
+    {
+        TakeQuotedField(first, stop, out);
+        return;
+    }
+    position = static_cast<size_t>(stop - text) + 1;
+    const char* kept = first;
+    while (kept < stop && IsSpace(*kept))
+        ++kept;
+    const char* last = stop;
+    while (last > kept && IsSpace(last[-1]))
+        --last;
+    if (kept != last)
+        AppendFromText(out, kept, static_cast<size_t>(last - kept));
+    else if (stop - first == 1 && *first == ' ')
+        out.push_back(' '); // a field of exactly one space is kept
+}
