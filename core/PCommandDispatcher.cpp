@@ -9,16 +9,16 @@ namespace
 {
 CPCommandDispatcher* currentDispatcher = nullptr;
 
-CPCommandEntry MakeEntry(const std::string& command, const std::string& params)
+CPCommandEntry MakeEntry(std::string_view command, std::string_view params)
 {
-    return CPCommandEntry{command, SplitCommandParameters(params)};
+    return CPCommandEntry{std::string(command), SplitCommandParameters(params)};
 }
 
-void Deliver(CPCommandReceiver* receiver, CPCommandEntry entry)
+// A stopped receiver gets nothing, and nothing is kept for it.
+CPCommandReceiver* Running(const CPRef& target)
 {
-    // A stopped receiver gets nothing, and nothing is kept for it.
-    if (receiver && receiver->IsRunning())
-        receiver->PushCommand(std::move(entry));
+    auto* receiver = target.As<CPCommandReceiver>();
+    return receiver && receiver->IsRunning() ? receiver : nullptr;
 }
 } // namespace
 
@@ -32,23 +32,24 @@ void SetCommandDispatcher(CPCommandDispatcher* dispatcher)
     currentDispatcher = dispatcher;
 }
 
-void PostByName(const std::string& name, const std::string& command, const std::string& params)
+void PostByName(std::string_view name, std::string_view command, std::string_view params)
 {
     if (currentDispatcher)
         currentDispatcher->SendByName(name, command, params);
 }
 
-void CPCommandDispatcher::SendByName(const std::string& name, const std::string& command,
-                                     const std::string& params)
+void CPCommandDispatcher::SendByName(std::string_view name, std::string_view command,
+                                     std::string_view params)
 {
     auto found = byName.find(name);
     if (found == byName.end())
         return;
-    Deliver(found->second.As<CPCommandReceiver>(), MakeEntry(command, params));
+    if (CPCommandReceiver* receiver = Running(found->second))
+        receiver->PushCommand(MakeEntry(command, params));
 }
 
-void CPCommandDispatcher::SendByCategory(const std::string& category, const std::string& command,
-                                         const std::string& params)
+void CPCommandDispatcher::SendByCategory(std::string_view category, std::string_view command,
+                                         std::string_view params)
 {
     auto found = byCategory.find(category);
     if (found == byCategory.end())
@@ -57,20 +58,21 @@ void CPCommandDispatcher::SendByCategory(const std::string& category, const std:
     const std::vector<CPRef>& receivers = found->second;
     // Every receiver but the last gets a copy; the last one takes the entry itself.
     for (size_t i = 0; i + 1 < receivers.size(); ++i)
-        Deliver(receivers[i].As<CPCommandReceiver>(), entry);
-    if (!receivers.empty())
-        Deliver(receivers.back().As<CPCommandReceiver>(), std::move(entry));
+        if (CPCommandReceiver* receiver = Running(receivers[i]))
+            receiver->PushCommand(entry);
+    if (CPCommandReceiver* last = receivers.empty() ? nullptr : Running(receivers.back()))
+        last->PushCommand(std::move(entry));
 }
 
-void CPCommandDispatcher::SendToObject(CPRef receiver, const std::string& command,
-                                       const std::string& params)
+void CPCommandDispatcher::SendToObject(CPRef receiver, std::string_view command,
+                                       std::string_view params)
 {
     auto* target = dynamic_cast<CPCommandReceiver*>(receiver.Get());
     if (target && target->IsRunning())
         target->PushCommand(MakeEntry(command, params));
 }
 
-CPRef CPCommandDispatcher::FindObject(const std::string& name) const
+CPRef CPCommandDispatcher::FindObject(std::string_view name) const
 {
     auto found = byName.find(name);
     return found == byName.end() ? CPRef() : found->second;

@@ -2,7 +2,9 @@
 
 #include "core/PObject.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,13 +20,13 @@ class CPCommandDispatcher
     CPCommandDispatcher(const CPCommandDispatcher&) = delete;
     CPCommandDispatcher& operator=(const CPCommandDispatcher&) = delete;
 
-    void SendByName(const std::string& name, const std::string& command, const std::string& params);
-    void SendByCategory(const std::string& category, const std::string& command,
-                        const std::string& params);
+    void SendByName(std::string_view name, std::string_view command, std::string_view params);
+    void SendByCategory(std::string_view category, std::string_view command,
+                        std::string_view params);
     // The receiver is any counted object; only command receivers get commands.
-    void SendToObject(CPRef receiver, const std::string& command, const std::string& params);
+    void SendToObject(CPRef receiver, std::string_view command, std::string_view params);
 
-    CPRef FindObject(const std::string& name) const;
+    CPRef FindObject(std::string_view name) const;
 
     // Registration belongs to the driver. A later receiver under a taken name replaces it.
     void RegisterName(const std::string& name, CPCommandReceiver* receiver);
@@ -33,14 +35,26 @@ class CPCommandDispatcher
     void Unregister(CPCommandReceiver* receiver);
 
   private:
+    // Looks names up from views, so a sender's literal is never copied into a string.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const
+        {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    template <class Value>
+    using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
     void Track(CPCommandReceiver* receiver);
 
-    std::unordered_map<std::string, CPRef> byName;
-    std::unordered_map<std::string, std::vector<CPRef>> byCategory;
+    NameMap<CPRef> byName;
+    NameMap<std::vector<CPRef>> byCategory;
 };
 
 // The single dispatcher, set by the driver before any event is posted; null until then.
 CPCommandDispatcher* GetCommandDispatcher();
 void SetCommandDispatcher(CPCommandDispatcher* dispatcher);
 // Sends through the single dispatcher by name; nothing without one.
-void PostByName(const std::string& name, const std::string& command, const std::string& params);
+void PostByName(std::string_view name, std::string_view command, std::string_view params);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One queued command: the word and the sender's parameter text split at commas.
@@ -11,4 +12,4 @@ struct CPCommandEntry
 };
 
 // Splits a parameter text at commas, honouring quoted fields; an empty text gives none.
-std::vector<std::string> SplitCommandParameters(const std::string& text);
+std::vector<std::string> SplitCommandParameters(std::string_view text);

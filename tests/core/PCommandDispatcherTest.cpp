@@ -1,5 +1,6 @@
 #include "core/PCommandDispatcher.h"
 #include "core/PCommandReceiver.h"
+#include "core/PTokenizer.h"
 #include "tests/core/ProcessProbe.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,30 @@ TEST(CPCommandEntry, ParametersSplitAtCommasOutsideQuotes)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(SplitCommandParameters(text), expected) << text;
+}
+
+TEST(CPCommandEntry, SplitsEveryShortTextAsTheTokenizerDoes)
+{
+    // Plain texts are split without the tokenizer: every text of up to six characters drawn
+    // from a letter, the comma, the quote and two blanks must still give the tokenizer's fields.
+    const std::string alphabet = "a,\" \t";
+    std::vector<std::string> texts = {""};
+    for (size_t begin = 0; texts.back().size() < 6;)
+    {
+        const size_t end = texts.size();
+        for (size_t i = begin; i < end; ++i)
+            for (char c : alphabet)
+                texts.push_back(texts[i] + c);
+        begin = end;
+    }
+    for (const std::string& text : texts)
+    {
+        Strings expected;
+        CPTokenizer tokenizer(text, ",", true);
+        for (std::string field; tokenizer.NextToken(field);)
+            expected.push_back(field);
+        ASSERT_EQ(SplitCommandParameters(text), expected) << "[" << text << "]";
+    }
 }
 
 TEST_F(DispatcherFixture, ByNameQueuesOneEntryTakenFirstInFirstOut)
