@@ -46,22 +46,21 @@ void CPButton::SetEnabled(bool flag)
     if (parent)
         parent->RebuildBuffers();
     enabled = flag;
+    HitAreaChanged();
 }
 
 void CPButton::SetVisible(bool flag)
 {
     SetState(kNormal);
     visible = flag;
+    HitAreaChanged();
     QuadChanged();
 }
 
-bool CPButton::HitTest(float px, float py) const
+const std::array<CPVertex, 4>& CPButton::HitCorners() const
 {
-    // Measured where the button stands now, so a moved button is hit where it is drawn.
-    const std::array<CPVertex, 4>& corners =
-        GetStateWindow(kNormal) ? GetStateWindow(kNormal)->GetVertices() : CPWindow::GetVertices();
-    return x + corners[0].position.x <= px && px <= x + corners[1].position.x &&
-           y + corners[0].position.y <= py && py <= y + corners[2].position.y;
+    const CPWindow* normal = GetStateWindow(kNormal);
+    return normal ? normal->GetVertices() : vertices;
 }
 
 const std::array<CPVertex, 4>& CPButton::GetVertices() const

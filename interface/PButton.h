@@ -25,8 +25,6 @@ class CPButton : public CPWindow
     std::string GetTypeName() const override { return "CPButton"; }
 
     void SetEnabled(bool flag) override;
-    // The normal look's rectangle at the button's position.
-    bool HitTest(float px, float py) const override;
     // Reads three window lines: the normal, over and pressed looks.
     bool Load(CPLexer& lexer, float textureWidth, float textureHeight) override;
     const std::array<CPVertex, 4>& GetVertices() const override;
@@ -40,6 +38,10 @@ class CPButton : public CPWindow
     int32_t GetState() const { return state; }
     // The look of a state, null before the button is loaded.
     const CPWindow* GetStateWindow(int32_t index) const;
+
+  protected:
+    // The normal look's corners: a button is hit where its normal look stands.
+    const std::array<CPVertex, 4>& HitCorners() const override;
 
   private:
     const CPWindow& Current() const;

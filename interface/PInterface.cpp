@@ -100,6 +100,7 @@ CPInterface::~CPInterface()
     for (const CPRef& element : elements)
         owned.push_back(element.Get());
     elements.clear();
+    usableAreas.clear();
     for (IPObject* element : owned)
         delete element;
     // Texts and cursors leave the children list as each one dies.
@@ -208,6 +209,7 @@ void CPInterface::AddElement(CPWindow* element)
 {
     windowsByName[element->GetName()] = element;
     elements.emplace_back(element);
+    hitAreasCurrent = false;
 }
 
 void CPInterface::AddWindow(CPLexer& lexer, float textureWidth, float textureHeight,
@@ -463,6 +465,21 @@ void CPInterface::HoverAt(float x, float y)
     UpdateHover(x, y, false);
 }
 
+const std::vector<CPInterface::UsableArea>& CPInterface::UsableAreas()
+{
+    if (hitAreasCurrent)
+        return usableAreas;
+    usableAreas.clear();
+    for (const CPRef& held : elements)
+    {
+        CPWindow* element = held.As<CPWindow>();
+        if (element->IsEnabled() && element->IsVisible())
+            usableAreas.push_back({element->GetHitRect(), element});
+    }
+    hitAreasCurrent = true;
+    return usableAreas;
+}
+
 void CPInterface::UpdateHover(float x, float y, bool keepWindow)
 {
     // The hooks below change only the looks of the element left and the element entered.
@@ -474,11 +491,11 @@ void CPInterface::UpdateHover(float x, float y, bool keepWindow)
             left = previous;
         hovered = nullptr;
     }
-    for (const CPRef& held : elements)
+    for (const UsableArea& area : UsableAreas())
     {
-        CPWindow* element = held.As<CPWindow>();
-        if (!element->IsEnabled() || !element->IsVisible() || !element->HitTest(x, y))
+        if (!area.rect.Contains(x, y))
             continue;
+        CPWindow* element = area.element;
         hovered = element;
         if (element->OnMouseOver(x, y))
         {

@@ -4,6 +4,7 @@
 #include "core/PConfig.h"
 #include "core/PGameObject.h"
 #include "interface/PTextEntry.h"
+#include "interface/PWindow.h"
 #include "platform/gfx/GfxTypes.h"
 
 #include <string>
@@ -14,7 +15,6 @@ class CPButton;
 class CPEditBox;
 class CPLexer;
 class CPRenderObject;
-class CPWindow;
 
 // One screen or overlay of the 2D interface, loaded from an interface file
 // ("Data\Interface\<name>1024.int"): the owner that receives its clicks, one texture that
@@ -47,6 +47,8 @@ class CPInterface : public CPGameObject
     void RebuildBuffers();
     // An element's look, place or visibility changed since the quads were built.
     void QuadsChanged() { quadsCurrent = false; }
+    // An element's hit rectangle, visibility or enabled flag changed.
+    void HitAreasChanged() { hitAreasCurrent = false; }
 
     // Shows the interface and reports the input manager's mouse position to every interface
     // (DispatchMouseMove), then activates it as a game object.
@@ -107,6 +109,16 @@ class CPInterface : public CPGameObject
     bool interfaceActive = false;
 
   private:
+    // A usable element and its hit rectangle, copied out of it: the hover walks every
+    // element on every mouse move, and one short array is what that walk reads.
+    struct UsableArea
+    {
+        CPHitRect rect;
+        CPWindow* element;
+    };
+
+    // The usable elements in list order, brought up to date first when one has changed.
+    const std::vector<UsableArea>& UsableAreas();
     void UpdateHover(float x, float y, bool keepWindow);
     // Brings the quads up to date after a hover change: when they were current before it,
     // only the quads of the elements it changed are rewritten.
@@ -143,6 +155,8 @@ class CPInterface : public CPGameObject
     // The quads being rebuilt, kept to spare an allocation per rebuild.
     std::vector<CPVertex> quadVertices;
     std::vector<uint16_t> quadIndices;
+    std::vector<UsableArea> usableAreas;
+    bool hitAreasCurrent = false;
     // Whether the render object's quads show every element as it is, and how many it holds.
     bool quadsCurrent = false;
     size_t builtVertexCount = 0;

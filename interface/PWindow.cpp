@@ -13,7 +13,7 @@ namespace
 // Single-precision 1/768, as the layout has always scaled heights.
 constexpr float kInverseReferenceHeight = 0.0013020834f;
 
-void SendToInterfaces(const std::string& command, const std::string& name)
+void SendToInterfaces(std::string_view command, const std::string& name)
 {
     if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
         dispatcher->SendByCategory("interface", command, name);
@@ -25,11 +25,13 @@ CPWindow::CPWindow(CPInterface* parent) : parent(parent) {}
 void CPWindow::SetEnabled(bool flag)
 {
     enabled = flag;
+    HitAreaChanged();
 }
 
 void CPWindow::SetVisible(bool flag)
 {
     visible = flag;
+    HitAreaChanged();
     QuadChanged();
 }
 
@@ -39,17 +41,26 @@ void CPWindow::QuadChanged()
         parent->QuadsChanged();
 }
 
-bool CPWindow::HitTest(float px, float py) const
+void CPWindow::PlacementChanged()
 {
-    return x + vertices[0].position.x <= px && px <= x + vertices[1].position.x &&
-           y + vertices[0].position.y <= py && py <= y + vertices[2].position.y;
+    const std::array<CPVertex, 4>& corners = HitCorners();
+    hitRect = {x + corners[0].position.x, y + corners[0].position.y, x + corners[1].position.x,
+               y + corners[2].position.y};
+    HitAreaChanged();
+    QuadChanged();
+}
+
+void CPWindow::HitAreaChanged()
+{
+    if (parent)
+        parent->HitAreasChanged();
 }
 
 void CPWindow::SetQuad(float w, float h, const CPTexRect& uv)
 {
     vertices = MakeScreenQuad(0.0f, 0.0f, w, h, uv);
     indices = kQuadIndices;
-    QuadChanged();
+    PlacementChanged();
 }
 
 bool CPWindow::Assign(const CPWindowRecord& record)
@@ -139,7 +150,7 @@ void CPWindow::SetPosition(float newX, float newY)
 {
     x = newX;
     y = newY;
-    QuadChanged();
+    PlacementChanged();
 }
 
 void CPWindow::SetColour(uint32_t argb)
@@ -161,7 +172,7 @@ void CPWindow::CopyPlacement(const CPWindow& source)
     name = source.name;
     x = source.x;
     y = source.y;
-    QuadChanged();
+    PlacementChanged();
 }
 
 void ApplyAnchor(float& x, float& y, const std::string& word)

@@ -28,6 +28,20 @@ struct CPWindowRecord
     float dv = 0.0f;
 };
 
+// A rectangle in screen pixels that holds the points on its edges too.
+struct CPHitRect
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+
+    bool Contains(float px, float py) const
+    {
+        return left <= px && px <= right && top <= py && py <= bottom;
+    }
+};
+
 // One textured rectangle of an interface: a quad relative to its screen position, a name,
 // a visible and an enabled flag. Windows report the mouse entering and leaving them to the
 // "interface" category and a click to their interface's owner.
@@ -40,8 +54,11 @@ class CPWindow : public IPObject
     std::string GetTypeName() const override { return "CPWindow"; }
 
     virtual void SetEnabled(bool flag);
-    // The quad's rectangle at the window's position, every edge inside.
-    virtual bool HitTest(float px, float py) const;
+    // The quad's rectangle at the window's position, every edge inside (a button's is its
+    // normal look's). Kept up to date with the placement: the hover tests every element on
+    // every mouse move.
+    bool HitTest(float px, float py) const { return hitRect.Contains(px, py); }
+    const CPHitRect& GetHitRect() const { return hitRect; }
     virtual bool Assign(const CPWindowRecord& record);
     // Reads the next line of the interface file: "name x,y,w,h,u,v,du,dv[,visible[,placement]]".
     virtual bool Load(CPLexer& lexer, float textureWidth, float textureHeight);
@@ -78,16 +95,23 @@ class CPWindow : public IPObject
     void SetQuad(float w, float h, const CPTexRect& uv);
     // Tells the interface that its built quads no longer show this window as it is.
     void QuadChanged();
+    // The corners the hit rectangle is measured from, relative to the window's position.
+    virtual const std::array<CPVertex, 4>& HitCorners() const { return vertices; }
+    // The position or the corners moved: the hit rectangle follows and the quads are stale.
+    void PlacementChanged();
+    // Tells the interface that the window's hit rectangle or its usability changed.
+    void HitAreaChanged();
 
     CPInterface* parent;
     std::array<CPVertex, 4> vertices{};
     std::array<uint16_t, 6> indices{};
     std::string name;
-    bool visible = true;
-    bool enabled = true;
-    uint32_t colour = 0;
     float x = 0.0f;
     float y = 0.0f;
+    bool visible = true;
+    bool enabled = true;
+    CPHitRect hitRect;
+    uint32_t colour = 0;
     int32_t quadSlot = -1;
 };
 

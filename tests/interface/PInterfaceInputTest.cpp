@@ -105,6 +105,54 @@ TEST_F(InterfaceInputTest, HoverEntersAndLeavesElementsInOrder)
     EXPECT_EQ(Taken(owner), (std::vector<std::string>{"button a"}));
 }
 
+TEST_F(InterfaceInputTest, TheHoverFollowsElementsThatChangeBetweenMoves)
+{
+    CPInterfaceWriter writer = Writer();
+    writer.AddWindow(Rect("cursor", 0, 0, 16, 16));
+    writer.AddButton(Rect("a", 100, 300, 64, 32), Rect("o", 0, 0, 64, 32), Rect("p", 0, 0, 64, 32));
+    writer.AddWindow(Rect("back", 50, 250, 300, 200)); // under "a", later in the list
+    CPInterface* screen = Load(writer.GetText(), "changing");
+    screen->ActivateSilently(450);
+    CPWindow* a = screen->FindWindow("a");
+    CPWindow* back = screen->FindWindow("back");
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        CPWindow* hovered; // at (110, 310) after the change
+    } steps[] = {
+        {"nothing", [] {}, a},
+        {"a disabled", [&] { a->SetEnabled(false); }, back},
+        {"a enabled", [&] { a->SetEnabled(true); }, a},
+        {"a hidden", [&] { a->SetVisible(false); }, back},
+        {"a shown", [&] { a->SetVisible(true); }, a},
+        {"a moved away", [&] { a->SetPosition(600, 600); }, back},
+        {"a moved back", [&] { a->SetPosition(99.5f, 299.5f); }, a},
+        {"back disabled, a hidden",
+         [&]
+         {
+             back->SetEnabled(false);
+             a->SetVisible(false);
+         },
+         nullptr},
+        {"back enabled but shrunk",
+         [&]
+         {
+             back->SetEnabled(true);
+             back->SetSize(10, 10);
+         },
+         nullptr},
+        {"back grown", [&] { back->SetSize(100, 100); }, back},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        DispatchMouseMove(110, 310);
+        EXPECT_EQ(screen->GetHovered(), step.hovered);
+    }
+}
+
 TEST_F(InterfaceInputTest, OnlyShownInterfacesWithACursorHover)
 {
     CPInterface* hidden = Menu("hidden");

@@ -4,6 +4,8 @@
 #include "interface/PButton.h"
 #include "interface/PWindow.h"
 
+#include <functional>
+
 namespace
 {
 using WindowTest = InterfaceTest;
@@ -141,6 +143,47 @@ TEST_F(WindowTest, HitTestCountsEveryEdge)
     };
     for (const auto& p : points)
         EXPECT_EQ(window->HitTest(p.x, p.y), p.hit) << p.x << "," << p.y;
+}
+
+TEST_F(WindowTest, TheHitAreaFollowsEveryPlacementChange)
+{
+    const std::unique_ptr<CPWindow> window = ReadWindow("ok 100,50,64,32,0,0,64,32");
+    CPButton button(nullptr);
+    const std::string lines = "play 100,50,64,32,0,0,64,32\nover 0,0,8,8,0,0,8,8\ndown\n";
+    CPLexer lexer(lines.data(), int32_t(lines.size()));
+    button.Load(lexer, 256.0f, 256.0f);
+    // Each change, then a point just inside the far corner and one just outside it.
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        CPWindow* element;
+        float inX, inY, outX, outY;
+    } steps[] = {
+        {"read", [] {}, window.get(), 163.5f, 81.5f, 163.6f, 81.5f},
+        {"moved", [&] { window->SetPosition(10, 20); }, window.get(), 74, 52, 74, 52.1f},
+        {"resized", [&] { window->SetSize(8, 4); }, window.get(), 18, 24, 18.1f, 24},
+        {"assigned",
+         [&] {
+             window->Assign({"r", 256, 256, 300, 200, 16, 16, 0, 0, 16, 16});
+         },
+         window.get(), 315.5f, 215.5f, 315.5f, 215.6f},
+        {"tinted", [&] { window->SetColour(0x80FFFFFF); }, window.get(), 315.5f, 215.5f, 316,
+         215.5f},
+        {"button read", [] {}, &button, 163.5f, 81.5f, 163.6f, 81.5f},
+        {"button over", [&] { button.OnMouseOver(0, 0); }, &button, 163.5f, 81.5f, 163.5f, 82},
+        {"button moved", [&] { button.SetPosition(0, 0); }, &button, 64, 32, 64.1f, 32},
+        // A button is hit where its normal look stands, whatever size it is given.
+        {"button resized", [&] { button.SetSize(8, 8); }, &button, 64, 32, 64, 32.1f},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        EXPECT_TRUE(step.element->HitTest(step.inX, step.inY));
+        EXPECT_FALSE(step.element->HitTest(step.outX, step.outY));
+        EXPECT_FALSE(step.element->HitTest(step.inX, -1000.0f));
+    }
 }
 
 TEST_F(WindowTest, WindowEventsGoToTheInterfaceCategoryAndClicksToTheOwner)
