@@ -21,16 +21,10 @@ extern "C"
 namespace plat
 {
 
-namespace
+// Owners of the decoding library's objects. Named rather than file-local because the stream's
+// decoder, a member type of a public class, holds them.
+namespace video_detail
 {
-
-// The library's own chatter about broken files would reach standard error; failures reach
-// the engine as result codes instead.
-void QuietLibraries()
-{
-    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-    (void)quiet;
-}
 
 struct FormatCloser
 {
@@ -63,37 +57,6 @@ using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 using ScalePtr = std::unique_ptr<SwsContext, ScaleCloser>;
 using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
-
-Result OpenContainer(const std::string& realPath, FormatPtr& format)
-{
-    QuietLibraries();
-    if (!IsRegularFile(realPath))
-        return kVideoFileNotFound;
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
-        return kVideoInvalidFile;
-    format.reset(opened);
-    if (avformat_find_stream_info(opened, nullptr) < 0)
-        return kVideoInvalidFile;
-    return kOk;
-}
-
-// Index of the best stream of the kind with an opened decoder, or -1.
-int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
-{
-    const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(format, kind, -1, -1, &decoder, 0);
-    if (index < 0 || !decoder)
-        return -1;
-    codec.reset(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
-        return -1;
-    // Frames are decoded on the caller's thread, one after another, as the players need them.
-    codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return -1;
-    return index;
-}
 
 // Packets of one stream through its decoder. Broken packets are dropped; a read error ends
 // the input as the end of the file does, so the decoder still hands out what it holds.
@@ -137,6 +100,51 @@ class PacketPump
     PacketPtr packet;
     bool draining = false;
 };
+
+} // namespace video_detail
+using namespace video_detail;
+
+namespace
+{
+
+// The library's own chatter about broken files would reach standard error; failures reach
+// the engine as result codes instead.
+void QuietLibraries()
+{
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
+}
+
+Result OpenContainer(const std::string& realPath, FormatPtr& format)
+{
+    QuietLibraries();
+    if (!IsRegularFile(realPath))
+        return kVideoFileNotFound;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
+        return kVideoInvalidFile;
+    format.reset(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0)
+        return kVideoInvalidFile;
+    return kOk;
+}
+
+// Index of the best stream of the kind with an opened decoder, or -1.
+int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
+{
+    const AVCodec* decoder = nullptr;
+    const int index = av_find_best_stream(format, kind, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder)
+        return -1;
+    codec.reset(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
+        return -1;
+    // Frames are decoded on the caller's thread, one after another, as the players need them.
+    codec->thread_count = 1;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        return -1;
+    return index;
+}
 
 AVPixelFormat TargetPixels(Format format)
 {

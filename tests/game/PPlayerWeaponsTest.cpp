@@ -93,7 +93,9 @@ TEST_F(PlayerWeaponsTest, EachWeaponNameFiresItsKindOfShot)
         FireAt(car, {0, -20, 1});
         EXPECT_EQ(spawned.size(), c.shots);
         if (c.shot)
+        {
             EXPECT_EQ(CountSpawned(c.shot), c.shots);
+        }
         EXPECT_EQ(CountEmitted("gilze"), c.casings);
         EXPECT_EQ(CountEmitted("firethrower"), c.flames);
         for (const auto& shot : spawned)

@@ -221,9 +221,13 @@ TEST_F(WindowTest, ButtonsShowTheLookOfTheirState)
     {
         SCOPED_TRACE(state);
         if (state == CPButton::kOver)
+        {
             EXPECT_TRUE(button.OnMouseOver(0, 0));
+        }
         if (state == CPButton::kPressed)
+        {
             EXPECT_TRUE(button.OnMouseDown(0, 0, 0)); // pressed without a hit test
+        }
         EXPECT_EQ(button.GetState(), state);
         EXPECT_FLOAT_EQ(button.GetVertices()[0].uv0.y, tops[state]);
     }
