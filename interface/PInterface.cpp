@@ -58,8 +58,10 @@ void BuildText(const CPTextEntry& entry, const std::string& text)
 
 std::vector<CPInterface*>& InterfaceList()
 {
-    static std::vector<CPInterface*> interfaces;
-    return interfaces;
+    // Never destroyed: an engine kept in a static deletes its interfaces at exit, possibly
+    // after this list's own static lifetime would have ended.
+    static auto* interfaces = new std::vector<CPInterface*>;
+    return *interfaces;
 }
 
 void DeleteAllInterfaces()
