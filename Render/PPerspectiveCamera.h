@@ -14,9 +14,19 @@ class CPPerspectiveCamera : public CPBaseCamera
     std::string GetTypeName() const override { return "CPPerspectiveCamera"; }
 
     void Update();
+    // What a look-at from position toward position + forward with this up gives, for an owner
+    // that holds the view's axes already: forward and right of unit length at right angles,
+    // right along up x forward. Eye, target and up are set; the view is made from the axes
+    // as they are rather than from target - eye, which would only round them again; then the
+    // rest is brought up to date as by Update.
+    void LookAlong(const plat::Vector3& position, const plat::Vector3& forward,
+                   const plat::Vector3& right, const plat::Vector3& upVector);
     // Takes the source's eye, target, up and view matrices (a second view of the same
     // scene), then brings the projection, when flagged, and the frustum up to date.
     void CopyViewFrom(const CPPerspectiveCamera& source);
+    // The rotation view x the far-limited projection. Made when asked: nothing draws with
+    // it every frame.
+    plat::Matrix RotationViewProjection() const;
     // False when all eight corners of the box lie on or behind one frustum plane.
     bool BoxInFrustum(const plat::Vector3& minimum, const plat::Vector3& maximum) const;
 
@@ -36,21 +46,21 @@ class CPPerspectiveCamera : public CPBaseCamera
     plat::Matrix viewProjection = plat::Matrix::Identity();
     plat::Matrix inverseView = plat::Matrix::Identity(); // rows: the camera's axes and position
     plat::Matrix inverseViewProjection = plat::Matrix::Identity();
-    plat::Matrix rotationViewProjection = plat::Matrix::Identity();
 
   private:
     void UpdateView();
+    void SetViewFromAxes(const plat::Vector3 (&axes)[3]);
+    void FinishUpdate(bool viewChanged);
     void UpdateProjection();
     void UpdateFrustum();
-    // Brings inverseProjection up to date with the projection; false when it has none.
-    bool RefreshInverseProjection();
+    void UpdateSides();
+    void UpdateDepth();
+    void TakeSidesFrom(const CPPerspectiveCamera& source);
 
-    // A moving camera changes its view every frame and its projection rarely: the inverse
-    // projection is kept with the terms it was made from.
+    // Made with the projection: a moving camera changes its view every frame and its
+    // projection rarely.
     plat::Matrix inverseProjection;
-    float invertedTerms[4] = {};
-    bool inverseKnown = false;
-    bool inverseValid = false;
+    bool hasProjection = false;
 };
 
 // The main view of the level's chase camera, or null while no level runs. Not counted: the

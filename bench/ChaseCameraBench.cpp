@@ -1,7 +1,8 @@
 // The chase camera following one car around a circle, 100,000 updates a run, in each of
-// the level's three views. The baseline is the two perspective views' own update with the
-// same eye movement, which every camera update ends with; the ratio between the two is the
-// chase step's own cost. Target: at most 200 ns an update.
+// the level's three views. The baseline is the two perspective views' own update as every
+// chase update ends with it, with the same eye movement: the main view placed along the axes
+// the chase step worked out, the second view copying it, both projections unchanged. The
+// difference between the two is the chase step's own cost. Target: at most 200 ns an update.
 #include "core/PSettings.h"
 #include "core/PTime.h"
 #include "game/PLevel.h"
@@ -9,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace
 {
@@ -23,20 +26,50 @@ void SetUpView(CPLevel& level, int view)
     level.camera->SetFixedView({0.0f, -30.0f, 15.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
 }
 
-// What the race flow writes into the camera each frame for a car at angle t on a circle.
-void FeedCar(CPLevel& level, float t)
+// The followed car's state for one frame.
+struct CarFrame
+{
+    plat::Vector3 forward;
+    float steering = 0.0f;
+    plat::Vector3 position;
+    float velocity = 0.0f;
+    float pitch = 0.0f;
+};
+
+// One lap of a car on a circle, a thousandth of a turn a frame. Made before timing: the
+// figure is the camera's, not that of the sine calls that move the car.
+const std::vector<CarFrame>& CarLap()
+{
+    static const std::vector<CarFrame> lap = [] {
+        std::vector<CarFrame> frames(6284);
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            const float t = 0.001f * static_cast<float>(i + 1);
+            frames[i] = {{-std::sin(t), std::cos(t), 0.0f},
+                         0.2f * std::sin(t * 3.0f),
+                         {50.0f * std::cos(t), 50.0f * std::sin(t), 0.5f},
+                         20.0f + 5.0f * std::sin(t),
+                         0.05f * std::sin(t * 2.0f)};
+        }
+        return frames;
+    }();
+    return lap;
+}
+
+// What the race flow writes into the camera each frame.
+void FeedCar(CPLevel& level, const CarFrame& car)
 {
     CPCamera& camera = *level.camera;
-    level.activeCarForward = {-std::sin(t), std::cos(t), 0.0f};
-    level.activeCarSteering = 0.2f * std::sin(t * 3.0f);
+    level.activeCarForward = car.forward;
+    level.activeCarSteering = car.steering;
     level.activeCarWheelPoint = {0.5f, 0.0f, 0.0f};
-    camera.target = {50.0f * std::cos(t), 50.0f * std::sin(t), 0.5f};
+    camera.target = car.position;
     camera.pitch = level.currentAngle;
     camera.angleDiv = level.currentAngleDiv;
     camera.distanceDiv = level.currentDistanceDiv;
     camera.targetDistance = level.currentDistance;
-    camera.velocity = 20.0f + 5.0f * std::sin(t);
-    camera.carPitch = 0.05f * std::sin(t * 2.0f);
+    camera.velocity = car.velocity;
+    camera.carPitch = car.pitch;
 }
 
 void BM_ChaseCameraUpdate(benchmark::State& state)
@@ -46,11 +79,13 @@ void BM_ChaseCameraUpdate(benchmark::State& state)
     CPLevel level;
     level.camera = std::make_unique<CPCamera>();
     SetUpView(level, static_cast<int>(state.range(0)));
-    float t = 0.0f;
+    const std::vector<CarFrame>& lap = CarLap();
+    size_t frame = 0;
     for (auto _ : state)
         for (int i = 0; i < kUpdates; ++i)
         {
-            FeedCar(level, t += 0.001f);
+            FeedCar(level, lap[frame]);
+            frame = frame + 1 < lap.size() ? frame + 1 : 0;
             level.camera->Update();
             benchmark::DoNotOptimize(level.camera->MainView().view);
         }
@@ -58,30 +93,56 @@ void BM_ChaseCameraUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_ChaseCameraUpdate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The main view's placement behind the car of each frame of the lap.
+struct ViewFrame
+{
+    plat::Vector3 eye;
+    plat::Vector3 forward;
+    plat::Vector3 right;
+    plat::Vector3 up{0.0f, 0.0f, 1.0f};
+};
+
+const std::vector<ViewFrame>& ViewLap()
+{
+    static const std::vector<ViewFrame> lap = [] {
+        std::vector<ViewFrame> frames;
+        for (const CarFrame& car : CarLap())
+        {
+            ViewFrame frame;
+            const plat::Vector3 back = car.forward + plat::Vector3{0.0f, 0.0f, -0.3f};
+            frame.eye = car.position - back * 7.0f;
+            frame.forward = plat::Vec3Normalize(back);
+            frame.right = plat::Vec3Normalize(plat::Vec3Cross(frame.up, frame.forward));
+            frames.push_back(frame);
+        }
+        return frames;
+    }();
+    return lap;
+}
+
 void BM_PerspectiveViewsBaseline(benchmark::State& state)
 {
     cfg::ResetToDefaults();
-    CPPerspectiveCamera views[2];
-    for (CPPerspectiveCamera& view : views)
+    CPPerspectiveCamera main, second;
+    for (CPPerspectiveCamera* view : {&main, &second})
     {
-        view.fieldOfView = 0.87f;
-        view.nearPlane = 1.0f;
-        view.farPlane = 200.0f;
-        view.up = {0.0f, 0.0f, 1.0f};
+        view->fieldOfView = 0.87f;
+        view->nearPlane = 1.0f;
+        view->up = {0.0f, 0.0f, 1.0f};
+        view->projectionDirty = true;
     }
-    float t = 0.0f;
+    main.farPlane = 200.0f;
+    second.farPlane = 2000.0f;
+    const std::vector<ViewFrame>& lap = ViewLap();
+    size_t frame = 0;
     for (auto _ : state)
         for (int i = 0; i < kUpdates; ++i)
         {
-            t += 0.001f;
-            for (CPPerspectiveCamera& view : views)
-            {
-                view.target = {50.0f * std::cos(t), 50.0f * std::sin(t), 0.5f};
-                view.eye = view.target - plat::Vector3{-std::sin(t), std::cos(t), -0.3f} * 7.0f;
-                view.viewDirty = view.projectionDirty = true;
-                view.Update();
-            }
-            benchmark::DoNotOptimize(views[0].view);
+            const ViewFrame& placement = lap[frame];
+            frame = frame + 1 < lap.size() ? frame + 1 : 0;
+            main.LookAlong(placement.eye, placement.forward, placement.right, placement.up);
+            second.CopyViewFrom(main);
+            benchmark::DoNotOptimize(main.view);
         }
     state.SetItemsProcessed(state.iterations() * kUpdates);
 }

@@ -4,7 +4,6 @@
 #include "core/PSettings.h"
 #include "core/PTime.h"
 #include "game/PLevel.h"
-#include "platform/gfx/math/Matrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +27,13 @@ float HeadingOf(const plat::Vector3& direction)
     const plat::Vector3 flat = plat::Vec3Normalize({direction.x, direction.y, 0.0f});
     const float heading = std::acos(std::clamp(flat.x, -1.0f, 1.0f));
     return flat.y < 0.0f ? -heading : heading;
+}
+
+// v, at right angles to the unit axis n, turned about n by the angle of the given cosine
+// and sine.
+plat::Vector3 TurnedAbout(const plat::Vector3& v, const plat::Vector3& n, float cosine, float sine)
+{
+    return v * cosine + plat::Vec3Cross(n, v) * sine;
 }
 
 } // namespace
@@ -214,12 +220,19 @@ void CPCamera::UpdateChase()
     const plat::Vector3 eye = target + offset;
     const plat::Vector3 lookAt = target + lookOffset + plat::Vector3{0.0f, 0.0f, offset.z};
 
-    // Tilt against the car's smoothed pitch about the view's right axis.
-    plat::Vector3 forward = plat::Vec3Normalize(lookAt - eye);
-    plat::Vector3 up = plat::Vec3Normalize(upCandidate);
-    const plat::Matrix tilt =
-        plat::MatrixRotationAxis(plat::Vec3Cross(forward, up), -smoothedCarPitch);
-    forward = plat::Vec3TransformNormal(forward, tilt);
-    up = plat::Vec3TransformNormal(up, tilt);
-    PlaceViews(eye, eye + forward, up);
+    // Tilt against the car's smoothed pitch about the view's right axis. Forward and up both
+    // stand at right angles to the axis they span and turn about it, so the tilted view's
+    // axes are known without another look-at.
+    const plat::Vector3 forward = plat::Vec3Normalize(lookAt - eye);
+    const plat::Vector3 up = plat::Vec3Normalize(upCandidate);
+    const plat::Vector3 axis = plat::Vec3Normalize(plat::Vec3Cross(forward, up));
+    if (plat::Vec3LengthSq(axis) == 0.0f)
+    {
+        PlaceViews(eye, eye + forward, up); // looking along up: nothing to tilt about
+        return;
+    }
+    const float cosine = std::cos(smoothedCarPitch), sine = -std::sin(smoothedCarPitch);
+    mainView->LookAlong(eye, TurnedAbout(forward, axis, cosine, sine), -axis,
+                        TurnedAbout(up, axis, cosine, sine));
+    secondView->CopyViewFrom(*mainView);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -131,10 +132,10 @@ TEST_F(PerspectiveCameraTest, DegenerateInputKeepsTheLastGoodMatrices)
     cfg::screenHeight = 0;
     camera.projectionDirty = true;
     camera.Update();
-    for (const plat::Matrix* m :
-         {&camera.view, &camera.projection, &camera.viewProjection, &camera.inverseView,
-          &camera.inverseViewProjection, &camera.rotationView, &camera.rotationViewProjection})
-        EXPECT_TRUE(AllFinite(*m));
+    for (const plat::Matrix& m :
+         {camera.view, camera.projection, camera.viewProjection, camera.inverseView,
+          camera.inverseViewProjection, camera.rotationView, camera.RotationViewProjection()})
+        EXPECT_TRUE(AllFinite(m));
     EXPECT_EQ(camera.view, view);
     EXPECT_EQ(camera.projection, projection);
     EXPECT_TRUE(camera.BoxInFrustum({-1, -1, 10}, {1, 1, 12}));
@@ -185,7 +186,7 @@ TEST_F(PerspectiveCameraTest, ACopiedViewMatchesAViewUpdatedOnItsOwn)
         EXPECT_EQ(copy.projection, own.projection);
         EXPECT_EQ(copy.viewProjection, own.viewProjection) << fieldOfView;
         EXPECT_EQ(copy.inverseViewProjection, own.inverseViewProjection);
-        EXPECT_EQ(copy.rotationViewProjection, own.rotationViewProjection);
+        EXPECT_EQ(copy.RotationViewProjection(), own.RotationViewProjection());
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(copy.frustum[i], own.frustum[i]) << fieldOfView << " plane " << i;
         EXPECT_TRUE(copy.BoxInFrustum({-1, -1, -1}, {1, 1, 1}));
@@ -203,10 +204,49 @@ TEST_F(PerspectiveCameraTest, ProductsOfAnObliqueViewAreTheFullProducts)
     camera.Update();
 
     EXPECT_EQ(camera.viewProjection, camera.view * camera.projection);
-    EXPECT_EQ(camera.rotationViewProjection, camera.rotationView * camera.farProjection);
+    EXPECT_EQ(camera.RotationViewProjection(), camera.rotationView * camera.farProjection);
     plat::Matrix inverse;
     ASSERT_TRUE(plat::MatrixInverse(camera.viewProjection, inverse));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(camera.inverseViewProjection.m[r][c], inverse.m[r][c], 1e-4f) << r << c;
+}
+
+TEST_F(PerspectiveCameraTest, AViewPlacedAlongItsAxesIsTheLookAtsView)
+{
+    const plat::Vector3 eye{3.0f, -7.0f, 4.0f}, target{-1.0f, 2.0f, 0.5f}, up{0.0f, 0.0f, 1.0f};
+    camera.eye = eye;
+    camera.target = target;
+    camera.up = up;
+    camera.viewDirty = true;
+    camera.Update();
+
+    CPPerspectiveCamera along;
+    along.fieldOfView = kHalfPi;
+    along.nearPlane = 1.0f;
+    along.farPlane = 100.0f;
+    along.projectionDirty = true;
+    const plat::Vector3 forward = plat::Vec3Normalize(target - eye);
+    const plat::Vector3 right = plat::Vec3Normalize(plat::Vec3Cross(up, forward));
+    along.LookAlong(eye, forward, right, up);
+
+    EXPECT_FALSE(along.viewDirty || along.projectionDirty);
+    EXPECT_EQ(along.GetEye(), eye);
+    EXPECT_EQ(along.GetLookAt(), eye + forward);
+    EXPECT_EQ(along.up, up);
+    for (const auto& [mine, lookAt] :
+         {std::pair{along.view, camera.view}, std::pair{along.inverseView, camera.inverseView},
+          std::pair{along.viewProjection, camera.viewProjection},
+          std::pair{along.inverseViewProjection, camera.inverseViewProjection}})
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(mine.m[r][c], lookAt.m[r][c], 1e-5f) << r << c;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(along.frustum[i].d, camera.frustum[i].d, 1e-4f) << "plane " << i;
+
+    // An eye at NaN keeps the last good view.
+    const plat::Matrix view = along.view;
+    along.LookAlong({NAN, 0.0f, 0.0f}, forward, right, up);
+    EXPECT_EQ(along.view, view);
+    EXPECT_TRUE(AllFinite(along.viewProjection));
 }
