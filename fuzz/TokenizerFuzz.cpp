@@ -1,9 +1,11 @@
 // The field splitter with any delimiter: the first byte gives the delimiter's length (0 to 3,
 // taken from the bytes after it) and whether quotes group, the rest is the text. Every text
-// file and every command's parameters go through here.
+// file and every command's parameters go through here; the fields are compared with the
+// step-by-step rules.
 #include "core/PCommandEntry.h"
 #include "core/PTokenizer.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/core/TokenizerReference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string delimiter(chars + 1, delimiterSize);
     const std::string text(chars + 1 + delimiterSize, size - 1 - delimiterSize);
 
-    CheckFields(text, Split(text, delimiter, quotes));
+    const std::vector<std::string> fields = Split(text, delimiter, quotes);
+    CheckFields(text, fields);
+    // The tokenizer's shortcuts give exactly what the rules taken a character at a time give.
+    FuzzCheck(fields == SplitStepByStep(text, delimiter, quotes));
     const std::vector<std::string> parameters = SplitCommandParameters(text);
     CheckFields(text, parameters);
     FuzzCheck(parameters == Split(text, ",", true));
