@@ -5,29 +5,6 @@
 #include <algorithm>
 #include <charconv>
 
-CPObjectList& CPObjectList::Global()
-{
-    // Never destroyed: objects with static storage may still end after it.
-    static CPObjectList* list = new CPObjectList;
-    return *list;
-}
-
-size_t CPObjectList::Home(const IPObject* object) const
-{
-    // Fibonacci hashing: the product's top bits mix every bit of the address, the
-    // alignment zeros at its bottom included.
-    return size_t((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> homeShift);
-}
-
-size_t CPObjectList::Find(const IPObject* object) const
-{
-    const size_t mask = slots.size() - 1;
-    size_t i = Home(object);
-    while (slots[i].object && slots[i].object != object)
-        i = (i + 1) & mask;
-    return i;
-}
-
 void CPObjectList::Grow()
 {
     std::vector<Slot> old(slots.size() * 2);
@@ -88,11 +65,6 @@ std::vector<IPObject*> CPObjectList::Objects() const
     return objects;
 }
 
-bool CPObjectList::Contains(const IPObject* object) const
-{
-    return object && slots[Find(object)].object == object;
-}
-
 std::list<IPObject*>& PendingObjects()
 {
     static std::list<IPObject*>* pending = new std::list<IPObject*>;
@@ -110,15 +82,6 @@ void DeleteAllPending()
 std::string ObjectToText(const IPObject* object)
 {
     return std::to_string(static_cast<long long>(reinterpret_cast<intptr_t>(object)));
-}
-
-IPObject* FindLiveObject(const void* address)
-{
-    if (!address)
-        return nullptr;
-    // Compare addresses only; the pointer is not dereferenced unless it is live.
-    auto* candidate = static_cast<IPObject*>(const_cast<void*>(address));
-    return CPObjectList::Global().Contains(candidate) ? candidate : nullptr;
 }
 
 IPObject* TextToObject(const std::string& text)

@@ -9,7 +9,8 @@ class IPObject;
 
 // Every live IPObject in order of construction. Objects leave the list when they
 // are destroyed, so an address found here is safe to use: this is how addresses
-// that come back from scripts are checked.
+// that come back from scripts are checked. The checks are inline: every script call
+// that takes an object makes one.
 class CPObjectList
 {
   public:
@@ -59,4 +60,39 @@ void DeleteAllPending();
 std::string ObjectToText(const IPObject* object);
 // The live object whose address the text names, or null for anything else.
 IPObject* TextToObject(const std::string& text);
-IPObject* FindLiveObject(const void* address);
+
+inline CPObjectList& CPObjectList::Global()
+{
+    // Never destroyed: objects with static storage may still end after it.
+    static CPObjectList* list = new CPObjectList;
+    return *list;
+}
+
+inline size_t CPObjectList::Home(const IPObject* object) const
+{
+    // Fibonacci hashing: the product's top bits mix every bit of the address, the
+    // alignment zeros at its bottom included.
+    return size_t((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> homeShift);
+}
+
+inline size_t CPObjectList::Find(const IPObject* object) const
+{
+    const size_t mask = slots.size() - 1;
+    size_t i = Home(object);
+    while (slots[i].object && slots[i].object != object)
+        i = (i + 1) & mask;
+    return i;
+}
+
+inline bool CPObjectList::Contains(const IPObject* object) const
+{
+    return object && slots[Find(object)].object == object;
+}
+
+// The live object at the address, or null for a null, freed or forged address.
+inline IPObject* FindLiveObject(const void* address)
+{
+    // Compare addresses only; the pointer is not dereferenced unless it is live.
+    auto* candidate = static_cast<IPObject*>(const_cast<void*>(address));
+    return CPObjectList::Global().Contains(candidate) ? candidate : nullptr;
+}

@@ -89,13 +89,10 @@ const CPFont* CPFontManager::FindFont(const std::string& name) const
     return found == fonts.end() ? nullptr : found->second.get();
 }
 
-CPRef CPFontManager::BuildText(const CPRef& textObject, float x, float y,
-                               const std::string& fontName,
-                               const std::string& text)
+CPRef CPFontManager::RebuildText(const CPRef& textObject, float x, float y,
+                                 const std::string& fontName, const std::string& text)
 {
     CPTextObject* shown = CPTextObject::From(textObject.Get());
-    if (shown && shown->Shows(fontsStamp, fontName, x, y, text))
-        return shown->GetDrawable();
     CPRenderObject* target = TextRenderObject(textObject);
     if (!target)
         return {};

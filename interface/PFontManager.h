@@ -3,6 +3,7 @@
 #include "Render/PVertex.h"
 #include "core/PConfig.h"
 #include "core/PObject.h"
+#include "interface/PTextObject.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +37,14 @@ class CPFontManager
     // nothing and is reported once. A CPTextObject already showing that text there in that
     // font, with the fonts unchanged since, is left as it is.
     CPRef BuildText(const CPRef& textObject, float x, float y, const std::string& fontName,
-                    const std::string& text);
+                    const std::string& text)
+    {
+        // Inline: scripts set most texts again as they are shown, every frame.
+        if (const CPTextObject* shown = CPTextObject::From(textObject.Get());
+            shown && shown->Shows(fontsStamp, fontName, x, y, text))
+            return shown->GetDrawable();
+        return RebuildText(textObject, x, y, fontName, text);
+    }
 
     // Files a font under a name, replacing (and deleting) one filed there before.
     void AddFont(const std::string& name, std::unique_ptr<CPFont> font);
@@ -49,6 +57,9 @@ class CPFontManager
     int32_t LoadFonts(const std::string& fileName);
 
   private:
+    CPRef RebuildText(const CPRef& textObject, float x, float y, const std::string& fontName,
+                      const std::string& text);
+
     std::unordered_map<std::string, std::unique_ptr<CPFont>, CPKeyHash> fonts;
     std::unordered_set<std::string> reportedNames;
     uint64_t fontsStamp = 0;

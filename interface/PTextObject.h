@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 // The game object an interface text is drawn into: a render object of glyph quads, and what
 // those quads show. The font manager is the only one that builds them; it asks first, so a
@@ -15,10 +16,19 @@ class CPTextObject final : public CPGameObject
 
     // The object itself when it is a text object, else null; cheaper than a dynamic_cast on
     // the path every SetText takes, which is why the class is final.
-    static CPTextObject* From(IPObject* object);
+    static CPTextObject* From(IPObject* object)
+    {
+        return object && typeid(*object) == typeid(CPTextObject)
+                   ? static_cast<CPTextObject*>(object)
+                   : nullptr;
+    }
 
     bool Shows(uint64_t fontsStamp, const std::string& font, float x, float y,
-               const std::string& text) const;
+               const std::string& text) const
+    {
+        return built && shown.fontsStamp == fontsStamp && shown.x == x && shown.y == y &&
+               shown.text == text && shown.font == font;
+    }
     void SetShown(uint64_t fontsStamp, const std::string& font, float x, float y,
                   const std::string& text);
 

@@ -52,13 +52,6 @@ bool BoolArg(lua_State* L, int index)
     return lua_toboolean(L, index) != 0;
 }
 
-IPObject* ObjectArg(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TLIGHTUSERDATA)
-        return nullptr;
-    return FindLiveObject(lua_touserdata(L, index));
-}
-
 void PushNumber(lua_State* L, double value)
 {
     lua_pushnumber(L, value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PObject.h"
+#include "core/PObjectList.h"
 
 #include <lua.hpp>
 
@@ -35,7 +36,12 @@ bool BoolArg(lua_State* L, int index);
 
 // The live engine object a light userdata names, or null for anything else: a full
 // userdata, a freed or forged address, any other value.
-IPObject* ObjectArg(lua_State* L, int index);
+inline IPObject* ObjectArg(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TLIGHTUSERDATA ? FindLiveObject(lua_touserdata(L, index))
+                                                     : nullptr;
+}
+
 // The live object when it is of the kind the function works on, else null. Nearly every
 // call names an object of exactly that kind: one type comparison spares it the walk of
 // a dynamic_cast, which still settles derived kinds and the wrong ones.
