@@ -7,12 +7,10 @@
 // and ground queries are left. Prints the time a step and both ratios.
 
 #include "Render/PRender.h"
-#include "core/PGameObject.h"
+#include "bench/CarBenchSetup.h"
 #include "core/PTime.h"
 #include "game/PCar.h"
-#include "game/PPhysicData.h"
 #include "game/PPhysicWorld.h"
-#include "game/PPlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,50 +33,15 @@ constexpr int kQuads = 100; // per side: 2 x 100 x 100 triangles
 constexpr float kQuadSize = 2.0f;
 constexpr float kLow = -100.0f;
 constexpr int kCars = 8;
-constexpr float kMass = 20.0f;
-
-const char* kCarXml = R"(<physics>
-  <geometry><wheels count="4" x="0.1" y="0" length="1.5" radius="0.5"/></geometry>
-  <params><wheels spring1="300" spring2="300" damping="60"/>
-    <friction front="40" back="80" slide="0.9"/><acceleration front="20" back="10"/></params>
-</physics>)";
-const Vector3 kWheels[4] = {{-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
 
 float Height(float x, float y)
 {
     return 0.3f * std::sin(x * 0.1f) * std::cos(y * 0.13f);
 }
 
-struct Ground
+const carbench::Ground& TheGround()
 {
-    std::vector<CPVertex> vertices;
-    std::vector<uint16_t> indices;
-
-    Ground()
-    {
-        for (int j = 0; j <= kQuads; ++j)
-            for (int i = 0; i <= kQuads; ++i)
-            {
-                CPVertex v;
-                const float x = kLow + kQuadSize * i;
-                const float y = kLow + kQuadSize * j;
-                v.position = {x, y, Height(x, y)};
-                vertices.push_back(v);
-            }
-        for (int j = 0; j < kQuads; ++j)
-            for (int i = 0; i < kQuads; ++i)
-            {
-                const auto a = uint16_t(j * (kQuads + 1) + i);
-                const auto c = uint16_t(a + kQuads + 1);
-                indices.insert(indices.end(),
-                               {a, uint16_t(a + 1), uint16_t(c + 1), a, uint16_t(c + 1), c});
-            }
-    }
-};
-
-const Ground& TheGround()
-{
-    static const Ground ground;
+    static const carbench::Ground ground(kQuads, kQuadSize, kLow, Height);
     return ground;
 }
 
@@ -97,16 +60,12 @@ struct GameScene
 {
     CPRender render;
     CPPhysicWorld world;
-    std::vector<std::unique_ptr<CPPlayer>> cars;
-    std::vector<std::unique_ptr<CPGameObject>> parts;
+    carbench::Garage garage;
 
     GameScene()
     {
         SetPhysicWorld(&world);
-        const Ground& ground = TheGround();
-        world.BuildGroundGrid(ground.vertices.data(), int32_t(ground.vertices.size()),
-                              ground.indices.data(), int32_t(ground.indices.size()),
-                              plat::Matrix::Identity());
+        TheGround().BuildGrid(world);
         world.Create();
         for (int i = 0; i < kCars; ++i)
             AddCar(i);
@@ -115,31 +74,15 @@ struct GameScene
     ~GameScene()
     {
         world.Destroy();
-        cars.clear();
+        garage.cars.clear();
         SetPhysicWorld(nullptr);
     }
 
     void AddCar(int i)
     {
-        cars.push_back(std::make_unique<CPPlayer>());
-        CPPlayer* car = cars.back().get();
-        auto* data = new CPPhysicData(car); // the car owns it
-        data->SetBoxMass(1.0f, 2.0f, 4.0f, kMass);
-        data->AddBoxGeometry({}, {0, 0, 0, 1}, 2.0f, 1.0f, 4.0f, kMass);
-        car->SetPhysicData(CPRef(data));
-        for (int w = 0; w < 4; ++w)
-        {
-            parts.push_back(std::make_unique<CPGameObject>("w" + std::to_string(w)));
-            parts.back()->SetPosition(kWheels[w]);
-            car->AddChild(CPRef(parts.back().get()));
-        }
-        car->GetDescription().Parse(kCarXml);
-        car->SetPosition(CarPlace(i));
-        car->SetRotation({0, 0, 0, 1});
-        world.Activate(CPRef(car));
-        world.AttachObject(CPRef(car), 1, 1);
-        world.CreateCar(CPRef(car), 0);
-        car->GetCarObject()->SetInput(1.0f, CarSteering(i));
+        CPPlayer& car = garage.MakeCar(CarPlace(i), {0, 0, 0, 1});
+        carbench::PutIntoWorld(world, car);
+        car.GetCarObject()->SetInput(1.0f, CarSteering(i));
     }
 
     void Step()
@@ -158,10 +101,7 @@ struct BareScene
 
     explicit BareScene(float gravity = -9.8f)
     {
-        const Ground& ground = TheGround();
-        grid.BuildGroundGrid(ground.vertices.data(), int32_t(ground.vertices.size()),
-                             ground.indices.data(), int32_t(ground.indices.size()),
-                             plat::Matrix::Identity());
+        TheGround().BuildGrid(grid);
         sim = kit::Simulator::Create({}, {0, 0, gravity});
         sim->SetMaterial(0, 0.2f, 0.0f);
         sim->SetMaterial(1, 0.2f, 0.0f);
@@ -201,10 +141,10 @@ struct BareScene
         box->SetBoxSize(2.0f, 4.0f, 1.0f);
         box->SetMaterialIndex(1);
         body->UpdateBoundingInfo();
-        body->SetMass(kMass);
-        body->SetInertiaTensor(kit::BoxInertiaTensor(2.0f, 4.0f, 1.0f, kMass));
+        body->SetMass(carbench::kCarMass);
+        body->SetInertiaTensor(kit::BoxInertiaTensor(2.0f, 4.0f, 1.0f, carbench::kCarMass));
         body->SetPos(CarPlace(i));
-        for (const Vector3& wheel : kWheels)
+        for (const Vector3& wheel : carbench::kWheels)
             body->AddSensor()->SetLineSensor(wheel, {0, 0, -1.5f});
     }
 

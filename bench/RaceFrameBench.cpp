@@ -10,6 +10,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderList.h"
 #include "Render/PRenderObject.h"
+#include "bench/CarBenchSetup.h"
 #include "core/PFileReader.h"
 #include "core/PFileWriter.h"
 #include "core/PGameObject.h"
@@ -21,7 +22,6 @@
 #include "game/PGameData.h"
 #include "game/PLevel.h"
 #include "game/PLevelBranch.h"
-#include "game/PPhysicData.h"
 #include "game/PPhysicWorld.h"
 #include "game/PPlayer.h"
 #include "game/PSpline.h"
@@ -53,44 +53,12 @@ constexpr int kQuads = 100;
 constexpr float kQuadSize = 5.0f;
 constexpr float kStep = 1.0f / 60.0f;
 
-const char* kCarXml = R"(<physics>
-  <geometry><wheels count="4" x="0.1" y="0" length="1.5" radius="0.5"/></geometry>
-  <params><wheels spring1="300" spring2="300" damping="60"/>
-    <friction front="40" back="80" slide="0.9"/><acceleration front="20" back="10"/></params>
-</physics>)";
-const Vector3 kWheels[4] = {{-0.8f, -1.5f, 0}, {0.8f, -1.5f, 0}, {-0.8f, 1.5f, 0}, {0.8f, 1.5f, 0}};
-
 // A ring of sixteen straight pieces round an ellipse of 120 by 70, driven anticlockwise.
 Vector3 TrackPoint(int i)
 {
     const float angle = float(i) * 6.2831853f / 16.0f - 1.5707963f;
     return {120.0f * std::cos(angle), 70.0f * std::sin(angle), 0.0f};
 }
-
-struct Ground
-{
-    std::vector<CPVertex> vertices;
-    std::vector<uint16_t> indices;
-
-    Ground()
-    {
-        for (int j = 0; j <= kQuads; ++j)
-            for (int i = 0; i <= kQuads; ++i)
-            {
-                CPVertex v;
-                v.position = {-kHalfSize + kQuadSize * i, -kHalfSize + kQuadSize * j, 0.0f};
-                vertices.push_back(v);
-            }
-        for (int j = 0; j < kQuads; ++j)
-            for (int i = 0; i < kQuads; ++i)
-            {
-                const auto a = uint16_t(j * (kQuads + 1) + i);
-                const auto c = uint16_t(a + kQuads + 1);
-                indices.insert(indices.end(),
-                               {a, uint16_t(a + 1), uint16_t(c + 1), a, uint16_t(c + 1), c});
-            }
-    }
-};
 
 // The engine's globals as brelock-host makes them, around one started race.
 struct Race
@@ -109,9 +77,7 @@ struct Race
         tasks.AddTask(&world);
         SetAIManager(&drivers);
         tasks.AddTask(&drivers);
-        world.BuildGroundGrid(ground.vertices.data(), int32_t(ground.vertices.size()),
-                              ground.indices.data(), int32_t(ground.indices.size()),
-                              plat::Matrix::Identity());
+        ground.BuildGrid(world);
         world.Create();
 
         level = std::make_unique<CPLevel>();
@@ -136,7 +102,7 @@ struct Race
         level.reset();
         drivers.ResetAll();
         world.Destroy();
-        cars.clear();
+        garage.cars.clear();
         scenery.clear();
         SetAIManager(nullptr);
         SetPhysicWorld(nullptr);
@@ -197,29 +163,14 @@ struct Race
     // Car 0 is the player's, standing; the others drive themselves from their places on the track.
     void AddCar(int i)
     {
-        cars.push_back(std::make_unique<CPPlayer>());
-        CPPlayer* car = cars.back().get();
-        auto* data = new CPPhysicData(car); // the car owns it
-        data->SetBoxMass(1.0f, 2.0f, 4.0f, 20.0f);
-        data->AddBoxGeometry({}, {0, 0, 0, 1}, 2.0f, 1.0f, 4.0f, 20.0f);
-        car->SetPhysicData(CPRef(data));
-        for (const Vector3& place : kWheels)
-        {
-            wheels.push_back(std::make_unique<CPGameObject>("w" + std::to_string(wheels.size() % 4)));
-            wheels.back()->SetPosition(place);
-            car->AddChild(CPRef(wheels.back().get()));
-        }
-        car->GetDescription().Parse(kCarXml);
         const CPLine& line = *level->centerPath->GetLines()[size_t(i * 2 % 30)];
-        car->SetPosition(line.centre + Vector3{0.0f, 0.0f, 1.4f});
         // Facing along the line: the car drives along its local -y.
         const float turn = line.heading + 3.1415927f + 1.5707964f;
-        car->SetRotation({0.0f, 0.0f, std::sin(turn / 2), std::cos(turn / 2)});
+        CPPlayer* car = &garage.MakeCar(line.centre + Vector3{0.0f, 0.0f, 1.4f},
+                                        {0.0f, 0.0f, std::sin(turn / 2), std::cos(turn / 2)});
         car->rangeMin = 3;
         car->rangeMax = 8;
-        world.Activate(CPRef(car));
-        world.AttachObject(CPRef(car), 1, 1);
-        world.CreateCar(CPRef(car), 0);
+        carbench::PutIntoWorld(world, *car);
         if (i == 0)
         {
             level->playerCar = CPRef(car);
@@ -249,13 +200,12 @@ struct Race
     CPIVertexBuffer ring{&device, 2, kMaxIndexedVertices, 3 * kMaxIndexedVertices};
     CPRenderList list{&ring};
     std::unique_ptr<CPDrawPass> drawing;
-    Ground ground;
+    carbench::Ground ground{kQuads, kQuadSize, -kHalfSize};
     CPPhysicWorld world;
     CPAIManager drivers;
     std::vector<std::unique_ptr<CPMaterial>> materials;
     std::vector<std::unique_ptr<CPGameObject>> scenery;
-    std::vector<std::unique_ptr<CPGameObject>> wheels;
-    std::vector<std::unique_ptr<CPPlayer>> cars;
+    carbench::Garage garage;
     std::unique_ptr<CPLevel> level;
 };
 
