@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -94,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.find('"') != std::string::npos)
         return 0;
 
-    std::string again;
-    for (const std::string& item : ReadSetupItems(saved))
+    // A byte-order mark stays at the head of the file, outside the items.
+    std::string_view body = saved;
+    std::string again = TakeByteOrderMark(body) ? saved.substr(0, 3) : std::string();
+    for (const std::string& item : ReadSetupItems(body))
         again += item + "\r\n";
     FuzzCheck(again == saved);
     // With no texture option selected the file keeps its texture items, so they load again.
