@@ -122,7 +122,8 @@ TEST(HostileScript, EveryFunctionSurvivesHostileArguments)
         CPGameObject wheel("wheel");
         car.AddChild(&wheel);
         const auto* freed = new CPGameObject("freed");
-        const void* freedAddress = freed;
+        // Kept as a number: the address stays a value to forge a handle from, never a pointer.
+        const auto freedAddress = reinterpret_cast<std::uintptr_t>(freed);
         delete freed;
 
         CPScriptState lua;
@@ -139,7 +140,8 @@ TEST(HostileScript, EveryFunctionSurvivesHostileArguments)
         const auto* inside = reinterpret_cast<const uint8_t*>(&car) + 8;
         SetList(lua.Get(), "Forged",
                 {nullptr, reinterpret_cast<const void*>(1), reinterpret_cast<const void*>(0x1000),
-                 reinterpret_cast<const void*>(0xDEADBEEFull), freedAddress, inside,
+                 reinterpret_cast<const void*>(0xDEADBEEFull),
+                 reinterpret_cast<const void*>(freedAddress), inside,
                  reinterpret_cast<const void*>(UINTPTR_MAX),
                  reinterpret_cast<const void*>(
                      static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(&car) & 0xFFFFFFFFu))});
