@@ -13,6 +13,8 @@
 
 namespace lapcount
 {
+// Only the first places of the car list take part in the race standings.
+constexpr size_t kRacingCarPlaces = 5;
 // Squared x-y distance within which a track point can be nearest at all.
 constexpr float kNearestBound = 100000.0f;
 // A step of this many track points or more is the car crossing the ring's seam.
@@ -81,6 +83,26 @@ std::string CPLevel::ComputerCarKey(size_t index) const
     else if (const auto* car = index < cars.size() ? dynamic_cast<const CPGameObject*>(cars[index].Get()) : nullptr)
         model = car->GetName();
     return model + std::to_string(index);
+}
+
+const CPPlayer* CPLevel::RacingComputerCar(size_t slot, size_t* index) const
+{
+    for (size_t i = 0; i < cars.size() && i < kRacingCarPlaces; ++i)
+    {
+        const auto* car = dynamic_cast<const CPPlayer*>(cars[i].Get());
+        if (!car || (car->GetFlags() & CPPlayer::kHumanPlayer) != 0 || slot-- != 0)
+            continue;
+        if (index)
+            *index = i;
+        return car;
+    }
+    return nullptr;
+}
+
+std::string CPLevel::RacingComputerCarKey(size_t slot) const
+{
+    size_t index = 0;
+    return RacingComputerCar(slot, &index) ? ComputerCarKey(index) : std::string();
 }
 
 int32_t CPLevel::NearestTrackPoint(const plat::Vector3& point) const
@@ -203,17 +225,13 @@ void CPLevel::UpdateProgress()
             race.progress = 0;
     }
 
-    int32_t slot = 0;
-    for (size_t i = 0; i < cars.size() && i < 5; ++i)
+    size_t i = 0;
+    for (size_t slot = 0; const CPPlayer* car = RacingComputerCar(slot, &i); ++slot)
     {
-        const auto* car = dynamic_cast<const CPPlayer*>(cars[i].Get());
-        if (!car || (car->GetFlags() & CPPlayer::kHumanPlayer) != 0)
-            continue;
         const int32_t k = NearestTrackPoint(car->GetPosition());
         const std::string key = ComputerCarKey(i);
-        auto& trackIndex = carTrackIndex[static_cast<size_t>(slot)];
-        auto& lapCount = carLapCount[static_cast<size_t>(slot)];
-        ++slot;
+        auto& trackIndex = carTrackIndex[slot];
+        auto& lapCount = carLapCount[slot];
         if (k != -1 && k != trackIndex)
         {
             const int32_t delta = ProgressStep(trackIndex, k, ringSteps);

@@ -173,13 +173,18 @@ int InitWarning(lua_State* L)
 int SetPlayersPanel(lua_State* L)
 {
     CPGameData* data = GetGameData();
-    if (!GetCurrentLevel() || !data)
+    const CPLevel* level = GetCurrentLevel();
+    if (!level || !data)
         return 0;
     std::vector<std::pair<int32_t, std::string>> scores;
-    for (const char* key : {"0", "1", "2", "3", "4"})
+    for (size_t slot = 0; slot < 5; ++slot)
     {
-        const CPCarRaceRecord& record = data->carRaceTable[key];
-        scores.emplace_back(WrappedProduct(record.lap, record.progress), key);
+        // Participant "n" is the level's n-th racing computer car, whose laps are counted
+        // under its own race-table key; a place without a car keeps the key "n".
+        const std::string participant = std::to_string(slot);
+        const std::string key = level->RacingComputerCarKey(slot);
+        const CPCarRaceRecord& record = data->carRaceTable[key.empty() ? participant : key];
+        scores.emplace_back(WrappedProduct(record.lap, record.progress), participant);
     }
     scores.emplace_back(WrappedProduct(data->playerRace.progress, data->playerRace.lap), "10");
     // Equal scores keep their order, and the list is read from its end: among equals the key

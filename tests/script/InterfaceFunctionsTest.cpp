@@ -4,6 +4,7 @@
 #include "core/PObjectList.h"
 #include "game/PCamera.h"
 #include "game/PLevel.h"
+#include "game/PPlayer.h"
 #include "interface/PButton.h"
 #include "interface/PEditBox.h"
 #include "script/PScriptState.h"
@@ -326,6 +327,22 @@ TEST_F(InterfaceFunctionsTest, StandingsRankScoresWithLaterKeysFirstAmongEquals)
     gameData.carRaceTable.clear();
     Run("expect(table.concat(SetPlayersPanel(), ','), '10,4,3,2,1,0', 'new records')");
     EXPECT_EQ(gameData.carRaceTable["3"].progress, -1);
+}
+
+TEST_F(InterfaceFunctionsTest, StandingsReadTheComputerCarsLapRecords)
+{
+    // The player's car first, then two computer cars whose laps are counted under their
+    // model name and place in the car list.
+    CPLevel level;
+    level.carModelNames = {"player", "tvr", "jeep"};
+    for (int i = 0; i < 3; ++i)
+        level.cars.emplace_back(new CPPlayer());
+    static_cast<CPPlayer*>(level.cars[0].Get())->participantFlags = CPPlayer::kHumanPlayer;
+    gameData.carRaceTable["tvr1"] = {2, {}, 30};
+    gameData.carRaceTable["jeep2"] = {1, {}, 10};
+    gameData.playerRace.lap = 1;
+    gameData.playerRace.progress = 20;
+    Run("expect(table.concat(SetPlayersPanel(), ','), '0,10,1,4,3,2', 'standings')");
 }
 
 TEST_F(InterfaceFunctionsTest, TheLoadingScreenIsPresentedAtOnce)
