@@ -9,11 +9,6 @@ namespace
 {
 CPCommandDispatcher* currentDispatcher = nullptr;
 
-CPCommandEntry MakeEntry(std::string_view command, std::string_view params)
-{
-    return CPCommandEntry{std::string(command), SplitCommandParameters(params)};
-}
-
 // A stopped receiver gets nothing, and nothing is kept for it.
 CPCommandReceiver* Running(const CPRef& target)
 {
@@ -45,7 +40,10 @@ void CPCommandDispatcher::SendByName(std::string_view name, std::string_view com
     if (found == byName.end())
         return;
     if (CPCommandReceiver* receiver = Running(found->second))
-        receiver->PushCommand(MakeEntry(command, params));
+    {
+        SplitCommandParameters(params, parameters);
+        receiver->PushCommand(command, parameters);
+    }
 }
 
 void CPCommandDispatcher::SendByCategory(std::string_view category, std::string_view command,
@@ -54,14 +52,11 @@ void CPCommandDispatcher::SendByCategory(std::string_view category, std::string_
     auto found = byCategory.find(category);
     if (found == byCategory.end())
         return;
-    CPCommandEntry entry = MakeEntry(command, params);
-    const std::vector<CPRef>& receivers = found->second;
-    // Every receiver but the last gets a copy; the last one takes the entry itself.
-    for (size_t i = 0; i + 1 < receivers.size(); ++i)
-        if (CPCommandReceiver* receiver = Running(receivers[i]))
-            receiver->PushCommand(entry);
-    if (CPCommandReceiver* last = receivers.empty() ? nullptr : Running(receivers.back()))
-        last->PushCommand(std::move(entry));
+    // The text is split once for all of them.
+    SplitCommandParameters(params, parameters);
+    for (const CPRef& target : found->second)
+        if (CPCommandReceiver* receiver = Running(target))
+            receiver->PushCommand(command, parameters);
 }
 
 void CPCommandDispatcher::SendToObject(CPRef receiver, std::string_view command,
@@ -69,7 +64,10 @@ void CPCommandDispatcher::SendToObject(CPRef receiver, std::string_view command,
 {
     auto* target = dynamic_cast<CPCommandReceiver*>(receiver.Get());
     if (target && target->IsRunning())
-        target->PushCommand(MakeEntry(command, params));
+    {
+        SplitCommandParameters(params, parameters);
+        target->PushCommand(command, parameters);
+    }
 }
 
 CPRef CPCommandDispatcher::FindObject(std::string_view name) const

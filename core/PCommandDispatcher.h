@@ -51,6 +51,8 @@ class CPCommandDispatcher
 
     NameMap<CPRef> byName;
     NameMap<std::vector<CPRef>> byCategory;
+    // The parameters of the send under way, kept between sends for their storage.
+    std::vector<std::string> parameters;
 };
 
 // The single dispatcher, set by the driver before any event is posted; null until then.

@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CPCommandDispatcher;
@@ -22,7 +24,9 @@ class CPCommandReceiver : public IPProcess
     explicit CPCommandReceiver(Step step) : step(std::move(step)) {}
     ~CPCommandReceiver() override;
 
-    void PushCommand(CPCommandEntry entry) { queue.push_front(std::move(entry)); }
+    // Queues a copy of the command at the front. The copy takes over the storage of a
+    // command the script has finished with, so a steady flow of events allocates nothing.
+    void PushCommand(std::string_view command, const std::vector<std::string>& parameters);
 
     // Makes the oldest queued command current and answers true; with nothing
     // queued the current command is cleared and the answer is false.
@@ -43,8 +47,12 @@ class CPCommandReceiver : public IPProcess
   private:
     friend class CPCommandDispatcher;
 
+    // Finished commands kept for their storage, at most this many.
+    static constexpr size_t kSpentKept = 8;
+
     std::deque<CPCommandEntry> queue;
     std::optional<CPCommandEntry> current;
+    std::vector<CPCommandEntry> spent;
     Step step;
     // Dispatchers that file the receiver; it leaves them when it is destroyed.
     std::vector<CPCommandDispatcher*> registeredIn;

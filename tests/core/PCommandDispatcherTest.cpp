@@ -66,6 +66,8 @@ TEST(CPCommandEntry, SplitsEveryShortTextAsTheTokenizerDoes)
                 texts.push_back(texts[i] + c);
         begin = end;
     }
+    // A list kept from one text to the next must hold only the new text's fields.
+    Strings reused;
     for (const std::string& text : texts)
     {
         Strings expected;
@@ -73,6 +75,8 @@ TEST(CPCommandEntry, SplitsEveryShortTextAsTheTokenizerDoes)
         for (std::string field; tokenizer.NextToken(field);)
             expected.push_back(field);
         ASSERT_EQ(SplitCommandParameters(text), expected) << "[" << text << "]";
+        SplitCommandParameters(text, reused);
+        ASSERT_EQ(reused, expected) << "[" << text << "]";
     }
 }
 
@@ -108,6 +112,46 @@ TEST_F(DispatcherFixture, ALoneCommandIsDeliveredAndStaysCurrentWhileOthersArriv
     ASSERT_TRUE(gamemenu.SetNextCommand());
     EXPECT_EQ(gamemenu.GetCurrentCommand()->parameters, (Strings{"0"}));
     EXPECT_EQ(gamemenu.GetQueuedCount(), 19u);
+}
+
+TEST_F(DispatcherFixture, CommandsTakenEarlierLeaveNothingInLaterOnes)
+{
+    // Records of finished commands are reused: longer and shorter words, more and fewer
+    // parameters, each must arrive exactly as sent.
+    const std::pair<std::string, std::string> sends[] = {
+        {"mouse_button_over", "a_button_name_longer_than_a_short_string"},
+        {"m", ""},
+        {"set_money", "100,5,7"},
+        {"mouse_move", "0.50,0.25"},
+        {"quoted", "\"q,r\" , s"},
+        {"x", "1"},
+    };
+    auto check = [](const CPCommandEntry& taken, const std::pair<std::string, std::string>& sent)
+    {
+        EXPECT_EQ(taken.command, sent.first);
+        EXPECT_EQ(taken.parameters, SplitCommandParameters(sent.second)) << sent.second;
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        // All queued, then taken; then one at a time, sent and taken at once.
+        for (const auto& sent : sends)
+            dispatcher.SendByCategory("main", sent.first, sent.second);
+        for (const auto& sent : sends)
+        {
+            ASSERT_TRUE(mainA.SetNextCommand());
+            check(*mainA.GetCurrentCommand(), sent);
+        }
+        for (const auto& sent : sends)
+        {
+            dispatcher.SendByName("gamemenu", sent.first, sent.second);
+            ASSERT_TRUE(gamemenu.SetNextCommand());
+            check(*gamemenu.GetCurrentCommand(), sent);
+        }
+    }
+    const auto b = Drain(mainB);
+    ASSERT_EQ(b.size(), std::size(sends) * 3);
+    check(b.back(), sends[std::size(sends) - 1]);
 }
 
 TEST_F(DispatcherFixture, StoppedReceiversGetNothingNotEvenAfterStarting)
