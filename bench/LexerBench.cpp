@@ -1,7 +1,10 @@
 // Line reader plus tokenizer over a generated 10 MB text, against a plain memchr line
 // split of the same buffer. Compare the bytes_per_second of the two; the lexer run
-// also reports vs_memchr, its throughput as a share of a memchr split timed right
-// after it in the same process.
+// also reports vs_memchr, its throughput as a share of a memchr split in the same
+// process. Both sides get the same statistic: each iteration times one full lexer
+// pass and then one memchr pass, and the counter divides the fastest memchr pass by
+// the fastest lexer pass. A mean on one side and a minimum on the other would charge
+// every preemption of a busy machine to the lexer alone.
 #include "core/PLexer.h"
 #include "core/PTokenizer.h"
 
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -72,21 +76,21 @@ double Seconds(std::chrono::steady_clock::duration span)
 void LexerAndTokenizer(benchmark::State& state)
 {
     const std::string& text = TextData();
-    const auto start = std::chrono::steady_clock::now();
+    double lexerSeconds = std::numeric_limits<double>::max();
+    double memchrSeconds = std::numeric_limits<double>::max();
     for (auto _ : state)
-        benchmark::DoNotOptimize(LexAndSplitFields(text));
-    const double lexerSeconds =
-        Seconds(std::chrono::steady_clock::now() - start) / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
-
-    // The fastest of a few memchr splits of the same text, outside the timed loop.
-    double memchrSeconds = lexerSeconds;
-    for (int round = 0; round < 20; ++round)
     {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(LexAndSplitFields(text));
+        lexerSeconds = std::min(lexerSeconds, Seconds(std::chrono::steady_clock::now() - start));
+
+        state.PauseTiming();
         const auto before = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(SplitLines(text));
         memchrSeconds = std::min(memchrSeconds, Seconds(std::chrono::steady_clock::now() - before));
+        state.ResumeTiming();
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
     state.counters["vs_memchr"] = memchrSeconds / lexerSeconds;
 }
 
