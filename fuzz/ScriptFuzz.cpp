@@ -161,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lua_pcall(L, pushed, 0, 0);
         lua_settop(L, 0);
     }
-    // What the calls left running holds the objects above; it ends before they do.
+    // What the calls left running, and the bonuses they filed, hold the objects above; both
+    // end before those do.
     engine.tasks.KillAll();
+    engine.gameData.bonusList.clear();
     return 0;
 }

@@ -94,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckItems(saved, ReadSetupItems(saved));
     if (text.find('"') != std::string::npos)
         return 0;
+    // A first item whose trimmed text starts with the mark's bytes is written at the file's
+    // head, where it reads back as a mark: only a file that was garbage there already.
+    std::string_view head = text;
+    if (!TakeByteOrderMark(head) && saved.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return 0;
 
     // A byte-order mark stays at the head of the file, outside the items.
     std::string_view body = saved;
