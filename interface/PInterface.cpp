@@ -28,7 +28,6 @@ namespace
 {
 constexpr const char* kInterfaceFolder = "Data\\Interface";
 constexpr float kLightRange = 10000.0f;
-constexpr size_t kMapBuckets = 100;
 
 std::string NextLine(CPLexer& lexer)
 {
@@ -72,10 +71,6 @@ void DeleteAllInterfaces()
 
 CPInterface::CPInterface() : CPGameObject("Interface")
 {
-    windowsByName.reserve(kMapBuckets);
-    editBoxes.reserve(kMapBuckets);
-    texts.reserve(kMapBuckets);
-    cursors.reserve(kMapBuckets);
     InterfaceList().push_back(this);
     renderObject = new CPRenderObject(this);
     SetDrawable(renderObject, kMeshNode);
@@ -89,14 +84,14 @@ CPInterface::~CPInterface()
     std::vector<IPObject*> boxes;
     for (const auto& [fieldName, box] : editBoxes)
         boxes.push_back(box.Get());
-    editBoxes.clear();
+    editBoxes.Clear();
     for (IPObject* box : boxes)
         delete box;
-    cursors.clear();
+    cursors.Clear();
     cursor = nullptr;
-    texts.clear();
+    texts.Clear();
     hovered = nullptr;
-    windowsByName.clear();
+    windowsByName.Clear();
     buttons.clear();
     std::vector<IPObject*> owned;
     for (const CPRef& element : elements)
@@ -365,26 +360,25 @@ void CPInterface::Render()
 
 CPWindow* CPInterface::FindWindow(std::string_view elementName) const
 {
-    auto found = windowsByName.find(elementName);
-    return found == windowsByName.end() ? nullptr : found->second.As<CPWindow>();
+    const CPRef* found = windowsByName.Find(elementName);
+    return found ? found->As<CPWindow>() : nullptr;
 }
 
 CPEditBox* CPInterface::FindEditBox(std::string_view fieldName) const
 {
-    auto found = editBoxes.find(fieldName);
-    return found == editBoxes.end() ? nullptr : found->second.As<CPEditBox>();
+    const CPRef* found = editBoxes.Find(fieldName);
+    return found ? found->As<CPEditBox>() : nullptr;
 }
 
 CPTextEntry* CPInterface::FindText(std::string_view textName)
 {
-    auto found = texts.find(textName);
-    return found == texts.end() ? nullptr : &found->second;
+    return texts.Find(textName);
 }
 
 CPGameObject* CPInterface::FindCursor(std::string_view cursorName) const
 {
-    auto found = cursors.find(cursorName);
-    return found == cursors.end() ? nullptr : found->second.As<CPGameObject>();
+    const CPRef* found = cursors.Find(cursorName);
+    return found ? found->As<CPGameObject>() : nullptr;
 }
 
 void CPInterface::SetCursor(const std::string& newName)

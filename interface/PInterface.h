@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Render/PVertex.h"
-#include "core/PConfig.h"
 #include "core/PGameObject.h"
+#include "core/PNameTable.h"
 #include "interface/PTextEntry.h"
 #include "interface/PWindow.h"
 #include "platform/gfx/GfxTypes.h"
@@ -77,10 +77,7 @@ class CPInterface : public CPGameObject
 
     CPWindow* FindWindow(std::string_view elementName) const;
     CPEditBox* FindEditBox(std::string_view fieldName) const;
-    const CPKeyMap<CPRef>& GetEditBoxes() const
-    {
-        return editBoxes;
-    }
+    const CPNameTable<CPRef>& GetEditBoxes() const { return editBoxes; }
     CPTextEntry* FindText(std::string_view textName);
     const std::vector<CPRef>& GetElements() const { return elements; }
     const std::vector<CPRef>& GetButtons() const { return buttons; }
@@ -141,17 +138,17 @@ class CPInterface : public CPGameObject
     CPRef NewTextObject();
 
     CPRef renderObject;
-    CPKeyMap<CPRef> windowsByName;
+    CPNameTable<CPRef> windowsByName;
     std::vector<CPRef> elements;
     std::vector<CPRef> buttons;
-    CPKeyMap<CPRef> editBoxes;
+    CPNameTable<CPRef> editBoxes;
     CPRef hovered;
-    CPKeyMap<CPTextEntry> texts;
+    CPNameTable<CPTextEntry> texts;
     plat::Light light{};
     bool hasLight = false;
     CPRef cursor;
     std::string cursorName;
-    CPKeyMap<CPRef> cursors;
+    CPNameTable<CPRef> cursors;
     // The quads being rebuilt, kept to spare an allocation per rebuild.
     std::vector<CPVertex> quadVertices;
     std::vector<uint16_t> quadIndices;
