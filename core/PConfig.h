@@ -2,18 +2,15 @@
 
 #include "core/PObject.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 class CPDator;
 
-// Keys hash as h = 5h + c. The hash takes a view, so a map that also compares with
-// std::equal_to<> (CPKeyMap) finds a name held elsewhere without copying it into a string.
+// Keys hash as h = 5h + c; the hash takes a view, so a name held elsewhere hashes uncopied.
 struct CPKeyHash
 {
-    using is_transparent = void;
     size_t operator()(std::string_view key) const
     {
         size_t h = 0;
@@ -22,9 +19,6 @@ struct CPKeyHash
         return h;
     }
 };
-
-template <class Value>
-using CPKeyMap = std::unordered_map<std::string, Value, CPKeyHash, std::equal_to<>>;
 
 // The configuration registry: binds the keys of "config.cfg" to program variables.
 class CPConfig
