@@ -65,15 +65,21 @@ class SettingsWindowTest : public ::testing::Test
         if (program > 0)
             testproc::WaitExit(program, 0);
         fs::remove_all(folder);
+        fs::remove(ErrorsPath());
     }
 
     void Start(const std::vector<std::string>& extraEnv = {})
     {
         std::vector<std::string> all = env;
         all.insert(all.end(), extraEnv.begin(), extraEnv.end());
-        program = testproc::Spawn({kProgram}, all, folder.string());
+        int errors = ::open(ErrorsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        program = testproc::Spawn({kProgram}, all, folder.string(), -1, errors);
+        ::close(errors);
         ASSERT_GT(program, 0);
     }
+
+    // What the program printed on stderr, kept beside its folder.
+    std::string ErrorsPath() const { return folder.string() + ".stderr"; }
 
     std::string Xdotool(const std::vector<std::string>& args)
     {
@@ -82,24 +88,44 @@ class SettingsWindowTest : public ::testing::Test
         return testproc::Capture(argv, env);
     }
 
+    // Polls until found() holds, the program ends or a minute has passed (a loaded two-core
+    // machine can take many seconds to start a GTK program); a failure says why.
+    template <typename Found> bool WaitFor(const std::string& what, Found found)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!found())
+        {
+            std::optional<int> status = testproc::Ended(program);
+            if (status || std::chrono::steady_clock::now() > deadline)
+            {
+                if (status)
+                    program = -1;
+                ADD_FAILURE() << "no " << what << "; the program "
+                              << (status ? "ended with status " + std::to_string(*status)
+                                         : std::string("still runs"))
+                              << " and printed: " << ReadFile(ErrorsPath());
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
     // The id of the window whose whole title matches, waiting for it to appear.
     std::string WaitForWindow(const std::string& title)
     {
-        for (int tries = 0; tries < 200; ++tries)
-        {
-            std::string found = Xdotool({"search", "--name", "^" + title + "$"});
-            if (!found.empty())
-                return found.substr(0, found.find('\n'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        std::string found;
+        WaitFor("window \"" + title + "\"", [&] {
+            found = Xdotool({"search", "--name", "^" + title + "$"});
+            return !found.empty();
+        });
+        return found.substr(0, found.find('\n'));
     }
 
     std::map<std::string, DumpedControl> WaitForDump()
     {
         fs::path path = folder / "form.dump";
-        for (int tries = 0; tries < 400 && !fs::exists(path); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitFor("form dump", [&] { return fs::exists(path); });
         std::map<std::string, DumpedControl> controls;
         std::stringstream lines(ReadFile(path));
         std::string line;

@@ -34,10 +34,10 @@ inline bool OnPath(const std::string& program)
     }
 }
 
-// Starts argv (looked up on PATH) in the folder with extra "NAME=value" variables; stdout goes
-// to outFd when given, else to /dev/null. Answers the child's id, or -1.
+// Starts argv (looked up on PATH) in the folder with extra "NAME=value" variables; stdout and
+// stderr go to outFd and errFd when given, else to /dev/null. Answers the child's id, or -1.
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& folder = "", int outFd = -1)
+                   const std::string& folder = "", int outFd = -1, int errFd = -1)
 {
     pid_t child = ::fork();
     if (child != 0)
@@ -46,7 +46,7 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
         ::_exit(126);
     int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(outFd >= 0 ? outFd : quiet, 1);
-    ::dup2(quiet, 2);
+    ::dup2(errFd >= 0 ? errFd : quiet, 2);
     for (const std::string& entry : env)
         ::putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> args;
@@ -57,19 +57,27 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
     ::_exit(127);
 }
 
+// The child's exit status when it has ended (it is then reaped), else nothing.
+inline std::optional<int> Ended(pid_t child)
+{
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) != child)
+        return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // The child's exit status, or nothing when it has not ended in time (it is then killed).
 inline std::optional<int> WaitExit(pid_t child, int timeoutMs)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::optional<int> status = Ended(child))
+            return status;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
+    ::waitpid(child, nullptr, 0);
     return std::nullopt;
 }
 
