@@ -54,9 +54,10 @@ TEST(CPObjectList, HoldsLiveObjectsInConstructionOrder)
     auto last = std::prev(objects.end());
     EXPECT_EQ(*last, second.get());
     EXPECT_EQ(*std::prev(last), first.get());
-    IPObject* gone = first.get();
+    // Kept as a number: only the address of the destroyed object is asked about.
+    const volatile auto gone = reinterpret_cast<uintptr_t>(first.get());
     first.reset();
-    EXPECT_FALSE(CPObjectList::Global().Contains(gone));
+    EXPECT_FALSE(CPObjectList::Global().Contains(reinterpret_cast<const IPObject*>(gone)));
 }
 
 // Thousands of objects, so the table grows, runs of neighbours form and removals from the

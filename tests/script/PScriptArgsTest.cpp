@@ -231,9 +231,10 @@ TEST_F(ScriptArgs, ObjectsAreTakenForTheirOwnKindAndEveryKindTheyDeriveFrom)
     SetGlobal("Vehicle", Make<Vehicle>());
     SetGlobal("Truck", Make<Truck>());
     auto* doomed = new Truck;
-    const void* deadTruck = doomed;
+    // Kept as a number: the script only gets the address of the destroyed object.
+    const volatile auto deadTruck = reinterpret_cast<uintptr_t>(doomed);
     delete doomed;
-    SetGlobal("DeadTruck", deadTruck);
+    SetGlobal("DeadTruck", reinterpret_cast<const void*>(deadTruck));
 
     Run(R"(
         local function kinds(value)
