@@ -18,22 +18,29 @@ const char* FindRawLineEnd(const char* p, const char* end, bool& hasSlash)
     const __m128i feed = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
     const __m128i slash = _mm_set1_epi8('/');
-    // Whole blocks only: the buffer is not ours, so nothing past its end is read.
-    while (end - p >= 16)
+    const auto stopsIn = [&](__m128i block)
     {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+        return static_cast<uint32_t>(_mm_movemask_epi8(
             _mm_or_si128(_mm_cmpeq_epi8(block, feed), _mm_cmpeq_epi8(block, zero))));
-        const unsigned slashes =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, slash)));
+    };
+    const auto slashesIn = [&](__m128i block)
+    { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, slash))); };
+    // Whole 32-byte steps only: the buffer is not ours, so nothing past its end is read.
+    // Most lines end within their second step, so the loop's exit is well predicted.
+    while (end - p >= 32)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const uint32_t stops = stopsIn(low) | stopsIn(high) << 16;
+        const uint32_t slashes = slashesIn(low) | slashesIn(high) << 16;
         if (stops)
         {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
-            hasSlash = hasSlash || (slashes & ((1u << at) - 1u)) != 0;
+            hasSlash = hasSlash || (slashes & ((uint32_t{1} << at) - 1u)) != 0;
             return p + at;
         }
         hasSlash = hasSlash || slashes != 0;
-        p += 16;
+        p += 32;
     }
 #endif
     for (; p < end; ++p)

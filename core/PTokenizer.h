@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ class CPTokenizer
 
     static const char* FindEither(const char* p, const char* end, const char* patternA,
                                   const char* patternB);
+    const char* FindStop(const char* p, const char* end);
+    const char* FindMarked(const uint64_t* marks, const char* p, const char* end) const;
+    void CopyMarkingStops(const char* source);
     static void AppendFromText(std::string& out, const char* first, size_t count);
     static const char* AppendQuotedRun(const char* p, const char* end, std::string& out);
     void TakeField(std::string& out);
@@ -56,7 +60,17 @@ class CPTokenizer
     void TakeFieldAtAnyDelimiter(std::string& out);
 
     // Lines of text files fit here, so making a tokenizer per line allocates nothing.
-    char local[256];
+    alignas(16) char local[256];
+    // For a text kept in local with a one-character delimiter, one bit a byte: where it
+    // holds the delimiter or the stop character, and where the stop character alone.
+    // They are marked while the text is copied, so finding a field never reads back the
+    // copy just written, and one field's search does not wait on the last one's loads.
+    uint64_t stopMarks[sizeof(local) / 64];
+    uint64_t quoteMarks[sizeof(local) / 64];
+    // The stop marks from aheadFrom to the end of its 64-bit word. The next search
+    // mostly starts right past the stop just found, and then begins from these.
+    uint64_t ahead = 0;
+    size_t aheadFrom = sizeof(local);
     std::string spill; // the text and its padding when they do not fit in local
     const char* text = local;
     size_t size = 0;
@@ -97,16 +111,59 @@ inline const char* CPTokenizer::FindEither(const char* p, const char* end, const
 #endif
 }
 
+// The first delimiter or stop character in [p, end), or end.
+__attribute__((always_inline)) inline const char* CPTokenizer::FindStop(const char* p,
+                                                                        const char* end)
+{
+    if (text != local)
+        return FindEither(p, end, delimiterPattern, stopPattern);
+    const size_t at = static_cast<size_t>(p - local);
+    uint64_t marks = ahead;
+    if (__builtin_expect(at != aheadFrom, 0))
+        marks = stopMarks[at / 64] >> (at % 64);
+    if (!marks)
+    {
+        aheadFrom = sizeof(local);
+        return FindMarked(stopMarks, p, end);
+    }
+    const auto skip = static_cast<unsigned>(__builtin_ctzll(marks));
+    ahead = marks >> skip >> 1;
+    aheadFrom = at + skip + 1;
+    return p + skip;
+}
+
+// The first marked byte in [p, end) of a text kept in local, or end. Nothing past the
+// text is marked.
+__attribute__((always_inline)) inline const char*
+CPTokenizer::FindMarked(const uint64_t* marks, const char* p, const char* end) const
+{
+    const size_t at = static_cast<size_t>(p - local);
+    size_t word = at / 64;
+    if (const uint64_t rest = marks[word] >> (at % 64))
+        return p + __builtin_ctzll(rest);
+    for (++word; word * 64 < size; ++word)
+    {
+        if (marks[word])
+            return local + word * 64 + __builtin_ctzll(marks[word]);
+    }
+    return end;
+}
+
 // Copies a field of the text into the empty out. Most fields are short: they are moved
 // as one fixed-size block (the text's padding makes reading past the field safe) and cut
 // to length, which spares a library copy call. Every string has room for 15 characters,
 // so the block never makes out grow.
-__attribute__((always_inline)) inline void CPTokenizer::AppendFromText(std::string& out, const char* first, size_t count)
+__attribute__((always_inline)) inline void CPTokenizer::AppendFromText(std::string& out,
+                                                                       const char* first,
+                                                                       size_t count)
 {
     if (count <= 15)
     {
-        out.append(first, 15);
-        out.resize(count);
+        out.resize_and_overwrite(15, [first, count](char* into, size_t)
+        {
+            std::memcpy(into, first, 15);
+            return count;
+        });
     }
     else
         out.append(first, count);
@@ -117,7 +174,7 @@ __attribute__((always_inline)) inline void CPTokenizer::TakeField(std::string& o
 {
     const char* first = text + position;
     const char* end = text + size;
-    const char* stop = FindEither(first, end, delimiterPattern, stopPattern);
+    const char* stop = FindStop(first, end);
     if (stop != end && *stop != delimiterChar)
     {
         TakeQuotedField(first, stop, out);

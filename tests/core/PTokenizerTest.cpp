@@ -105,6 +105,24 @@ TEST(PTokenizerTest, MatchesTheStepByStepRulesOnGeneratedTexts)
     }
 }
 
+TEST(PTokenizerTest, FindsAStopAtEveryPlaceOfEveryLength)
+{
+    // A lone delimiter, and a quoted run closed at the end, at each offset of texts that
+    // fill the inline room and go past it.
+    for (size_t length = 1; length <= 260; ++length)
+    {
+        for (size_t at = 0; at < length; ++at)
+        {
+            std::string text(length, 'a');
+            text[at] = ',';
+            ASSERT_EQ(Split(text, ",", true), SplitStepByStep(text, ",", true)) << text;
+            text[at] = '"';
+            text.back() = '"';
+            ASSERT_EQ(Split(text, ",", true), SplitStepByStep(text, ",", true)) << text;
+        }
+    }
+}
+
 TEST(PTokenizerTest, KeepsItsOwnCopyOfTheText)
 {
     for (const std::string& original : {std::string("a, \"b c\" ,d"), std::string(300, 'q') + ",z"})
