@@ -132,12 +132,14 @@ __attribute__((always_inline)) inline const char* CPTokenizer::FindStop(const ch
     return p + skip;
 }
 
-// The first marked byte in [p, end) of a text kept in local, or end. Nothing past the
-// text is marked.
+// The first marked byte in [p, end) of a text kept in local, or end. Only the words that
+// hold the text are made, and nothing past the text is marked.
 __attribute__((always_inline)) inline const char*
 CPTokenizer::FindMarked(const uint64_t* marks, const char* p, const char* end) const
 {
     const size_t at = static_cast<size_t>(p - local);
+    if (at >= size)
+        return end;
     size_t word = at / 64;
     if (const uint64_t rest = marks[word] >> (at % 64))
         return p + __builtin_ctzll(rest);

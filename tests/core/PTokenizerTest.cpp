@@ -4,20 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace
 {
+// The tokenizer is made over memory filled with two zero bytes and six commas in turn, so
+// that a part of it read before it is written changes the fields.
 std::vector<std::string> Split(const std::string& text, const std::string& delimiter,
                                bool quotes = true)
 {
-    CPTokenizer tokenizer(text, delimiter, quotes);
+    alignas(CPTokenizer) unsigned char storage[sizeof(CPTokenizer)];
+    for (size_t i = 0; i < sizeof(storage); ++i)
+        storage[i] = i % 8 < 2 ? 0 : ',';
+    asm volatile("" : : "r"(storage) : "memory"); // keeps the fill
+    auto* tokenizer = new (storage) CPTokenizer(text, delimiter, quotes);
     std::vector<std::string> fields;
     std::string field;
-    while (tokenizer.NextToken(field))
+    while (tokenizer->NextToken(field))
         fields.push_back(field);
     EXPECT_EQ(field, "");
+    tokenizer->~CPTokenizer();
     return fields;
 }
 
@@ -107,18 +116,19 @@ TEST(PTokenizerTest, MatchesTheStepByStepRulesOnGeneratedTexts)
 
 TEST(PTokenizerTest, FindsAStopAtEveryPlaceOfEveryLength)
 {
-    // A lone delimiter, and a quoted run closed at the end, at each offset of texts that
-    // fill the inline room and go past it.
+    // A lone delimiter with and without a quote at the end, and a quoted run closed at the
+    // end, at each offset of texts that fill the inline room and go past it.
     for (size_t length = 1; length <= 260; ++length)
     {
         for (size_t at = 0; at < length; ++at)
         {
             std::string text(length, 'a');
             text[at] = ',';
-            ASSERT_EQ(Split(text, ",", true), SplitStepByStep(text, ",", true)) << text;
-            text[at] = '"';
+            ASSERT_EQ(Split(text, ","), SplitStepByStep(text, ",", true)) << text;
             text.back() = '"';
-            ASSERT_EQ(Split(text, ",", true), SplitStepByStep(text, ",", true)) << text;
+            ASSERT_EQ(Split(text, ","), SplitStepByStep(text, ",", true)) << text;
+            text[at] = '"';
+            ASSERT_EQ(Split(text, ","), SplitStepByStep(text, ",", true)) << text;
         }
     }
 }
