@@ -2,6 +2,8 @@
 
 #include "core/PStringUtil.h"
 
+#include <cstring>
+
 #if defined(__SSE2__) && !defined(BRELOCK_NO_SIMD)
 #include <emmintrin.h>
 #define BRELOCK_LEXER_SSE2 1
@@ -118,8 +120,13 @@ bool CPLexer::NextLine()
 bool CPLexer::ReadLine(std::string& out)
 {
     const bool produced = NextLine();
-    out.clear();
-    if (!line.empty())
-        out.append(line.data(), line.size());
+    // The size is taken from the line, not from the call's argument: GCC 12's library hands
+    // the operation the grown capacity there, not the size asked for.
+    out.resize_and_overwrite(line.size(), [this](char* into, size_t)
+    {
+        if (!line.empty())
+            std::memcpy(into, line.data(), line.size());
+        return line.size();
+    });
     return produced;
 }

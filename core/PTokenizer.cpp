@@ -108,24 +108,22 @@ void CPTokenizer::CopyMarkingStops(const char* source)
         const __m128i delimiters =
             _mm_load_si128(reinterpret_cast<const __m128i*>(delimiterPattern));
         const __m128i stops = _mm_load_si128(reinterpret_cast<const __m128i*>(stopPattern));
-        const auto mask = [](__m128i hits)
-        { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))); };
+        const auto marksOf = [&](__m128i block)
+        {
+            return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, delimiters), _mm_cmpeq_epi8(block, stops)))));
+        };
         uint64_t word = 0;
-        uint64_t quoteWord = 0;
         size_t at = 0;
         for (; at + 16 <= count; at += 16)
         {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at));
             _mm_store_si128(reinterpret_cast<__m128i*>(local + at), block);
-            const __m128i quoteHits = _mm_cmpeq_epi8(block, stops);
-            word |= mask(_mm_or_si128(_mm_cmpeq_epi8(block, delimiters), quoteHits)) << (at % 64);
-            quoteWord |= mask(quoteHits) << (at % 64);
+            word |= marksOf(block) << (at % 64);
             if (at % 64 == 48)
             {
                 stopMarks[at / 64] = word;
-                quoteMarks[at / 64] = quoteWord;
                 word = 0;
-                quoteWord = 0;
             }
         }
         if (const size_t rest = count - at)
@@ -134,42 +132,29 @@ void CPTokenizer::CopyMarkingStops(const char* source)
             const __m128i block =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + count - 16));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(local + count - 16), block);
-            const __m128i quoteHits = _mm_cmpeq_epi8(block, stops);
-            word |= (mask(_mm_or_si128(_mm_cmpeq_epi8(block, delimiters), quoteHits)) >> (16 - rest))
-                    << (at % 64);
-            quoteWord |= (mask(quoteHits) >> (16 - rest)) << (at % 64);
+            word |= (marksOf(block) >> (16 - rest)) << (at % 64);
         }
         if (at % 64 != 0 || count % 16 != 0)
-        {
             stopMarks[at / 64] = word;
-            quoteMarks[at / 64] = quoteWord;
-        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(local + count), _mm_setzero_si128());
         return;
     }
 #endif
     std::memset(local + count, 0, kPadding);
     uint64_t word = 0;
-    uint64_t quoteWord = 0;
     for (size_t at = 0; at < count; ++at)
     {
         const char c = source[at];
         local[at] = c;
         word |= uint64_t{c == delimiterChar || c == stopPattern[0]} << (at % 64);
-        quoteWord |= uint64_t{c == stopPattern[0]} << (at % 64);
         if (at % 64 == 63)
         {
             stopMarks[at / 64] = word;
-            quoteMarks[at / 64] = quoteWord;
             word = 0;
-            quoteWord = 0;
         }
     }
     if (count % 64 != 0)
-    {
         stopMarks[count / 64] = word;
-        quoteMarks[count / 64] = quoteWord;
-    }
 }
 
 // A field holding a quote; quote is the first. The usual form, only blanks before the
@@ -179,8 +164,7 @@ void CPTokenizer::CopyMarkingStops(const char* source)
 void CPTokenizer::TakeQuotedField(const char* first, const char* quote, std::string& out)
 {
     const char* end = text + size;
-    const char* close = text == local ? FindMarked(quoteMarks, quote + 1, end)
-                                      : FindEither(quote + 1, end, kQuotePattern, kQuotePattern);
+    const char* close = FindEither(quote + 1, end, kQuotePattern, kQuotePattern);
     if (close == end || (close + 1 != end && close[1] != delimiterChar))
     {
         TakeStretchedQuotedField(first, quote, out);

@@ -47,7 +47,7 @@ class CPTokenizer
     static const char* FindEither(const char* p, const char* end, const char* patternA,
                                   const char* patternB);
     const char* FindStop(const char* p, const char* end);
-    const char* FindMarked(const uint64_t* marks, const char* p, const char* end) const;
+    const char* FindMarked(const char* p, const char* end) const;
     void CopyMarkingStops(const char* source);
     static void AppendFromText(std::string& out, const char* first, size_t count);
     static const char* AppendQuotedRun(const char* p, const char* end, std::string& out);
@@ -62,11 +62,10 @@ class CPTokenizer
     // Lines of text files fit here, so making a tokenizer per line allocates nothing.
     alignas(16) char local[256];
     // For a text kept in local with a one-character delimiter, one bit a byte: where it
-    // holds the delimiter or the stop character, and where the stop character alone.
-    // They are marked while the text is copied, so finding a field never reads back the
-    // copy just written, and one field's search does not wait on the last one's loads.
+    // holds the delimiter or the stop character. They are marked while the text is copied,
+    // so finding a field never reads back the copy just written, and one field's search
+    // does not wait on the last one's loads.
     uint64_t stopMarks[sizeof(local) / 64];
-    uint64_t quoteMarks[sizeof(local) / 64];
     // The stop marks from aheadFrom to the end of its 64-bit word. The next search
     // mostly starts right past the stop just found, and then begins from these.
     uint64_t ahead = 0;
@@ -124,7 +123,7 @@ __attribute__((always_inline)) inline const char* CPTokenizer::FindStop(const ch
     if (!marks)
     {
         aheadFrom = sizeof(local);
-        return FindMarked(stopMarks, p, end);
+        return FindMarked(p, end);
     }
     const auto skip = static_cast<unsigned>(__builtin_ctzll(marks));
     ahead = marks >> skip >> 1;
@@ -134,19 +133,19 @@ __attribute__((always_inline)) inline const char* CPTokenizer::FindStop(const ch
 
 // The first marked byte in [p, end) of a text kept in local, or end. Only the words that
 // hold the text are made, and nothing past the text is marked.
-__attribute__((always_inline)) inline const char*
-CPTokenizer::FindMarked(const uint64_t* marks, const char* p, const char* end) const
+__attribute__((always_inline)) inline const char* CPTokenizer::FindMarked(const char* p,
+                                                                          const char* end) const
 {
     const size_t at = static_cast<size_t>(p - local);
     if (at >= size)
         return end;
     size_t word = at / 64;
-    if (const uint64_t rest = marks[word] >> (at % 64))
+    if (const uint64_t rest = stopMarks[word] >> (at % 64))
         return p + __builtin_ctzll(rest);
     for (++word; word * 64 < size; ++word)
     {
-        if (marks[word])
-            return local + word * 64 + __builtin_ctzll(marks[word]);
+        if (stopMarks[word])
+            return local + word * 64 + __builtin_ctzll(stopMarks[word]);
     }
     return end;
 }

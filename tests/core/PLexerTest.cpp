@@ -115,6 +115,9 @@ TEST(PLexerTest, ProducesMeaningfulLines)
          {{" Sec One ", 0}, {"value", 1}, {"x", 0}}},
         {"lone bracket is a value", "[\n]", {{"[", 1}, {"]", 1}}},
         {"empty section stops the loop", "a\n[]\nb", {{"a", 1}}},
+        {"lines that outgrow the caller's string",
+         "ab\n" + std::string(20, 'c') + "\n" + std::string(70, 'd') + "\ne",
+         {{"ab", 1}, {std::string(20, 'c'), 1}, {std::string(70, 'd'), 1}, {"e", 1}}},
     };
     for (const LexerCase& c : cases)
         EXPECT_EQ(ReadAll(c.text), c.expected) << c.name;
