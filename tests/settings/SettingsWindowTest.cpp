@@ -162,8 +162,7 @@ class SettingsWindowTest : public ::testing::Test
     WindowBox Geometry(const std::string& window)
     {
         WindowBox box;
-        for (int tries = 0; tries < 100; ++tries)
-        {
+        WaitFor("placed window", [&] {
             std::stringstream shell(Xdotool({"getwindowgeometry", "--shell", window}));
             std::string line;
             while (std::getline(shell, line))
@@ -182,10 +181,8 @@ class SettingsWindowTest : public ::testing::Test
                 else if (key == "HEIGHT")
                     box.height = value;
             }
-            if (box.width > 1)
-                return box;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return box.width > 1;
+        });
         return box;
     }
 
