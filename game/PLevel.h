@@ -145,10 +145,10 @@ class CPLevel
     int32_t NearestTrackPoint(const plat::Vector3& point) const;
     // The race-table key of computer car `index`: its model name and the index.
     std::string ComputerCarKey(size_t index) const;
-    // The computer car that races in place `slot` (0 to 4: the first five cars without the
-    // player's, in order) and its race-table key; null and empty when there is none.
-    const CPPlayer* RacingComputerCar(size_t slot, size_t* index = nullptr) const;
-    std::string RacingComputerCarKey(size_t slot) const;
+    // The first computer car that races (one of the first five cars, not the player's) at
+    // place `index` of the car list or later; index is moved to its place. Null when none is
+    // left. The n-th car found is racing computer car n.
+    const CPPlayer* NextRacingComputerCar(size_t& index) const;
     // Enters the car (10: the player's car) into the first free finisher slot, once.
     void EnterFinisher(int32_t car);
     bool IsPlayerMovingBackwards() const;

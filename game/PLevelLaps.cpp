@@ -85,24 +85,15 @@ std::string CPLevel::ComputerCarKey(size_t index) const
     return model + std::to_string(index);
 }
 
-const CPPlayer* CPLevel::RacingComputerCar(size_t slot, size_t* index) const
+const CPPlayer* CPLevel::NextRacingComputerCar(size_t& index) const
 {
-    for (size_t i = 0; i < cars.size() && i < kRacingCarPlaces; ++i)
+    for (; index < cars.size() && index < kRacingCarPlaces; ++index)
     {
-        const auto* car = dynamic_cast<const CPPlayer*>(cars[i].Get());
-        if (!car || (car->GetFlags() & CPPlayer::kHumanPlayer) != 0 || slot-- != 0)
-            continue;
-        if (index)
-            *index = i;
-        return car;
+        const auto* car = dynamic_cast<const CPPlayer*>(cars[index].Get());
+        if (car && (car->GetFlags() & CPPlayer::kHumanPlayer) == 0)
+            return car;
     }
     return nullptr;
-}
-
-std::string CPLevel::RacingComputerCarKey(size_t slot) const
-{
-    size_t index = 0;
-    return RacingComputerCar(slot, &index) ? ComputerCarKey(index) : std::string();
 }
 
 int32_t CPLevel::NearestTrackPoint(const plat::Vector3& point) const
@@ -225,8 +216,8 @@ void CPLevel::UpdateProgress()
             race.progress = 0;
     }
 
-    size_t i = 0;
-    for (size_t slot = 0; const CPPlayer* car = RacingComputerCar(slot, &i); ++slot)
+    size_t slot = 0;
+    for (size_t i = 0; const CPPlayer* car = NextRacingComputerCar(i); ++i, ++slot)
     {
         const int32_t k = NearestTrackPoint(car->GetPosition());
         const std::string key = ComputerCarKey(i);

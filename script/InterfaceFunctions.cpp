@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,15 +177,17 @@ int SetPlayersPanel(lua_State* L)
     const CPLevel* level = GetCurrentLevel();
     if (!level || !data)
         return 0;
+    // Participant "n" is the level's n-th racing computer car, whose laps are counted under
+    // its own race-table key; a place without a car keeps the key "n".
+    std::string keys[5] = {"0", "1", "2", "3", "4"};
+    size_t found = 0;
+    for (size_t i = 0; found < std::size(keys) && level->NextRacingComputerCar(i); ++i)
+        keys[found++] = level->ComputerCarKey(i);
     std::vector<std::pair<int32_t, std::string>> scores;
-    for (size_t slot = 0; slot < 5; ++slot)
+    for (size_t n = 0; n < std::size(keys); ++n)
     {
-        // Participant "n" is the level's n-th racing computer car, whose laps are counted
-        // under its own race-table key; a place without a car keeps the key "n".
-        const std::string participant = std::to_string(slot);
-        const std::string key = level->RacingComputerCarKey(slot);
-        const CPCarRaceRecord& record = data->carRaceTable[key.empty() ? participant : key];
-        scores.emplace_back(WrappedProduct(record.lap, record.progress), participant);
+        const CPCarRaceRecord& record = data->carRaceTable[keys[n]];
+        scores.emplace_back(WrappedProduct(record.lap, record.progress), std::to_string(n));
     }
     scores.emplace_back(WrappedProduct(data->playerRace.progress, data->playerRace.lap), "10");
     // Equal scores keep their order, and the list is read from its end: among equals the key
