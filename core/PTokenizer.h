@@ -110,7 +110,7 @@ inline const char* CPTokenizer::FindEither(const char* p, const char* end, const
 #endif
 }
 
-// The first delimiter or stop character in [p, end), or end.
+// The first delimiter or stop character in [p, end), or end; p lies before end.
 __attribute__((always_inline)) inline const char* CPTokenizer::FindStop(const char* p,
                                                                         const char* end)
 {
@@ -131,14 +131,12 @@ __attribute__((always_inline)) inline const char* CPTokenizer::FindStop(const ch
     return p + skip;
 }
 
-// The first marked byte in [p, end) of a text kept in local, or end. Only the words that
-// hold the text are made, and nothing past the text is marked.
+// The first marked byte in [p, end) of a text kept in local, or end; p lies before end. Only
+// the words that hold the text are made, and nothing past the text is marked.
 __attribute__((always_inline)) inline const char* CPTokenizer::FindMarked(const char* p,
                                                                           const char* end) const
 {
     const size_t at = static_cast<size_t>(p - local);
-    if (at >= size)
-        return end;
     size_t word = at / 64;
     if (const uint64_t rest = stopMarks[word] >> (at % 64))
         return p + __builtin_ctzll(rest);
