@@ -14,8 +14,9 @@ constexpr uint32_t kFourCCFmt = plat::MakeFourCC('f', 'm', 't', ' ');
 constexpr uint32_t kFourCCFact = plat::MakeFourCC('f', 'a', 'c', 't');
 constexpr uint32_t kFourCCData = plat::MakeFourCC('d', 'a', 't', 'a');
 constexpr uint32_t kFormatFieldBytes = 16;
-// Written into "fact" until Close knows the real count.
-constexpr uint32_t kUnknownSampleCount = 0xFFFFFFFF;
+// "fact" is opened with an unknown count and closed with 0: the sample count is never filled in.
+constexpr uint32_t kOpenFactValue = 0xFFFFFFFF;
+constexpr uint32_t kClosedFactValue = 0;
 
 uint16_t Le16(const uint8_t* bytes)
 {
@@ -107,7 +108,6 @@ int32_t CPWaveFile::Open(const std::string& fileName, const plat::WaveFormat* wr
         return plat::kInvalidArg;
     format = *writeFormat;
     file = plat::RiffFile::Create(plat::ResolvePath(fileName));
-    dataWritten = 0;
     if (Failed(WriteHeader()) || Failed(ResetToData()))
         return FailWriting();
     return plat::kOk;
@@ -225,7 +225,6 @@ int32_t CPWaveFile::Write(const uint8_t* source, uint32_t size, uint32_t* bytesW
         return kResultNotInitialized;
     if (mode == kWaveModeRead || !WriteAll(*file, source, size))
         return plat::kFail;
-    dataWritten += size;
     *bytesWritten = size;
     return plat::kOk;
 }
@@ -246,7 +245,7 @@ int32_t CPWaveFile::WriteHeader()
         return FailWriting();
 
     plat::RiffChunk factChunk{kFourCCFact, 4};
-    if (!file->CreateChunk(&factChunk, 0) || !WriteUint32(*file, kUnknownSampleCount) ||
+    if (!file->CreateChunk(&factChunk, 0) || !WriteUint32(*file, kOpenFactValue) ||
         !file->Ascend(&factChunk))
         return FailWriting();
     return plat::kOk;
@@ -260,10 +259,7 @@ int32_t CPWaveFile::FinishWriting()
     ok = ok && file->Descend(&riff, nullptr, 0);
     plat::RiffChunk factChunk{kFourCCFact};
     if (ok && file->Descend(&factChunk, &riff, plat::kRiffFindChunk))
-    {
-        const uint32_t frames = format->blockAlign ? uint32_t(dataWritten / format->blockAlign) : 0;
-        ok = WriteUint32(*file, sampleCount.value_or(frames)) && file->Ascend(&factChunk);
-    }
+        ok = WriteUint32(*file, kClosedFactValue) && file->Ascend(&factChunk);
     ok = ok && file->Ascend(&riff);
     if (!ok)
         return FailWriting();

@@ -36,8 +36,6 @@ class CPWaveFile
     int32_t ResetToData();
     int32_t Read(uint8_t* dest, uint32_t size, uint32_t* bytesRead);
     int32_t Write(const uint8_t* source, uint32_t size, uint32_t* bytesWritten);
-    // Sample count written to the "fact" chunk; without one, the frames written are counted.
-    void SetSampleCount(uint32_t count) { sampleCount = count; }
 
     int32_t ReadHeader();
     int32_t WriteHeader();
@@ -52,7 +50,5 @@ class CPWaveFile
     plat::RiffChunk riffChunk;
     plat::RiffChunk dataChunk;
     uint32_t dataSize = 0;
-    uint64_t dataWritten = 0;
-    std::optional<uint32_t> sampleCount;
     int32_t mode = kWaveModeRead;
 };

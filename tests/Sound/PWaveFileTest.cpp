@@ -157,7 +157,8 @@ TEST_F(WaveFileTest, DataClaimBeyondTheFileIsKeptUpToTheCap)
     }
 }
 
-TEST_F(WaveFileTest, WriterRoundTripKeepsTheSampleCount)
+// The sample count in "fact" is never filled in: a finished file holds 0 there.
+TEST_F(WaveFileTest, WriterRoundTripClosesFactWithZero)
 {
     plat::WaveFormat format;
     format.formatTag = 1;
@@ -168,31 +169,25 @@ TEST_F(WaveFileTest, WriterRoundTripKeepsTheSampleCount)
     format.bitsPerSample = 16;
     const std::vector<uint8_t> samples = soundtest::Ramp(9);
     std::filesystem::create_directories(folder / "Data");
-
-    for (const bool given : {true, false})
     {
-        {
-            CPWaveFile writer;
-            ASSERT_EQ(writer.Open("Data\\Out.wav", &format, kWaveModeWrite), plat::kOk);
-            if (given)
-                writer.SetSampleCount(1234);
-            uint32_t wrote = 0;
-            ASSERT_EQ(writer.Write(samples.data(), uint32_t(samples.size()), &wrote), plat::kOk);
-            EXPECT_EQ(wrote, samples.size());
-            ASSERT_EQ(writer.Close(), plat::kOk);
-        }
-        const std::vector<uint8_t> expected =
-            soundtest::Riff(Bytes()
-                                .Chunk("fmt ", FormatBody(1, 2, 11025, 16))
-                                .Chunk("fact", Bytes().U32(given ? 1234 : 2).data)
-                                .Chunk("data", samples));
-        EXPECT_EQ(soundtest::ReadFile(folder / "Data" / "Out.wav"), expected) << given;
-
-        CPWaveFile reader;
-        ASSERT_EQ(reader.Open("Data\\Out.wav", nullptr, kWaveModeRead), plat::kOk);
-        EXPECT_EQ(reader.GetFormat()->channels, 2);
-        EXPECT_EQ(ReadAll(reader, 4), samples);
+        CPWaveFile writer;
+        ASSERT_EQ(writer.Open("Data\\Out.wav", &format, kWaveModeWrite), plat::kOk);
+        uint32_t wrote = 0;
+        ASSERT_EQ(writer.Write(samples.data(), uint32_t(samples.size()), &wrote), plat::kOk);
+        EXPECT_EQ(wrote, samples.size());
+        ASSERT_EQ(writer.Close(), plat::kOk);
     }
+    const std::vector<uint8_t> expected =
+        soundtest::Riff(Bytes()
+                            .Chunk("fmt ", FormatBody(1, 2, 11025, 16))
+                            .Chunk("fact", Bytes().U32(0).data)
+                            .Chunk("data", samples));
+    EXPECT_EQ(soundtest::ReadFile(folder / "Data" / "Out.wav"), expected);
+
+    CPWaveFile reader;
+    ASSERT_EQ(reader.Open("Data\\Out.wav", nullptr, kWaveModeRead), plat::kOk);
+    EXPECT_EQ(reader.GetFormat()->channels, 2);
+    EXPECT_EQ(ReadAll(reader, 4), samples);
 }
 
 TEST_F(WaveFileTest, WriterKeepsTheExtraBytesOfOtherFormats)
@@ -215,7 +210,7 @@ TEST_F(WaveFileTest, WriterKeepsTheExtraBytesOfOtherFormats)
     const std::vector<uint8_t> expected =
         soundtest::Riff(Bytes()
                             .Chunk("fmt ", FormatBody(2, 1, 8000, 8, {3, 0, 0xAB, 0xCD, 0xEF}))
-                            .Chunk("fact", Bytes().U32(3).data)
+                            .Chunk("fact", Bytes().U32(0).data)
                             .Chunk("data", samples));
     EXPECT_EQ(soundtest::ReadFile(folder / "Other.wav"), expected);
 
