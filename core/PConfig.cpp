@@ -3,11 +3,13 @@
 #include "core/PDator.h"
 #include "core/PSettings.h"
 #include "core/PStringUtil.h"
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
+#include <optional>
+#include <string_view>
 #include <variant>
 
 CPConfig* Config = nullptr;
@@ -76,22 +78,15 @@ CPDator* MakeDator(const SettingRow& row)
 
 constexpr size_t maxLineLength = 1023;
 
-// Reads one line of at most maxLineLength characters; the rest of a longer line is
-// dropped so that it can neither end the reading nor make it loop.
-bool ReadLine(std::FILE* file, std::string& line)
+// The line starting at `start`, cut to maxLineLength characters: the rest of a longer line is
+// dropped so that it can neither end the reading nor make it loop. `start` moves past the
+// line feed.
+std::string_view NextLine(std::string_view text, size_t& start)
 {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(file)) != EOF)
-    {
-        any = true;
-        if (c == '\n')
-            return true;
-        if (line.size() < maxLineLength)
-            line.push_back(static_cast<char>(c));
-    }
-    return any;
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, std::min(end - start, maxLineLength));
+    start = end + 1;
+    return line;
 }
 } // namespace
 
@@ -128,15 +123,13 @@ void CPConfig::RegisterAll()
 
 void CPConfig::Load(const std::string& fileName)
 {
-    // Names match without regard to case, as every game file's name does.
-    const std::string path = plat::ResolvePath(fileName);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"),
-                                                         std::fclose);
-    if (!file)
+    // Names match without regard to case, as every game file's name does. Only a regular file
+    // is read: a pipe would hold the start-up forever, a device may never end.
+    const std::optional<std::string> text = plat::ReadRegularFile(plat::ResolvePath(fileName));
+    if (!text)
         return;
-    std::string line;
-    while (ReadLine(file.get(), line))
-        ParseLine(line);
+    for (size_t start = 0; start < text->size();)
+        ParseLine(std::string(NextLine(*text, start)));
 }
 
 void CPConfig::ParseLine(const std::string& line)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -160,6 +161,38 @@ TEST_F(ConfigTest, FileNameMatchesWithoutRegardToCase)
     std::ofstream(folder / "Config.CFG", std::ios::binary) << "screenWidth=1152\n";
     config.Load((folder / "config.cfg").string());
     EXPECT_EQ(cfg::screenWidth, 1152);
+    std::filesystem::remove_all(folder);
+}
+
+// Only a regular file is read. A pipe standing as the file would hold the start-up until
+// something writes to it, and a link to an endless device would never finish; each case runs
+// in a child process that a timer ends if the load does not return. A link to a regular file is
+// read as that file.
+TEST_F(ConfigTest, ReadsOnlyRegularFiles)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("config-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path fifo = folder / "fifo.cfg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path zero = folder / "zero.cfg";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const std::filesystem::path& path : {fifo, zero})
+    {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_EXIT(
+            {
+                ::alarm(5);
+                config.Load(path.string());
+                std::_Exit(cfg::screenWidth == 640 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    std::ofstream(folder / "real.cfg", std::ios::binary) << "screenWidth=800\n";
+    std::filesystem::create_symlink(folder / "real.cfg", folder / "link.cfg");
+    config.Load((folder / "link.cfg").string());
+    EXPECT_EQ(cfg::screenWidth, 800);
     std::filesystem::remove_all(folder);
 }
 
