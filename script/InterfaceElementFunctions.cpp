@@ -1,5 +1,6 @@
 #include "script/InterfaceElementFunctions.h"
 
+#include "app/PExitFlag.h"
 #include "game/PGameData.h"
 #include "interface/PEditBox.h"
 #include "interface/PFontManager.h"
@@ -106,6 +107,9 @@ int SetWindowSize(lua_State* L)
 
 int SetText(lua_State* L)
 {
+    // Once the launcher's run has ended, scripts no longer change the interface's texts.
+    if (ExitFlag)
+        return 0;
     if (auto* screen = ObjectArgAs<CPInterface>(L, 1))
     {
         const std::string_view name = StringArg(L, 2);
@@ -116,6 +120,8 @@ int SetText(lua_State* L)
 
 int SetTextString(lua_State* L)
 {
+    if (ExitFlag)
+        return 0;
     if (auto* screen = ObjectArgAs<CPInterface>(L, 1))
     {
         const std::string_view name = StringArg(L, 2);

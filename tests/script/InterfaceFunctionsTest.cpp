@@ -1,6 +1,7 @@
 #include "tests/interface/InterfaceFixture.h"
 
 #include "Render/PRenderObject.h"
+#include "app/PExitFlag.h"
 #include "core/PObjectList.h"
 #include "game/PCamera.h"
 #include "game/PLevel.h"
@@ -209,6 +210,23 @@ TEST_F(InterfaceFunctionsTest, TextsAreStoredAndDrawnInTheirFonts)
     EXPECT_EQ(title.text, "");
     EXPECT_EQ(DrawnBy(title).glyphs, 0u);
     EXPECT_EQ(gameData.texts.count("absent_key"), 1u) << "the missing key is added";
+}
+
+// After the launcher's run the two text setters leave the texts as they are.
+TEST_F(InterfaceFunctionsTest, TextSettersDoNothingOnceTheRunHasEnded)
+{
+    CPInterface* screen = Screen();
+    const CPTextEntry& title = *screen->FindText("title");
+    Run("ui = " + Name(screen) + " SetText(ui, 'title', 'Race')");
+    const Drawn before = DrawnBy(title);
+    ExitFlag = 1;
+    Run("ui = " + Name(screen) + R"(
+        SetText(ui, 'title', 'Lap')
+        SetTextString(ui, 'title', 'title_key')
+    )");
+    ExitFlag = 0;
+    EXPECT_EQ(title.text, "Race");
+    EXPECT_EQ(DrawnBy(title), before);
 }
 
 TEST_F(InterfaceFunctionsTest, EditBoxesTakeKeysUpToTheirLimit)
