@@ -79,7 +79,7 @@ void InitDialog(plat::WindowHandle window)
         WebHost->Embed(frame);
 }
 
-intptr_t OnCommand(plat::WindowHandle window, int32_t id)
+void OnCommand(plat::WindowHandle window, int32_t id)
 {
     switch (id)
     {
@@ -88,17 +88,20 @@ intptr_t OnCommand(plat::WindowHandle window, int32_t id)
     case kIdStartWindowed:
     case kIdStartFullScreen:
         plat::EndDialog(window, id);
-        return 1;
+        break;
     case kIdGameSettings:
         OpenReportingFailure(kSettingsTool);
-        return 1;
+        break;
     case kIdReadme:
         plat::ShellOpen(kReadmeFile);
-        return 1;
-    default:
-        return 0;
+        break;
     }
 }
+
+// The three messages the dialog handles go on to the default window procedure, which does
+// nothing more with them and answers 0. For the initialisation that 0 means no control takes
+// the focus: Enter is then the OK command, which ends nothing and starts nothing.
+constexpr intptr_t kDefaultProcedureResult = 0;
 } // namespace
 
 plat::ModuleHandle LauncherModule()
@@ -114,12 +117,13 @@ intptr_t LauncherDialogProc(plat::WindowHandle window, uint32_t message, uintptr
     {
     case plat::kMsgClose:
         plat::EndDialog(window, kIdExit);
-        return 1;
+        return kDefaultProcedureResult;
     case plat::kMsgInitDialog:
         InitDialog(window);
-        return 1; // the focus goes to the first tab stop, "Start Game"
+        return kDefaultProcedureResult;
     case plat::kMsgCommand:
-        return OnCommand(window, plat::CommandId(wParam));
+        OnCommand(window, plat::CommandId(wParam));
+        return kDefaultProcedureResult;
     default:
         return 0;
     }

@@ -173,8 +173,11 @@ intptr_t GtkDialog::RunModal(Window& dialog, intptr_t param)
     if (!dialog.ended)
     {
         gtk_widget_show_all(window);
+        // Showing a window focuses its first control; a dialog that asked for no focus has none.
         if (wantsFocus && first)
             gtk_widget_grab_focus(first);
+        else
+            gtk_window_set_focus(GTK_WINDOW(window), nullptr);
         bool outerLooping = looping;
         looping = true;
         gtk_main();

@@ -309,11 +309,16 @@ TEST_F(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
     EXPECT_FALSE(fs::exists(folder / "game-started"));
 }
 
-TEST_F(LauncherWindowTest, StartGameHasTheFocusFirst)
+// No control has the focus at start-up, so Enter is the OK command, which does nothing; a
+// Tab then gives "Start Game" the focus, and Enter presses it.
+TEST_F(LauncherWindowTest, EnterAtStartUpDoesNothing)
 {
     StartLauncher();
     PointIntoWindow();
     Tool({"key", "Return"});
+    EXPECT_FALSE(WaitFor(launcherPid, 1s)) << "Enter ended the dialog";
+    EXPECT_FALSE(fs::exists(folder / "game-started"));
+    Tool({"key", "Tab", "Return"});
     ExpectLauncherEnds();
     EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "game-started"); }, 10s));
     EXPECT_FALSE(fs::exists(folder / "opened.txt"));

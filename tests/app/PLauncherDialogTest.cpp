@@ -76,7 +76,7 @@ TEST_F(LauncherDialogTest, CommandsEndTheDialogOrStartProgramsByTheLowWordOfThei
 
 TEST_F(LauncherDialogTest, CloseEndsWithTheExitResult)
 {
-    EXPECT_NE(Send(plat::kMsgClose, 0), 0);
+    Send(plat::kMsgClose, 0);
     EXPECT_TRUE(window->ended);
     EXPECT_EQ(window->result, kIdExit);
 }
@@ -88,7 +88,7 @@ TEST_F(LauncherDialogTest, InitialisationIsNeverACommandWhateverItsWParam)
     {
         SCOPED_TRACE(wParam);
         dialog.log.clear();
-        EXPECT_NE(Send(plat::kMsgInitDialog, wParam), 0) << "focus goes to the first tab stop";
+        EXPECT_EQ(Send(plat::kMsgInitDialog, wParam), 0) << "no control takes the focus";
         EXPECT_FALSE(window->ended);
         for (const std::string& line : dialog.log)
             EXPECT_NE(line.rfind("start", 0), 0u) << line;
