@@ -22,7 +22,7 @@ float Real(const uint8_t* p)
 
 // A little-endian machine whose vertex lays its fields out as the file's record does.
 constexpr bool kVertexIsFileRecord =
-    std::endian::native == std::endian::little && sizeof(CPVertex) == kVertexBytes &&
+    std::endian::native == std::endian::little && sizeof(CPVertex) == meshdata::kVertexBytes &&
     offsetof(CPVertex, normal) == 12 && offsetof(CPVertex, diffuse) == 24 &&
     offsetof(CPVertex, specular) == 28 && offsetof(CPVertex, uv0) == 32 &&
     offsetof(CPVertex, uv1) == 40 && std::is_trivially_copyable_v<CPVertex>;
