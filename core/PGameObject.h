@@ -136,6 +136,10 @@ class CPGameObject : public IPObject
     void SetCastsShadowTree(bool value);
     void SetCastsShadow(bool value) { castsShadow = value; }
     bool CastsShadow() const { return castsShadow; }
+    // The level code's names for the shadow flag and material: a shadow caster's shadow
+    // material is linked to its mesh, so the level's tree counts it among a node's materials.
+    void SetLinkedMaterialFlagTree(bool value) { SetCastsShadowTree(value); }
+    CPRef GetLinkedMaterial() const { return shadowMaterial; }
     void SetCollidable(bool value) { collidable = value; }
     bool IsCollidable() const { return collidable; }
     bool IsActive() const { return active; }

@@ -126,8 +126,9 @@ void CPLevelBranch::AddMaterialKeys(CPGameObject& object)
         return;
     if (auto* part = dynamic_cast<IPRenderable*>(object.GetDrawable().Get()))
         materialKeys.insert(MaterialKey(part->GetMaterial()));
-    // The material the object takes when it burns; objects without one share the key 0.
-    materialKeys.insert(MaterialKey(object.GetFlameMaterial()));
+    // A shadow caster's linked material; casters without one share the key 0.
+    if (object.CastsShadow())
+        materialKeys.insert(MaterialKey(object.GetLinkedMaterial()));
 }
 
 void CPLevelBranch::Subdivide(int32_t depth)

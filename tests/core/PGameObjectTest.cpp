@@ -284,7 +284,7 @@ TEST_F(GameObjectTree, StaticShadowAndReceiverMarksSpreadAsDefined)
     EXPECT_FALSE(a->IsStatic());
     EXPECT_FALSE(a1->IsStatic());
 
-    root->SetCastsShadowTree(false);
+    root->SetLinkedMaterialFlagTree(false);
     for (CPGameObject* object : {root, a, a1, b, &lod})
         EXPECT_FALSE(object->CastsShadow()) << object->GetName();
 

@@ -167,6 +167,36 @@ TEST_F(LevelBranchTest, SplitAxisIsTheOneWithFewestMaterialsEarlierOnATie)
     }
 }
 
+// A static mesh counts its own material and, while it casts a shadow, its shadow material
+// (key 0 without one); the flame material never counts.
+TEST_F(LevelBranchTest, MaterialKeysTakeTheLinkedMaterialOfShadowCasters)
+{
+    CPMaterial* shadow = Material(3);
+    CPMaterial* flame = Material(4);
+    const struct
+    {
+        const char* what;
+        bool casts;
+        CPMaterial* linked;
+        size_t keys;
+    } cases[] = {
+        {"shadow material the mesh's own", true, first, 1},
+        {"another shadow material", true, shadow, 2},
+        {"caster without one", true, nullptr, 2},
+        {"no shadow", false, shadow, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CPGameObject* object = At("o", {0, 0, 0}, first);
+        object->SetShadowMaterial(c.linked);
+        object->SetFlameMaterial(flame);
+        object->SetLinkedMaterialFlagTree(c.casts);
+        auto root = Tree({object});
+        EXPECT_EQ(root->GetMaterialCount(), c.keys);
+    }
+}
+
 TEST_F(LevelBranchTest, EveryObjectLiesInExactlyOneLeafWithinItsBox)
 {
     std::vector<CPGameObject*> placed;
@@ -336,7 +366,7 @@ TEST_F(LevelBranchTest, NewObjectsReplaceTheOldTree)
         EXPECT_EQ(Drawn(*root), (Names{"new0", "new1"}));
         EXPECT_EQ(render->submittedObjects, 2);
         EXPECT_EQ(root->GetStaticObjects().size(), 2u);
-        EXPECT_EQ(root->GetMaterialCount(), 2u); // the new material and the shared flame key
+        EXPECT_EQ(root->GetMaterialCount(), 2u); // the new material and the shared key 0
         EXPECT_EQ(root->GetFirstChild() != nullptr, split);
     }
 }
