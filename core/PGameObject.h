@@ -188,6 +188,11 @@ class CPGameObject : public IPObject
     bool LoadDescription();
     TiXmlDocument& GetDescription() { return description; }
 
+  protected:
+    // A plain store for objects that name their own receiver: a null receiver is kept, and
+    // the static flags of the object and its children stay as they are.
+    void StoreCommandReceiver(CPRef receiver) { commandReceiver = receiver; }
+
   private:
     friend void DeleteObjectTree(CPGameObject* root);
 

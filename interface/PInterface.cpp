@@ -166,8 +166,9 @@ void CPInterface::ReadHeader(CPLexer& lexer, int32_t layer, float& textureWidth,
     renderObject.As<CPRenderObject>()->SetMaterial(
         GetScreenMaterial(MaterialType(layer), effect, texture, "Interface " + GetName()));
 
-    if (CPCommandDispatcher* dispatcher = GetCommandDispatcher())
-        SetCommandReceiver(dispatcher->FindObject(owner));
+    // An owner the dispatcher does not know leaves the interface without one.
+    CPCommandDispatcher* dispatcher = GetCommandDispatcher();
+    StoreCommandReceiver(dispatcher ? dispatcher->FindObject(owner) : CPRef());
 }
 
 void CPInterface::ReadLight(const std::vector<std::string>& fields)

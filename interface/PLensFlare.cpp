@@ -72,7 +72,7 @@ void CPLensFlare::Load(const std::string& flareName, int32_t layer)
     // A click on a flare goes nowhere.
     SetDrawable(GetRenderObject(), kMeshNode);
     SetMatrixUpdated(true);
-    SetCommandReceiver(nullptr);
+    StoreCommandReceiver(nullptr);
     ReadRecords(flareName);
     if (flares.empty())
         return;

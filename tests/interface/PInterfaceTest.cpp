@@ -274,6 +274,27 @@ TEST_F(InterfaceFileTest, BadFilesLoadWhatTheyCan)
     }
 }
 
+// The owner is stored as the dispatcher finds it: an unknown owner on a later load leaves
+// the interface without one, and the interface and its texts stay static all along.
+TEST_F(InterfaceFileTest, TheOwnerIsStoredAsFoundLeavingTheStaticFlags)
+{
+    gameData.texts["key_title"] = "Hi";
+    CPInterfaceWriter writer = Writer();
+    writer.AddStaticText("title", "small", 512, 20, "key_title", "cu");
+    CPInterface* screen = Load(writer.GetText());
+    EXPECT_EQ(screen->GetCommandReceiver().Get(), &owner);
+    ASSERT_EQ(screen->GetChildren().size(), 1u);
+    const CPGameObject* text = screen->GetChildren().front().As<CPGameObject>();
+    EXPECT_TRUE(screen->IsStatic());
+    EXPECT_TRUE(text->IsStatic());
+
+    Write("Data/Interface/menu1024.int", "nobody\nui.tga,256,256\nx,off\n");
+    screen->Load("menu", 0);
+    EXPECT_EQ(screen->GetCommandReceiver().Get(), nullptr);
+    EXPECT_TRUE(screen->IsStatic());
+    EXPECT_TRUE(text->IsStatic());
+}
+
 TEST_F(InterfaceFileTest, ASecondLoadAddsToTheFirst)
 {
     CPInterfaceWriter writer = Writer();

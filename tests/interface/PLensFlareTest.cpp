@@ -86,6 +86,18 @@ TEST_F(LensFlareTest, LinesBecomeWindowsScaledToTheScreen)
     EXPECT_EQ(flare->GetName(), "Interface");
 }
 
+// Loading empties the receiver whatever was there: a click on a flare goes nowhere.
+TEST_F(LensFlareTest, LoadingDropsAReceiverSetBefore)
+{
+    Write("Data/Interface/flare.int", Line(50));
+    auto* flare = new CPLensFlare(); // freed by DeleteAllInterfaces
+    flare->SetCommandReceiver(&owner);
+    flare->SetStaticTree(true);
+    flare->Load("flare", 198);
+    EXPECT_EQ(flare->GetCommandReceiver().Get(), nullptr);
+    EXPECT_TRUE(flare->IsStatic());
+}
+
 TEST_F(LensFlareTest, FlaresLieAlongTheLineThroughTheScreenCentre)
 {
     const struct
