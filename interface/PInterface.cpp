@@ -454,6 +454,7 @@ void CPInterface::OnMouseMove(float x, float y)
     if (!interfaceActive || !pointer)
         return;
     pointer->SetPosition({x, y, 0.0f});
+    pointer->UpdateTransforms();
     UpdateHover(x, y, true);
 }
 

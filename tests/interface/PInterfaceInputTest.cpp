@@ -90,7 +90,12 @@ TEST_F(InterfaceInputTest, HoverEntersAndLeavesElementsInOrder)
         DispatchMouseMove(move.x, move.y);
         EXPECT_EQ(Taken(listener), move.events);
         EXPECT_EQ(a->GetState(), move.state);
-        EXPECT_EQ(screen->GetCursor()->GetPosition().x, move.x);
+        // The cursor's matrices follow at the move, not only when it is next drawn.
+        const CPGameObject* cursor = screen->GetCursor();
+        EXPECT_EQ(cursor->GetPosition().x, move.x);
+        EXPECT_FALSE(cursor->IsTransformDirty());
+        EXPECT_EQ(cursor->GetWorldMatrix()(3, 0), move.x);
+        EXPECT_EQ(cursor->GetWorldMatrix()(3, 1), move.y);
         EXPECT_EQ(screen->mouseX, move.x);
     }
     // The over look is drawn: the quads were rebuilt when "a" was entered and left.
@@ -290,7 +295,7 @@ TEST_F(InterfaceInputTest, HoverLeavesTheQuadsOfAFullRebuild)
         EXPECT_EQ(patched, QuadBytes(*screen));
     }
 
-    // Moves only place the cursor; it is drawn where the last one left it.
+    // The cursor is drawn where the last move left it.
     DispatchMouseMove(40, 50);
     screen->Render();
     const plat::Matrix& placed = screen->GetCursor()->GetWorldMatrix();
