@@ -21,6 +21,8 @@ struct AnimatedObjectTest : testing::Test
 {
     AnimatedObjectTest()
     {
+        // Clips start at the total time of their request; other suites may leave it running.
+        TotalTime = 0.0;
         SetAnimationCache(&cache);
         SetCommandDispatcher(&dispatcher);
         target->Start();
