@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 // The fuzzer's command line with every path made absolute against the folder it was started
 // in. A target that moves into a folder of its own would otherwise read its corpus, and write
@@ -25,8 +25,9 @@ class FuzzArguments
     // so a value is joined to the folder as text rather than normalised.
     static constexpr const char* kArtifactPrefix = "-artifact_prefix=";
     static constexpr const char* kPathFlags[] = {
-        kArtifactPrefix,  "-exact_artifact_path=", "-dict=", "-merge_control_file=",
-        "-features_dir=",    "-mutation_graph_file=", "-data_flow_trace=",
+        kArtifactPrefix,        "-exact_artifact_path=", "-dict=",
+        "-merge_control_file=", "-features_dir=",        "-mutation_graph_file=",
+        "-data_flow_trace=",
     };
 
     void Rewrite(int argc, char** argv)
