@@ -49,10 +49,9 @@ void CopyDemoFolder(const TempFolder& root)
 // scripts/race does.
 RaceRun RunRace(const TempFolder& root, int frames, const std::string& checks, int laps = 1)
 {
-    const std::string race = "cd '" + root.Path("game") + "' && RACE_LAPS=" +
-                             std::to_string(laps) + " '" BRELOCK_BINARY_DIR
-                             "/brelock-host' --frames " + std::to_string(frames) +
-                             " --step 0.016666667 --stats " + checks +
+    const std::string race = "cd '" + root.Path("game") + "' && RACE_LAPS=" + std::to_string(laps) +
+                             " '" BRELOCK_BINARY_DIR "/brelock-host' --frames " +
+                             std::to_string(frames) + " --step 0.016666667 --stats " + checks +
                              " race.lua >../out.txt 2>../err.txt";
     RaceRun run;
     const int raw = std::system(race.c_str());
