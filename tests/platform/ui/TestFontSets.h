@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -23,6 +24,12 @@ inline const FontSet kFontSets[] = {
     {"DejaVu", "/usr/share/fonts/truetype/dejavu", "DejaVu Sans", "fonts-dejavu-core"},
     {"Noto", "/usr/share/fonts/truetype/noto", "Noto Sans", "fonts-noto-core"},
 };
+
+// Names the set in test names and messages.
+inline void PrintTo(const FontSet& set, std::ostream* out)
+{
+    *out << set.name;
+}
 
 // Writes the set's fontconfig file below the build folder (the scanned fonts are cached beside
 // it for the next test) and answers "FONTCONFIG_FILE=..." for the program's environment.
