@@ -136,8 +136,15 @@ local function AdvanceComputerCar(car)
     Report("%s\t%s\tlap %d\t%s", TimeText(clock), car.name, car.laps, TimeText(lap))
 end
 
--- The player's lap time as the race keeps it.
+-- The race's time table holds the first ten laps; later laps are timed here, from the end of
+-- the lap before.
+local TIMED_LAPS = 10
+
+-- The player's lap time: as the race keeps it while its table reaches, then by this clock.
 local function PlayerLapTime(lap)
+    if lap > TIMED_LAPS then
+        return clock - player.lapStart
+    end
     local _, times = UpdateRoundsTime()
     local k = 4 * (lap - 1)
     return times[k + 1] * 60 + times[k + 2] + times[k + 3] / 100
@@ -151,6 +158,7 @@ local function AdvancePlayer()
     while GetCurrentRound() > player.laps + 1 and player.laps < LAPS do
         local lap = PlayerLapTime(player.laps + 1)
         player.laps = player.laps + 1
+        player.lapStart = clock
         player.elapsed = (player.elapsed or 0) + lap
         player.best = math.min(player.best or lap, lap)
         if player.laps >= LAPS then

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fuzz/FuzzArguments.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +10,8 @@
 #include <unistd.h>
 
 // A game folder of the fuzzing process's own, made current for the readers that look their
-// files up by game name ("Data\Clouds\..."); it is removed when the process ends.
+// files up by game name ("Data\Clouds\..."); it is removed when the process ends. A target
+// that uses it gets the fuzzer's paths resolved at start, before the folder is made current.
 class FuzzGameFolder
 {
   public:
@@ -52,3 +55,10 @@ class FuzzGameFolder
                    : std::filesystem::temp_directory_path();
     }
 };
+
+// Defined here, once for each target that moves into its folder.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzArguments::MakePathsAbsolute(argc, argv);
+    return 0;
+}

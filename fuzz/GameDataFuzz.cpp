@@ -2,15 +2,12 @@
 // "DATA\coeff.dat" of a game folder of this process's own. Weighted lists must chain their
 // shares, and a level with named sources must be safe to read against.
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzGameFolder.h"
 #include "game/PGameData.h"
 #include "game/PLevel.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -21,23 +18,13 @@ void CheckChained(const std::vector<CPWeightedName>& names)
     if (!names.empty())
         FuzzCheck(names.front().start == 0);
 }
-
-std::filesystem::path GameFolder()
-{
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("brelock_gamedata_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "Data" / "Levels");
-    std::filesystem::current_path(folder);
-    return folder;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::filesystem::path folder = GameFolder();
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    static const FuzzGameFolder folder("gamedata");
     for (const char* name : {"Data/Levels/mission", "Data/player.dat", "Data/coeff.dat"})
-        std::ofstream(folder / name, std::ios::binary) << text;
+        folder.Write(name, data, size);
 
     CPLevel level;
     level.enemySources["src"] = {1.0f, 2.0f, 3.0f};

@@ -7,6 +7,7 @@
 // Lua state each time: a finding may need the inputs before it to show again.
 #include "app/PHostEngine.h"
 #include "core/PGameObject.h"
+#include "fuzz/FuzzGameFolder.h"
 #include "platform/shell/Shell.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <limits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -35,10 +35,8 @@ std::vector<const char*> FunctionNames()
 // A game folder of this process's own, with the save folder, made once.
 void EnterGameFolder()
 {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("brelock_script_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "DATA" / "Saves");
-    std::filesystem::current_path(folder);
+    static const FuzzGameFolder folder("script");
+    std::filesystem::create_directories(folder.root / "DATA" / "Saves");
     plat::SetProgramStarter([](const std::vector<std::string>&) { return false; });
 }
 

@@ -3,9 +3,11 @@
 #include "game/PSaveFile.h"
 #include "interface/PInputManager.h"
 #include "writers/PDemoLevelWriter.h"
+#include "writers/PVideoWriter.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 
@@ -73,6 +75,21 @@ std::string ActionsSeed()
     }
     return input.ActionsText();
 }
+
+// Three pictures in each container the players read; one AVI with a stereo sound track.
+void WriteVideoSeeds(const std::function<void(const std::string&, const std::string&)>& write)
+{
+    CPVideoFileSpec spec;
+    spec.width = 6;
+    spec.height = 4;
+    spec.frames = 3;
+    write("pictures.avi", videowriter::Avi(spec));
+    write("pictures.y4m", videowriter::Yuv4Mpeg(spec));
+    spec.soundRate = 8000;
+    spec.soundChannels = 2;
+    spec.soundSamples = 2400;
+    write("sound.avi", videowriter::Avi(spec));
+}
 } // namespace
 
 // Writes the seed corpus of every loader fuzz target under the folder given.
@@ -107,5 +124,7 @@ int main(int argc, char** argv)
     n = 0;
     for (const std::string& text : seeds::Interfaces())
         write("InterfaceFuzz", "menu" + std::to_string(n++) + ".int", text);
+    WriteVideoSeeds([&write](const std::string& name, const std::string& bytes)
+                    { write("VideoFuzz", name, bytes); });
     return 0;
 }

@@ -76,7 +76,7 @@ int TwipsToPixels(int twips)
 struct Form::Impl
 {
     GtkWidget* window = nullptr;
-    GtkWidget* fixed = nullptr;
+    GtkWidget* area = nullptr; // holds the controls at their places
     std::vector<FormControl> controls;
     std::map<std::string, GtkWidget*> widgets;
     std::map<std::string, GtkWidget*> groupNone; // per container: the hidden "none selected" button
@@ -125,9 +125,15 @@ void Form::Impl::Build(const FormLayout& layout)
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 
-    fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, TwipsToPixels(layout.width), TwipsToPixels(layout.height));
-    gtk_container_add(GTK_CONTAINER(window), fixed);
+    // The window's size is the layout's whatever the fonts: a layout container asks for no more
+    // than its own size, where a fixed container would grow by its controls' measured sizes
+    // (a wrapping label measures itself at its narrowest and asks for dozens of lines).
+    const int width = TwipsToPixels(layout.width);
+    const int height = TwipsToPixels(layout.height);
+    area = gtk_layout_new(nullptr, nullptr);
+    gtk_layout_set_size(GTK_LAYOUT(area), static_cast<guint>(width), static_cast<guint>(height));
+    gtk_widget_set_size_request(area, width, height);
+    gtk_container_add(GTK_CONTAINER(window), area);
     for (const FormControl& control : controls)
     {
         GtkWidget* widget = Create(control);
@@ -211,7 +217,7 @@ void Form::Impl::Place(GtkWidget* widget, const FormControl& control) const
     }
     gtk_widget_set_size_request(widget, TwipsToPixels(control.width),
                                 TwipsToPixels(control.height));
-    gtk_fixed_put(GTK_FIXED(fixed), widget, TwipsToPixels(left), TwipsToPixels(top));
+    gtk_layout_put(GTK_LAYOUT(area), widget, TwipsToPixels(left), TwipsToPixels(top));
 }
 
 void Form::Impl::SetFocusChain()
@@ -227,7 +233,7 @@ void Form::Impl::SetFocusChain()
     for (const FormControl* control : stops)
         chain = g_list_append(chain, Find(control->name));
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_container_set_focus_chain(GTK_CONTAINER(fixed), chain);
+    gtk_container_set_focus_chain(GTK_CONTAINER(area), chain);
     G_GNUC_END_IGNORE_DEPRECATIONS
     g_list_free(chain);
 }

@@ -129,19 +129,56 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format)
     return kOk;
 }
 
+// What a file declares is checked before a decoder, scaler or resampler is set up from it: the
+// libraries size their tables and buffers by these numbers, and a resampler made for a
+// billion samples a second takes most of a minute and hundreds of megabytes to set up.
+constexpr int kMinSampleRate = 100;
+constexpr int kMaxSampleRate = 200000;
+constexpr int kMaxSourceChannels = 8; // 7.1 sound at most
+constexpr double kMinFrameTime = 1.0 / 1000.0;
+constexpr double kMaxFrameTime = 10.0;
+constexpr double kFallbackFrameTime = 1.0 / 25.0;
+
+bool PictureWithinBounds(int width, int height)
+{
+    // Frames larger than any texture could never be shown.
+    const int maxEdge = static_cast<int>(kMaxImageEdge);
+    return width > 0 && height > 0 && width <= maxEdge && height <= maxEdge;
+}
+
+bool SoundWithinBounds(int sampleRate, int channels)
+{
+    return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && channels > 0 &&
+           channels <= kMaxSourceChannels;
+}
+
+// Checked as the file declares it, and again once the decoder has read its own headers.
+template <typename Parameters> bool WithinBounds(AVMediaType kind, const Parameters* stream)
+{
+    return kind == AVMEDIA_TYPE_VIDEO
+               ? PictureWithinBounds(stream->width, stream->height)
+               : SoundWithinBounds(stream->sample_rate, stream->ch_layout.nb_channels);
+}
+
+// A frame's time on screen, or the fallback when it is unknown or out of bounds.
+double BoundedFrameTime(double seconds)
+{
+    return seconds >= kMinFrameTime && seconds <= kMaxFrameTime ? seconds : kFallbackFrameTime;
+}
+
 // Index of the best stream of the kind with an opened decoder, or -1.
 int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
 {
     const AVCodec* decoder = nullptr;
     const int index = av_find_best_stream(format, kind, -1, -1, &decoder, 0);
-    if (index < 0 || !decoder)
+    if (index < 0 || !decoder || !WithinBounds(kind, format->streams[index]->codecpar))
         return -1;
     codec.reset(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
         return -1;
     // Frames are decoded on the caller's thread, one after another, as the players need them.
     codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0 || !WithinBounds(kind, codec.get()))
         return -1;
     return index;
 }
@@ -160,7 +197,6 @@ AVPixelFormat TargetPixels(Format format)
 }
 
 constexpr uint32_t kMaxTrackChannels = 2;
-constexpr int kFallbackRate = 44100;
 
 } // namespace
 
@@ -194,8 +230,9 @@ struct VideoStream::Decoder
 
     double DurationOf(const AVFrame* frame) const
     {
-        const double stated = static_cast<double>(frame->pkt_duration) * timeBase;
-        return stated > 0.0 ? stated : defaultDuration;
+        if (frame->pkt_duration <= 0)
+            return defaultDuration;
+        return BoundedFrameTime(static_cast<double>(frame->pkt_duration) * timeBase);
     }
 
     void FillPending()
@@ -223,11 +260,7 @@ Result VideoStream::Open(const std::string& realPath)
     if (Failed(opened))
         return opened;
     made->streamIndex = OpenBestStream(made->format.get(), AVMEDIA_TYPE_VIDEO, made->codec);
-    // Frames larger than any texture could never be shown.
-    const int maxEdge = static_cast<int>(kMaxImageEdge);
-    if (made->streamIndex < 0 || made->codec->width <= 0 || made->codec->height <= 0 ||
-        made->codec->width > maxEdge || made->codec->height > maxEdge ||
-        made->codec->pix_fmt == AV_PIX_FMT_NONE)
+    if (made->streamIndex < 0 || made->codec->pix_fmt == AV_PIX_FMT_NONE)
         return kVideoUnsupportedStream;
     made->hasSoundTrack =
         av_find_best_stream(made->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
@@ -237,7 +270,8 @@ Result VideoStream::Open(const std::string& realPath)
     made->startPts = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const AVRational rate =
         av_guess_frame_rate(made->format.get(), const_cast<AVStream*>(stream), nullptr);
-    made->defaultDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25.0;
+    made->defaultDuration =
+        BoundedFrameTime(rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0);
     made->pump =
         std::make_unique<PacketPump>(made->format.get(), made->codec.get(), made->streamIndex);
     decoder = std::move(made);
@@ -337,7 +371,7 @@ Result VideoStream::ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) co
         return opened;
     CodecPtr codec;
     const int index = OpenBestStream(format.get(), AVMEDIA_TYPE_AUDIO, codec);
-    if (index < 0 || codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0)
+    if (index < 0)
         return kVideoUnsupportedStream;
 
     AVChannelLayout input{};
@@ -348,8 +382,7 @@ Result VideoStream::ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) co
     const int channels = std::min<int>(codec->ch_layout.nb_channels, kMaxTrackChannels);
     AVChannelLayout output{};
     av_channel_layout_default(&output, channels);
-    const int rate = codec->sample_rate >= 100 && codec->sample_rate <= 200000 ? codec->sample_rate
-                                                                               : kFallbackRate;
+    const int rate = codec->sample_rate;
     SwrContext* made = nullptr;
     const int configured = swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input,
                                                codec->sample_fmt, codec->sample_rate, 0, nullptr);

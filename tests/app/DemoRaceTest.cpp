@@ -15,6 +15,9 @@ namespace
 {
 // Far more frames than a one-lap race needs: the race, not the cap, ends the run.
 constexpr int kFrameCap = 20000;
+// Frames enough for the player's eleventh lap of a longer race (it ends near frame 27400),
+// and not many more.
+constexpr int kElevenPlayerLaps = 28500;
 // The checks scripts/race asks of brelock-host.
 constexpr const char* kRaceChecks = "--strict --files files.txt";
 
@@ -42,12 +45,13 @@ void CopyDemoFolder(const TempFolder& root)
                           std::filesystem::copy_options::recursive);
 }
 
-// brelock-host running race.lua (one lap) in "game" at the fixed step, as scripts/race does.
-RaceRun RunRace(const TempFolder& root, int frames, const std::string& checks)
+// brelock-host running race.lua (one lap unless asked) in "game" at the fixed step, as
+// scripts/race does.
+RaceRun RunRace(const TempFolder& root, int frames, const std::string& checks, int laps = 1)
 {
-    const std::string race = "cd '" + root.Path("game") + "' && RACE_LAPS=1 '" BRELOCK_BINARY_DIR
-                             "/brelock-host' --frames " + std::to_string(frames) +
-                             " --step 0.016666667 --stats " + checks +
+    const std::string race = "cd '" + root.Path("game") + "' && RACE_LAPS=" + std::to_string(laps) +
+                             " '" BRELOCK_BINARY_DIR "/brelock-host' --frames " +
+                             std::to_string(frames) + " --step 0.016666667 --stats " + checks +
                              " race.lua >../out.txt 2>../err.txt";
     RaceRun run;
     const int raw = std::system(race.c_str());
@@ -101,6 +105,20 @@ int FramesDriven(const std::string& out)
 {
     const size_t at = out.find("frames: ");
     return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 8);
+}
+
+// The player's lap time of a "player\tlap N\tm:ss.ss" line, in seconds, or -1 without one.
+double PlayerLapSeconds(const std::string& out, int lap)
+{
+    const std::string mark = "\tplayer\tlap " + std::to_string(lap) + "\t";
+    const size_t at = out.find(mark);
+    if (at == std::string::npos)
+        return -1.0;
+    const std::string time = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
+    const size_t colon = time.find(':');
+    if (colon == std::string::npos)
+        return -1.0;
+    return std::atoi(time.c_str()) * 60.0 + std::atof(time.c_str() + colon + 1);
 }
 
 } // namespace
@@ -205,4 +223,23 @@ TEST(DemoRace, WithoutTheListTheEngineReportsWhatItCannotRead)
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     }
+}
+
+// The race's time table holds ten laps; the demo times the player's later laps itself. The
+// run is cut off just after the player's eleventh lap.
+TEST(DemoRace, ThePlayersLapsPastTheTenthAreTimedToo)
+{
+    TempFolder root;
+    ASSERT_TRUE(MakeDemoFolder(root));
+    CopyDemoFolder(root);
+    const RaceRun run = RunRace(root, kElevenPlayerLaps, kRaceChecks, 12);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "nothing reported";
+    EXPECT_EQ(run.out.rfind("level level1 loaded: 12 laps\n", 0), 0u) << run.out;
+    const double tenth = PlayerLapSeconds(run.out, 10);
+    const double eleventh = PlayerLapSeconds(run.out, 11);
+    ASSERT_GT(tenth, 0.0) << run.out;
+    ASSERT_GT(eleventh, 0.0) << run.out;
+    // The same car on the same ring: a lap of its own, not the race so far.
+    EXPECT_NEAR(eleventh, tenth, tenth / 4) << run.out;
 }

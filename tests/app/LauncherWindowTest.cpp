@@ -1,4 +1,7 @@
-// The launcher in a real window under a private Xvfb server, driven with xdotool.
+// The launcher in a real window under a private Xvfb server, driven with xdotool, once for
+// each font set.
+
+#include "tests/platform/ui/TestFontSets.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +116,7 @@ template <typename Predicate> bool Eventually(Predicate done, std::chrono::milli
     return true;
 }
 
-class LauncherWindowTest : public ::testing::Test
+class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
 {
   protected:
     void SetUp() override
@@ -121,6 +124,9 @@ class LauncherWindowTest : public ::testing::Test
         std::string xvfb = FindOnPath("Xvfb");
         if (xvfb.empty())
             GTEST_SKIP() << "Xvfb is not installed";
+        const std::string missing = testfonts::Missing(GetParam());
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
         xdotool = FindOnPath("xdotool");
         ASSERT_FALSE(xdotool.empty()) << "xdotool is needed to drive the window";
 
@@ -174,7 +180,8 @@ class LauncherWindowTest : public ::testing::Test
         for (char** var = environ; *var; ++var)
         {
             std::string entry = *var;
-            for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "PATH=", "GDK_BACKEND="})
+            for (const char* dropped :
+                 {"DISPLAY=", "WAYLAND_DISPLAY=", "PATH=", "GDK_BACKEND=", "FONTCONFIG_FILE="})
             {
                 if (entry.rfind(dropped, 0) == 0)
                     entry.clear();
@@ -208,6 +215,7 @@ class LauncherWindowTest : public ::testing::Test
                 env.push_back(var);
         }
         env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
+        env.push_back(testfonts::ConfigVariable(GetParam()));
         if (::geteuid() == 0)
             env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
         return env;
@@ -282,7 +290,7 @@ class LauncherWindowTest : public ::testing::Test
     pid_t launcherPid = -1;
 };
 
-TEST_F(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
+TEST_P(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
 {
     StartLauncher();
     // The window is centred on the 1024 x 768 screen.
@@ -311,7 +319,7 @@ TEST_F(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
 
 // No control has the focus at start-up, so Enter is the OK command, which does nothing; a
 // Tab then gives "Start Game" the focus, and Enter presses it.
-TEST_F(LauncherWindowTest, EnterAtStartUpDoesNothing)
+TEST_P(LauncherWindowTest, EnterAtStartUpDoesNothing)
 {
     StartLauncher();
     PointIntoWindow();
@@ -323,4 +331,7 @@ TEST_F(LauncherWindowTest, EnterAtStartUpDoesNothing)
     EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "game-started"); }, 10s));
     EXPECT_FALSE(fs::exists(folder / "opened.txt"));
 }
+INSTANTIATE_TEST_SUITE_P(FontSets, LauncherWindowTest, ::testing::ValuesIn(testfonts::kFontSets),
+                         [](const ::testing::TestParamInfo<testfonts::FontSet>& info)
+                         { return std::string(info.param.name); });
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/platform/ui/TestFontSets.h"
 #include "tests/settings/TestProcess.h"
 #include "tests/settings/WindowClose.h"
 
@@ -42,23 +43,28 @@ std::vector<std::string> SplitTabs(const std::string& line)
     return fields;
 }
 
-// Runs the settings program in its own folder on a private display.
-class SettingsWindowTest : public ::testing::Test
+// Runs the settings program in its own folder on a private display, under one font set.
+class SettingsWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
 {
   protected:
     void SetUp() override
     {
         if (!testproc::OnPath("Xvfb") || !testproc::OnPath("xdotool"))
             GTEST_SKIP() << "Xvfb and xdotool are needed for the real window";
+        const std::string missing = testfonts::Missing(GetParam());
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
         display = std::make_unique<testproc::XvfbDisplay>();
         ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
         folder = fs::temp_directory_path() /
-                 ("settings-window-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("settings-window-" + std::to_string(::getpid()) + "-" + test);
         fs::remove_all(folder);
         fs::create_directories(folder);
         env = {"DISPLAY=" + display->Name(), "NO_AT_BRIDGE=1", "GTK_THEME=Adwaita",
-               "BRELOCK_FORM_DUMP=" + (folder / "form.dump").string()};
+               "BRELOCK_FORM_DUMP=" + (folder / "form.dump").string(),
+               testfonts::ConfigVariable(GetParam())};
     }
     void TearDown() override
     {
@@ -198,7 +204,7 @@ class SettingsWindowTest : public ::testing::Test
     std::string windowCaption;
 };
 
-TEST_F(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
+TEST_P(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
 {
     std::ofstream(folder / "setup.ini", std::ios::binary)
         << "dynamiclighting=2\r\ndividetexturesize=16\r\nproducelogfiles=1\r\npostprocessing=0\r\n";
@@ -255,19 +261,17 @@ TEST_F(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
 
     std::string window = WaitForWindow("  Game Settings");
     ASSERT_FALSE(window.empty());
-    // The window is the layout's 377x225 pixels, or just large enough for a control that grew
-    // to fit its caption; the long description wraps within its own width instead of widening
-    // the window.
-    int right = 377;
-    int bottom = 225;
+    // The window is the layout's 377x225 pixels whatever the fonts, and holds every control;
+    // the long description wraps within its own width.
+    WindowBox box = Geometry(window);
+    EXPECT_EQ(box.width, 377);
+    EXPECT_EQ(box.height, 225);
     for (const auto& [name, control] : controls)
     {
-        right = std::max(right, control.x + control.width);
-        bottom = std::max(bottom, control.y + control.height);
+        SCOPED_TRACE(name);
+        EXPECT_LE(control.x + control.width, box.width);
+        EXPECT_LE(control.y + control.height, box.height);
     }
-    WindowBox box = Geometry(window);
-    EXPECT_EQ(box.width, right);
-    EXPECT_EQ(box.height, bottom);
 
     Click(window, controls["optHigh"]);
     Click(window, controls["chkLighting"]); // grey becomes ticked
@@ -287,7 +291,7 @@ TEST_F(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
 
 // Tab walks Dynamic Lighting, Post Processing, the option buttons (each while none is
 // selected, then only the selected one), the log switch and Accept.
-TEST_F(SettingsWindowTest, KeyboardFollowsTheTabOrder)
+TEST_P(SettingsWindowTest, KeyboardFollowsTheTabOrder)
 {
     std::ofstream(folder / "setup.ini", std::ios::binary)
         << "dynamiclighting=0\r\ndividetexturesize=16\r\nproducelogfiles=0\r\npostprocessing=0\r\n";
@@ -309,7 +313,7 @@ TEST_F(SettingsWindowTest, KeyboardFollowsTheTabOrder)
         "dynamiclighting=1\r\ndividetexturesize=2\r\nproducelogfiles=1\r\npostprocessing=0\r\n");
 }
 
-TEST_F(SettingsWindowTest, CancelEndsAndWritesNothing)
+TEST_P(SettingsWindowTest, CancelEndsAndWritesNothing)
 {
     const std::string original = "dividetexturesize=4\npostprocessing=1\n";
     std::ofstream(folder / "setup.ini", std::ios::binary) << original;
@@ -328,7 +332,7 @@ TEST_F(SettingsWindowTest, CancelEndsAndWritesNothing)
     EXPECT_FALSE(fs::exists(folder / "setup.tmp"));
 }
 
-TEST_F(SettingsWindowTest, ClosingTheWindowIsCancel)
+TEST_P(SettingsWindowTest, ClosingTheWindowIsCancel)
 {
     const std::string original = "dynamiclighting=1\r\ndividetexturesize=16\r\n";
     std::ofstream(folder / "setup.ini", std::ios::binary) << original;
@@ -347,7 +351,7 @@ TEST_F(SettingsWindowTest, ClosingTheWindowIsCancel)
     EXPECT_FALSE(fs::exists(folder / "setup.tmp"));
 }
 
-TEST_F(SettingsWindowTest, MissingSetupIniShowsTheMessageAndNoWindow)
+TEST_P(SettingsWindowTest, MissingSetupIniShowsTheMessageAndNoWindow)
 {
     Start();
     std::string message = WaitForWindow("Missing file!");
@@ -363,7 +367,7 @@ TEST_F(SettingsWindowTest, MissingSetupIniShowsTheMessageAndNoWindow)
     EXPECT_FALSE(fs::exists(folder / "form.dump"));
 }
 
-TEST_F(SettingsWindowTest, ViewLogThatCannotStartReportsAndEnds)
+TEST_P(SettingsWindowTest, ViewLogThatCannotStartReportsAndEnds)
 {
     std::ofstream(folder / "setup.ini", std::ios::binary) << "producelogfiles=1\r\n";
     // No viewer can be found on this path.
@@ -380,4 +384,7 @@ TEST_F(SettingsWindowTest, ViewLogThatCannotStartReportsAndEnds)
     program = -1;
     EXPECT_EQ(ReadFile(folder / "setup.ini"), "producelogfiles=1\r\n");
 }
+INSTANTIATE_TEST_SUITE_P(FontSets, SettingsWindowTest, ::testing::ValuesIn(testfonts::kFontSets),
+                         [](const ::testing::TestParamInfo<testfonts::FontSet>& info)
+                         { return std::string(info.param.name); });
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/Sound/SoundTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform/video/TestVideoFile.h"
+#include "writers/PVideoWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,68 @@ TEST_F(VideoStreamTest, SoundTrackDecodesAs16BitPcm)
 
     ASSERT_EQ(stream.ReadSoundTrack(101, track), plat::kOk);
     EXPECT_EQ(track.samples.size(), 100u) << "cut to the limit, in whole samples";
+}
+
+// A sound track is set up only within its bounds: one that declares a rate or a channel count
+// out of them is refused at once (the first case used to take most of a minute and hundreds of
+// megabytes), while its video still plays.
+TEST_F(VideoStreamTest, SoundTrackRatesAndChannelsOutOfBoundsAreRefused)
+{
+    const struct
+    {
+        uint32_t rate;
+        uint16_t channels;
+        plat::Result expected;
+        uint16_t channelsRead;
+    } cases[] = {
+        {1073749824, 1, plat::kVideoUnsupportedStream, 0},
+        {50, 1, plat::kVideoUnsupportedStream, 0},
+        {8000, 9, plat::kVideoUnsupportedStream, 0},
+        {8000, 6, plat::kOk, 2},
+        {200000, 1, plat::kOk, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+        CPVideoFileSpec spec;
+        spec.soundRate = c.rate;
+        spec.soundChannels = c.channels;
+        spec.soundSamples = 400;
+        folder.Write("declared.avi", videowriter::Avi(spec));
+
+        plat::VideoStream stream;
+        ASSERT_EQ(stream.Open(folder.Path("declared.avi")), plat::kOk);
+        EXPECT_TRUE(stream.HasSoundTrack());
+        plat::VideoSoundTrack track;
+        ASSERT_EQ(stream.ReadSoundTrack(1u << 20, track), c.expected);
+        EXPECT_EQ(track.format.channels, c.channelsRead);
+        if (c.expected == plat::kOk)
+        {
+            EXPECT_EQ(track.format.samplesPerSec, c.rate);
+            EXPECT_EQ(track.samples.size(), 400u * c.channelsRead * 2);
+        }
+        EXPECT_EQ(stream.Advance(0.0), plat::VideoAdvance::NewFrame);
+        EXPECT_EQ(stream.Advance(0.1), plat::VideoAdvance::NewFrame);
+    }
+}
+
+// A frame's time comes from the file only within bounds: a single picture that declares a
+// rate of one frame in eleven days still ends after the usual frame time.
+TEST_F(VideoStreamTest, FrameTimesOutOfBoundsFallBackToTheUsualOne)
+{
+    CPVideoFileSpec spec;
+    spec.frames = 1;
+    spec.framesPerSecond = 1;
+    spec.frameScale = 1000000;
+    for (const std::string& bytes : {videowriter::Avi(spec), videowriter::Yuv4Mpeg(spec)})
+    {
+        folder.Write("slow", bytes);
+        plat::VideoStream stream;
+        ASSERT_EQ(stream.Open(folder.Path("slow")), plat::kOk);
+        EXPECT_EQ(stream.Advance(0.0), plat::VideoAdvance::NewFrame);
+        EXPECT_EQ(stream.Advance(0.03), plat::VideoAdvance::SameFrame);
+        EXPECT_EQ(stream.Advance(0.05), plat::VideoAdvance::Ended);
+    }
 }
 
 TEST_F(VideoStreamTest, FilesThatCannotPlayFailCleanly)
