@@ -7,6 +7,7 @@
 #include "core/PLexer.h"
 #include "core/PResult.h"
 #include "core/PSettings.h"
+#include "core/PStringUtil.h"
 #include "core/PTokenizer.h"
 #include "game/PLevel.h"
 
@@ -84,13 +85,6 @@ CPMissionStage ReadStage(const std::string& line)
     return stage;
 }
 
-// Mission names come from scripts: they may name a file below the levels folder only.
-bool IsSafeMissionName(const std::string& name)
-{
-    return !name.empty() && name.front() != '\\' && name.front() != '/' &&
-           name.find("..") == std::string::npos;
-}
-
 std::string NameOrNone(const std::string& line)
 {
     return line == "none" ? std::string() : line;
@@ -122,7 +116,8 @@ CPGameData::CPGameData()
 void CPGameData::ReadMissionFile(const std::string& missionName)
 {
     missionStages.clear();
-    if (!IsSafeMissionName(missionName))
+    // Mission names come from scripts: they may name a file below the levels folder only.
+    if (!IsGameFileName(missionName))
         return;
     CPFileReader reader("Data\\Levels\\" + missionName, false);
     if (Failed(reader.Load()))
@@ -255,10 +250,14 @@ const std::string& CPGameData::SlotWeaponName(int32_t slot) const
     static const std::string none;
     switch (slot)
     {
-    case 0: return currentSetup.weapon1;
-    case 1: return currentSetup.weapon2;
-    case 2: return currentSetup.weapon3;
-    default: return none;
+    case 0:
+        return currentSetup.weapon1;
+    case 1:
+        return currentSetup.weapon2;
+    case 2:
+        return currentSetup.weapon3;
+    default:
+        return none;
     }
 }
 
@@ -286,6 +285,19 @@ void CPGameData::ResetProgress()
         // The ghost belongs to the profile that drove it.
         record.ghostSamples.clear();
     }
+}
+
+void CPGameData::RestartNamedTimers()
+{
+    for (auto& [name, timer] : namedTimers)
+        timer.slots.fill(roundTime);
+}
+
+void CPGameData::CountDownNamedTimers(float step)
+{
+    for (auto& [name, timer] : namedTimers)
+        if (timer.slot >= 0 && timer.slot < CPNamedTimer::kSlotCount)
+            timer.slots[static_cast<size_t>(timer.slot)] -= step;
 }
 
 void CPGameData::SetLapTime(float time)

@@ -13,6 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
+// A countdown that scripts name: five slots, of which the race counts the indexed one down.
+struct CPNamedTimer
+{
+    static constexpr int32_t kSlotCount = 5;
+    int32_t slot = 0;
+    std::array<float, kSlotCount> slots{};
+};
+
 // The game's data and the player's profile between levels: shop catalogues and car
 // setups, the current mission, difficulty coefficients, lap records, per-level best
 // times and the score tables. The driver makes the one instance.
@@ -59,6 +67,11 @@ class CPGameData
     int32_t GetPlayerCarKind() const { return playerType; }
     void SetLapTime(float time);
     void SetCurrentLap(int32_t lap) { playerRace.lap = lap; }
+    // Every slot of every named timer starts again from the round time.
+    void RestartNamedTimers();
+    // Counts each timer's indexed slot down by the step; an index outside the five slots
+    // counts nothing down.
+    void CountDownNamedTimers(float step);
 
     int32_t transportCount = 0;
     std::vector<CPBonusEntry> bonusList;
@@ -103,6 +116,7 @@ class CPGameData
     // The time scripts set for a round (SetRoundTime), and the copy kept beside it.
     float roundTime = 0.0f;
     float roundTimeCopy = 0.0f;
+    std::map<std::string, CPNamedTimer> namedTimers;
     bool levelStarted = false;
     std::array<CPLevelRecord, kLevelRecordCount> levelRecords;
 };

@@ -127,8 +127,9 @@ void CPLevel::Start()
     {
         render->SetQueueMatrix(kIdentityKey, plat::Matrix::Identity());
         const plat::Vector3& light = sunLight.direction;
-        render->SetQueueMatrix(kMainViewKey, plat::MatrixShadow({light.x, light.y, light.z, 0.0f},
-                                                                 plat::Plane{0.0f, 0.0f, -1.0f, 0.0f}));
+        render->SetQueueMatrix(kMainViewKey,
+                               plat::MatrixShadow({light.x, light.y, light.z, 0.0f},
+                                                  plat::Plane{0.0f, 0.0f, -1.0f, 0.0f}));
     }
 
     // The old updater may still be listed: stopped, it is dropped before it could run again.
@@ -163,6 +164,7 @@ void CPLevel::Start()
         if (race.lapTimes.size() < current)
             race.lapTimes.resize(current, 0.0f);
         race.lapTimes[current - 1] = 0.0f;
+        data->RestartNamedTimers();
     }
     FindNearestTrackPoints();
     raceClock = 0.0f;
@@ -184,6 +186,8 @@ void CPLevel::UpdateRace()
     levelTimeLeft -= dt;
     const float wallStep = TakeWallClockStep();
     UpdateTimers();
+    if (CPGameData* data = GetGameData(); data && updateTime)
+        data->CountDownNamedTimers(dt);
     spinClock += wallStep;
     if (levelTimeLeft < 0.0f && !levelFailedSent)
     {
@@ -242,8 +246,9 @@ void CPLevel::DecideRaceEnd()
         raceOver = true;
         EndRace(placeToFinish >= (second ? 1 : 2) ? "finish!" : "lost!");
     }
-    if (firstPlace != -1 && secondPlace != -1 && thirdPlace != -1 && firstPlace != kPlayerFinisher &&
-        secondPlace != kPlayerFinisher && thirdPlace != kPlayerFinisher)
+    if (firstPlace != -1 && secondPlace != -1 && thirdPlace != -1 &&
+        firstPlace != kPlayerFinisher && secondPlace != kPlayerFinisher &&
+        thirdPlace != kPlayerFinisher)
     {
         raceOver = true;
         EndRace("lost!");
@@ -265,9 +270,9 @@ void CPLevel::FinishTimeAttack()
         return EndRace("lost!");
     const std::vector<float>& laps = data->playerRace.lapTimes;
     const int32_t index = data->playerRace.lap - 2;
-    const float lapTime =
-        index >= 0 && static_cast<size_t>(index) < laps.size() ? laps[static_cast<size_t>(index)]
-                                                                : 0.0f;
+    const float lapTime = index >= 0 && static_cast<size_t>(index) < laps.size()
+                              ? laps[static_cast<size_t>(index)]
+                              : 0.0f;
     CPLevelRecord* record = LevelRecord();
     if (!record || (record->bestTime != 0.0f && lapTime >= record->bestTime))
         return EndRace("lost!");

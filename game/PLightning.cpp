@@ -96,8 +96,7 @@ int32_t CPLightning::Update(CPRef& hitCar)
         return state = kExpired;
     const float step = FrameStep * speed;
     travelled += step;
-    // The strike ends at its reach.
-    if (travelled > reach)
+    if (travelled > kTravelLimit)
         return state = kExpired;
 
     if (plat::Vec3LengthSq(direction) > 0.0f)
@@ -118,6 +117,12 @@ int32_t CPLightning::Update(CPRef& hitCar)
     start += direction * step;
     StretchBeam();
     return state = kFlying;
+}
+
+bool CPLightning::IsAlive()
+{
+    CPRef hitCar;
+    return Update(hitCar) >= kFlying;
 }
 
 void CPLightning::StretchBeam()

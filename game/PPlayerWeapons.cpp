@@ -15,6 +15,7 @@
 #include "game/PShotMath.h"
 #include "platform/gfx/math/Math.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -83,6 +84,15 @@ void SpawnShot(const char* name, const plat::Vector3& at, const plat::Vector3& a
         pool->Spawn(name, at, along, damage, owner, speed);
 }
 
+// The ammunition of a slot, or null when the slot is none of the car's three: scripts can
+// leave the car on no slot (-1) with a weapon part and the trigger still held.
+float* SlotAmmo(std::array<float, 3>& ammo, int32_t slot)
+{
+    if (slot < 0 || slot >= static_cast<int32_t>(ammo.size()))
+        return nullptr;
+    return &ammo[static_cast<size_t>(slot)];
+}
+
 void AddToHitSet(CPPlayer& owner, IPObject* object)
 {
     if (object != nullptr && object != &owner)
@@ -100,9 +110,10 @@ float CPPlayer::ShotCost() const
 
 void CPPlayer::SetAmmo(int32_t slot, float fraction)
 {
-    if (slot < 0 || slot >= static_cast<int32_t>(ammo.size()))
+    float* slotAmmo = SlotAmmo(ammo, slot);
+    if (slotAmmo == nullptr)
         return;
-    ammo[slot] = fraction;
+    *slotAmmo = fraction;
     if (slot == weaponSlot)
         outOfAmmo = fraction < ShotCost() ? 1 : 0;
 }
@@ -115,7 +126,8 @@ void CPPlayer::SelectWeapon()
         part->SetVisible(false);
 
     const CPGameData* data = GetGameData();
-    if (weaponSlot < 0 || weaponSlot >= static_cast<int32_t>(ammo.size()) || data == nullptr)
+    const float* slotAmmo = SlotAmmo(ammo, weaponSlot);
+    if (slotAmmo == nullptr || data == nullptr)
     {
         weaponPart = nullptr;
     }
@@ -139,9 +151,10 @@ void CPPlayer::SelectWeapon()
         flareIndex = 3;
         flareShown = 0;
         weaponKind = KindOfWeapon(weaponName);
-        // A slot that cannot pay for a shot is out of ammunition, and one that can is not:
-        // switching to a loaded weapon makes it usable again.
-        outOfAmmo = ammo[weaponSlot] < ShotCost() ? 1 : 0;
+        // Only a spent slot is out of ammunition. One that holds less than a shot stays
+        // usable, so that the next pull of the trigger finds it short and tells the display;
+        // switching to a slot with ammunition makes the weapon usable again.
+        outOfAmmo = *slotAmmo < 0.0f ? 1 : 0;
     }
     AimAndFire(lastAimPoint, CPRef());
 }
@@ -247,8 +260,11 @@ float CPPlayer::AimWeapon(CPGameObject& part, const plat::Vector3& point, CPGame
 
 void CPPlayer::Fire(CPGameObject& part, const plat::Vector3& aim, float elevation)
 {
+    float* slotAmmo = SlotAmmo(ammo, weaponSlot);
+    if (slotAmmo == nullptr)
+        return;
     const float cost = ShotCost();
-    const float available = ammo[weaponSlot];
+    const float available = *slotAmmo;
     if (available >= cost)
     {
         if (CPGameObject* flare = WeaponObject(muzzleFlares[flareIndex & 3]))
@@ -264,7 +280,7 @@ void CPPlayer::Fire(CPGameObject& part, const plat::Vector3& aim, float elevatio
         if (weaponKind != kNoShot)
         {
             fireCooldown = weapon.rateOfFire > 0.0f ? 1.0f / weapon.rateOfFire : 1.0f;
-            ammo[weaponSlot] = available - cost;
+            *slotAmmo = available - cost;
         }
     }
     if (available - cost < cost)

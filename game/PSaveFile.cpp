@@ -169,6 +169,11 @@ bool CPSaveFile::WriteEmpty(const std::string& fileName)
     return SaveInFolder(writer);
 }
 
+bool CPSaveFile::Exists(const std::string& fileName)
+{
+    return plat::IsRegularFile(plat::ResolvePath(PathOf(fileName)));
+}
+
 std::optional<CPSaveFile> CPSaveFile::Read(const std::string& fileName)
 {
     CPFileReader reader(PathOf(fileName));

@@ -59,6 +59,8 @@ struct CPSaveFile
     bool Write(const std::string& fileName) const;
     // An empty file frees its slot.
     static bool WriteEmpty(const std::string& fileName);
+    // Whether the save folder holds a file of that name, empty or not.
+    static bool Exists(const std::string& fileName);
     // Nothing when the file is missing, empty or damaged.
     static std::optional<CPSaveFile> Read(const std::string& fileName);
     // The two names and the time only; nothing for a free slot (a missing or empty file). A

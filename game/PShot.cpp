@@ -39,10 +39,10 @@ void CPShot::SetRay(const plat::Vector3& from, const plat::Vector3& along, float
 {
     length = rayLength;
     start = from;
-    direction = plat::Vec3Normalize(along);
+    direction = along;
 
     // Turning +y onto -n is turning -y onto n; straight along y the turn is still defined.
-    const plat::Quaternion turn = TurnUpOnto(-direction);
+    const plat::Quaternion turn = TurnUpOnto(-plat::Vec3Normalize(along));
     SetRotation(turn);
 
     if (auto* playing = dynamic_cast<CNSound*>(sound.Get()))

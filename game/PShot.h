@@ -39,7 +39,7 @@ class CPShot : public CPGameObject, public IPPoolObject
 
   protected:
     plat::Vector3 start;
-    // Unit length (zero for a zero direction), so that the shot moves in world units.
+    // As given, not normalised: a shot moves by its direction times its step.
     plat::Vector3 direction;
 
   private:

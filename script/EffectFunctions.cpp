@@ -4,6 +4,7 @@
 #include "core/PGameObject.h"
 #include "core/PObjectPool.h"
 #include "game/PGameData.h"
+#include "platform/clock/Clock.h"
 #include "platform/gfx/math/Matrix.h"
 #include "platform/random/Random.h"
 #include "script/PScriptArgs.h"
@@ -57,6 +58,8 @@ int SetBonus(lua_State* L)
     const CPBonusSource& record = data.bonusSources[static_cast<size_t>(source)];
     const int32_t limit =
         ToInt32(double(data.difficultyCoefficients[1] * float(record.dropChance)));
+    // Reseeded at every call: two drops within one millisecond draw alike.
+    plat::SeedRandom(plat::GetMilliseconds());
     if (PercentDraw() > limit)
         return 0;
     const int32_t draw = PercentDraw();

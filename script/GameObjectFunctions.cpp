@@ -106,9 +106,9 @@ int SetPTransformation(lua_State* L)
 }
 int LoadRenderObject(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     const int32_t typeBase = ToInt32(CheckNumberArg(L, 2));
-    CPResourceLoader* loader = GetResourceLoader();
+    CPResourceLoader* loader = name.empty() ? nullptr : GetResourceLoader();
     // The tree is the script's; it reaches the script without a reference.
     const CPRef root = loader ? loader->LoadDescription(std::string(name), typeBase) : CPRef();
     PushObject(L, root.Get());

@@ -6,6 +6,8 @@
 #include "script/PScriptArgs.h"
 #include "script/PScriptProcess.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -13,27 +15,21 @@ namespace script
 {
 namespace
 {
-// A game file a script names: a path below the game folder, never a rooted one or one that
-// climbs out with "..".
-bool IsInsideGameFolder(std::string_view name)
+// "http://" or "https://" in any case, and no NUL byte, which would cut the address short.
+bool IsWebAddress(std::string_view text)
 {
-    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
-        name.find(':') != std::string_view::npos)
+    if (text.find('\0') != std::string_view::npos)
         return false;
-    size_t start = 0;
-    while (start <= name.size())
-    {
-        const size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        if (name.substr(start, end - start) == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    std::string scheme(text.substr(0, text.find("://") + 1));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "http:" || scheme == "https:";
 }
 
+// The name as GameFileNameArg answers it: empty when refused.
 bool CanOpenForReading(std::string_view name)
 {
-    if (!IsInsideGameFolder(name))
+    if (name.empty())
         return false;
     const std::string path = plat::ResolvePath(std::string(name));
     if (!plat::IsRegularFile(path))
@@ -46,17 +42,20 @@ bool CanOpenForReading(std::string_view name)
 }
 } // namespace
 
-// A web address or a document, handed to the desktop's opener as one argument.
+// A web address or a document, handed to the desktop's opener as one argument. A document is
+// a file name like any other and stays inside the game folder.
 int GoURLlink(lua_State* L)
 {
-    const std::string_view target = StringArg(L, 1);
-    plat::ShellOpen(std::string(target));
+    const std::string_view target =
+        IsWebAddress(StringArg(L, 1)) ? StringArg(L, 1) : GameFileNameArg(L, 1);
+    if (!target.empty())
+        plat::ShellOpen(std::string(target));
     return 0;
 }
 
 int GoURL(lua_State* L)
 {
-    const std::string_view target = StringArg(L, 1);
+    const std::string_view target = GameFileNameArg(L, 1);
     if (CanOpenForReading(target))
         plat::ShellOpen(std::string(target));
     return 0;
@@ -64,7 +63,7 @@ int GoURL(lua_State* L)
 
 int IsFileExists(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     PushBool(L, CanOpenForReading(name));
     return 1;
 }

@@ -87,9 +87,9 @@ int UpdateActions(lua_State*)
 
 int LoadActions(lua_State* L)
 {
-    const std::string_view fileName = StringArg(L, 1);
+    const std::string_view fileName = GameFileNameArg(L, 1);
     if (CPInputManager* input = GetInputManager();
-        input && plat::Failed(input->ReadActionsFile(std::string(fileName))))
+        input && !fileName.empty() && plat::Failed(input->ReadActionsFile(std::string(fileName))))
         GetErrorLog()->Write(0, "The key bindings could not be read from " + std::string(fileName));
     return 0;
 }

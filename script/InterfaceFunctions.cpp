@@ -21,10 +21,16 @@
 
 namespace script
 {
+// A refused name makes no interface: the script gets a null object.
 int CreateInterface(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     const int32_t layer = IntArg(L, 2);
+    if (name.empty())
+    {
+        PushObject(L, nullptr);
+        return 1;
+    }
     // The driver deletes the interfaces of InterfaceList when it ends.
     auto* made = new CPInterface();
     made->Load(std::string(name), layer);
@@ -142,9 +148,8 @@ int CrossInterfaceRay(lua_State* L)
         return 5;
     }
     const CPPerspectiveCamera& camera = chase->MainView();
-    const plat::Vector4 far =
-        plat::Vec4Transform({2.0f * x - 1.0f, 1.0f - 2.0f * y, 1.0f, 1.0f},
-                            camera.inverseViewProjection);
+    const plat::Vector4 far = plat::Vec4Transform({2.0f * x - 1.0f, 1.0f - 2.0f * y, 1.0f, 1.0f},
+                                                  camera.inverseViewProjection);
     const plat::Vector3 eye = camera.GetEye();
     const plat::Vector3 point =
         far.w != 0.0f ? plat::Vector3{far.x / far.w, far.y / far.w, far.z / far.w} : eye;

@@ -12,10 +12,11 @@ namespace script
 {
 // InitLevel(name, timeMode, singleMode): a new current level loaded from the level file. The
 // level that was current goes first: nothing else would ever free it. A level whose file
-// cannot be loaded is not kept, so later calls find no level rather than half of one.
+// cannot be loaded is not kept, so later calls find no level rather than half of one; a
+// refused name is such a level.
 int InitLevel(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     const bool timeMode = BoolArg(L, 2);
     const bool singleMode = BoolArg(L, 3);
     const std::string levelName(name);
@@ -23,7 +24,7 @@ int InitLevel(lua_State* L)
     DeleteCurrentLevel();
     auto level = std::make_unique<CPLevel>();
     const auto started = std::chrono::steady_clock::now();
-    const bool loaded = level->Load(levelName, singleMode, timeMode);
+    const bool loaded = !levelName.empty() && level->Load(levelName, singleMode, timeMode);
     level->loadSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (loaded)

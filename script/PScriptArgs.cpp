@@ -1,6 +1,8 @@
 #include "script/PScriptArgs.h"
 
+#include "core/PErrorLog.h"
 #include "core/PObjectList.h"
+#include "core/PStringUtil.h"
 
 #include <cmath>
 #include <limits>
@@ -12,6 +14,16 @@ std::string_view StringArg(lua_State* L, int index)
     size_t length = 0;
     const char* text = luaL_checklstring(L, index, &length);
     return std::string_view(text, length);
+}
+
+std::string_view GameFileNameArg(lua_State* L, int index)
+{
+    const std::string_view name = StringArg(L, index);
+    if (IsGameFileName(name))
+        return name;
+    GetErrorLog()->Write(0, "Refused the file name \"" + std::string(name) +
+                                "\": it does not stay inside the game folder");
+    return {};
 }
 
 double CheckNumberArg(lua_State* L, int index)

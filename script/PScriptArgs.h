@@ -23,6 +23,12 @@ namespace script
 // as the argument stays on the stack.
 std::string_view StringArg(lua_State* L, int index);
 
+// A file name, read as StringArg. Every function that takes a file name reads it here, so
+// that names from scripts stay inside the game folder: a name that could leave it (rooted, a
+// drive or scheme, a ".." step) or that holds a NUL byte is reported to the error log and
+// answers an empty view, which the caller takes as "no such file".
+std::string_view GameFileNameArg(lua_State* L, int index);
+
 // A number, or a string that reads as one; anything else raises the argument error.
 double CheckNumberArg(lua_State* L, int index);
 // A number, or a string that reads as one; anything else (a missing argument too) is 0.
@@ -39,7 +45,7 @@ bool BoolArg(lua_State* L, int index);
 inline IPObject* ObjectArg(lua_State* L, int index)
 {
     return lua_type(L, index) == LUA_TLIGHTUSERDATA ? FindLiveObject(lua_touserdata(L, index))
-                                                     : nullptr;
+                                                    : nullptr;
 }
 
 // The live object when it is of the kind the function works on, else null. Nearly every

@@ -1,5 +1,7 @@
 #include "script/PScriptLoaders.h"
 
+#include "platform/fs/FileIo.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +19,25 @@ int RefusePrecompiled(lua_State* L, const char* name)
     lua_pushfstring(L, "%s: precompiled Lua chunk refused: only Lua source is loaded",
                     ShownName(name));
     return LUA_ERRSYNTAX;
+}
+
+// The standard loaders' "cannot open" for a missing file, and the reason for any other.
+int RefuseFile(lua_State* L, const char* shown, plat::OpenRefusal refusal)
+{
+    switch (refusal)
+    {
+    case plat::OpenRefusal::kNotRegular:
+        lua_pushfstring(L, "cannot read %s: not a regular file", shown);
+        break;
+    case plat::OpenRefusal::kTooLarge:
+        lua_pushfstring(L, "cannot read %s: larger than %d bytes", shown,
+                        static_cast<int>(kScriptSizeLimit));
+        break;
+    default:
+        lua_pushfstring(L, "cannot open %s", shown);
+        break;
+    }
+    return LUA_ERRFILE;
 }
 
 // nil and the message on failure, as the standard loaders answer.
@@ -86,13 +107,14 @@ int TextDoFile(lua_State* L)
     return lua_gettop(L) - base;
 }
 
+// Whether something stands at the path that can be opened; LoadTextFile then says why it is
+// refused, if it is. Opening does not block on a pipe.
 bool Readable(const char* path)
 {
-    FILE* file = std::fopen(path, "r");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    plat::OpenRefusal refusal = plat::OpenRefusal::kNone;
+    if (std::FILE* file = plat::OpenRegularFile(path, kScriptSizeLimit, refusal))
+        std::fclose(file);
+    return refusal != plat::OpenRefusal::kCannotOpen;
 }
 
 // The Lua file searcher of require: each template of package.path with '?' standing for the
@@ -140,43 +162,54 @@ int LoadTextChunk(lua_State* L, const char* text, size_t size, const char* name)
 
 int LoadTextFile(lua_State* L, const char* path)
 {
-    FILE* file = path ? std::fopen(path, "rb") : stdin;
+    // Standard input is read as the file it stands for, under the same rules: a terminal or a
+    // pipe could hold the load for ever.
+    const char* shown = path ? path : "stdin";
+    plat::OpenRefusal refusal = plat::OpenRefusal::kNone;
+    std::FILE* file = plat::OpenRegularFile(path ? path : "/dev/stdin", kScriptSizeLimit, refusal);
     if (!file)
-    {
-        lua_pushfstring(L, "cannot open %s", path);
-        return LUA_ERRFILE;
-    }
+        return RefuseFile(L, shown, refusal);
     luaL_Buffer buffer;
     luaL_buffinit(L, &buffer);
     char piece[LUAL_BUFFERSIZE];
+    size_t total = 0;
     size_t read = 0;
-    while ((read = std::fread(piece, 1, sizeof piece, file)) > 0)
+    // The file may have grown since it was measured: the read stops past the limit.
+    while (total <= kScriptSizeLimit && (read = std::fread(piece, 1, sizeof piece, file)) > 0)
+    {
         luaL_addlstring(&buffer, piece, read);
+        total += read;
+    }
     const bool failed = std::ferror(file) != 0;
-    if (path)
-        std::fclose(file);
+    std::fclose(file);
     luaL_pushresult(&buffer);
-    if (failed)
+    if (failed || total > kScriptSizeLimit)
     {
         lua_pop(L, 1);
-        lua_pushfstring(L, "cannot read %s", path ? path : "stdin");
-        return LUA_ERRFILE;
+        if (failed)
+        {
+            lua_pushfstring(L, "cannot read %s", shown);
+            return LUA_ERRFILE;
+        }
+        return RefuseFile(L, shown, plat::OpenRefusal::kTooLarge);
     }
     size_t size = 0;
     const char* text = lua_tolstring(L, -1, &size);
+    // A first line starting with '#' is skipped; its line break stays, so that line numbers
+    // are unchanged. The chunk's code begins after it.
     size_t start = 0;
+    size_t code = 0;
     if (size > 0 && text[0] == '#')
     {
-        // The line break stays, so that line numbers are unchanged.
         const void* lineEnd = std::memchr(text, '\n', size);
         start = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - text) : size;
+        code = start + 1;
     }
     if (path)
         lua_pushfstring(L, "@%s", path);
     else
         lua_pushliteral(L, "=stdin");
-    // A precompiled chunk may follow the skipped line too.
-    const bool precompiled = start + 1 < size && text[start + 1] == LUA_SIGNATURE[0];
+    const bool precompiled = code < size && text[code] == LUA_SIGNATURE[0];
     const char* name = lua_tostring(L, -1);
     const int status = precompiled ? RefusePrecompiled(L, name)
                                    : LoadTextChunk(L, text + start, size - start, name);

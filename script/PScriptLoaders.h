@@ -13,8 +13,12 @@
 // A chunk held in memory; `name` as luaL_loadbuffer takes it ("@file", "=label" or source).
 int LoadTextChunk(lua_State* L, const char* text, size_t size, const char* name);
 
-// A file (standard input when `path` is null); a first line starting with '#' is skipped, its
-// line still counted.
+// Scripts are small: a file past this is no script, and reading it whole would only eat memory.
+constexpr size_t kScriptSizeLimit = size_t{16} << 20;
+
+// A regular file of at most kScriptSizeLimit bytes (standard input when `path` is null, when it
+// stands for such a file); anything else is refused with the reason. A first line starting
+// with '#' is skipped, its line still counted.
 int LoadTextFile(lua_State* L, const char* path);
 
 // Puts text-only versions of dofile, loadfile, loadstring and load in place of the standard

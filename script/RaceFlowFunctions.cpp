@@ -336,9 +336,10 @@ int SetReversed(lua_State* L)
     return 0;
 }
 
+// A refused name reads as a mission file that cannot be read: no stages.
 int LoadMissionInfo(lua_State* L)
 {
-    const std::string name(StringArg(L, 1));
+    const std::string name(GameFileNameArg(L, 1));
     if (CPGameData* data = GetGameData())
         data->ReadMissionFile(name);
     return 0;

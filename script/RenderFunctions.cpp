@@ -149,8 +149,9 @@ int UpdateTrasser(lua_State* L)
 
 int GetTextureSize(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
-    const std::array<uint32_t, 2> size = TextureFileSize(std::string(name));
+    const std::string_view name = GameFileNameArg(L, 1);
+    const std::array<uint32_t, 2> size =
+        name.empty() ? std::array<uint32_t, 2>{0, 0} : TextureFileSize(std::string(name));
     PushNumber(L, size[0]);
     PushNumber(L, size[1]);
     return 2;

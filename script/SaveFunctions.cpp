@@ -2,6 +2,7 @@
 
 #include "core/PErrorLog.h"
 #include "game/PGameData.h"
+#include "game/PPlayer.h"
 #include "game/PSaveFile.h"
 #include "script/PScriptArgs.h"
 #include "script/PTimeSplit.h"
@@ -56,9 +57,12 @@ int32_t ChooseSlot()
     return oldest;
 }
 
-// A name from a script may only name a file of the save folder.
+// A name from a script (read by GameFileNameArg: empty when refused) may only name a file of
+// the save folder.
 bool AcceptSaveName(std::string_view name)
 {
+    if (name.empty())
+        return false;
     if (CPSaveFile::IsPlainFileName(name))
         return true;
     GetErrorLog()->Write(0, "Refused the save name \"" + std::string(name) + "\"");
@@ -108,16 +112,17 @@ int SetPlayerName(lua_State* L)
     return 0;
 }
 
-// A car argument asks for a race participant's name; only the player's name is kept here.
+// With an argument: the name of the car participant it names, "" for anything else.
 int GetPlayerName(lua_State* L)
 {
     CPGameData& data = Data(L);
-    if (lua_gettop(L) > 0)
+    if (lua_gettop(L) == 0)
     {
-        PushString(L, "");
+        PushString(L, data.playerName);
         return 1;
     }
-    PushString(L, data.playerName);
+    const CPPlayer* car = ObjectArgAs<CPPlayer>(L, 1);
+    PushString(L, car ? car->participantName.c_str() : "");
     return 1;
 }
 
@@ -177,7 +182,7 @@ int SaveGame(lua_State* L)
 // more than it holds, leaves the game data as it was.
 int LoadGame(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     CPGameData& data = Data(L);
     std::optional<CPSaveFile> save;
     if (AcceptSaveName(name))
@@ -215,12 +220,13 @@ int GetSaves(lua_State* L)
     return 2;
 }
 
-// An empty file frees the slot.
+// An empty file frees the slot. A save that does not exist is left so: nothing is written
+// for a name that names no save.
 int DeleteSave(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     bool emptied = false;
-    if (AcceptSaveName(name))
+    if (AcceptSaveName(name) && CPSaveFile::Exists(std::string(name)))
     {
         emptied = CPSaveFile::WriteEmpty(std::string(name));
         if (!emptied)

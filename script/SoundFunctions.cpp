@@ -160,16 +160,16 @@ int SetMusicVolume(lua_State* L)
 // A looping track starts itself once it is prepared, so the player needs no start here.
 int PlayMusic(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
-    if (CPMusic* music = GetMusicPlayer())
+    const std::string_view name = GameFileNameArg(L, 1);
+    if (CPMusic* music = GetMusicPlayer(); music && !name.empty())
         music->Play(std::string(name), 1);
     return 0;
 }
 
 int PlayMusicNoLoop(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
-    if (CPMusic* music = GetMusicPlayer())
+    const std::string_view name = GameFileNameArg(L, 1);
+    if (CPMusic* music = GetMusicPlayer(); music && !name.empty())
     {
         music->Play(std::string(name), 0);
         music->Start();

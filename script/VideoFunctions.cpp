@@ -23,10 +23,10 @@ void RunPlayer(CPVideoPlayer* player)
 
 int PlayOnFirstPlayer(lua_State* L, bool noSound)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     const bool flag = BoolArg(L, 2);
     CPAVIPlayer* player = GetVideoPlayer();
-    if (!player)
+    if (!player || name.empty())
         return 0;
     // A file that cannot be played is reported by the player; the run then ends at once.
     player->Play(std::string(name), noSound);
@@ -55,9 +55,9 @@ int PlayVideoNoSound(lua_State* L)
 
 int PlayVideo1(lua_State* L)
 {
-    const std::string_view name = StringArg(L, 1);
+    const std::string_view name = GameFileNameArg(L, 1);
     CPAVIPlayer* player = GetVideoPlayer1();
-    if (!player)
+    if (!player || name.empty())
         return 0;
     player->Play(std::string(name));
     player->SetScriptFlag(1);

@@ -79,6 +79,29 @@ std::optional<std::string> ReadRegularFile(const std::string& realPath)
     }
 }
 
+std::FILE* OpenRegularFile(const std::string& realPath, uint64_t maxBytes, OpenRefusal& refusal)
+{
+    refusal = OpenRefusal::kCannotOpen;
+    const int fd = ::open(realPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) == 0)
+    {
+        if (!S_ISREG(info.st_mode))
+            refusal = OpenRefusal::kNotRegular;
+        else if (static_cast<uint64_t>(info.st_size) > maxBytes)
+            refusal = OpenRefusal::kTooLarge;
+        else if (std::FILE* file = ::fdopen(fd, "rb"))
+        {
+            refusal = OpenRefusal::kNone;
+            return file;
+        }
+    }
+    ::close(fd);
+    return nullptr;
+}
+
 bool WriteNewFile(const std::string& realPath, const std::string& bytes,
                   std::optional<mode_t> exactMode, const StepFault& fails)
 {

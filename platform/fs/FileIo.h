@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,20 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size);
 // The whole content of a regular file; nothing for anything else. Opening does not block, so a
 // pipe planted in a file's place is refused instead of waiting for a writer.
 std::optional<std::string> ReadRegularFile(const std::string& realPath);
+
+// Why OpenRegularFile refused a file.
+enum class OpenRefusal
+{
+    kNone,
+    kCannotOpen, // missing, or not ours to read
+    kNotRegular, // a folder, a device such as /dev/zero, a pipe
+    kTooLarge,
+};
+
+// Opens a regular file of at most `maxBytes` for reading; null, with the reason, for anything
+// else. Opening does not block, so a pipe in the file's place is refused instead of waiting for
+// a writer. The caller closes the stream.
+std::FILE* OpenRegularFile(const std::string& realPath, uint64_t maxBytes, OpenRefusal& refusal);
 
 // Asked before each step of writing a file ("open", "mode", "write", "sync"); answering true
 // makes that step fail, so callers' tests can break a write anywhere.

@@ -39,3 +39,28 @@ TEST(PStringUtilTest, ChangesCaseOfAsciiLettersOnly)
     ToUpper(text);
     EXPECT_EQ(text, "DATA\\CAR_01.\xC4RDF");
 }
+
+TEST(PStringUtilTest, GameFileNamesStayBelowTheGameFolder)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"save0.sav", true},
+        {"Data\\Meshes\\car.rdf", true},
+        {"Data/./Music/a b.ogg", true},
+        {"a..b", true}, // a name, not a step up
+        {"...", true},
+        {"", false},
+        {"..", false},
+        {"../x", false},
+        {"Data\\..\\..\\x", false},
+        {"Data/Saves/..", false},
+        {"/etc/passwd", false},
+        {"\\\\server\\share", false},
+        {"C:\\boot.ini", false},
+        {"C:boot.ini", false},
+        {"http://example.org/", false},
+        {std::string("save0.sav\0.png", 14), false}, // the file system would open save0.sav
+        {std::string(1, '\0'), false},
+    };
+    for (const auto& [name, inside] : cases)
+        EXPECT_EQ(IsGameFileName(name), inside) << '"' << name << '"';
+}

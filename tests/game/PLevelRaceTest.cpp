@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -86,18 +87,54 @@ TEST_F(RaceFlowTest, RaceEndsByThePlayersPlaceAndThePlaceToFinish)
         bool over, finished;
         Events events;
     } cases[] = {
-        {"1st", 10, -1, -1, 0, true, true,
+        {"1st",
+         10,
+         -1,
+         -1,
+         0,
+         true,
+         true,
          {"game_interface place 1st", "game_interface show_message finish!", "jeep game_over"}},
         {"1st, no place to finish", 10, -1, -1, -1, true, false, {"game_interface place 1st"}},
-        {"2nd within reach", 0, 10, -1, 1, true, true,
+        {"2nd within reach",
+         0,
+         10,
+         -1,
+         1,
+         true,
+         true,
          {"game_interface place 2nd", "game_interface show_message finish!", "jeep game_over"}},
-        {"2nd out of reach", 0, 10, -1, 0, true, true,
+        {"2nd out of reach",
+         0,
+         10,
+         -1,
+         0,
+         true,
+         true,
          {"game_interface place 2nd", "game_interface show_message lost!", "jeep game_over"}},
-        {"3rd within reach", 0, 1, 10, 2, true, true,
+        {"3rd within reach",
+         0,
+         1,
+         10,
+         2,
+         true,
+         true,
          {"game_interface place 3rd", "game_interface show_message finish!", "jeep game_over"}},
-        {"3rd out of reach", 0, 1, 10, 1, true, true,
+        {"3rd out of reach",
+         0,
+         1,
+         10,
+         1,
+         true,
+         true,
          {"game_interface place 3rd", "game_interface show_message lost!", "jeep game_over"}},
-        {"three others", 2, 0, 1, 2, true, true,
+        {"three others",
+         2,
+         0,
+         1,
+         2,
+         true,
+         true,
          {"game_interface show_message lost!", "jeep game_over"}},
         {"two others", 2, 0, -1, 2, false, false, {}},
     };
@@ -162,7 +199,7 @@ TEST_F(RaceFlowTest, StartResetsTheRaceAndTellsTheGameMenu)
     level->Start();
     level->Start(); // a second start counts the ring once
     EXPECT_EQ(Heard(), (Events{"gamemenu set_money 1234.50", "gamemenu init_game_interface",
-                                "gamemenu set_money 1234.50", "gamemenu init_game_interface"}));
+                               "gamemenu set_money 1234.50", "gamemenu init_game_interface"}));
     EXPECT_FALSE(level->raceOver);
     EXPECT_EQ(level->firstPlace, -1);
     EXPECT_EQ(level->placeToFinish, 0);
@@ -179,6 +216,28 @@ TEST_F(RaceFlowTest, StartResetsTheRaceAndTellsTheGameMenu)
     EXPECT_EQ(processes[0], &drivers);
     EXPECT_EQ(processes[1], &world);
     EXPECT_EQ(processes.back(), level->raceUpdater.get());
+}
+
+TEST_F(RaceFlowTest, NamedTimersStartFromTheRoundTimeAndCountTheirSlotDownWhileTheClockRuns)
+{
+    data.roundTime = 30.0f;
+    data.namedTimers["bomb"].slot = 2;
+    data.namedTimers["bomb"].slots = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+    data.namedTimers["stray"].slot = 5; // names no slot
+    StartOn(kLongTrack, 3);
+    for (const auto& [name, timer] : data.namedTimers)
+        EXPECT_EQ(timer.slots, (std::array<float, 5>{30.0f, 30.0f, 30.0f, 30.0f, 30.0f})) << name;
+
+    Frame(0.5f);
+    Frame(0.25f);
+    EXPECT_EQ(data.namedTimers["bomb"].slots,
+              (std::array<float, 5>{30.0f, 30.0f, 29.25f, 30.0f, 30.0f}));
+    EXPECT_EQ(data.namedTimers["stray"].slots,
+              (std::array<float, 5>{30.0f, 30.0f, 30.0f, 30.0f, 30.0f}));
+
+    level->updateTime = false; // the race clock stands
+    Frame(0.5f);
+    EXPECT_EQ(data.namedTimers["bomb"].slots[2], 29.25f);
 }
 
 TEST_F(RaceFlowTest, LapsAreCountedAtTheLineWithMessagesTimesAndALateFinish)
@@ -198,7 +257,7 @@ TEST_F(RaceFlowTest, LapsAreCountedAtTheLineWithMessagesTimesAndALateFinish)
     EXPECT_FALSE(level->raceOver);
     Frame(0.1f);
     EXPECT_EQ(Heard(), (Events{"game_interface place 1st", "game_interface show_message finish!",
-                                "jeep game_over"}));
+                               "jeep game_over"}));
 
     // A lap's time runs from the frame after the line to the frame that crosses it.
     ASSERT_EQ(data.playerRace.lapTimes.size(), 4u);
@@ -299,7 +358,7 @@ TEST_F(RaceFlowTest, CheckpointCountdownEndsTheRaceWhenItRunsOut)
             continue;
         }
         EXPECT_EQ(Heard(), (Events{"game_interface checkpoint timeout!|1",
-                                    "game_interface show_message lost!", "jeep game_over"}));
+                                   "game_interface show_message lost!", "jeep game_over"}));
         EXPECT_TRUE(level->raceFinished);
         EXPECT_TRUE(level->raceOver);
         EXPECT_EQ(level->checkpointTime, 0.0f);
@@ -363,8 +422,8 @@ TEST_F(RaceFlowTest, PlayerCarStepsInFixedStepsAndAStallIsNotCaughtUp)
     const struct
     {
         float frame, left;
-    } cases[] = {{0.05f, 0.0166666f}, {0.1f, 0.0f}, {0.01f, 0.01f}, {0.03f, 0.0133333f},
-                 {5.0f, -1.0f}};
+    } cases[] = {
+        {0.05f, 0.0166666f}, {0.1f, 0.0f}, {0.01f, 0.01f}, {0.03f, 0.0133333f}, {5.0f, -1.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.frame);
@@ -507,7 +566,7 @@ TEST_F(RaceFlowTest, TheChaseCameraLooksIntoTheFollowedCarsSteering)
         float wheelX, steering, steerYaw;
     } cases[] = {
         {0.8f, 0.5f, -2.0f * 0.5f * 0.05f * 6.0f}, // a wheel on the right: the look follows
-        {-0.8f, 0.5f, 0.0f},                        // on the left: no look
+        {-0.8f, 0.5f, 0.0f},                       // on the left: no look
         {0.8f, -0.25f, 2.0f * 0.25f * 0.05f * 6.0f},
     };
     CPPlayer* followed = Walker({0, 0, 0}, "followed");

@@ -94,27 +94,26 @@ TEST_F(LightningTest, TheShotTurnsItsLocalMinusYOntoTheDirection)
     }
 }
 
-TEST_F(LightningTest, AStrikeFliesItsReachAndThenExpires)
+TEST_F(LightningTest, AStrikeFliesTwentyUnitsWhateverItsReachAndThenExpires)
 {
-    const struct
+    // Speed 10 at a step of 0.1 s: one unit of travel a frame.
+    for (const float length : {20.0f, 5.0f, -1.0f})
     {
-        float length;
-        int frames;
-    } cases[] = {{20.0f, 20}, {5.0f, 5}, {-1.0f, 1}}; // a negative length keeps the list's 1.5
-    for (const auto& c : cases)
-    {
-        CPLightning& bolt = Strike({0, 0, 1}, {3, 0, 0}, c.length);
+        SCOPED_TRACE(length);
+        CPLightning& bolt = Strike({0, 0, 1}, {3, 0, 0}, length);
+        EXPECT_FLOAT_EQ(bolt.reach, length >= 0.0f ? length : 1.5f); // else the list's reach
         CPRef car;
-        for (int frame = 1; frame <= c.frames; ++frame)
+        for (int frame = 1; frame <= 19; ++frame)
             ASSERT_EQ(bolt.Update(car), CPLightning::kFlying) << frame;
-        // Asking does not advance it.
+        // The head moves by the direction as given times the step, not by a unit vector.
+        EXPECT_EQ(bolt.GetDirection(), (Vector3{3, 0, 0}));
+        EXPECT_NEAR(bolt.GetStart().x, 57.0f, 1e-3f);
+        // Asking advances the strike too: at exactly 20 it still flies, past 20 it is over.
         EXPECT_TRUE(bolt.IsAlive());
-        EXPECT_TRUE(bolt.IsAlive());
-        EXPECT_FLOAT_EQ(bolt.travelled, float(c.frames));
-        // The head moved one unit a frame: the direction counts as a unit vector.
-        EXPECT_NEAR(bolt.GetStart().x, float(c.frames), 1e-4f);
-        EXPECT_EQ(bolt.Update(car), CPLightning::kExpired);
+        EXPECT_FLOAT_EQ(bolt.travelled, 20.0f);
+        EXPECT_NEAR(bolt.GetStart().x, 60.0f, 1e-3f);
         EXPECT_FALSE(bolt.IsAlive());
+        EXPECT_EQ(bolt.Update(car), CPLightning::kExpired);
         EXPECT_FALSE(car.IsValid());
     }
 }

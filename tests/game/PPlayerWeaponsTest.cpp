@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -165,15 +166,40 @@ TEST_F(PlayerWeaponsTest, AmmunitionRunsOutAndComesBack)
     FireAt(car, {0, -20, 1});
     EXPECT_EQ(spawned.size(), 5u);
 
-    // Choosing a slot settles the flag from that slot's ammunition both ways.
-    car->ammo[1] = 0.1f;
+    // Choosing a slot marks it out only when it is spent. A slot short of a shot stays
+    // usable until the next pull of the trigger finds it short and tells the display.
     data.currentSetup.weapon2 = "mgun";
+    car->ammo[1] = -0.25f;
     car->weaponSlot = 1;
     car->SelectWeapon();
     EXPECT_EQ(car->outOfAmmo, 1);
+    car->ammo[1] = 0.1f;
+    car->SelectWeapon();
+    EXPECT_EQ(car->outOfAmmo, 0);
+    Events("gamemenu");
+    FireAt(car, {0, -20, 1});
+    EXPECT_EQ(spawned.size(), 5u);
+    EXPECT_EQ(car->outOfAmmo, 1);
+    EXPECT_EQ(Events("gamemenu"), (std::vector<std::string>{"update_game_interface:"}));
     car->weaponSlot = 0;
     car->SelectWeapon();
     EXPECT_EQ(car->outOfAmmo, 0);
+}
+
+TEST_F(PlayerWeaponsTest, AWeaponPartWithoutASlotAimsButNeverFires)
+{
+    // Scripts can leave the car on no slot with the trigger held and then hand it a part.
+    CPPlayer* car = ArmedCar("mgun");
+    car->weaponSlot = -1;
+    car->SelectWeapon();
+    EXPECT_FALSE(car->weaponPart.IsValid());
+    car->weaponPart = CPRef(gun);
+    Events("gamemenu");
+    FireAt(car, {0, -20, 1});
+    EXPECT_TRUE(spawned.empty());
+    EXPECT_EQ(car->ammo, (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(car->lastAimPoint, (Vector3{0, -20, 1}));
+    EXPECT_TRUE(Events("gamemenu").empty());
 }
 
 TEST_F(PlayerWeaponsTest, TooLittleAmmunitionFiresNothingButTellsTheDisplay)

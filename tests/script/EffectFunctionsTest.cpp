@@ -1,5 +1,6 @@
 #include "core/PObjectPool.h"
 #include "core/PPoolObject.h"
+#include "platform/clock/Clock.h"
 #include "platform/random/Random.h"
 #include "tests/script/RaceScriptFixture.h"
 
@@ -17,6 +18,16 @@ struct Spawned
     Vector3 direction;
     float value;
     IPObject* owner;
+};
+
+// The engine's millisecond clock reads `now` while this lives.
+struct StoppedClock
+{
+    explicit StoppedClock(const uint32_t& now)
+    {
+        plat::SetMillisecondSource([&now] { return now; });
+    }
+    ~StoppedClock() { plat::SetMillisecondSource({}); }
 };
 
 // A pooled effect that notes each start it is given.
@@ -134,8 +145,11 @@ TEST_F(EffectFunctions, BonusesDropByTheSourcesChanceFromItsTable)
         {100, {{"medkit", 0, 50}, {"", 50, 70}, {"ammo", 70, 100}}},
         {0, {{"medkit", 0, 100}}},
     };
-    // Each drop takes two draws from the engine's generator: the chance's, then the table's.
-    // A chance of 0 still drops on a first draw of 0; the coefficient scales the chance.
+    // Each drop reseeds the engine's generator from the millisecond clock and takes two
+    // draws: the chance's, then the table's. A chance of 0 still drops on a first draw of 0;
+    // the coefficient scales the chance.
+    uint32_t now = 0;
+    const StoppedClock clock(now);
     struct Case
     {
         size_t source;
@@ -158,11 +172,14 @@ TEST_F(EffectFunctions, BonusesDropByTheSourcesChanceFromItsTable)
             zeroDraws += first == 0 ? 1 : 0;
             data.difficultyCoefficients[1] = c.coefficient;
             spawned.clear();
-            plat::SeedRandom(seed);
-            Run("SetBonus(5, 6, " + std::to_string(c.source) + ")");
+            now = seed;
+            // Within one millisecond, every call draws the same two numbers.
+            Run("SetBonus(5, 6, " + std::to_string(c.source) + ") SetBonus(5, 6, " +
+                std::to_string(c.source) + ")");
             SCOPED_TRACE("source " + std::to_string(c.source) + " seed " + std::to_string(seed));
-            ASSERT_EQ(Names(),
-                      *wanted ? std::vector<std::string>{wanted} : std::vector<std::string>{});
+            const std::vector<std::string> drops =
+                *wanted ? std::vector<std::string>{wanted, wanted} : std::vector<std::string>{};
+            ASSERT_EQ(Names(), drops);
             if (*wanted)
             {
                 ExpectPoint(spawned[0].point, {5, 6, 0});

@@ -1,6 +1,8 @@
 #include "app/PHostEngine.h"
 #include "core/PGameObject.h"
 #include "core/PSettings.h"
+#include "game/PLevel.h"
+#include "game/PPlayer.h"
 #include "platform/shell/Shell.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -165,4 +168,39 @@ TEST(HostileScript, EveryFunctionSurvivesHostileArguments)
     plat::SetProgramStarter({});
     std::filesystem::current_path(previous);
     cfg::ResetToDefaults();
+}
+
+// A car that scripts leave on no weapon slot with the trigger still held, and then hand a
+// weapon part, aims but never fires: there is no slot whose ammunition it could spend.
+TEST(HostileScript, ACarOnNoWeaponSlotNeverFires)
+{
+    CPHostEngine engine;
+    engine.gameData.weaponCatalogue.Add({"mgun", 100, {1, 0, 0, 5, 0, 10, 5, 0}, "key", 0});
+    engine.gameData.currentSetup.weapon1 = "mgun";
+    CPGameObject gun("mgun"); // outlives the car that holds it
+    CPPlayer car;
+    car.AddChild(&gun);
+    CPLevel level;
+    level.playerCar = CPRef(&car);
+
+    CPScriptState lua;
+    lua_pushlightuserdata(lua.Get(), &car);
+    lua_setglobal(lua.Get(), "Car");
+    std::string error;
+    EXPECT_TRUE(lua.RunString(R"(
+        SetNextWeapon(Car)                                   -- slot 0 and its weapon
+        SetShot(Car, true)
+        SetCarInfo('', '', '', '', '', '', '', '', '', 0, '')
+        CommitCarSettings()                                  -- no weapon names left
+        SetPrevWeapon(Car)                                   -- slot -1, the trigger held
+        SetCurrentWeapon(Car, 'mgun')
+        SetWeaponPos(0, -20, 5)
+    )",
+                              "=sequence", error))
+        << error;
+    EXPECT_EQ(car.weaponSlot, -1);
+    EXPECT_EQ(car.weaponPart.Get(), &gun);
+    EXPECT_EQ(car.trigger, 1);
+    EXPECT_EQ(car.lastAimPoint, (plat::Vector3{0, -20, 5}));
+    EXPECT_EQ(car.ammo, (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
 }

@@ -1,11 +1,15 @@
+#include "script/PScriptLoaders.h"
 #include "script/PScriptState.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,8 +44,8 @@ class ScriptLoaders : public ::testing::Test
     std::string Eval(const std::string& body)
     {
         std::string error;
-        EXPECT_TRUE(lua.RunString("RESULT = tostring((function() " + body + " end)())", "=test",
-                                  error))
+        EXPECT_TRUE(
+            lua.RunString("RESULT = tostring((function() " + body + " end)())", "=test", error))
             << error;
         lua_getglobal(lua.Get(), "RESULT");
         const char* text = lua_tostring(lua.Get(), -1);
@@ -114,4 +118,58 @@ TEST_F(ScriptLoaders, SourceChunksLoadAsBefore)
     EXPECT_NE(Eval("package.path = DIR .. '/?.lua'; return select(2, pcall(require, 'absent'))")
                   .find("no file '" + dir + "/absent.lua'"),
               std::string::npos);
+}
+
+TEST_F(ScriptLoaders, OnlyRegularFilesUpToTheLimitAreRead)
+{
+    ASSERT_EQ(mkfifo((dir + "/fifo.lua").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.lua");
+    const std::string huge = Write("huge.lua", "");
+    std::filesystem::resize_file(huge, kScriptSizeLimit + 1);
+    SetGlobal("HUGE", huge);
+
+    // Each is refused at once with its reason: the device and the pipe would never end, the
+    // huge file would only eat memory.
+    const struct
+    {
+        const char* body;
+        std::string reason;
+    } cases[] = {
+        {"return select(2, loadfile('/dev/zero'))", "cannot read /dev/zero: not a regular file"},
+        {"return select(2, pcall(dofile, '/dev/zero'))", "not a regular file"},
+        {"return select(2, loadfile(DIR .. '/fifo.lua'))", "fifo.lua: not a regular file"},
+        {"return select(2, loadfile(DIR .. '/folder.lua'))", "folder.lua: not a regular file"},
+        {"package.path = DIR .. '/?.lua'; return select(2, pcall(require, 'fifo'))",
+         "fifo.lua: not a regular file"},
+        {"return select(2, loadfile(HUGE))",
+         "huge.lua: larger than " + std::to_string(kScriptSizeLimit) + " bytes"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(Eval(c.body).find(c.reason), std::string::npos) << c.body;
+}
+
+TEST_F(ScriptLoaders, StandardInputIsReadOnlyWhenItIsARegularFile)
+{
+    const int saved = dup(STDIN_FILENO);
+    const auto readFrom = [](const std::string& path)
+    {
+        const int input = open(path.c_str(), O_RDONLY);
+        dup2(input, STDIN_FILENO);
+        close(input);
+    };
+    readFrom(Write("input.lua", "return 6 * 7\n"));
+    EXPECT_EQ(Eval("return loadfile()()"), "42");
+    readFrom("/dev/null");
+    EXPECT_EQ(Eval("return select(2, loadfile())"), "cannot read stdin: not a regular file");
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+}
+
+TEST_F(ScriptLoaders, OnlyTheChunksFirstByteMarksItPrecompiled)
+{
+    // Escape as the second byte is text (here a syntax error), not a precompiled chunk.
+    SetGlobal("ESCAPED", Write("escaped.lua", "x\033 = 1\n"));
+    const std::string answer = Eval("return select(2, loadfile(ESCAPED))");
+    EXPECT_EQ(answer.find(kRefused), std::string::npos) << answer;
+    EXPECT_NE(answer.find("escaped.lua:1:"), std::string::npos) << answer;
 }

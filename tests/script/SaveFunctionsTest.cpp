@@ -1,6 +1,7 @@
 #include "core/PErrorLog.h"
 #include "core/PSettings.h"
 #include "game/PGameData.h"
+#include "game/PPlayer.h"
 #include "game/PSaveFile.h"
 #include "script/PScriptProcess.h"
 #include "tests/Sound/SoundTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include "platform/shell/Shell.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -272,13 +274,27 @@ TEST_F(SaveFunctions, SavesAreListedDeletedAndFailuresAnswered)
     EXPECT_TRUE(std::filesystem::exists(folder.Path("Data/Saves/save4.sav")));
     EXPECT_TRUE(ReadSave("save4.sav").empty());
 
-    // A file in the folder's place: nothing can be written there.
+    // Deleting a save that is not there changes nothing on disk.
+    Run(R"(
+        for _, name in ipairs({'save3.sav', 'Data', '~', '%s%s%s%n%n', '.'}) do
+            expect(DeleteSave(name), false, name)
+        end
+    )");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Data/Saves")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"save1.sav", "save4.sav"}));
+
+    // A file in the folder's place: nothing can be written there, and there is no save to
+    // delete.
     std::filesystem::remove_all(folder.Path("Data/Saves"));
     folder.Write("Data/Saves", "not a folder");
     reports.clear();
     Run("expect(SaveGame(), false, 'save') expect(NewPlayer('Dee'), false, 'new player')");
     Run("expect(DeleteSave('save1.sav'), false, 'delete')");
-    EXPECT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(folder.Read("Data/Saves"), "not a folder");
 }
 
 TEST_F(SaveFunctions, NewPlayerWritesTheFirstSlotAndNamesAnotherProfileItReplaced)
@@ -334,6 +350,9 @@ TEST_F(SaveFunctions, SmallFunctionsAnswerAsTheyShould)
     cfg::screenWidth = 1024;
     CPScriptProcess process("menu", {});
     SetGlobal("process", &process);
+    CPPlayer car;
+    car.participantName = "uaz";
+    SetGlobal("car", &car);
     Run(R"(
         expect(GetScore(), 1200, 'score')
         expect(AddScore(5, 'last'), 'last', 'add score')
@@ -343,7 +362,9 @@ TEST_F(SaveFunctions, SmallFunctionsAnswerAsTheyShould)
         expect(SetScoreLine('a', 1, 2), nil, 'set line')
         expect(SaveLog('x'), nil, 'save log')
         expect(GetCurrentResolution(), 1024, 'width')
+        expect(GetPlayerName(car), 'uaz', 'a car')
         expect(GetPlayerName(process), '', 'not a car')
+        expect(GetPlayerName(7), '', 'not an object')
         StopScript(nil)
         StopScript(process)
     )");

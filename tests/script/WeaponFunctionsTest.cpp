@@ -191,7 +191,7 @@ TEST_F(WeaponFunctions, AStrikeIsMadeForTheScriptAndFliesFromItsStart)
     EXPECT_EQ(strike->hitEffectName, "sparks");
     EXPECT_FALSE(strike->IsFlatSound());
     EXPECT_EQ(strike->origin, (Vector3{1, 2, 3}));
-    EXPECT_EQ(strike->GetDirection(), (Vector3{0, 1, 0}));
+    EXPECT_EQ(strike->GetDirection(), (Vector3{0, 4, 0})) << "kept as given";
     EXPECT_EQ(strike->GetLength(), 10.0f);
     EXPECT_EQ(strike->GetRefCount(), 1) << "the script's reference";
     delete strike;
@@ -210,7 +210,7 @@ class WeaponFunctionsOnTheDemoLevel : public HostLevelFixture
 TEST_F(WeaponFunctionsOnTheDemoLevel, AStrikeAtThePlayersCarFliesUntilItHitsIt)
 {
     // Six units short of the car's centre, along the road at the speed of 10 a second: the
-    // strike meets the car's front before 36 frames, well before its reach of 10 runs out.
+    // strike meets the car's front before 36 frames, well before it has travelled 20 units.
     EXPECT_EQ(Run(R"(
 InitLevel('level1', false, false)
 StartLevel()
