@@ -176,15 +176,16 @@ const CPAnimatedObject::Frame* CPAnimatedObject::Advance()
     if (!currentFrame)
         return nullptr;
 
-    const Frame* shown = currentFrame;
-    if (!stopped && reportFrame >= 0 && reportedFrame < 0 && shown->frameNumber >= reportFrame)
+    // The selected frame is what the report is measured against, also in the call that
+    // reaches the loop limit and holds another frame.
+    if (selected && reportFrame >= 0 && reportedFrame < 0 && selected->frameNumber >= reportFrame)
     {
-        reportedFrame = shown->frameNumber;
+        reportedFrame = selected->frameNumber;
         Notify("animation_report");
         if (owner)
             owner->RunAttackStep();
     }
-    return stopped ? currentFrame : shown;
+    return currentFrame;
 }
 
 void CPAnimatedObject::WriteVertices(CPVertex* destination, const Frame& frame,

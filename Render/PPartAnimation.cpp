@@ -10,6 +10,11 @@ namespace
 {
 // Keys 0 .. n - 3 start the segments that play; fewer than 3 keys play none.
 constexpr size_t kMinKeys = 3;
+// Every pass a step crosses posts "animation_end", but an absurd step (a key list of
+// microseconds, or a step of hours) would post thousands of them and, once the clock is
+// too large for a duration to change it, never finish: past this many passes in one step
+// the remaining whole passes are dropped unposted.
+constexpr int32_t kMaxPassesPerStep = 1000;
 } // namespace
 
 void CPPartAnimation::SetKeys(const std::vector<plat::Matrix>& matrices,
@@ -89,10 +94,7 @@ void CPPartAnimation::Advance()
         keyClock = 0.0f;
         return;
     }
-    // A step of many whole passes counts as one pass.
-    if (loop && keyClock > 2.0f * cycle)
-        keyClock = cycle + std::fmod(keyClock, cycle);
-
+    int32_t passes = 0;
     while (keyClock > keyDurations[static_cast<size_t>(keyIndex)])
     {
         keyClock -= keyDurations[static_cast<size_t>(keyIndex)];
@@ -107,6 +109,8 @@ void CPPartAnimation::Advance()
         }
         keyIndex = 0;
         End();
+        if (++passes == kMaxPassesPerStep)
+            keyClock = std::fmod(keyClock, cycle);
     }
 }
 

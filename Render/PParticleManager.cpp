@@ -122,6 +122,16 @@ const CPEmitterTemplate* CPParticleManager::FindTemplate(const std::string& name
     return found == emitterTemplates.end() ? nullptr : &found->second;
 }
 
+const CPEmitterTemplate* CPParticleManager::TemplateForCopy(const std::string& name)
+{
+    auto found = emitterTemplates.find(name);
+    if (found == emitterTemplates.end())
+        return nullptr;
+    CPEmitterTemplate& kept = found->second;
+    kept.direction = plat::Vec3Normalize(kept.direction);
+    return &kept;
+}
+
 IPParticleEmitter* CPParticleManager::FindEmitterType(const std::string& name) const
 {
     auto found = emitterTypes.find(name);

@@ -31,6 +31,9 @@ class CPParticleManager
     void AddEmitterPrototype(CPRef system);
 
     const CPEmitterTemplate* FindTemplate(const std::string& name) const;
+    // The template of that name as a particle system copies it: its direction is
+    // normalised here first, in the kept template too. Null when there is none.
+    const CPEmitterTemplate* TemplateForCopy(const std::string& name);
     IPParticleEmitter* FindEmitterType(const std::string& name) const;
     const std::vector<CPRef>& GetActiveEmitters() const { return activeEmitters; }
     // A copy of the flame prototype at that index, or null for an index the table lacks.

@@ -47,12 +47,8 @@ CPParticleSystem::CPParticleSystem(CPGameObject* systemOwner,
     if (!manager)
         return;
     for (const std::string& name : names)
-        if (const CPEmitterTemplate* found = manager->FindTemplate(name))
-        {
-            CPEmitterTemplate copy = *found;
-            copy.direction = plat::Vec3Normalize(copy.direction);
-            templates.push_back(copy);
-        }
+        if (const CPEmitterTemplate* found = manager->TemplateForCopy(name))
+            templates.push_back(*found);
 }
 
 void CPParticleSystem::SetDamage(float amount, CPRef target)

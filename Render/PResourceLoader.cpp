@@ -1,22 +1,19 @@
+// The resource loader's description walk: reads a description file and builds its model
+// (through the mesh-file readers) with the sprites, lights, particle systems and levels of
+// detail it lists.
 #include "Render/PResourceLoader.h"
 
-#include "Render/PAnimatedObject.h"
-#include "Render/PAnimationCache.h"
 #include "Render/PLight.h"
-#include "Render/PMeshData.h"
 #include "Render/PParticleSystem.h"
-#include "Render/PRenderObject.h"
 #include "Render/PSprite.h"
 #include "core/PDator.h"
 #include "core/PErrorLog.h"
 #include "core/PFileReader.h"
 #include "core/PGameObject.h"
 #include "core/PLexer.h"
-#include "core/PPointBounds.h"
 #include "core/PSettings.h"
 #include "core/PStringUtil.h"
 #include "core/PTokenizer.h"
-#include "game/PPhysicData.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,15 +22,6 @@ namespace
 {
 CPResourceLoader* resourceLoader = nullptr;
 
-constexpr int32_t kNameBytes = 260;
-constexpr int32_t kPrimitiveBytes = 52;
-constexpr int32_t kPlainBoxBytes = 96;
-// The smallest node records, so a child count can be checked before it is trusted.
-constexpr int32_t kMinP3dNode = 4 + kNameBytes + 12 + 16 + kPrimitiveBytes + 16;
-constexpr int32_t kMinPlainNode = 4 + kNameBytes + 16;
-constexpr int32_t kMinAnimatedNode = kNameBytes + 28 + 2 * kPrimitiveBytes + 8 + 8;
-// Deeper trees are corrupt: no model nests that far, and the readers recurse.
-constexpr int32_t kMaxNodeDepth = 128;
 constexpr size_t kMaxDescriptionDepth = 16;
 const char* const kFallback = "wrong.rdf";
 
@@ -63,161 +51,16 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string ReadName(CPFileReader& reader)
+// Where a sprite hangs: an empty parent name means the root, for every kind. A parent
+// name not found falls back to the root, except in an animated model, which drops the
+// sprite (null).
+CPGameObject* SpriteParent(CPGameObject* root, const std::string& parent, bool anim)
 {
-    char field[kNameBytes] = {};
-    reader.Read(field, kNameBytes);
-    const char* end = std::find(field, field + kNameBytes, '\0');
-    return Lower(std::string(static_cast<const char*>(field), end));
-}
-
-struct Primitive
-{
-    int32_t kind = 0;
-    float width = 0.0f;
-    float height = 0.0f;
-    float depth = 0.0f;
-    plat::Vector3 position;
-    plat::Quaternion rotation; // as stored
-    float diameter = 0.0f;
-    float mass = 0.0f;
-};
-
-plat::Vector3 ReadVector(CPFileReader& reader)
-{
-    const float x = reader.ReadFloat();
-    const float y = reader.ReadFloat();
-    const float z = reader.ReadFloat();
-    return {x, y, z};
-}
-
-plat::Quaternion ReadQuaternion(CPFileReader& reader)
-{
-    const float x = reader.ReadFloat();
-    const float y = reader.ReadFloat();
-    const float z = reader.ReadFloat();
-    const float w = reader.ReadFloat();
-    return {x, y, z, w};
-}
-
-plat::Quaternion Opposite(const plat::Quaternion& q)
-{
-    return {-q.x, -q.y, -q.z, q.w};
-}
-
-Primitive ReadPrimitive(CPFileReader& reader)
-{
-    Primitive p;
-    p.kind = reader.ReadInt();
-    p.width = reader.ReadFloat();
-    p.height = reader.ReadFloat();
-    p.depth = reader.ReadFloat();
-    p.position = ReadVector(reader);
-    p.rotation = ReadQuaternion(reader);
-    p.diameter = reader.ReadFloat();
-    p.mass = reader.ReadFloat();
-    return p;
-}
-
-// A box primitive's box: its height stands along z and its base on the position.
-CPBoundingBox PrimitiveBox(const Primitive& p)
-{
-    CPBoundingBox box({}, {p.width / 2, p.depth / 2, p.height / 2});
-    box.localMatrix = plat::MatrixRotationQuaternion(Opposite(p.rotation)) *
-                      plat::MatrixTranslation(p.position.x, p.position.y,
-                                              p.position.z + p.height / 2);
-    return box;
-}
-
-// Reads a primitive count and the records into the physics data (when there is one)
-// and the collision boxes.
-bool ReadPrimitives(CPFileReader& reader, CPGameObject& object, CPPhysicData* physics)
-{
-    const int32_t count = reader.ReadInt();
-    if (reader.ReadPastEnd() || !meshdata::Fits(reader, count, kPrimitiveBytes))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const Primitive p = ReadPrimitive(reader);
-        if (p.kind == 0)
-        {
-            if (physics)
-                physics->AddBoxGeometry({p.position.x, p.position.y, p.position.z + p.height / 2},
-                                        p.rotation, p.width, p.height, p.depth, p.mass);
-            object.GetCollisionBoxes().push_back(PrimitiveBox(p));
-        }
-        else if (p.kind == 1 && physics)
-            physics->AddCylinderGeometry(p.position, Opposite(p.rotation), p.diameter, p.height,
-                                         p.mass);
-    }
-    return true;
-}
-
-bool ReadChildCount(CPFileReader& reader, int32_t minNode, int32_t& count)
-{
-    count = reader.ReadInt();
-    return !reader.ReadPastEnd() && meshdata::Fits(reader, std::max(count, 0), minNode);
-}
-
-bool IndicesInRange(const std::vector<uint16_t>& indices, size_t vertexCount)
-{
-    return std::all_of(indices.begin(), indices.end(),
-                       [vertexCount](uint16_t index) { return index < vertexCount; });
-}
-
-// Reads the vertices and indices of a mesh node into a new render object of the object.
-CPRenderObject* ReadGeometry(CPFileReader& reader, CPGameObject& object, uint32_t colour,
-                             CPPointBounds* bounds)
-{
-    std::vector<CPVertex> vertices;
-    std::vector<uint16_t> indices;
-    if (!meshdata::ReadVertices(reader, vertices, colour) ||
-        !meshdata::ReadIndices(reader, indices) || !IndicesInRange(indices, vertices.size()))
-        return nullptr;
-    if (bounds)
-        for (const CPVertex& v : vertices)
-            bounds->Add(v.position);
-    auto* renderObject = new CPRenderObject(&object);
-    renderObject->SetGeometry(std::move(vertices), std::move(indices));
-    object.SetDrawable(renderObject, CPGameObject::kMeshNode);
-    return renderObject;
-}
-
-// The named-matrix trailer: read whole, applied to nothing.
-void SkipTrailer(CPFileReader& reader)
-{
-    const int32_t count = reader.ReadInt();
-    if (reader.ReadPastEnd() || !meshdata::Fits(reader, count, 4 + 48))
-        return;
-    for (int32_t i = 0; i < count && !reader.ReadPastEnd(); ++i)
-    {
-        reader.ReadString();
-        meshdata::Skip(reader, 48);
-    }
-}
-
-// Counts how deep the node readers have recursed while one of them runs.
-struct DepthGuard
-{
-    explicit DepthGuard(int32_t& d) : depth(++d) {}
-    ~DepthGuard() { --depth; }
-    int32_t& depth;
-};
-
-// Deletes a tree that is not to be handed out.
-CPRef Discard(CPGameObject* object)
-{
-    DeleteObjectTree(object);
-    return CPRef();
-}
-
-// A part's section; a part the description names no section for gets the empty one.
-const CPResourceLoader::Section& PartSection(const CPResourceLoader::SectionMap& sections,
-                                             const std::string& part)
-{
-    static const CPResourceLoader::Section kNoSection;
-    const auto found = sections.find(part);
-    return found == sections.end() ? kNoSection : found->second;
+    if (parent.empty() || (anim && root->GetName() == parent))
+        return root;
+    if (CPGameObject* found = root->FindChild(parent).As<CPGameObject>())
+        return found;
+    return anim ? nullptr : root;
 }
 
 uint32_t ParseHex(const std::string& text)
@@ -240,6 +83,14 @@ CPResourceLoader* GetResourceLoader()
 void SetResourceLoader(CPResourceLoader* loader)
 {
     resourceLoader = loader;
+}
+
+const CPResourceLoader::Section& CPResourceLoader::PartSection(const SectionMap& sections,
+                                                               const std::string& part)
+{
+    static const Section kNoSection;
+    const auto found = sections.find(part);
+    return found == sections.end() ? kNoSection : found->second;
 }
 
 // A file read while a batch is open, with what its load answered.
@@ -400,50 +251,10 @@ CPRef CPResourceLoader::LoadMeshModel(Description& d)
 {
     const bool p3d = d.model.size() >= 3 && Lower(d.model.substr(d.model.size() - 3)) == "p3d";
     meshName = Lower(d.model);
-
-    CPFileReader file("Data\\Meshes\\" + d.model);
-    if (LoadFile(file) < 0)
-    {
-        GetErrorLog()->Write(0, "Could not read the mesh Data\\Meshes\\" + d.model);
+    CPGameObject* root =
+        ReadMeshFile(d.model, p3d, d.name, d.sections, d.typeBase).As<CPGameObject>();
+    if (!root)
         return CPRef();
-    }
-    file.ReadInt();
-    const int32_t count = file.ReadInt();
-    if (file.ReadPastEnd() ||
-        !meshdata::Fits(file, std::max(count, 0), p3d ? kMinP3dNode : kMinPlainNode))
-    {
-        GetErrorLog()->Write(0, "The mesh Data\\Meshes\\" + d.model + " is cut short");
-        return CPRef();
-    }
-
-    CPGameObject* root = nullptr;
-    if (count == 1)
-    {
-        root = (p3d ? LoadMeshNode(file, d.sections, d.typeBase)
-                    : LoadMeshNodeOld(file, d.sections, d.typeBase))
-                   .As<CPGameObject>();
-        if (!root)
-            return CPRef();
-    }
-    else
-    {
-        root = new CPGameObject(d.name);
-        root->SetDrawable(nullptr, CPGameObject::kGroup);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            CPRef node = p3d ? LoadMeshNode(file, d.sections, d.typeBase)
-                             : LoadMeshNodeOld(file, d.sections, d.typeBase);
-            if (!node.IsValid())
-                return Discard(root);
-            root->AddChild(node);
-        }
-    }
-    root->SetResourceName(d.name);
-    if (!file.IsAtEnd())
-    {
-        SkipTrailer(file);
-        root->UpdateTransforms();
-    }
 
     for (const std::string& point : d.lineKeyPoints)
     {
@@ -461,33 +272,15 @@ CPRef CPResourceLoader::LoadMeshModel(Description& d)
 
 CPRef CPResourceLoader::LoadAnimModel(Description& d)
 {
+    std::vector<ClipFile> clipFiles;
     const std::vector<std::string> pairs = Split(d.model, ";");
-    CPGameObject* root = nullptr;
     for (size_t i = 1; i < pairs.size(); ++i)
     {
         const std::vector<std::string> pair = Split(pairs[i], ",");
-        const std::string clipName = Field(pair, 0);
-        animationFileName = Field(pair, 1);
-        CPFileReader file("Data\\Meshes\\" + animationFileName);
-        if (LoadFile(file) < 0)
-            continue;
-        file.ReadInt();
-        file.ReadInt();
-        if (!root)
-        {
-            root = LoadAnimatedNode(file, d.sections, d.typeBase, clipName).As<CPGameObject>();
-            if (!root)
-                continue;
-            root->SetResourceName(d.name);
-        }
-        else
-        {
-            meshdata::Skip(file, kNameBytes);
-            // A corrupt further file adds what it could; the tree stays whole.
-            AddNodeAnimation(root, file, clipName);
-        }
-        root->UpdateTransforms();
+        clipFiles.push_back({Field(pair, 0), Field(pair, 1)});
     }
+    CPGameObject* root =
+        ReadAnimatedFiles(clipFiles, d.name, d.sections, d.typeBase).As<CPGameObject>();
     if (!root)
         return CPRef();
     AddLods(d, root);
@@ -522,17 +315,7 @@ void CPResourceLoader::AddSprites(Description& d, CPGameObject* root, bool short
         object->SetPosition({Number(f, 1), Number(f, 2), Number(f, 3)});
         ApplySection(object, PartSection(d.sections, name), d.typeBase);
 
-        const std::string parent = Field(f, 5);
-        CPGameObject* attachTo = nullptr;
-        if (anim)
-            attachTo = root->GetName() == parent ? root : root->FindChild(parent).As<CPGameObject>();
-        else if (parent.empty())
-            attachTo = root;
-        else if (CPGameObject* found = root->FindChild(parent).As<CPGameObject>())
-            attachTo = found;
-        else
-            attachTo = root;
-        if (attachTo)
+        if (CPGameObject* attachTo = SpriteParent(root, Field(f, 5), anim))
             attachTo->AddChild(object);
         else
             DeleteObjectTree(object);
@@ -608,183 +391,4 @@ void CPResourceLoader::AddLods(Description& d, CPGameObject* root)
         CPRef lod = model == "null" ? CPRef() : LoadDescription(model, d.typeBase);
         root->AddLod(lod, ParseInt(Field(f, 1)));
     }
-}
-
-CPRef CPResourceLoader::ReadMeshChildren(CPGameObject* object, CPFileReader& reader,
-                                         SectionMap& sections, int32_t typeBase, bool p3d)
-{
-    int32_t count = 0;
-    if (!ReadChildCount(reader, p3d ? kMinP3dNode : kMinPlainNode, count))
-        return Discard(object);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        CPRef child = p3d ? LoadMeshNode(reader, sections, typeBase)
-                          : LoadMeshNodeOld(reader, sections, typeBase);
-        if (!child.IsValid())
-            return Discard(object);
-        object->AddChild(child);
-    }
-    ApplySection(object, PartSection(sections, object->GetName()), typeBase);
-    return object;
-}
-
-CPRef CPResourceLoader::LoadMeshNode(CPFileReader& reader, SectionMap& sections, int32_t typeBase)
-{
-    if (nodeDepth >= kMaxNodeDepth)
-        return CPRef();
-    const DepthGuard depth(nodeDepth);
-
-    reader.ReadInt();
-    const std::string name = ReadName(reader);
-    const plat::Vector3 position = ReadVector(reader);
-    const plat::Quaternion rotation = ReadQuaternion(reader);
-    const Primitive body = ReadPrimitive(reader);
-    if (reader.ReadPastEnd())
-        return CPRef();
-
-    auto* object = new CPGameObject(name);
-    auto* physics = new CPPhysicData(object);
-    physics->SetBoxMass(body.width, body.height, body.depth, body.mass);
-    object->SetPhysicData(physics);
-    object->SetPosition(position);
-    object->SetRotation(Opposite(rotation));
-
-    CPPointBounds bounds;
-    if (!ReadGeometry(reader, *object, vertexColour, &bounds))
-        return Discard(object);
-    object->CopyNodeTransform(bounds.ToBox());
-    if (!ReadPrimitives(reader, *object, physics))
-        return Discard(object);
-    return ReadMeshChildren(object, reader, sections, typeBase, true);
-}
-
-CPRef CPResourceLoader::LoadMeshNodeOld(CPFileReader& reader, SectionMap& sections,
-                                        int32_t typeBase)
-{
-    if (nodeDepth >= kMaxNodeDepth)
-        return CPRef();
-    const DepthGuard depth(nodeDepth);
-
-    reader.ReadInt();
-    const std::string name = ReadName(reader);
-    if (reader.ReadPastEnd())
-        return CPRef();
-    auto* object = new CPGameObject(name);
-    if (!ReadGeometry(reader, *object, vertexColour, nullptr))
-        return Discard(object);
-
-    const int32_t boxes = reader.ReadInt();
-    if (reader.ReadPastEnd() || !meshdata::Fits(reader, boxes, kPlainBoxBytes))
-        return Discard(object);
-    for (int32_t i = 0; i < boxes; ++i)
-    {
-        const plat::Vector3 centre = ReadVector(reader);
-        reader.ReadInt();
-        const plat::Vector3 halfExtents = ReadVector(reader);
-        meshdata::Skip(reader, kPlainBoxBytes - 28);
-        object->GetCollisionBoxes().emplace_back(centre, halfExtents);
-    }
-    return ReadMeshChildren(object, reader, sections, typeBase, false);
-}
-
-CPRef CPResourceLoader::LoadAnimatedNode(CPFileReader& reader, SectionMap& sections,
-                                         int32_t typeBase, const std::string& clipName)
-{
-    CPAnimationCache* cache = GetAnimationCache();
-    if (nodeDepth >= kMaxNodeDepth || !cache)
-        return CPRef();
-    const DepthGuard depth(nodeDepth);
-
-    const std::string name = ReadName(reader);
-    meshdata::Skip(reader, 28);
-    const Primitive body = ReadPrimitive(reader);
-    const Primitive boxRecord = ReadPrimitive(reader);
-    if (reader.ReadPastEnd())
-        return CPRef();
-
-    auto* object = new CPGameObject(name);
-    CPPhysicData* physics = nullptr;
-    if (body.mass > 0.0f)
-    {
-        physics = new CPPhysicData(object);
-        physics->SetBoxMass(body.width, body.height, body.depth, body.mass);
-        object->SetPhysicData(physics);
-    }
-    auto* animated = new CPAnimatedObject;
-    animated->SetOwner(object);
-    object->SetDrawable(animated, CPGameObject::kAnimatedMesh);
-
-    CPRef clip = cache->GetAnimation(name + "&" + animationFileName, reader, vertexColour);
-    if (!clip.IsValid())
-        return Discard(object);
-    animated->AddAnimation(clipName, clip);
-    object->CopyNodeTransform(boxRecord.mass > 0.0f ? PrimitiveBox(boxRecord)
-                                                    : clip.As<CPAnimation>()->GetBox());
-    if (!ReadPrimitives(reader, *object, physics))
-        return Discard(object);
-
-    int32_t count = 0;
-    if (!ReadChildCount(reader, kMinAnimatedNode, count))
-        return Discard(object);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        CPRef child = LoadAnimatedNode(reader, sections, typeBase, clipName);
-        if (!child.IsValid())
-            return Discard(object);
-        object->AddChild(child);
-    }
-    ApplySection(object, PartSection(sections, name), typeBase);
-    return object;
-}
-
-bool CPResourceLoader::SkipAnimatedNode(CPFileReader& reader)
-{
-    if (!meshdata::Skip(reader, 28 + 2 * kPrimitiveBytes) || !CPAnimation::SkipBlock(reader))
-        return false;
-    const int32_t primitives = reader.ReadInt();
-    if (reader.ReadPastEnd() || !meshdata::Skip(reader, int64_t{primitives} * kPrimitiveBytes))
-        return false;
-    int32_t count = 0;
-    if (!ReadChildCount(reader, kMinAnimatedNode, count))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-        if (!meshdata::Skip(reader, kNameBytes) || !SkipAnimatedNode(reader))
-            return false;
-    return true;
-}
-
-bool CPResourceLoader::AddNodeAnimation(CPGameObject* node, CPFileReader& reader,
-                                        const std::string& clipName)
-{
-    CPAnimationCache* cache = GetAnimationCache();
-    auto* animated = node ? dynamic_cast<CPAnimatedObject*>(node->GetDrawable().Get()) : nullptr;
-    // A node the first file did not make is read past whole, so the rest stays aligned.
-    if (!animated || !cache || nodeDepth >= kMaxNodeDepth)
-        return nodeDepth < kMaxNodeDepth && SkipAnimatedNode(reader);
-    const DepthGuard depth(nodeDepth);
-
-    if (!meshdata::Skip(reader, 28 + 2 * kPrimitiveBytes))
-        return false;
-    CPRef clip =
-        cache->GetAnimation(node->GetName() + "&" + animationFileName, reader, vertexColour);
-    if (!clip.IsValid())
-        return false;
-    animated->AddAnimation(clipName, clip);
-    const int32_t primitives = reader.ReadInt();
-    if (reader.ReadPastEnd() || !meshdata::Skip(reader, int64_t{primitives} * kPrimitiveBytes))
-        return false;
-    int32_t count = 0;
-    if (!ReadChildCount(reader, kMinAnimatedNode, count))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        char field[kNameBytes] = {};
-        reader.Read(field, kNameBytes);
-        // Looked up as stored: the tree's names were lower-cased by the first file.
-        const char* first = field;
-        const std::string childName(first, std::find(first, first + kNameBytes, '\0'));
-        if (!AddNodeAnimation(node->FindPart(childName).As<CPGameObject>(), reader, clipName))
-            return false;
-    }
-    return true;
 }

@@ -78,6 +78,15 @@ class CPResourceLoader
   private:
     struct Description;
     struct KeptFile;
+    // One clip of an animated model and the animated mesh file that holds it.
+    struct ClipFile
+    {
+        std::string clipName;
+        std::string fileName;
+    };
+
+    // A part's section; a part the description names no section for gets the empty one.
+    static const Section& PartSection(const SectionMap& sections, const std::string& part);
 
     // Loads the reader's file, from the batch's kept bytes when a batch is open.
     int32_t LoadFile(CPFileReader& file);
@@ -89,6 +98,15 @@ class CPResourceLoader
     void AddLights(Description& d, CPGameObject* root);
     void AddParticleSystems(Description& d, CPGameObject* root);
     void AddLods(Description& d, CPGameObject* root);
+    // The tree of a mesh file (one node, or a group named after the description holding
+    // every node), or null when the file cannot be read or is corrupt.
+    CPRef ReadMeshFile(const std::string& fileName, bool p3d, const std::string& descriptionName,
+                       SectionMap& sections, int32_t typeBase);
+    // The tree of the first readable animated mesh file, with every later file's clips
+    // added to it; null when no file gives a tree.
+    CPRef ReadAnimatedFiles(const std::vector<ClipFile>& clipFiles,
+                            const std::string& descriptionName, SectionMap& sections,
+                            int32_t typeBase);
     CPRef ReadMeshChildren(CPGameObject* object, CPFileReader& reader, SectionMap& sections,
                            int32_t typeBase, bool p3d);
     bool SkipAnimatedNode(CPFileReader& reader);

@@ -130,10 +130,11 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
     if (const std::string* v = Find(section, "flametype"))
         part->SetFlameType(ParseInt(*v));
 
-    // "_fire.tga" beside the first texture marks a part that can burn.
+    // "_fire.tga" beside the first texture marks a part that can burn; a part without a
+    // first texture looks for the bare "_fire.tga".
     const std::string first = Value(section, "texturefile1");
     const std::string fire = first.substr(0, first.find('.')) + "_fire.tga";
-    if (!first.empty() && Exists("Data\\Textures\\" + fire))
+    if (Exists("Data\\Textures\\" + fire))
         part->SetFlameMaterial(Material(20, "holey.fx", {fire}));
 
     if (const std::string* receiver = Find(section, "script"))

@@ -9,10 +9,21 @@
 
 namespace
 {
-uint32_t Grey(int32_t g)
+uint32_t Grey(uint32_t byte)
 {
-    const uint32_t byte = static_cast<uint32_t>(g) & 0xFF;
     return byte << 24 | byte << 16 | byte << 8 | byte;
+}
+
+// The grey of a cone of c <= -0.1: the integer part of -c x 255, modulo 256, at any
+// magnitude (a conversion to int would overflow below about -8.4e6). Every float from
+// 2^31 up is a multiple of 256 and so gives 0; an infinite level (c = -inf, or a product
+// past the float range) continues that and gives 0 too.
+uint32_t FixedBrightness(float c)
+{
+    const float level = -c * 255.0f;
+    if (!std::isfinite(level))
+        return 0;
+    return static_cast<uint32_t>(std::fmod(std::trunc(static_cast<double>(level)), 256.0));
 }
 
 plat::Vector3 Translation(const plat::Matrix& m)
@@ -66,11 +77,15 @@ bool CPSprite::IsVisible() const
     const float c = viewCone;
     if (c == 0.0f)
         return visible = true;
+    // A cone that is not a number ("nan" in a description) falls under none of the rules
+    // and would make the cone's grey a NaN: such a sprite shows nothing.
+    if (std::isnan(c))
+        return visible = false;
     if (c < 0.0f)
     {
         if (c > -0.1f)
             return visible = false;
-        colour = Grey(static_cast<int32_t>(-c * 255.0f));
+        colour = Grey(FixedBrightness(c));
         return visible = true;
     }
     // Without a camera or an owner there is nothing to measure the cone against.
@@ -85,7 +100,7 @@ bool CPSprite::IsVisible() const
     const float a = ClampedAcos(plat::Vec3Dot(facing, toCamera));
     if (a > c)
         return visible = false;
-    colour = Grey(static_cast<int32_t>((1.0f - (a / c) * 0.7f) * 255.0f));
+    colour = Grey(static_cast<uint32_t>((1.0f - (a / c) * 0.7f) * 255.0f));
     return visible = true;
 }
 

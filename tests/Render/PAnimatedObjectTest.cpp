@@ -158,6 +158,34 @@ TEST_F(AnimatedObjectTest, LoopLimitStopsOnTheSecondToLastFrameAndReportsOncePer
     EXPECT_EQ(DrawAt(0.15), 0) << "a one-frame clip shows its only frame";
 }
 
+TEST_F(AnimatedObjectTest, TheStoppingDrawReportsWhenItsSelectedFrameReachesTheReportFrame)
+{
+    animated->AddAnimation("swing", Clip("swing", 10));
+    struct Case
+    {
+        int reportFrame;
+        double before; // time of the draw before the wrap
+        std::vector<std::string> atStop;
+    };
+    // The stopping draw at 1.35 selects frame 3 and holds frame 8.
+    const Case cases[] = {
+        {2, 0.95, {"animation_stopped", "animation_report"}},
+        {5, 0.45, {"animation_stopped"}}, // the held frame 8 is past 5, the selected 3 is not
+    };
+    for (const Case& c : cases)
+    {
+        TotalTime = 0.0;
+        Play("swing", 1.0f, 1, c.reportFrame);
+        DrawAt(c.before);
+        Events();
+        EXPECT_EQ(DrawAt(1.35), 8) << "report frame " << c.reportFrame;
+        EXPECT_TRUE(animated->IsStopped());
+        EXPECT_EQ(Events(), c.atStop) << "report frame " << c.reportFrame;
+        DrawAt(1.95);
+        EXPECT_TRUE(Events().empty()) << "stopped: nothing more";
+    }
+}
+
 TEST_F(AnimatedObjectTest, AChainedClipKeepsItsNameAndShowsItsOwnFrame)
 {
     ChainingEnemy enemy;

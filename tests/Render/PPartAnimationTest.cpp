@@ -89,8 +89,12 @@ TEST_F(PartAnimationTest, LoopingPostsEveryPassAndLongStepsCrossSeveralKeys)
     EXPECT_FLOAT_EQ(PartX(), 2.5f);
     EXPECT_EQ(Run(3, 1.0f), 1) << "one pass of keys 0 .. 2";
     EXPECT_TRUE(animation->IsRunning());
-    EXPECT_EQ(Run(1, 1e9f), 1) << "a huge step counts once and ends";
+    EXPECT_EQ(Run(1, 9.0f), 3) << "from key 2: the end, then two whole passes of 3 s";
+    EXPECT_EQ(animation->GetKeyIndex(), 2);
+    EXPECT_FLOAT_EQ(PartX(), 2.5f);
+    EXPECT_EQ(Run(1, 1e9f), 1000) << "an absurd step ends, posting a bounded number of passes";
     EXPECT_TRUE(animation->IsRunning());
+    EXPECT_TRUE(std::isfinite(PartX()));
 }
 
 TEST_F(PartAnimationTest, ShortListsAndBadDurationsNeverDivideByZeroOrSpin)

@@ -233,6 +233,15 @@ TEST_F(ParticleTest, DirectionsFollowTheConeTheTemplateAndTheOwner)
     EXPECT_GT(widest, 10.0f * 3.14159265f / 180.0f);
 }
 
+TEST_F(ParticleTest, CopyingATemplateNormalisesItsDirectionInTheManagerToo)
+{
+    CPParticleSystem* system = System({"puff", "missing"});
+    ASSERT_EQ(system->GetTemplates().size(), 1u) << "a name the manager lacks gives none";
+    ExpectNear(system->GetTemplates()[0].direction, {0, 0, 1}, "the system's copy");
+    ExpectNear(manager.FindTemplate("puff")->direction, {0, 0, 1}, "the manager's template");
+    ExpectNear(manager.FindTemplate("glint")->direction, {0, 0, 5}, "a template not copied");
+}
+
 TEST_F(ParticleTest, TwoTemplatesMakeOneRecordWithAChainedOffset)
 {
     emitterObject->SetPosition({100, 0, 0});

@@ -292,7 +292,9 @@ TEST_F(LoaderTest, AnimatedFilesAddOneClipEachToTheSameTree)
     meshwriter::WriteAnimated(run, ogre);
     WriteFile("Data/Meshes/run.anm", run);
     Write("Data/Meshes/ogre.rdf", "mesh = anim;walk,walk.anm;run,run.anm;jump,missing.anm\n"
-                                  "sprite = eye, 0, 0, 1, 0.25, arm\n");
+                                  "sprite = eye, 0, 0, 1, 0.25, arm\n"
+                                  "sprite = tail, 0, 0, 1, 0.25\n"
+                                  "sprite = lost, 0, 0, 1, 0.25, nowhere\n");
 
     CPGameObject* root = Load("ogre.rdf");
     ASSERT_NE(root, nullptr);
@@ -311,6 +313,10 @@ TEST_F(LoaderTest, AnimatedFilesAddOneClipEachToTheSameTree)
         << "the child after an unknown node is still read";
     EXPECT_EQ(root->FindPart("ghost").Get(), nullptr);
     EXPECT_TRUE(armObject->FindChild("eye").IsValid());
+    CPGameObject* tail = Object(root->FindChild("tail"));
+    ASSERT_NE(tail, nullptr) << "an empty parent name means the root";
+    EXPECT_EQ(tail->GetParentPointer(), root);
+    EXPECT_FALSE(root->FindChild("lost").IsValid()) << "a parent not found drops the sprite";
     EXPECT_EQ(cache.Find("ogre&run.anm"), body->FindClip("run"));
 }
 
@@ -384,6 +390,34 @@ TEST_F(LoaderTest, ReadingStopsAtEmptyBracketsAndShadowTexturesSwapTheEffect)
     ASSERT_NE(material, nullptr);
     EXPECT_FALSE(loader.shadowTexturesActive) << "cleared at the end of the load";
     EXPECT_EQ(loader.shadowEffectSuffix, "_shadow.fx");
+}
+
+TEST_F(LoaderTest, TheFireTextureIsLookedForBesideAnyFirstTextureEvenAnEmptyOne)
+{
+    Write("Data/Textures/_fire.tga", "x");
+    Write("Data/Textures/oil_fire.tga", "x");
+    Write("Data/Meshes/fires.rdf", "mesh = empty\n"
+                                   "sprite = bare, 0, 0, 0, 1\n"
+                                   "sprite = oil, 0, 0, 0, 1\n"
+                                   "sprite = lamp, 0, 0, 0, 1\n"
+                                   "[oil]\ntexturefile1 = oil.tga\n"
+                                   "[lamp]\ntexturefile1 = lamp.tga\n");
+    CPGameObject* root = Load("fires.rdf");
+    ASSERT_NE(root, nullptr);
+    const struct
+    {
+        const char* part;
+        bool burns;
+    } cases[] = {{"bare", true}, {"oil", true}, {"lamp", false}}; // no lamp_fire.tga
+    for (const auto& c : cases)
+    {
+        CPGameObject* part = Object(root->FindChild(c.part));
+        ASSERT_NE(part, nullptr) << c.part;
+        auto* flame = part->GetFlameMaterial().As<CPMaterial>();
+        EXPECT_EQ(flame != nullptr, c.burns) << c.part;
+        if (flame)
+            EXPECT_EQ(flame->GetType(), 20) << c.part;
+    }
 }
 
 TEST_F(LoaderTest, CutAndLyingFilesAreRefusedWithNothingLeft)

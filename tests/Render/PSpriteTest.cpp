@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -153,4 +154,39 @@ TEST_F(SpriteTest, TheViewConeChoosesVisibilityAndBrightness)
     camera.viewDirty = true;
     camera.Update();
     EXPECT_TRUE(sprite->IsVisible());
+}
+
+// Cones at or below -0.1 of any size, down to those whose grey cannot be converted to an
+// integer directly, give a defined grey (checked under the undefined-behaviour sanitizer);
+// a cone that is not a number shows nothing.
+TEST_F(SpriteTest, AFixedGreyIsTheIntegerPartModulo256ForEveryCone)
+{
+    LookFrom({10, -20, 0});
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float cone;
+        uint32_t grey;
+    };
+    const Case cases[] = {
+        {-2.0f, 254},     // 510 wraps round
+        {-65793.0f, 255}, // 2^24 - 1
+        {-8.0e6f, 0},     // 2.04e9: a multiple of 256
+        {-1.0e7f, 0},     // past the int range
+        {-3.0e38f, 0},    // past the float range once multiplied
+        {-inf, 0},
+    };
+    for (const Case& c : cases)
+    {
+        sprite->SetDirection({0, -1, 0}, c.cone);
+        ASSERT_TRUE(Fill()) << c.cone;
+        EXPECT_EQ(quad[2].diffuse, c.grey * 0x01010101u) << c.cone;
+    }
+
+    for (const float notANumber : {std::nanf(""), -std::nanf("")})
+    {
+        sprite->SetDirection({0, -1, 0}, notANumber);
+        EXPECT_FALSE(sprite->IsVisible());
+        EXPECT_FALSE(Fill());
+    }
 }
