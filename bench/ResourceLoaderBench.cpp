@@ -14,10 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unistd.h>
 
 namespace
@@ -126,18 +128,19 @@ void LoadDescription(benchmark::State& state)
         return ms;
     }();
     state.counters["first_load_ms"] = firstLoadMs;
-    double loadSeconds = 0.0;
+    // Both sides of vs_read take their fastest pass: a mean on one side and a minimum on the
+    // other would charge every preemption of a busy machine to the load alone.
+    double loadSeconds = std::numeric_limits<double>::max();
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         // A raw pointer: a counted one would release the tree after it is deleted.
         CPGameObject* root = loader.LoadDescription("level.rdf", 0).As<CPGameObject>();
-        loadSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        loadSeconds = std::min(loadSeconds, Seconds(std::chrono::steady_clock::now() - start));
         state.PauseTiming();
         DeleteObjectTree(root);
         state.ResumeTiming();
     }
-    loadSeconds /= double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(folder.bytes));
 
     double readSeconds = loadSeconds;
