@@ -39,11 +39,11 @@ Sight SightOf(const CPPerspectiveCamera& camera, const CPAxisBox& box)
         // The corner furthest along the normal decides whether any of the box is inside the
         // plane; the nearest one whether all of it is. The sums are those of BoxInFrustum.
         const plat::Vector3 furthest{p.a > 0.0f ? box.max.x : box.min.x,
-                                p.b > 0.0f ? box.max.y : box.min.y,
-                                p.c > 0.0f ? box.max.z : box.min.z};
+                                     p.b > 0.0f ? box.max.y : box.min.y,
+                                     p.c > 0.0f ? box.max.z : box.min.z};
         const plat::Vector3 nearest{p.a > 0.0f ? box.min.x : box.max.x,
-                                 p.b > 0.0f ? box.min.y : box.max.y,
-                                 p.c > 0.0f ? box.min.z : box.max.z};
+                                    p.b > 0.0f ? box.min.y : box.max.y,
+                                    p.c > 0.0f ? box.min.z : box.max.z};
         seen &= p.a * furthest.x + p.b * furthest.y + p.c * furthest.z + p.d > 0.0f;
         whole &= p.a * nearest.x + p.b * nearest.y + p.c * nearest.z + p.d > 0.0f;
     }
@@ -168,8 +168,8 @@ void CPQuadNode::CollectInto(const CPPerspectiveCamera& camera, CPRender& render
             continue;
         // Where the children's bounds lie within this node's, a node wholly in view has
         // everything below it in view, and the tests that would say so are skipped.
-        const Sight sight = wholeInView && boundsHoldChildren ? Sight::Whole
-                                                              : SightOf(camera, *child->bounds);
+        const Sight sight =
+            wholeInView && boundsHoldChildren ? Sight::Whole : SightOf(camera, *child->bounds);
         if (sight != Sight::None)
             child->CollectInto(camera, render, list, sight == Sight::Whole);
     }

@@ -6,10 +6,10 @@
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PRender.h"
-#include "platform/gfx/Device.h"
 #include "Render/PResourceLoader.h"
 #include "core/PFileWriter.h"
 #include "core/PGameObject.h"
+#include "platform/gfx/Device.h"
 #include "writers/PMeshWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +56,8 @@ struct GameFolder
         CPFileWriter mesh("Data\\Meshes\\level.p3d");
         meshwriter::WriteP3d(mesh, nodes);
         mesh.Save();
-        std::ofstream("Data/Meshes/level.rdf") << "mesh = level.p3d\n[part7]\nvertexeffect = fade 1,2\n";
+        std::ofstream("Data/Meshes/level.rdf")
+            << "mesh = level.p3d\n[part7]\nvertexeffect = fade 1,2\n";
         bytes = std::filesystem::file_size("Data/Meshes/level.p3d") +
                 std::filesystem::file_size("Data/Meshes/level.rdf");
     }

@@ -38,7 +38,7 @@ bool LoadVideoFunctions(VideoLibrary& library)
             return false;
     bool complete = true;
 #define PLAT_VIDEO_RESOLVE(name)                                                                   \
-    library.name = reinterpret_cast<decltype(library.name)>(FindVideoFunction(handles, #name));         \
+    library.name = reinterpret_cast<decltype(library.name)>(FindVideoFunction(handles, #name));    \
     complete = complete && library.name;
     PLAT_VIDEO_FUNCTIONS(PLAT_VIDEO_RESOLVE)
 #undef PLAT_VIDEO_RESOLVE

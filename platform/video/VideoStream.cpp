@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <utility>
 
-
 namespace plat
 {
 
@@ -135,7 +134,8 @@ int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
     if (index < 0 || !decoder)
         return -1;
     codec.reset(Av().avcodec_alloc_context3(decoder));
-    if (!codec || Av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
+    if (!codec ||
+        Av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
         return -1;
     // Frames are decoded on the caller's thread, one after another, as the players need them.
     codec->thread_count = 1;
@@ -314,9 +314,9 @@ Result VideoStream::WriteFrame(const VideoFrameTarget& target)
     const uint32_t bytesPerPixel = target.format == Format::X8R8G8B8 ? 4 : 2;
     if (target.pitch < target.width * bytesPerPixel)
         return kInvalidArg;
-    SwsContext* scale = Av().sws_getCachedContext(decoder->scale.release(), width, height,
-                                             static_cast<AVPixelFormat>(frame->format), width,
-                                             height, pixels, SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* scale = Av().sws_getCachedContext(
+        decoder->scale.release(), width, height, static_cast<AVPixelFormat>(frame->format), width,
+        height, pixels, SWS_POINT, nullptr, nullptr, nullptr);
     decoder->scale.reset(scale);
     if (!scale)
         return kVideoUnsupportedStream;
@@ -351,8 +351,9 @@ Result VideoStream::ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) co
     const int rate = codec->sample_rate >= 100 && codec->sample_rate <= 200000 ? codec->sample_rate
                                                                                : kFallbackRate;
     SwrContext* made = nullptr;
-    const int configured = Av().swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input,
-                                               codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    const int configured =
+        Av().swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input, codec->sample_fmt,
+                                 codec->sample_rate, 0, nullptr);
     ResamplePtr resample(made);
     Av().av_channel_layout_uninit(&input);
     Av().av_channel_layout_uninit(&output);
