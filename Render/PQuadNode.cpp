@@ -21,6 +21,35 @@ bool InsideClosed(const CPAxisBox& box, const plat::Vector3& p)
            p.z >= box.min.z && p.z <= box.max.z;
 }
 
+// How much of a box the view sees. Partly answers what BoxInFrustum answers true for;
+// Whole means all eight corners lie inside every plane.
+enum class Sight
+{
+    None,
+    Partly,
+    Whole
+};
+
+Sight SightOf(const CPPerspectiveCamera& camera, const CPAxisBox& box)
+{
+    bool seen = true;
+    bool whole = true;
+    for (const plat::Plane& p : camera.frustum)
+    {
+        // The corner furthest along the normal decides whether any of the box is inside the
+        // plane; the nearest one whether all of it is. The sums are those of BoxInFrustum.
+        const plat::Vector3 furthest{p.a > 0.0f ? box.max.x : box.min.x,
+                                     p.b > 0.0f ? box.max.y : box.min.y,
+                                     p.c > 0.0f ? box.max.z : box.min.z};
+        const plat::Vector3 nearest{p.a > 0.0f ? box.min.x : box.max.x,
+                                    p.b > 0.0f ? box.min.y : box.max.y,
+                                    p.c > 0.0f ? box.min.z : box.max.z};
+        seen &= p.a * furthest.x + p.b * furthest.y + p.c * furthest.z + p.d > 0.0f;
+        whole &= p.a * nearest.x + p.b * nearest.y + p.c * nearest.z + p.d > 0.0f;
+    }
+    return !seen ? Sight::None : whole ? Sight::Whole : Sight::Partly;
+}
+
 CPRenderList* CurrentRenderList()
 {
     CPRender* render = GetRenderer();
@@ -46,6 +75,7 @@ void CPQuadNode::SetChild(int32_t index, std::unique_ptr<CPQuadNode> node)
 {
     if (index >= 0 && index < 4)
         children[size_t(index)] = std::move(node);
+    boundsHoldChildren = false;
 }
 
 void CPQuadNode::AddObject(CPRef object)
@@ -119,45 +149,57 @@ void CPQuadNode::Build(const std::vector<CPRef>& list, int32_t depth)
     *bounds = merged;
     for (size_t q = 0; q < 4; ++q)
         SetChild(int32_t(q), std::move(made[q]));
+    boundsHoldChildren = true;
 }
 
 void CPQuadNode::Collect(const CPPerspectiveCamera& camera)
 {
-    for (const auto& child : children)
-        if (child && camera.BoxInFrustum(child->bounds->min, child->bounds->max))
-            child->Collect(camera);
+    CPRender* render = GetRenderer();
+    if (CPRenderList* list = CurrentRenderList())
+        CollectInto(camera, *render, *list, false);
+}
 
-    if (!outside.empty())
-        if (CPRenderList* list = CurrentRenderList())
-            for (const CPRef& object : outside)
-            {
-                const CPAxisBox& box = AsObject(object)->GetWorldBounds();
-                if (!camera.BoxInFrustum(box.min, box.max))
-                    continue;
-                ++GetRenderer()->submittedObjects;
-                list->AddSubtree(object);
-            }
+void CPQuadNode::CollectInto(const CPPerspectiveCamera& camera, CPRender& render,
+                             CPRenderList& list, bool wholeInView)
+{
+    for (const auto& child : children)
+    {
+        if (!child)
+            continue;
+        // Where the children's bounds lie within this node's, a node wholly in view has
+        // everything below it in view, and the tests that would say so are skipped.
+        const Sight sight =
+            wholeInView && boundsHoldChildren ? Sight::Whole : SightOf(camera, *child->bounds);
+        if (sight != Sight::None)
+            child->CollectInto(camera, render, list, sight == Sight::Whole);
+    }
+
+    for (const CPRef& object : outside)
+    {
+        const CPAxisBox& box = AsObject(object)->GetWorldBounds();
+        if (!camera.BoxInFrustum(box.min, box.max))
+            continue;
+        ++render.submittedObjects;
+        list.AddSubtree(object);
+    }
 
     const bool hasChild =
         std::any_of(children.begin(), children.end(), [](const auto& c) { return c != nullptr; });
     if (!hasChild && !objects.empty())
-        CollectLeaf(camera);
+        CollectLeaf(camera, render, list);
 }
 
-void CPQuadNode::CollectLeaf(const CPPerspectiveCamera& camera)
+void CPQuadNode::CollectLeaf(const CPPerspectiveCamera& camera, CPRender& render,
+                             CPRenderList& list)
 {
     const plat::Vector3 v = bounds->centre - camera.eye;
     const int64_t distance = cfg::distance;
     if (double(plat::Vec3Dot(v, v)) >= double(distance * distance))
         return;
-    CPRenderList* list = CurrentRenderList();
-    if (!list)
-        return;
-    CPRender* render = GetRenderer();
-    render->submittedObjects += int32_t(objects.size());
+    render.submittedObjects += int32_t(objects.size());
     for (const CPRef& object : objects)
-        list->AddSubtree(*object.As<CPGameObject>());
-    render->submittedObjects += int32_t(singleObjects.size());
+        list.AddSubtree(*object.As<CPGameObject>());
+    render.submittedObjects += int32_t(singleObjects.size());
     for (const CPRef& object : singleObjects)
-        list->AddObject(object);
+        list.AddObject(object);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 class CPPerspectiveCamera;
+class CPRender;
+class CPRenderList;
 
 // A node of the level's scene quadtree, split in x and y (z is never split). Leaves hold the
 // objects whose positions lie in them; each frame the walk hands the objects of visible,
@@ -49,11 +51,18 @@ class CPQuadNode
     std::vector<CPRef>& GetSingleObjects() { return singleObjects; }
 
   private:
-    void CollectLeaf(const CPPerspectiveCamera& camera);
+    // Collect below a node that passed the view test; wholeInView when all of its bounds
+    // lie inside the view.
+    void CollectInto(const CPPerspectiveCamera& camera, CPRender& render, CPRenderList& list,
+                     bool wholeInView);
+    void CollectLeaf(const CPPerspectiveCamera& camera, CPRender& render, CPRenderList& list);
 
     std::array<std::unique_ptr<CPQuadNode>, 4> children;
     std::vector<CPRef> objects;
     std::vector<CPRef> singleObjects; // added without their children
     std::vector<CPRef> outside;
     std::unique_ptr<CPAxisBox> bounds;
+    // Build made the bounds the merge of the children's; children set from outside may
+    // reach beyond them.
+    bool boundsHoldChildren = false;
 };

@@ -1,5 +1,6 @@
-// brelock-demo-folder FOLDER: writes the demo game's binary files (the level "level1" with its
-// road, paths, checkpoints and scenery, the player car and three computer cars, the cars'
+// brelock-demo-folder FOLDER [--cars N] [--objects M]: writes the demo game's binary files (the
+// level "level1" with its road, paths, checkpoints and scenery, the player car and three computer
+// cars, or N of them up to the level's limit, and 24 scenery objects, or M of them, the cars'
 // engine, skid and nitro sounds) and its key bindings ("Actions.cfg", through the input
 // manager's bindings writer) into FOLDER, then "files.txt", the list of every file in FOLDER
 // with its size, which brelock-host checks with --files. The
@@ -7,16 +8,20 @@
 // and copied beside them by scripts/race.
 #include "Sound/PWaveFile.h"
 #include "app/PGameFileList.h"
+#include "game/PLevel.h"
 #include "interface/PInputManager.h"
 #include "platform/Result.h"
 #include "writers/PDemoLevelWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 namespace
 {
@@ -88,30 +93,82 @@ void WriteCarSounds(const std::filesystem::path& folder)
             throw std::runtime_error(std::string("cannot write the sound ") + name);
     }
 }
+
+struct DemoOptions
+{
+    std::filesystem::path folder;
+    int32_t computerCars = 3;
+    int32_t sceneryObjects = 24;
+};
+
+std::optional<int32_t> CountArgument(std::string_view text, int32_t most)
+{
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > most)
+        return std::nullopt;
+    return value;
+}
+
+// The folder, then any of "--cars N" (0 to the level's car limit) and "--objects M".
+std::optional<DemoOptions> ParseOptions(int argc, char** argv)
+{
+    DemoOptions options;
+    bool haveFolder = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string_view arg = argv[i];
+        int32_t* count = arg == "--cars" ? &options.computerCars
+                         : arg == "--objects" ? &options.sceneryObjects
+                                              : nullptr;
+        if (count)
+        {
+            const int32_t most = arg == "--cars" ? CPLevel::kCarSlots : 1000000;
+            const auto value = i + 1 < argc ? CountArgument(argv[i + 1], most) : std::nullopt;
+            if (!value)
+                return std::nullopt;
+            *count = *value;
+            ++i;
+        }
+        else if (!haveFolder && !arg.starts_with("--"))
+        {
+            options.folder = arg;
+            haveFolder = true;
+        }
+        else
+            return std::nullopt;
+    }
+    if (!haveFolder)
+        return std::nullopt;
+    return options;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const auto options = ParseOptions(argc, argv);
+    if (!options)
     {
-        std::cerr << "usage: brelock-demo-folder FOLDER\n";
+        std::cerr << "usage: brelock-demo-folder FOLDER [--cars N (0-" << CPLevel::kCarSlots
+                  << ")] [--objects M]\n";
         return 2;
     }
     try
     {
+        const std::filesystem::path& folder = options->folder;
         CPDemoLevel level;
         level.name = "level1";
         level.playerModel = "zil_130_"; // the level's own model while no profile chose a car
-        level.computerCars = 3;
-        level.sceneryObjects = 24;
+        level.computerCars = options->computerCars;
+        level.sceneryObjects = options->sceneryObjects;
         level.hillHeight = 0.5f;
         level.carScript = "main"; // race.lua learns of every car as it joins
-        demolevel::Write(argv[1], level);
-        WriteActions(argv[1]);
-        WriteCarSounds(argv[1]);
+        demolevel::Write(folder, level);
+        WriteActions(folder);
+        WriteCarSounds(folder);
         // Last: the list of every file, the text files copied in before included.
-        std::ofstream list(std::filesystem::path(argv[1]) / kFileList, std::ios::binary);
-        list << CPGameFileList::Compose(argv[1], kFileList);
+        std::ofstream list(folder / kFileList, std::ios::binary);
+        list << CPGameFileList::Compose(folder.string(), kFileList);
         if (!list.flush())
             throw std::runtime_error(std::string("cannot write ") + kFileList);
     }

@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 namespace
 {
@@ -73,7 +74,15 @@ struct FrameTotals
     CPDrawStats drawn;
     double engineSeconds = 0.0;
     double worstFrameSeconds = 0.0;
-    double levelLoadSeconds = 0.0; // the last level the script loaded
+    double levelLoadSeconds = 0.0;      // the last level the script loaded
+    double firstLevelLoadSeconds = 0.0; // the first one
+    // The first frame after the first level load: drawing a fresh level's first frame may cost
+    // what a steady frame does not.
+    double firstFrameSeconds = 0.0;
+    const CPLevel* loadedLevel = nullptr;
+    double loadedLevelSeconds = 0.0;
+    int32_t levelLoads = 0;
+    bool awaitingFirstFrame = false;
     double physicsSeconds = 0.0;
     double raceSeconds = 0.0;
     int32_t frames = 0;
@@ -106,8 +115,19 @@ void RestoreLostDevice(plat::Device& device)
 
 void NoteLevelLoad(FrameTotals& totals)
 {
-    if (const CPLevel* level = GetCurrentLevel())
-        totals.levelLoadSeconds = level->loadSeconds;
+    const CPLevel* level = GetCurrentLevel();
+    if (!level)
+        return;
+    totals.levelLoadSeconds = level->loadSeconds;
+    if (level == totals.loadedLevel && level->loadSeconds == totals.loadedLevelSeconds)
+        return;
+    totals.loadedLevel = level;
+    totals.loadedLevelSeconds = level->loadSeconds;
+    if (++totals.levelLoads == 1)
+    {
+        totals.firstLevelLoadSeconds = level->loadSeconds;
+        totals.awaitingFirstFrame = true;
+    }
 }
 
 void Add(FrameTotals& totals, const CPDrawStats& frame)
@@ -131,6 +151,7 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& 
          ++frame)
     {
         const Clock::time_point start = Clock::now();
+        const bool firstAfterLoad = std::exchange(totals.awaitingFirstFrame, false);
         engine.timer.Advance(options.step);
         ++FrameSerial;
         // The stand-in device logs every call; the host keeps the last frame's.
@@ -155,6 +176,8 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& 
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         totals.engineSeconds += seconds;
         totals.worstFrameSeconds = std::max(totals.worstFrameSeconds, seconds);
+        if (firstAfterLoad)
+            totals.firstFrameSeconds = seconds;
         ++totals.frames;
     }
     return true;
@@ -180,20 +203,22 @@ bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProce
 void PrintStats(const FrameTotals& totals, std::ostream& report)
 {
     const double frames = totals.frames > 0 ? double(totals.frames) : 1.0;
-    char text[512];
+    char text[1024];
     std::snprintf(text, sizeof(text),
                   "frames: %d\nbatches per frame: %.2f\ndraws per frame: %.2f\n"
                   "triangles per frame: %.2f\nvertices per frame: %.2f\n"
                   "sky draws per frame: %.2f\nengine ms per frame: %.3f\n"
                   "worst engine ms in a frame: %.3f\n"
                   "physics ms per frame: %.3f\nrace update ms per frame: %.3f\n"
-                  "level load ms: %.1f\n",
+                  "level load ms: %.1f\nfirst level load ms: %.1f\n"
+                  "first frame ms after the first level load: %.3f\n",
                   totals.frames, double(totals.drawn.batches) / frames,
                   double(totals.drawn.draws) / frames, double(totals.drawn.triangles) / frames,
                   double(totals.drawn.vertices) / frames, double(totals.drawn.skyDraws) / frames,
                   totals.engineSeconds * 1000.0 / frames, totals.worstFrameSeconds * 1000.0,
                   totals.physicsSeconds * 1000.0 / frames, totals.raceSeconds * 1000.0 / frames,
-                  totals.levelLoadSeconds * 1000.0);
+                  totals.levelLoadSeconds * 1000.0, totals.firstLevelLoadSeconds * 1000.0,
+                  totals.firstFrameSeconds * 1000.0);
     report << text;
 }
 } // namespace

@@ -6,18 +6,20 @@
 #include "Render/PAnimationCache.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PRender.h"
-#include "platform/gfx/Device.h"
 #include "Render/PResourceLoader.h"
 #include "core/PFileWriter.h"
 #include "core/PGameObject.h"
+#include "platform/gfx/Device.h"
 #include "writers/PMeshWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unistd.h>
 
 namespace
@@ -54,7 +56,8 @@ struct GameFolder
         CPFileWriter mesh("Data\\Meshes\\level.p3d");
         meshwriter::WriteP3d(mesh, nodes);
         mesh.Save();
-        std::ofstream("Data/Meshes/level.rdf") << "mesh = level.p3d\n[part7]\nvertexeffect = fade 1,2\n";
+        std::ofstream("Data/Meshes/level.rdf")
+            << "mesh = level.p3d\n[part7]\nvertexeffect = fade 1,2\n";
         bytes = std::filesystem::file_size("Data/Meshes/level.p3d") +
                 std::filesystem::file_size("Data/Meshes/level.rdf");
     }
@@ -126,18 +129,19 @@ void LoadDescription(benchmark::State& state)
         return ms;
     }();
     state.counters["first_load_ms"] = firstLoadMs;
-    double loadSeconds = 0.0;
+    // Both sides of vs_read take their fastest pass: a mean on one side and a minimum on the
+    // other would charge every preemption of a busy machine to the load alone.
+    double loadSeconds = std::numeric_limits<double>::max();
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         // A raw pointer: a counted one would release the tree after it is deleted.
         CPGameObject* root = loader.LoadDescription("level.rdf", 0).As<CPGameObject>();
-        loadSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        loadSeconds = std::min(loadSeconds, Seconds(std::chrono::steady_clock::now() - start));
         state.PauseTiming();
         DeleteObjectTree(root);
         state.ResumeTiming();
     }
-    loadSeconds /= double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(folder.bytes));
 
     double readSeconds = loadSeconds;

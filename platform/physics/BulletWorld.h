@@ -148,7 +148,18 @@ class BulletWorld
     btCollisionShape* EmptyShape() { return &emptyShape; }
 
   private:
-    btDefaultCollisionConfiguration configuration;
+    // Bullet's default pools hold 4,096 contacts and pair handlers each, megabytes written
+    // through when a level's world is made; a race has a few dozen pairs at most. Pairs
+    // beyond a pool are allocated from the heap, so the pools' size changes no result.
+    static btDefaultCollisionConstructionInfo PoolSizes()
+    {
+        btDefaultCollisionConstructionInfo sizes;
+        sizes.m_defaultMaxPersistentManifoldPoolSize = 256;
+        sizes.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return sizes;
+    }
+
+    btDefaultCollisionConfiguration configuration{PoolSizes()};
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -2,24 +2,21 @@
 
 #include "platform/fs/Path.h"
 #include "platform/gfx/ImageInfo.h"
+#include "platform/video/VideoLibrary.h"
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 namespace plat
 {
+
+// Only reached once Open found the library: every object of it is made there or later.
+static const VideoLibrary& Av()
+{
+    return *GetVideoLibrary();
+}
 
 // Owners of the decoding library's objects. Named rather than file-local because the stream's
 // decoder, a member type of a public class, holds them.
@@ -28,27 +25,27 @@ namespace video_detail
 
 struct FormatCloser
 {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { Av().avformat_close_input(&context); }
 };
 struct CodecCloser
 {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { Av().avcodec_free_context(&context); }
 };
 struct FrameCloser
 {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { Av().av_frame_free(&frame); }
 };
 struct PacketCloser
 {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { Av().av_packet_free(&packet); }
 };
 struct ScaleCloser
 {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(SwsContext* context) const { Av().sws_freeContext(context); }
 };
 struct ResampleCloser
 {
-    void operator()(SwrContext* context) const { swr_free(&context); }
+    void operator()(SwrContext* context) const { Av().swr_free(&context); }
 };
 
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
@@ -64,7 +61,7 @@ class PacketPump
 {
   public:
     PacketPump(AVFormatContext* format, AVCodecContext* codec, int streamIndex)
-        : format(format), codec(codec), streamIndex(streamIndex), packet(av_packet_alloc())
+        : format(format), codec(codec), streamIndex(streamIndex), packet(Av().av_packet_alloc())
     {
     }
 
@@ -76,20 +73,20 @@ class PacketPump
         // Each turn either consumes a packet of the finite file or drains the decoder once.
         for (;;)
         {
-            const int received = avcodec_receive_frame(codec, frame);
+            const int received = Av().avcodec_receive_frame(codec, frame);
             if (received == 0)
                 return true;
             if (received != AVERROR(EAGAIN) || draining)
                 return false;
-            if (av_read_frame(format, packet.get()) < 0)
+            if (Av().av_read_frame(format, packet.get()) < 0)
             {
                 draining = true;
-                avcodec_send_packet(codec, nullptr);
+                Av().avcodec_send_packet(codec, nullptr);
                 continue;
             }
             if (packet->stream_index == streamIndex)
-                avcodec_send_packet(codec, packet.get());
-            av_packet_unref(packet.get());
+                Av().avcodec_send_packet(codec, packet.get());
+            Av().av_packet_unref(packet.get());
         }
     }
 
@@ -111,7 +108,7 @@ namespace
 // the engine as result codes instead.
 void QuietLibraries()
 {
-    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    static const bool quiet = (Av().av_log_set_level(AV_LOG_QUIET), true);
     (void)quiet;
 }
 
@@ -121,10 +118,10 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format)
     if (!IsRegularFile(realPath))
         return kVideoFileNotFound;
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
+    if (Av().avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
         return kVideoInvalidFile;
     format.reset(opened);
-    if (avformat_find_stream_info(opened, nullptr) < 0)
+    if (Av().avformat_find_stream_info(opened, nullptr) < 0)
         return kVideoInvalidFile;
     return kOk;
 }
@@ -170,15 +167,16 @@ double BoundedFrameTime(double seconds)
 int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
 {
     const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(format, kind, -1, -1, &decoder, 0);
+    const int index = Av().av_find_best_stream(format, kind, -1, -1, &decoder, 0);
     if (index < 0 || !decoder || !WithinBounds(kind, format->streams[index]->codecpar))
         return -1;
-    codec.reset(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
+    codec.reset(Av().avcodec_alloc_context3(decoder));
+    if (!codec ||
+        Av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
         return -1;
     // Frames are decoded on the caller's thread, one after another, as the players need them.
     codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0 || !WithinBounds(kind, codec.get()))
+    if (Av().avcodec_open2(codec.get(), decoder, nullptr) < 0 || !WithinBounds(kind, codec.get()))
         return -1;
     return index;
 }
@@ -207,8 +205,8 @@ struct VideoStream::Decoder
     int streamIndex = -1;
     bool hasSoundTrack = false;
     std::unique_ptr<PacketPump> pump;
-    FramePtr current{av_frame_alloc()};
-    FramePtr pending{av_frame_alloc()};
+    FramePtr current{Av().av_frame_alloc()};
+    FramePtr pending{Av().av_frame_alloc()};
     bool hasCurrent = false;
     bool hasPending = false;
     bool exhausted = false;
@@ -253,6 +251,8 @@ VideoStream::~VideoStream() = default;
 Result VideoStream::Open(const std::string& realPath)
 {
     Close();
+    if (!GetVideoLibrary())
+        return IsRegularFile(realPath) ? kVideoUnsupportedStream : kVideoFileNotFound;
     auto made = std::make_unique<Decoder>();
     if (!made->current || !made->pending)
         return kOutOfMemory;
@@ -263,13 +263,13 @@ Result VideoStream::Open(const std::string& realPath)
     if (made->streamIndex < 0 || made->codec->pix_fmt == AV_PIX_FMT_NONE)
         return kVideoUnsupportedStream;
     made->hasSoundTrack =
-        av_find_best_stream(made->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+        Av().av_find_best_stream(made->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
 
     const AVStream* stream = made->format->streams[made->streamIndex];
     made->timeBase = av_q2d(stream->time_base);
     made->startPts = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const AVRational rate =
-        av_guess_frame_rate(made->format.get(), const_cast<AVStream*>(stream), nullptr);
+        Av().av_guess_frame_rate(made->format.get(), const_cast<AVStream*>(stream), nullptr);
     made->defaultDuration =
         BoundedFrameTime(rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0);
     made->pump =
@@ -348,15 +348,15 @@ Result VideoStream::WriteFrame(const VideoFrameTarget& target)
     const uint32_t bytesPerPixel = target.format == Format::X8R8G8B8 ? 4 : 2;
     if (target.pitch < target.width * bytesPerPixel)
         return kInvalidArg;
-    SwsContext* scale = sws_getCachedContext(decoder->scale.release(), width, height,
-                                             static_cast<AVPixelFormat>(frame->format), width,
-                                             height, pixels, SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* scale = Av().sws_getCachedContext(
+        decoder->scale.release(), width, height, static_cast<AVPixelFormat>(frame->format), width,
+        height, pixels, SWS_POINT, nullptr, nullptr, nullptr);
     decoder->scale.reset(scale);
     if (!scale)
         return kVideoUnsupportedStream;
     uint8_t* planes[4] = {target.bits, nullptr, nullptr, nullptr};
     int pitches[4] = {static_cast<int>(target.pitch), 0, 0, 0};
-    sws_scale(scale, frame->data, frame->linesize, 0, height, planes, pitches);
+    Av().sws_scale(scale, frame->data, frame->linesize, 0, height, planes, pitches);
     return kOk;
 }
 
@@ -376,37 +376,38 @@ Result VideoStream::ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) co
 
     AVChannelLayout input{};
     if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&input, codec->ch_layout.nb_channels);
+        Av().av_channel_layout_default(&input, codec->ch_layout.nb_channels);
     else
-        av_channel_layout_copy(&input, &codec->ch_layout);
+        Av().av_channel_layout_copy(&input, &codec->ch_layout);
     const int channels = std::min<int>(codec->ch_layout.nb_channels, kMaxTrackChannels);
     AVChannelLayout output{};
-    av_channel_layout_default(&output, channels);
+    Av().av_channel_layout_default(&output, channels);
     const int rate = codec->sample_rate;
     SwrContext* made = nullptr;
-    const int configured = swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input,
-                                               codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    const int configured =
+        Av().swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input, codec->sample_fmt,
+                                 codec->sample_rate, 0, nullptr);
     ResamplePtr resample(made);
-    av_channel_layout_uninit(&input);
-    av_channel_layout_uninit(&output);
-    if (configured < 0 || swr_init(resample.get()) < 0)
+    Av().av_channel_layout_uninit(&input);
+    Av().av_channel_layout_uninit(&output);
+    if (configured < 0 || Av().swr_init(resample.get()) < 0)
         return kVideoUnsupportedStream;
 
     const uint32_t frameBytes = static_cast<uint32_t>(channels) * 2;
     auto convert = [&](const uint8_t** in, int inSamples)
     {
-        const int room = swr_get_out_samples(resample.get(), inSamples);
+        const int room = Av().swr_get_out_samples(resample.get(), inSamples);
         if (room <= 0)
             return;
         std::vector<uint8_t> chunk(static_cast<size_t>(room) * frameBytes);
         uint8_t* out = chunk.data();
-        const int converted = swr_convert(resample.get(), &out, room, in, inSamples);
+        const int converted = Av().swr_convert(resample.get(), &out, room, in, inSamples);
         if (converted > 0)
             track.samples.insert(track.samples.end(), chunk.begin(),
                                  chunk.begin() + static_cast<size_t>(converted) * frameBytes);
     };
     PacketPump pump(format.get(), codec.get(), index);
-    FramePtr frame(av_frame_alloc());
+    FramePtr frame(Av().av_frame_alloc());
     while (frame && track.samples.size() < maxBytes && pump.Next(frame.get()))
         convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     convert(nullptr, 0);

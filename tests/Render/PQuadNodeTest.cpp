@@ -175,3 +175,25 @@ TEST_F(QuadTreeTest, ALeafKeepsOnlyGameObjects)
     ASSERT_EQ(leaf.GetObjects().size(), 1u);
     EXPECT_EQ(Collected(leaf), (std::vector<std::string>{"rock"}));
 }
+
+// Below a node wholly in view the walk may skip the view tests, but only where Build made the
+// node's bounds hold its children's; children set by hand are still tested.
+TEST_F(QuadTreeTest, ChildrenSetByHandAreTestedUnderANodeWhollyInView)
+{
+    auto leaf = [&](const std::string& name, plat::Vector3 at)
+    {
+        auto node = std::make_unique<CPQuadNode>();
+        node->SetBounds(at, {1.0f, 1.0f, 1.0f});
+        node->AddObject(CPRef(At(name, at)));
+        return node;
+    };
+    auto middle = std::make_unique<CPQuadNode>();
+    middle->SetBounds({}, {2.0f, 2.0f, 2.0f});
+    middle->SetChild(0, leaf("beyond", {500.0f, 0.0f, 0.0f}));
+    middle->SetChild(1, leaf("inside", {0.5f, 0.5f, 0.0f}));
+    CPQuadNode root;
+    root.SetBounds({}, {50.0f, 50.0f, 100.0f});
+    root.SetChild(0, std::move(middle));
+
+    EXPECT_EQ(Collected(root), (std::vector<std::string>{"inside"}));
+}
