@@ -19,6 +19,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Effect.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -188,49 +189,108 @@ void CPDrawPass::DrawDynamicParts(const CPMaterial& material, CPIVBlock& batch)
         });
 }
 
+// Static parts copied into the static render list are drawn from its buffer, where the level
+// load appended them one after another: the visible parts of a batch that lie next to each
+// other there make one run, drawn at once. The others are appended to the batch's ring in world
+// space, as the static copy holds them, and drawn with it a ring pair at a time; only a part
+// too large for a pair draws alone from its shared geometry.
 void CPDrawPass::DrawStaticParts(const CPMaterial& material, CPIVBlock& batch)
 {
-    std::vector<IPRenderable*> parts;
-    for (const CPRef& entry : batch.GetParts())
-        if (auto* part = entry.As<IPRenderable>(); part->IsStatic())
-            parts.push_back(part);
-    if (parts.empty())
-        return;
-
     const auto* staticList = render.GetStaticRenderList().As<CPRenderList>();
     const CPIVertexBuffer* staticRing = staticList ? staticList->GetRing() : nullptr;
-    WithMaterial(material,
-                 [&]
-                 {
-                     for (IPRenderable* part : parts)
-                         DrawStaticPart(*part,
-                                        staticRing ? staticRing->FindPlacement(part) : nullptr);
-                 });
+    const CPIVertexBuffer* ring = batch.GetRing();
+    placedScratch.clear();
+    copiedScratch.clear();
+    sharedScratch.clear();
+    for (const CPRef& entry : batch.GetParts())
+    {
+        auto* part = static_cast<IPRenderable*>(entry.Get());
+        if (!part->IsStatic())
+            continue;
+        if (const CPPlacement* placement = staticRing ? staticRing->FindPlacement(part) : nullptr)
+            placedScratch.push_back(placement);
+        else if (!HasSharedGeometry(*part))
+            continue;
+        else if (ring && part->GetVertexCount() <= ring->GetVertexCapacity() &&
+                 part->GetIndexCount() <= ring->GetIndexCapacity())
+            copiedScratch.push_back(part);
+        else
+            sharedScratch.push_back(part);
+    }
+    if (!placedScratch.empty() || !sharedScratch.empty())
+    {
+        std::sort(placedScratch.begin(), placedScratch.end(),
+                  [](const CPPlacement* a, const CPPlacement* b)
+                  { return a->firstIndex < b->firstIndex; });
+        WithMaterial(material,
+                     [&]
+                     {
+                         if (!placedScratch.empty())
+                             DrawPlacedRuns(*staticRing);
+                         for (IPRenderable* part : sharedScratch)
+                             DrawSharedGeometry(part);
+                     });
+    }
+    if (!copiedScratch.empty())
+        DrawWorldCopies(material, *batch.GetRing());
 }
 
-bool CPDrawPass::DrawStaticPart(IPRenderable& part, const CPPlacement* placement)
+void CPDrawPass::DrawWorldCopies(const CPMaterial& material, CPIVertexBuffer& ring)
 {
-    if (placement)
+    CPIVBlock::FillRing(ring, copiedScratch, IPRenderable::kFillStaticCopy,
+                        [&](int32_t pair, int32_t vertexCount, int32_t indexCount)
+                        {
+                            WithMaterial(material,
+                                         [&]
+                                         {
+                                             DrawIndexed(ring.GetVertexBuffer(pair),
+                                                         ring.GetIndexBuffer(pair), 0,
+                                                         vertexCount, 0, indexCount);
+                                         });
+                        });
+}
+
+void CPDrawPass::DrawPlacedRuns(const CPIVertexBuffer& ring)
+{
+    const int32_t pair = ring.GetLastLockedPair();
+    plat::VertexBuffer* vertices = ring.GetVertexBuffer(pair);
+    plat::IndexBuffer* indices = ring.GetIndexBuffer(pair);
+    for (size_t i = 0; i < placedScratch.size();)
     {
-        const auto* staticList = render.GetStaticRenderList().As<CPRenderList>();
-        const CPIVertexBuffer* ring = staticList->GetRing();
-        const int32_t pair = ring->GetLastLockedPair();
-        DrawIndexed(ring->GetVertexBuffer(pair), ring->GetIndexBuffer(pair), placement->firstVertex,
-                    placement->vertexCount, placement->firstIndex, placement->indexCount);
-        return true;
+        CPPlacement run = *placedScratch[i];
+        for (++i; i < placedScratch.size(); ++i)
+        {
+            const CPPlacement& next = *placedScratch[i];
+            if (next.firstIndex != run.firstIndex + run.indexCount ||
+                next.firstVertex != run.firstVertex + run.vertexCount)
+                break;
+            run.indexCount += next.indexCount;
+            run.vertexCount += next.vertexCount;
+        }
+        DrawIndexed(vertices, indices, run.firstVertex, run.vertexCount, run.firstIndex,
+                    run.indexCount);
     }
-    // Shared static geometry is in model space: drawn under its object's world matrix.
+}
+
+// A static part is drawn while its shared geometry is: the level's end lets the buffers go.
+bool CPDrawPass::HasSharedGeometry(const IPRenderable& part)
+{
     const auto* object = dynamic_cast<const CPRenderObject*>(&part);
     const StaticGeometry* geometry = object ? object->GetStaticGeometry().get() : nullptr;
-    if (!geometry || !geometry->vertexBuffer || !geometry->indexBuffer)
-        return false;
+    return geometry && geometry->vertexBuffer && geometry->indexBuffer;
+}
+
+// Shared static geometry is in model space: drawn under its object's world matrix.
+void CPDrawPass::DrawSharedGeometry(IPRenderable* part)
+{
+    const auto* object = static_cast<const CPRenderObject*>(part);
+    const StaticGeometry* geometry = object->GetStaticGeometry().get();
     const CPGameObject* owner = object->GetOwner();
     device.SetTransform(plat::TransformKind::World,
                         owner ? owner->GetWorldMatrix() : plat::Matrix::Identity());
     DrawIndexed(geometry->vertexBuffer, geometry->indexBuffer, 0, geometry->vertexCount, 0,
                 int32_t(geometry->indices.size()));
     device.SetTransform(plat::TransformKind::World, plat::Matrix::Identity());
-    return true;
 }
 
 // The level files its shadow projection beside its main view: the casters are drawn again,

@@ -7,6 +7,7 @@
 
 class CPRenderList;
 class CPIVBlock;
+class CPIVertexBuffer;
 class CPMaterial;
 class CPPerspectiveCamera;
 class IPRenderable;
@@ -34,7 +35,8 @@ struct CPDrawStats
 // apart), then per batch the material's textures and effect passes with one
 // indexed draw of the batch's geometry from the render list's ring (more only when the batch
 // outgrows the 16-bit indices or a ring pair). Static parts are drawn from the static render
-// list's buffer when it holds them, else from their static geometry. Then the planar shadows
+// list's buffer when it holds them, one draw per run of them lying next to each other there,
+// else copied in world space into the batch's ring like the dynamic parts. Then the planar shadows
 // of every render-queue slot that holds the scene camera and a matrix, the lines, and the
 // screen effects (blurs and fade). The pass empties the frame's batches and lines.
 class CPDrawPass
@@ -53,7 +55,10 @@ class CPDrawPass
     void DrawBatch(const CPMaterial& material, CPIVBlock& batch);
     void DrawDynamicParts(const CPMaterial& material, CPIVBlock& batch);
     void DrawStaticParts(const CPMaterial& material, CPIVBlock& batch);
-    bool DrawStaticPart(IPRenderable& part, const CPPlacement* placement);
+    void DrawPlacedRuns(const CPIVertexBuffer& ring);
+    void DrawWorldCopies(const CPMaterial& material, CPIVertexBuffer& ring);
+    static bool HasSharedGeometry(const IPRenderable& part);
+    void DrawSharedGeometry(IPRenderable* part);
     void DrawShadows(const CPRenderList& list, const CPPerspectiveCamera* camera);
     void DrawLines();
     // Binds the material and runs its effect's passes around `draw`.
@@ -66,4 +71,10 @@ class CPDrawPass
     plat::Device& device;
     CPDrawStats stats;
     CPScreenEffects screenEffects;
+    // A batch's static parts, reused batch after batch: those in the static render list's
+    // buffer (sorted by where they lie there), those copied into the batch's ring and those
+    // drawn from their shared geometry.
+    std::vector<const CPPlacement*> placedScratch;
+    std::vector<IPRenderable*> copiedScratch;
+    std::vector<IPRenderable*> sharedScratch;
 };

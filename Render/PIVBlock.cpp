@@ -27,43 +27,78 @@ void CPIVBlock::ClearParts()
     dynamicVertexCount = 0;
 }
 
-void CPIVBlock::FillRing(const ChunkDone& done)
+namespace
 {
-    CPIVertexBuffer* buffer = GetRing();
-    if (!buffer || dynamicVertexCount == 0)
-        return;
-    auto open = [buffer]
+// Appends what `forEachPart` hands over to the ring from the start of a pair, handing each
+// filled pair to `done` before the next is locked.
+template <class ForEachPart>
+void AppendInChunks(CPIVertexBuffer& buffer, int32_t fillFlag, const CPIVBlock::ChunkDone& done,
+                    ForEachPart forEachPart)
+{
+    auto open = [&buffer]
     {
-        buffer->Restart();
-        return buffer->Lock(0, 0, true, -1);
+        buffer.Restart();
+        return buffer.Lock(0, 0, true, -1);
     };
-    auto close = [buffer, &done]
+    auto close = [&buffer, &done]
     {
-        const int32_t pair = buffer->GetLastLockedPair();
-        const int32_t vertexCount = buffer->GetNextVertex();
-        const int32_t indexCount = buffer->GetNextIndex();
-        buffer->Unlock(true);
+        const int32_t pair = buffer.GetLastLockedPair();
+        const int32_t vertexCount = buffer.GetNextVertex();
+        const int32_t indexCount = buffer.GetNextIndex();
+        buffer.Unlock(true);
         if (vertexCount > 0)
             done(pair, vertexCount, indexCount);
     };
 
     if (!open())
         return;
-    for (const CPRef& entry : parts)
-    {
-        auto* part = static_cast<IPRenderable*>(entry.Get());
-        if (part->IsStatic())
-            continue;
-        if (!buffer->HasRoom(part->GetVertexCount(), part->GetIndexCount()) &&
-            buffer->GetNextVertex() > 0)
+    bool locked = true;
+    forEachPart(
+        [&](IPRenderable* part)
         {
-            close();
-            if (!open())
+            if (!locked)
                 return;
-        }
-        buffer->AddGeometry(part, IPRenderable::kFillFrame);
-    }
-    close();
+            if (!buffer.HasRoom(part->GetVertexCount(), part->GetIndexCount()) &&
+                buffer.GetNextVertex() > 0)
+            {
+                close();
+                locked = open();
+                if (!locked)
+                    return;
+            }
+            buffer.AddGeometry(part, fillFlag);
+        });
+    if (locked)
+        close();
+}
+} // namespace
+
+void CPIVBlock::FillRing(const ChunkDone& done)
+{
+    CPIVertexBuffer* buffer = GetRing();
+    if (!buffer || dynamicVertexCount == 0)
+        return;
+    AppendInChunks(*buffer, IPRenderable::kFillFrame, done,
+                   [this](const auto& visit)
+                   {
+                       for (const CPRef& entry : parts)
+                           if (auto* part = static_cast<IPRenderable*>(entry.Get());
+                               !part->IsStatic())
+                               visit(part);
+                   });
+}
+
+void CPIVBlock::FillRing(CPIVertexBuffer& ring, std::span<IPRenderable* const> parts,
+                         int32_t fillFlag, const ChunkDone& done)
+{
+    if (parts.empty())
+        return;
+    AppendInChunks(ring, fillFlag, done,
+                   [parts](const auto& visit)
+                   {
+                       for (IPRenderable* part : parts)
+                           visit(part);
+                   });
 }
 
 CPIVertexBuffer* CPIVBlock::GetRing() const

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class CPIVertexBuffer;
@@ -35,6 +36,9 @@ class CPIVBlock : public IPObject, public IPDeviceObject
     // fit what is left (room or 16-bit indices) the pair is unlocked and handed to `done`,
     // and the next pair is locked. A part that does not fit an empty pair is left out.
     void FillRing(const ChunkDone& done);
+    // The same over the given parts, whatever they are, each filled with `fillFlag`.
+    static void FillRing(CPIVertexBuffer& ring, std::span<IPRenderable* const> parts,
+                         int32_t fillFlag, const ChunkDone& done);
 
     const std::vector<CPRef>& GetParts() const { return parts; }
     int32_t GetDynamicIndexCount() const { return dynamicIndexCount; }

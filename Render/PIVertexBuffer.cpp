@@ -151,13 +151,12 @@ bool CPIVertexBuffer::AddGeometry(IPRenderable* part, int32_t flag)
     if (!part || !locked)
         return false;
     const int32_t vertexCount = part->GetVertexCount();
-    if (vertexCount <= 0 || placementIndex.count(part))
-        return false;
     const int32_t indexCount = part->GetIndexCount();
-    if (!HasRoom(vertexCount, indexCount))
+    if (vertexCount <= 0 || !HasRoom(vertexCount, indexCount))
         return false;
-
-    placementIndex.emplace(part, placements.size());
+    // One lookup both refuses a part placed before and places a new one.
+    if (!placementIndex.try_emplace(part, placements.size()).second)
+        return false;
     placements.push_back(
         {part, part->GetMaterial(), nextVertex, vertexCount, nextIndex, indexCount});
     part->FillGeometry(vertexCursor, indexCursor, static_cast<uint16_t>(nextVertex), flag);

@@ -103,8 +103,7 @@ void CPRenderList::AddStaticObject(CPRef object)
         node->GetDrawableKind() != CPGameObject::kMeshNode)
         return;
     if (auto* part = dynamic_cast<IPRenderable*>(node->GetDrawable().Get()))
-        if (part->GetMaterial().IsValid())
-            buffer->AddGeometry(part, IPRenderable::kFillStaticCopy);
+        buffer->AddGeometry(part, IPRenderable::kFillStaticCopy);
 }
 
 void CPRenderList::AddStaticSubtree(CPRef object)

@@ -179,6 +179,10 @@ void CPLevelBranch::Subdivide(int32_t depth)
         secondChild->Subdivide(depth + 1);
     }
     DeleteAllPending();
+    // The root lays its tree out for the view cull while the level loads, not in the first
+    // frame that draws it.
+    if (depth == 0)
+        LayOutForCull();
 }
 
 void CPLevelBranch::Render(const CPPerspectiveCamera& camera)

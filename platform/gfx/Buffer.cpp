@@ -2,14 +2,19 @@
 
 #include "platform/gfx/Device.h"
 
-#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace plat
 {
 
-Buffer::Buffer(Device* device, Kind kind, uint32_t length, uint32_t usage, Pool pool)
-    : GfxResource(device, kind, pool), bytes(length, 0), usage(usage)
+Buffer::Buffer(Device* device, Kind kind, uint32_t byteLength, uint32_t usage, Pool pool)
+    : GfxResource(device, kind, pool),
+      bytes(static_cast<uint8_t*>(std::calloc(byteLength == 0 ? 1 : byteLength, 1))),
+      length(byteLength), usage(usage)
 {
+    if (!bytes)
+        throw std::bad_alloc();
 }
 
 GfxResult Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
@@ -22,7 +27,6 @@ GfxResult Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t fla
         GetKind() == Kind::VertexBuffer ? GfxOp::LockVertexBuffer : GfxOp::LockIndexBuffer;
     if (GetDevice()->ConsumeFailure(op))
         return kGfxInvalidCall;
-    const uint64_t length = bytes.size();
     const uint64_t end = size == 0 ? length : uint64_t{offset} + size;
     if (offset > length || end > length)
         return kGfxInvalidCall;
@@ -30,7 +34,7 @@ GfxResult Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t fla
     lastLockFlags = flags;
     ++lockCount;
     contentsLost = false;
-    *data = bytes.data() + offset;
+    *data = bytes.get() + offset;
     return kOk;
 }
 
@@ -46,7 +50,7 @@ void Buffer::OnDeviceLost()
 {
     if (GetPool() != Pool::Default)
         return;
-    std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+    std::memset(bytes.get(), 0, length);
     contentsLost = true;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/gfx/Resource.h"
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <span>
 
 namespace plat
 {
@@ -12,7 +14,7 @@ namespace plat
 class Buffer : public GfxResource
 {
   public:
-    uint32_t GetLength() const { return static_cast<uint32_t>(bytes.size()); }
+    uint32_t GetLength() const { return length; }
     uint32_t GetUsage() const { return usage; }
 
     // Offset and size 0 lock the whole buffer. A second lock, a range outside the buffer or
@@ -23,16 +25,24 @@ class Buffer : public GfxResource
     uint32_t GetLastLockFlags() const { return lastLockFlags; }
     uint32_t GetLockCount() const { return lockCount; }
 
-    const std::vector<uint8_t>& Data() const { return bytes; }
+    std::span<const uint8_t> Data() const { return {bytes.get(), length}; }
     // A default-pool buffer loses its contents with the device.
     bool ContentsLost() const { return contentsLost; }
 
   protected:
-    Buffer(Device* device, Kind kind, uint32_t length, uint32_t usage, Pool pool);
+    Buffer(Device* device, Kind kind, uint32_t byteLength, uint32_t usage, Pool pool);
     void OnDeviceLost() override;
 
   private:
-    std::vector<uint8_t> bytes;
+    struct FreeBytes
+    {
+        void operator()(uint8_t* data) const { std::free(data); }
+    };
+
+    // Zeroed by calloc: a large buffer takes fresh pages that are zero already, so making one
+    // costs nothing for the room its writer fills anyway.
+    std::unique_ptr<uint8_t[], FreeBytes> bytes;
+    uint32_t length;
     uint32_t usage;
     bool locked = false;
     bool contentsLost = false;

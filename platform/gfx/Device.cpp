@@ -5,6 +5,7 @@
 #include "platform/gfx/Texture.h"
 
 #include <cstring>
+#include <span>
 
 namespace plat
 {
@@ -13,6 +14,7 @@ namespace
 {
 
 constexpr uint32_t kSamplers = 16;
+constexpr size_t kLogRoom = 4096;
 
 uint64_t StageKey(uint32_t stage, uint32_t state)
 {
@@ -24,6 +26,23 @@ uint32_t LookUpState(const std::map<uint64_t, uint32_t>& states, uint32_t stage,
 {
     auto found = states.find(StageKey(stage, state));
     return found == states.end() ? 0 : found->second;
+}
+
+std::vector<uint32_t> WidenIndices(const uint8_t* raw, uint32_t count, uint32_t indexSize)
+{
+    std::vector<uint32_t> widened(count);
+    if (indexSize == 4)
+    {
+        std::memcpy(widened.data(), raw, size_t{count} * 4);
+        return widened;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint16_t value = 0;
+        std::memcpy(&value, raw + size_t{i} * 2, 2);
+        widened[i] = value;
+    }
+    return widened;
 }
 
 } // namespace
@@ -47,7 +66,13 @@ uint32_t VertexCountFor(PrimitiveType type, uint32_t count)
     return 0;
 }
 
-Device::Device() = default;
+// Room for a busy frame's log from the start: the host clears the log every frame and keeps
+// its room, and growing it in the first frame drawn would make that frame the slowest.
+Device::Device()
+{
+    calls.reserve(kLogRoom);
+    draws.reserve(kLogRoom / 4);
+}
 
 Device::~Device()
 {
@@ -388,7 +413,7 @@ GfxResult Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
         return kGfxInvalidCall;
     const uint64_t begin = stream.offset + uint64_t{startVertex} * stream.stride;
     const uint64_t end = begin + uint64_t{vertexCount} * stream.stride;
-    const auto& bytes = stream.buffer->Data();
+    const std::span<const uint8_t> bytes = stream.buffer->Data();
     if (end > bytes.size())
         return kGfxInvalidCall;
     DrawRecord draw;
@@ -396,8 +421,11 @@ GfxResult Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
     draw.primitiveCount = count;
     draw.stride = stream.stride;
     draw.vertexCount = vertexCount;
-    draw.vertices.assign(bytes.begin() + static_cast<ptrdiff_t>(begin),
-                         bytes.begin() + static_cast<ptrdiff_t>(end));
+    draw.vertexBuffer = stream.buffer;
+    draw.vertexOffset = uint32_t(begin);
+    if (capturesDrawData)
+        draw.vertices.assign(bytes.begin() + static_cast<ptrdiff_t>(begin),
+                             bytes.begin() + static_cast<ptrdiff_t>(end));
     return RecordDraw(std::move(draw));
 }
 
@@ -409,7 +437,7 @@ GfxResult Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     if (!inScene || !stream.buffer || !indices || stream.stride == 0 || indexCount == 0)
         return kGfxInvalidCall;
     const int64_t first = int64_t{baseVertex} + minIndex;
-    const auto& vertexBytes = stream.buffer->Data();
+    const std::span<const uint8_t> vertexBytes = stream.buffer->Data();
     const int64_t begin = stream.offset + first * stream.stride;
     const int64_t end = begin + int64_t{vertexCount} * stream.stride;
     const uint32_t indexSize = indices->GetIndexSize();
@@ -424,14 +452,16 @@ GfxResult Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertex, u
     draw.stride = stream.stride;
     draw.vertexCount = vertexCount;
     draw.minIndex = minIndex;
+    draw.indexCount = indexCount;
     draw.indexed = true;
-    draw.vertices.assign(vertexBytes.begin() + begin, vertexBytes.begin() + end);
-    const uint8_t* raw = indices->Data().data() + indexBegin;
-    for (uint32_t i = 0; i < indexCount; ++i)
+    draw.vertexBuffer = stream.buffer;
+    draw.vertexOffset = uint32_t(begin);
+    draw.indexBuffer = indices;
+    draw.startIndex = startIndex;
+    if (capturesDrawData)
     {
-        uint32_t value = 0;
-        std::memcpy(&value, raw + size_t{i} * indexSize, indexSize);
-        draw.indices.push_back(value);
+        draw.vertices.assign(vertexBytes.begin() + begin, vertexBytes.begin() + end);
+        draw.indices = WidenIndices(indices->Data().data() + indexBegin, indexCount, indexSize);
     }
     return RecordDraw(std::move(draw));
 }
@@ -468,16 +498,11 @@ GfxResult Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex,
     draw.stride = stride;
     draw.vertexCount = vertexCount;
     draw.minIndex = minIndex;
+    draw.indexCount = indexCount;
     draw.indexed = true;
     const auto* bytes = static_cast<const uint8_t*>(vertices) + size_t{minIndex} * stride;
     draw.vertices.assign(bytes, bytes + size_t{vertexCount} * stride);
-    const auto* raw = static_cast<const uint8_t*>(indexData);
-    for (uint32_t i = 0; i < indexCount; ++i)
-    {
-        uint32_t value = 0;
-        std::memcpy(&value, raw + size_t{i} * indexSize, indexSize);
-        draw.indices.push_back(value);
-    }
+    draw.indices = WidenIndices(static_cast<const uint8_t*>(indexData), indexCount, indexSize);
     return RecordDraw(std::move(draw));
 }
 

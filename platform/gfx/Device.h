@@ -70,8 +70,11 @@ struct DeviceCall
     size_t draw = 0;              // index into Draws() for a draw
 };
 
-// A draw with copies of the vertices and indices it used. Indexed draws keep the raw
-// indices; vertex i of the draw is vertices[(index - minIndex) * stride].
+// A draw: what it drew and where its data came from. A draw from buffers names them, with the
+// byte offset of its first vertex and its first index; its data is copied into `vertices` and
+// `indices` only while the device captures draw data (a buffer is refilled after the draw, the
+// copy keeps what was drawn). A draw from the caller's memory is always copied. Indexed draws
+// keep the raw indices; vertex i of the draw is vertices[(index - minIndex) * stride].
 struct DrawRecord
 {
     PrimitiveType type = PrimitiveType::TriangleList;
@@ -80,7 +83,12 @@ struct DrawRecord
     uint32_t fvf = 0;
     uint32_t vertexCount = 0;
     uint32_t minIndex = 0;
+    uint32_t indexCount = 0;
     bool indexed = false;
+    const VertexBuffer* vertexBuffer = nullptr;
+    uint32_t vertexOffset = 0;
+    const IndexBuffer* indexBuffer = nullptr;
+    uint32_t startIndex = 0;
     std::vector<uint8_t> vertices;
     std::vector<uint32_t> indices;
     const Texture* texture0 = nullptr;
@@ -172,6 +180,10 @@ class Device
                                      uint32_t primitiveCount, const void* indexData,
                                      Format indexFormat, const void* vertices, uint32_t stride);
 
+    // Whether draws from buffers copy the data they drew into their records (off at first).
+    void CaptureDrawData(bool capture) { capturesDrawData = capture; }
+    bool CapturesDrawData() const { return capturesDrawData; }
+
     const std::vector<DeviceCall>& Calls() const { return calls; }
     const std::vector<DrawRecord>& Draws() const { return draws; }
     void ClearLog();
@@ -210,6 +222,7 @@ class Device
     uint32_t maxAnisotropy = 16;
     bool lost = false;
     bool inScene = false;
+    bool capturesDrawData = false;
     uint32_t presentCount = 0;
     uint32_t resetCount = 0;
 };

@@ -33,6 +33,7 @@ class VertexObjectTest : public SkyTest
     void SetUp() override
     {
         SkyTest::SetUp();
+        device.CaptureDrawData(true);
         device.BeginScene();
     }
 };

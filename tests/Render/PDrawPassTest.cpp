@@ -34,6 +34,7 @@ class DrawPassTest : public SceneTest
         SceneTest::SetUp();
         Aim(camera, {0.0f, -10.0f, 5.0f});
         render->AddToRenderQueue(19, &camera);
+        device.CaptureDrawData(true);
         device.ClearLog();
     }
 
@@ -115,53 +116,100 @@ TEST_F(DrawPassTest, ABatchPastSixteenBitIndicesIsSplitInsteadOfWrapping)
     EXPECT_EQ(*std::max_element(draws[0].indices.begin(), draws[0].indices.end()), 59999u);
 }
 
-TEST_F(DrawPassTest, StaticLevelGeometryIsCopiedOnceAndDrawnFromOneBuffer)
+// Static level geometry is copied into the static list's buffer once, and a batch's visible
+// parts that lie next to each other there are drawn together: a hidden part splits the run.
+TEST_F(DrawPassTest, StaticLevelGeometryIsCopiedOnceAndDrawnInRunsFromOneBuffer)
 {
     MakeStaticList();
     CPMaterial* m = Material(1);
     CPGameObject* level = Node("level");
-    CPGameObject* near = Mesh("near", m, Square(1.0f), kSquareIndices, {1, 0, 0});
-    CPGameObject* far = Mesh("far", m, Square(1.0f), kSquareIndices, {2, 0, 0});
-    level->AddChild(near);
-    level->AddChild(far);
+    const char* names[] = {"near", "middle", "far"};
+    CPGameObject* parts[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        parts[i] = Mesh(names[i], m, Square(1.0f), kSquareIndices, {float(i + 1), 0, 0});
+        level->AddChild(parts[i]);
+    }
     level->UpdateTransforms();
-    PartOf(near)->MakeStatic("near.rdf");
-    PartOf(far)->MakeStatic("far.rdf");
+    for (int i = 0; i < 3; ++i)
+        PartOf(parts[i])->MakeStatic(std::string(names[i]) + ".rdf");
 
     ASSERT_TRUE(staticList->LockBuffer());
     staticList->AddStaticSubtree(level);
     ASSERT_TRUE(staticList->UnlockBuffer());
 
     CPDrawPass pass(*render);
-    for (int frame = 0; frame < 2; ++frame)
+    const struct
     {
+        bool middleVisible;
+        std::vector<uint32_t> drawnVertices;
+        std::vector<float> firstX;
+    } frames[] = {{true, {12}, {1.0f}}, {false, {4, 4}, {1.0f, 3.0f}}, {true, {12}, {1.0f}}};
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE(frame.middleVisible);
+        parts[1]->SetVisible(frame.middleVisible);
         device.ClearLog();
-        list->AddSubtree(level);
-        EXPECT_EQ(pass.DrawFrame().draws, 2);
+        // The walk meets the parts in another order than the buffer holds them.
+        for (int i : {2, 0, 1})
+            list->AddSubtree(parts[i]);
+        const CPDrawStats stats = pass.DrawFrame();
+        EXPECT_EQ(stats.draws, int64_t(frame.drawnVertices.size()));
+        EXPECT_EQ(stats.batches, 1);
         for (const plat::DeviceCall* call : CallsOf(device, plat::CallKind::StreamSource))
             EXPECT_EQ(call->object, staticRing->GetVertexBuffer(0));
-        ASSERT_EQ(device.Draws().size(), 2u);
-        EXPECT_EQ(DrawnVertex(device.Draws()[1], 0).position.x, 2.0f) << "world space";
+        ASSERT_EQ(device.Draws().size(), frame.drawnVertices.size());
+        for (size_t d = 0; d < frame.drawnVertices.size(); ++d)
+        {
+            const plat::DrawRecord& draw = device.Draws()[d];
+            EXPECT_EQ(draw.vertexCount, frame.drawnVertices[d]);
+            EXPECT_EQ(draw.primitiveCount, frame.drawnVertices[d] / 2);
+            EXPECT_EQ(DrawnVertex(draw, 0).position.x, frame.firstX[d]) << "world space";
+        }
     }
     EXPECT_EQ(staticRing->GetVertexBuffer(0)->GetLockCount(), 1u);
 }
 
-TEST_F(DrawPassTest, StaticPartsOutsideTheStaticListDrawFromTheirSharedGeometry)
+// Static parts outside the static list are copied in world space into their batch's ring and
+// drawn with it; only one too large for a ring pair draws alone from its shared geometry, under
+// its world matrix, which is put back afterwards.
+TEST_F(DrawPassTest, StaticPartsOutsideTheStaticListAreDrawnTogetherFromTheRing)
 {
-    CPGameObject* tree = Mesh("tree", Material(1), Square(1.0f), kSquareIndices, {7, 0, 0});
-    PartOf(tree)->MakeStatic("tree.rdf");
-    list->AddObject(tree);
+    CPMaterial* m = Material(1);
+    CPGameObject* trees[2] = {Mesh("tree", m, Square(1.0f), kSquareIndices, {7, 0, 0}),
+                              Mesh("tree", m, Square(1.0f), kSquareIndices, {9, 0, 0})};
+    for (CPGameObject* tree : trees)
+    {
+        PartOf(tree)->MakeStatic("tree.rdf");
+        list->AddObject(tree);
+    }
 
-    EXPECT_EQ(CPDrawPass(*render).DrawFrame().draws, 1);
-    const auto streams = CallsOf(device, plat::CallKind::StreamSource);
+    CPDrawPass pass(*render);
+    EXPECT_EQ(pass.DrawFrame().draws, 1);
+    ASSERT_EQ(device.Draws().size(), 1u);
+    EXPECT_EQ(device.Draws()[0].vertexCount, 8u);
+    EXPECT_EQ(DrawnVertex(device.Draws()[0], 0).position.x, 7.0f) << "world space";
+    EXPECT_EQ(DrawnVertex(device.Draws()[0], 6).position.x, 9.0f);
+    auto streams = CallsOf(device, plat::CallKind::StreamSource);
     ASSERT_EQ(streams.size(), 1u);
-    EXPECT_EQ(streams[0]->object, PartOf(tree)->GetStaticGeometry()->vertexBuffer);
-    // Drawn under the tree's world matrix, which is put back afterwards.
+    EXPECT_TRUE(streams[0]->object == ring->GetVertexBuffer(0) ||
+                streams[0]->object == ring->GetVertexBuffer(1));
+
+    // Larger than a ring pair.
+    const int32_t size = kMaxIndexedVertices + 1;
+    std::vector<CPVertex> vertices(size);
+    CPGameObject* hill = Mesh("hill", m, vertices, {0, 1, uint16_t(size - 2)}, {5, 0, 0});
+    PartOf(hill)->MakeStatic("hill.rdf");
+    device.ClearLog();
+    list->AddObject(hill);
+    EXPECT_EQ(pass.DrawFrame().draws, 1);
+    streams = CallsOf(device, plat::CallKind::StreamSource);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0]->object, PartOf(hill)->GetStaticGeometry()->vertexBuffer);
     const auto worlds = CallsOf(device, plat::CallKind::Transform);
-    const auto placed =
-        std::find_if(worlds.begin(), worlds.end(),
-                     [](const plat::DeviceCall* c) { return c->matrix.m[3][0] == 7.0f; });
-    EXPECT_NE(placed, worlds.end());
+    EXPECT_NE(std::find_if(worlds.begin(), worlds.end(),
+                           [](const plat::DeviceCall* c) { return c->matrix.m[3][0] == 5.0f; }),
+              worlds.end());
     EXPECT_EQ(device.GetTransform(plat::TransformKind::World), plat::Matrix::Identity());
 }
 

@@ -1,6 +1,7 @@
 #include "SceneFixture.h"
 
 #include "Render/PIVBlock.h"
+#include "Render/PIVertexBuffer.h"
 
 using RenderListTest = SceneTest;
 
@@ -118,4 +119,33 @@ TEST_F(RenderListTest, SubtreesFollowVisibilityAndTheStaticOnlyFlag)
         EXPECT_EQ(added, c.added);
         list->ClearFrame();
     }
+}
+
+// The level load copies every visible static mesh of a subtree into the static list's buffer,
+// with or without a material; dynamic and hidden objects stay out, a hidden one's children too.
+TEST_F(RenderListTest, StaticSubtreesAppendEveryVisibleStaticMesh)
+{
+    MakeStaticList();
+    CPGameObject* level = Node("level");
+    CPGameObject* textured = Mesh("textured", Material(1));
+    CPGameObject* bare = Mesh("bare", nullptr);
+    CPGameObject* moving = Mesh("moving", Material(1));
+    CPGameObject* hidden = Mesh("hidden", Material(1));
+    CPGameObject* underHidden = Mesh("under hidden", nullptr);
+    hidden->AddChild(underHidden);
+    for (CPGameObject* child : {textured, bare, moving, hidden})
+        level->AddChild(child);
+    level->SetStaticTree(true);
+    moving->SetStaticTree(false);
+    hidden->SetVisible(false);
+
+    ASSERT_TRUE(staticList->LockBuffer());
+    staticList->AddStaticSubtree(level);
+    ASSERT_TRUE(staticList->UnlockBuffer());
+
+    std::vector<std::string> placed;
+    for (const CPPlacement& placement : staticRing->GetPlacements())
+        placed.push_back(static_cast<const CPRenderObject*>(placement.part)->GetOwner()->GetName());
+    EXPECT_EQ(placed, (std::vector<std::string>{"textured", "bare"}));
+    EXPECT_EQ(staticRing->GetNextVertex(), 8);
 }

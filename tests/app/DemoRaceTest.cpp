@@ -1,3 +1,5 @@
+#include "core/PFileReader.h"
+#include "game/PLevelFile.h"
 #include "tests/core/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +30,13 @@ struct RaceRun
     std::string err;
 };
 
-// The demo game folder as scripts/race makes it, in "demo" below the temporary folder.
-bool MakeDemoFolder(const TempFolder& root)
+// The demo game folder as scripts/race makes it, in "demo" below the temporary folder; `sizes`
+// are further arguments of brelock-demo-folder.
+bool MakeDemoFolder(const TempFolder& root, const std::string& sizes = "")
 {
     const std::string make = "mkdir -p '" + root.Path("demo") + "' && cp -R '" BRELOCK_SOURCE_DIR
                              "/demodata/.' '" + root.Path("demo") + "' && '" BRELOCK_BINARY_DIR
-                             "/brelock-demo-folder' '" + root.Path("demo") + "'";
+                             "/brelock-demo-folder' '" + root.Path("demo") + "' " + sizes;
     return std::system(make.c_str()) == 0;
 }
 
@@ -156,6 +159,40 @@ TEST(DemoRace, EveryCarFinishesTheRaceWhichEndsTheRunTheSameTwice)
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(RaceReport(first.out), RaceReport(second.out)) << "the same race, frame for frame";
     EXPECT_EQ(FramesDriven(first.out), FramesDriven(second.out));
+}
+
+// How many entries of the demo level's file have a name that starts with `prefix`.
+size_t LevelEntries(const TempFolder& root, const std::string& prefix)
+{
+    CPFileReader reader(root.Path("demo") + "/Data/Levels/level1.lvl");
+    CPLevelFile file;
+    if (reader.Load() != 0 || !file.Read(reader))
+        return 0;
+    size_t count = 0;
+    for (const CPLevelEntry& entry : file.entries)
+        count += entry.name.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+// The folder can be made with other numbers of computer cars and scenery objects, for measuring
+// how the engine grows with them; the race runs in it. Counts it cannot make are refused.
+TEST(DemoRace, TheFolderIsMadeWithTheCarsAndSceneryAsked)
+{
+    TempFolder root;
+    ASSERT_TRUE(MakeDemoFolder(root, "--cars 8 --objects 50"));
+    EXPECT_EQ(LevelEntries(root, "enemy"), 8u);
+    EXPECT_EQ(LevelEntries(root, "tree"), 50u);
+    CopyDemoFolder(root);
+    const RaceRun run = RunRace(root, 120, kRaceChecks);
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    for (const char* sizes : {"--cars 21", "--cars -1", "--objects x", "--objects", "--laps 2"})
+    {
+        SCOPED_TRACE(sizes);
+        TempFolder refused;
+        EXPECT_FALSE(MakeDemoFolder(refused, std::string(sizes) + " 2>/dev/null"));
+        EXPECT_FALSE(std::filesystem::exists(refused.Path("demo") + "/files.txt"));
+    }
 }
 
 // A file missing or cut short (the table of every file is the file list's own test): the run

@@ -47,6 +47,7 @@ class HostDrawTest : public ::testing::Test
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path(""));
         engine = std::make_unique<CPHostEngine>();
+        engine->device.CaptureDrawData(true);
         for (int i = 0; i < 2; ++i)
         {
             objects[i] = std::make_unique<CPGameObject>(i == 0 ? "left" : "right");
@@ -147,6 +148,7 @@ end
 TEST_F(HostDrawTest, FramesRunTheRaceAndTheStatsTimeItAndThePhysics)
 {
     auto* level = new CPLevel; // the current level, which the run deletes when it ends
+    level->loadSeconds = 0.25;
     level->levelTimeLeft = 600.0f;
     level->Start();
     level->updateTime = true;
@@ -157,6 +159,10 @@ TEST_F(HostDrawTest, FramesRunTheRaceAndTheStatsTimeItAndThePhysics)
     const std::string text = report.str();
     EXPECT_NE(text.find("physics ms per frame: "), std::string::npos) << text;
     EXPECT_NE(text.find("race update ms per frame: "), std::string::npos) << text;
+    EXPECT_NE(text.find("first level load ms: 250.0\n"), std::string::npos) << text;
+    const size_t first = text.find("first frame ms after the first level load: ");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_GT(std::stod(text.substr(first + 43)), 0.0) << "the first frame was timed";
 }
 
 // A device lost before a frame is reset before it draws: the device objects let go of what the

@@ -43,6 +43,7 @@ class HostInterfaceTest : public ::testing::Test
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path(""));
         engine = std::make_unique<CPHostEngine>();
+        engine->device.CaptureDrawData(true);
     }
 
     void TearDown() override

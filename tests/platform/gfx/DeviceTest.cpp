@@ -138,6 +138,7 @@ TEST(GfxDevice, ResourcesOutliveTheirDevice)
 TEST(GfxDevice, DrawsKeepTheirVerticesAndIndices)
 {
     Device device;
+    device.CaptureDrawData(true);
     VertexBuffer* vertices = MakeVertexBuffer(device, 4 * 4);
     IndexBuffer* indices = nullptr;
     ASSERT_EQ(device.CreateIndexBuffer(6 * 2, 0, Format::Index16, Pool::Managed, &indices), kOk);
@@ -184,6 +185,49 @@ TEST(GfxDevice, DrawsKeepTheirVerticesAndIndices)
     vertices->Unlock();
     std::memcpy(&first, device.Draws()[0].vertices.data(), 4);
     EXPECT_EQ(first, 11u);
+    vertices->Release();
+    indices->Release();
+}
+
+// Unless asked to capture, a draw from buffers is recorded by reference: the buffers, where in
+// them it starts and its counts, and no copy. Draws from the caller's memory are still copied.
+TEST(GfxDevice, DrawsFromBuffersAreRecordedByReferenceUnlessCaptured)
+{
+    Device device;
+    EXPECT_FALSE(device.CapturesDrawData());
+    VertexBuffer* vertices = MakeVertexBuffer(device, 8 * 4);
+    IndexBuffer* indices = nullptr;
+    ASSERT_EQ(device.CreateIndexBuffer(9 * 2, 0, Format::Index16, Pool::Managed, &indices), kOk);
+    device.SetStreamSource(0, vertices, 4, 4);
+    device.SetIndices(indices);
+    ASSERT_EQ(device.BeginScene(), kOk);
+    ASSERT_EQ(device.DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 2, 3, 3, 2), kOk);
+    ASSERT_EQ(device.DrawPrimitive(PrimitiveType::LineList, 5, 1), kOk);
+    const uint16_t upIndices[3] = {0, 1, 2};
+    const uint32_t upVertices[3] = {7, 8, 9};
+    ASSERT_EQ(device.DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 3, 1, upIndices,
+                                            Format::Index16, upVertices, 4),
+              kOk);
+
+    ASSERT_EQ(device.Draws().size(), 3u);
+    const DrawRecord& indexed = device.Draws()[0];
+    EXPECT_EQ(indexed.vertexBuffer, vertices);
+    EXPECT_EQ(indexed.vertexOffset, 4u + (1u + 2u) * 4u) << "stream offset, base and min index";
+    EXPECT_EQ(indexed.vertexCount, 3u);
+    EXPECT_EQ(indexed.indexBuffer, indices);
+    EXPECT_EQ(indexed.startIndex, 3u);
+    EXPECT_EQ(indexed.indexCount, 6u);
+    EXPECT_TRUE(indexed.vertices.empty());
+    EXPECT_TRUE(indexed.indices.empty());
+    const DrawRecord& lines = device.Draws()[1];
+    EXPECT_EQ(lines.vertexBuffer, vertices);
+    EXPECT_EQ(lines.vertexOffset, 4u + 5u * 4u);
+    EXPECT_EQ(lines.indexBuffer, nullptr);
+    EXPECT_TRUE(lines.vertices.empty());
+    const DrawRecord& user = device.Draws()[2];
+    EXPECT_EQ(user.vertexBuffer, nullptr);
+    EXPECT_EQ(user.indices, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(user.vertices.size(), 12u);
     vertices->Release();
     indices->Release();
 }
