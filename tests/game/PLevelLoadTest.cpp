@@ -127,6 +127,11 @@ TEST_F(LevelTest, AWrittenLevelLoadsEveryPartInOrder)
     EXPECT_NEAR(l.camera->pitch, 10.0f * 3.1415927f / 180.0f, 1e-5f) << "the last angle read";
     EXPECT_NEAR(l.startLineCentre.x, demo.radius, 1e-3f);
     EXPECT_NEAR(l.startLineVector.x, -demo.roadWidth, 1e-3f);
+
+    // A deleted level leaves nothing of itself in the globals.
+    level.reset();
+    EXPECT_EQ(GetShadowMatrix(), nullptr);
+    EXPECT_TRUE(engine->physics.GetGroundMeshes().empty());
 }
 
 TEST_F(LevelTest, LevelNamesChooseNumberAndOpponents)
