@@ -21,6 +21,8 @@ struct AnimatedObjectTest : testing::Test
 {
     AnimatedObjectTest()
     {
+        // Clips start at the total time: another test's clock must not shift the frames.
+        TotalTime = 0.0;
         SetAnimationCache(&cache);
         SetCommandDispatcher(&dispatcher);
         target->Start();
