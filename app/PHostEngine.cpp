@@ -5,6 +5,7 @@
 #include "core/PGameObject.h"
 #include "core/PSettings.h"
 #include "core/PTime.h"
+#include "game/PLevel.h"
 #include "interface/PInterface.h"
 
 CPHostEngine::CPHostEngine()
@@ -37,6 +38,8 @@ CPHostEngine::CPHostEngine()
     SetShotSoundLoader(&shotSoundLoader);
     SetSoundManager(&sound);
     SetMusicPlayer(&music);
+    // No script chooses the player's car: the host's profile drives the levels' default model.
+    gameData.currentCarModel = CPLevel::kDefaultCarModel;
     SetGameData(&gameData);
     SetVideoPlayer(&video);
     SetVideoPlayer1(&video1);

@@ -32,6 +32,12 @@
 
 CPLevel* CurrentLevel = nullptr;
 
+namespace
+{
+// The level whose load set the shadow matrix: it clears the matrix when it goes.
+const CPLevel* shadowMatrixOwner = nullptr;
+} // namespace
+
 CPLevel* GetCurrentLevel()
 {
     return CurrentLevel;
@@ -53,8 +59,6 @@ void DeleteCurrentLevel()
     // The world's bodies and cars belong to the level's objects: none is stepped once they go.
     if (CPPhysicWorld* world = GetPhysicWorld())
         world->Destroy();
-    // Without a level there is no ground for shadows to fall on.
-    ClearShadowMatrix();
     // The frame's batches point into the level's cars and scene: a level deleted in the middle
     // of a frame must not leave them to the drawing.
     if (CPRender* render = GetRenderer())
@@ -80,6 +84,12 @@ CPLevel::~CPLevel()
     branchTree.reset();
     DeleteLoadedTrees();
     DeleteHeld(lensFlare);
+    // Without its level there is no ground for shadows to fall on.
+    if (shadowMatrixOwner == this)
+    {
+        ClearShadowMatrix();
+        shadowMatrixOwner = nullptr;
+    }
     // A level that is no longer current must not clear its successor.
     if (CurrentLevel == this)
         CurrentLevel = nullptr;
@@ -96,6 +106,8 @@ void CPLevel::DeleteLoadedTrees()
     cars.clear();
     levelScene = nullptr;
     roadPhysics = nullptr;
+    if (CPPhysicWorld* world = GetPhysicWorld(); world && terrain.IsValid())
+        world->RemoveGroundMesh(terrain.As<CPGameObject>()->GetDrawable().Get());
     terrain = nullptr;
     ghostCar = nullptr;
     checkpoints.clear();
@@ -128,6 +140,12 @@ bool CPLevel::DriversHoldCars() const
     };
     return std::any_of(drivers->GetOpponents().begin(), drivers->GetOpponents().end(), ours) ||
            std::any_of(drivers->GetTraffic().begin(), drivers->GetTraffic().end(), ours);
+}
+
+void CPLevel::SetShadowMatrix(const plat::Matrix& matrix)
+{
+    ::SetShadowMatrix(matrix);
+    shadowMatrixOwner = this;
 }
 
 float CPLevel::TakeWallClockStep()

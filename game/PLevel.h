@@ -61,6 +61,8 @@ class CPLevel
 {
   public:
     static constexpr int32_t kCarSlots = 20;
+    // The player car's model until the load takes the game data's.
+    static constexpr const char* kDefaultCarModel = "zil_130_";
     static constexpr int32_t kMaxGridCells = 1000;
     // What a finisher slot holds for the player's car; computer cars are held by index.
     static constexpr int32_t kPlayerFinisher = 10;
@@ -85,6 +87,8 @@ class CPLevel
     void AddLightToRenderer() const;
     // Seconds of wall-clock time since the previous call (or the construction).
     float TakeWallClockStep();
+    // Sets the global shadow matrix for this level's light; the level clears it when it goes.
+    void SetShadowMatrix(const plat::Matrix& matrix);
 
     // Loads the level "Data\\Levels\\<name>.lvl" with its scene, ground, road, physics world,
     // spatial structure, cars and camera settings into this freshly made level. False, with
@@ -197,7 +201,7 @@ class CPLevel
     int32_t levelNumber = 0;
 
     // Cars. activeCar is the car participant that the camera follows, not counted.
-    std::string playerCarModel = "zil_130_";
+    std::string playerCarModel = kDefaultCarModel;
     std::string playerCarModelCopy;
     std::vector<std::string> carModelNames;
     CPRef playerCar;

@@ -30,25 +30,37 @@ void ShowMessage(const char* text)
         dispatcher->SendByName("game_interface", "show_message", text);
 }
 
-// Progress in track-point steps from one nearest point to the next; crossing the seam of a
-// ring of `ringSteps` steps counts as the short way round. On a ring shorter than two seam
-// steps the seam is half the ring, so that a forward step across it is never a lap backwards.
-int32_t ProgressStep(int32_t from, int32_t to, int32_t ringSteps)
+// How a car's progress on the ring is counted: a step of `seam` track points or more is the car
+// crossing the ring's seam, and a lap is complete at the start point once the progress within
+// it reaches `threshold`.
+struct LapRule
 {
-    const int32_t seam = std::clamp(ringSteps / 2, 1, kSeamStep);
-    int32_t delta = to - from;
-    if (delta <= -seam)
-        delta += ringSteps;
-    if (delta >= seam)
-        delta -= ringSteps;
-    return delta;
+    int32_t seam = kSeamStep;
+    int32_t threshold = 0;
+};
+
+// The rule for a ring of `pointCount` points and a car whose lap needs all but `margin` of
+// them. On a ring no longer than the margin that threshold is 0 or less, and a car standing
+// on the start point would complete a lap every frame: there a lap needs more than half the
+// ring, and the seam lies half the ring away, so that a step forward across it is never a
+// lap backwards.
+LapRule RuleFor(int32_t pointCount, int32_t margin)
+{
+    if (pointCount - margin >= 1)
+        return {kSeamStep, pointCount - margin};
+    return {std::clamp((pointCount - 1) / 2, 1, kSeamStep), pointCount / 2 + 1};
 }
 
-// Progress a lap needs before the start point completes it: the margin below the ring's
-// size, yet always more than half the ring, so that a short ring never counts a lap per frame.
-int32_t LapThreshold(int32_t pointCount, int32_t margin)
+// Progress in track-point steps from one nearest point to the next on a ring of `ringSteps`
+// steps; crossing the seam counts as the short way round.
+int32_t ProgressStep(int32_t from, int32_t to, int32_t ringSteps, const LapRule& rule)
 {
-    return std::max(pointCount - margin, pointCount / 2 + 1);
+    int32_t delta = to - from;
+    if (delta <= -rule.seam)
+        delta += ringSteps;
+    if (delta >= rule.seam)
+        delta -= ringSteps;
+    return delta;
 }
 
 float& LapTimeEntry(CPCarRaceRecord& race, int32_t lap)
@@ -179,6 +191,8 @@ void CPLevel::UpdateProgress()
         return;
     const auto pointCount = static_cast<int32_t>(trackPoints.size());
     const int32_t ringSteps = pointCount - 1;
+    const LapRule playerRule = RuleFor(pointCount, kPlayerLapMargin);
+    const LapRule computerRule = RuleFor(pointCount, kComputerLapMargin);
 
     if (activeCar)
     {
@@ -187,7 +201,7 @@ void CPLevel::UpdateProgress()
         const int32_t k = NearestTrackPoint(position);
         if (k != -1 && k != playerTrackIndex)
         {
-            const int32_t delta = ProgressStep(playerTrackIndex, k, ringSteps);
+            const int32_t delta = ProgressStep(playerTrackIndex, k, ringSteps, playerRule);
             playerTrackProgress += delta;
             race.progress += delta;
             playerTrackIndex = k;
@@ -197,7 +211,7 @@ void CPLevel::UpdateProgress()
                                    0.0f};
         const plat::Vector3 across = plat::Vec3Normalize(startLineVector);
         const float lineDistance = plat::Vec3Length(plat::Vec3Cross(toLine, across));
-        if (playerTrackProgress >= LapThreshold(pointCount, kPlayerLapMargin) &&
+        if (playerTrackProgress >= playerRule.threshold &&
             k == startTrackIndex && lineDistance <= kStartLineReach)
         {
             ++race.lap;
@@ -225,12 +239,12 @@ void CPLevel::UpdateProgress()
         auto& lapCount = carLapCount[slot];
         if (k != -1 && k != trackIndex)
         {
-            const int32_t delta = ProgressStep(trackIndex, k, ringSteps);
+            const int32_t delta = ProgressStep(trackIndex, k, ringSteps, computerRule);
             ComputerRecord(*data, key).progress += delta;
             lapCount += delta;
             trackIndex = k;
         }
-        if (lapCount >= LapThreshold(pointCount, kComputerLapMargin) && k == startTrackIndex)
+        if (lapCount >= computerRule.threshold && k == startTrackIndex)
         {
             if (auto found = data->carRaceTable.find(key); found != data->carRaceTable.end())
             {

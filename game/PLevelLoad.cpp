@@ -1,6 +1,6 @@
 // Loading a level: the level file's entries and paths, the scene, ground and road, the
-// physics world, the spatial structure, the cars and the camera settings.
-#include "game/PLevel.h"
+// physics world and the spatial structure; the cars and camera settings are PLevelLoadCars.cpp.
+#include "game/PLevelLoader.h"
 
 #include "Render/PMaterialManager.h"
 #include "Render/PQuadNode.h"
@@ -10,9 +10,9 @@
 #include "Render/PResourceLoader.h"
 #include "core/PFileReader.h"
 #include "core/PGameObject.h"
-#include "core/PShadowMatrix.h"
 #include "core/PSettings.h"
 #include "core/PDator.h"
+#include "core/PErrorLog.h"
 #include "game/PAIManager.h"
 #include "game/PGameData.h"
 #include "game/PLevelBranch.h"
@@ -26,34 +26,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace levelload
+{
+CPGameObject* AsObject(const CPRef& ref)
+{
+    return dynamic_cast<CPGameObject*>(ref.Get());
+}
+
+CPRenderObject* MeshOf(const CPGameObject* object)
+{
+    if (!object || object->GetDrawableKind() != CPGameObject::kMeshNode)
+        return nullptr;
+    return dynamic_cast<CPRenderObject*>(object->GetDrawable().Get());
+}
+} // namespace levelload
+
+using namespace levelload;
+
 namespace
 {
-constexpr int32_t kSceneObjectTypeBase = 0x14;
 constexpr int32_t kRoadTypeBase = 0x13;
 constexpr int32_t kTerrainTypeBase = 0x11;
-constexpr float kCarLift = 2.0f;
-constexpr float kPi = 3.1415927f;
 // Traffic records beyond the five opponents; a script's count is held to this.
 constexpr int32_t kMaxTraffic = CPLevel::kCarSlots;
-
-// What the entry loop collects for the later steps.
-struct CPLevelStarts
-{
-    struct Start
-    {
-        std::string baseName;
-        plat::Vector3 position;
-        plat::Quaternion rotation;
-    };
-    std::vector<Start> opponents;
-    plat::Vector3 playerPosition{100.0f, 100.0f, 1.0f};
-    plat::Quaternion playerRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    plat::Vector3 leftPost;
-    plat::Vector3 rightPost;
-    bool hasLeftPost = false;
-    bool hasRightPost = false;
-    std::vector<CPRef> placed;
-};
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -84,18 +79,6 @@ float SecondPieceNumber(const std::string& text)
     return std::isfinite(value) ? value : 0.0f;
 }
 
-CPGameObject* AsObject(const CPRef& ref)
-{
-    return dynamic_cast<CPGameObject*>(ref.Get());
-}
-
-CPRenderObject* MeshOf(const CPGameObject* object)
-{
-    if (!object || object->GetDrawableKind() != CPGameObject::kMeshNode)
-        return nullptr;
-    return dynamic_cast<CPRenderObject*>(object->GetDrawable().Get());
-}
-
 // The object's own mesh, else the first mesh of its subtree.
 CPRenderObject* FirstMesh(const CPGameObject* object)
 {
@@ -107,34 +90,6 @@ CPRenderObject* FirstMesh(const CPGameObject* object)
         if (CPRenderObject* mesh = FirstMesh(AsObject(child)))
             return mesh;
     return nullptr;
-}
-
-float Attribute(const TiXmlElement* element, const char* name, float current)
-{
-    double value = 0.0;
-    if (element && element->QueryDoubleAttribute(name, &value) == TIXML_SUCCESS)
-        return static_cast<float>(value);
-    return current;
-}
-
-const TiXmlElement* TopElement(CPGameObject& car, const char* name)
-{
-    return TiXmlHandle(&car.GetDescription()).FirstChildElement(name).ToElement();
-}
-
-// Reads a camera element over the settings (an attribute it lacks keeps its value);
-// answers whether it gave an angle.
-bool ReadCameraSettings(const TiXmlElement* element, CPCameraSettings& settings)
-{
-    settings.distance = Attribute(element, "distance", settings.distance);
-    settings.height = Attribute(element, "height", settings.height);
-    const bool angle = element && element->Attribute("angle");
-    settings.angle = Attribute(element, "angle", settings.angle);
-    settings.angleDiv = Attribute(element, "angle_div", settings.angleDiv);
-    settings.distanceDiv = Attribute(element, "distance_div", settings.distanceDiv);
-    settings.blur = Attribute(element, "blur", settings.blur);
-    settings.fov = Attribute(element, "fov", settings.fov);
-    return angle;
 }
 
 plat::Matrix ShadowProjection(const plat::Vector3& direction)
@@ -161,44 +116,7 @@ float RandomFraction()
     return static_cast<float>(plat::Random()) * 3.0518509e-05f;
 }
 
-class CPLevelLoader
-{
-  public:
-    CPLevelLoader(CPLevel& level, std::string levelName)
-        : level(level), name(std::move(levelName)), resources(GetResourceLoader())
-    {
-    }
-
-    void PrepareDrivers();
-    void LoadGhost();
-    void SetUpCameraAndLight();
-    void PlaceEntries(const std::vector<CPLevelEntry>& entries);
-    void TakePaths(std::vector<std::unique_ptr<CPSpline>> paths);
-    void LoadScene();
-    void LoadTerrain();
-    void LoadRoad();
-    void BuildSpatialStructure();
-    void LoadComputerCars();
-    void LoadPlayerCar();
-    void Finish();
-
-  private:
-    // A tree of the resource loader that the level deletes with itself; null when nothing
-    // (not even the fallback description) could be loaded.
-    CPGameObject* LoadOwned(const std::string& description, int32_t typeBase);
-    void PlaceEntry(const CPLevelEntry& entry);
-    void PlaceSceneObject(const CPLevelEntry& entry, const std::string& baseName);
-    CPPlayer* BuildCar(const std::string& description, const std::string& model,
-                       const plat::Vector3& position, const plat::Quaternion& rotation);
-    void AttachCar(CPPlayer& car, uint8_t player);
-    void ReadOpponentCamera(CPPlayer& car);
-    void ReadPlayerCamera(CPPlayer& car);
-
-    CPLevel& level;
-    std::string name;
-    CPResourceLoader* resources;
-    CPLevelStarts starts;
-};
+} // namespace
 
 CPGameObject* CPLevelLoader::LoadOwned(const std::string& description, int32_t typeBase)
 {
@@ -261,7 +179,7 @@ void CPLevelLoader::SetUpCameraAndLight()
         render->SetAmbient(level.ambientColour, 0.5f, 0.5f, 0.5f);
         render->InitScene();
     }
-    SetShadowMatrix(ShadowProjection(light.direction));
+    level.SetShadowMatrix(ShadowProjection(light.direction));
 }
 
 void CPLevelLoader::PlaceEntries(const std::vector<CPLevelEntry>& entries)
@@ -338,7 +256,6 @@ void CPLevelLoader::PlaceSceneObject(const CPLevelEntry& entry, const std::strin
     object->Activate(200);
     object->SetCollidable(true);
     level.placedObjects.push_back(object);
-    level.AddToGrid(object);
 
     const std::string file = baseName + ".rdf";
     if (file == "arrow_blue.rdf" || file == "arrow_blue_b.rdf")
@@ -402,12 +319,14 @@ void CPLevelLoader::LoadTerrain()
         vertices.push_back(v);
     }
     mesh->SetGeometry(std::move(vertices), {0, 1, 2, 0, 2, 3});
+    if (CPPhysicWorld* world = GetPhysicWorld())
+        world->AddGroundMesh(CPRef(mesh));
 }
 
 void CPLevelLoader::LoadRoad()
 {
-    CPGameObject* road = LoadOwned("road_phys" + std::to_string(level.levelNumber) + ".rdf",
-                                   kRoadTypeBase);
+    const std::string file = "road_phys" + std::to_string(level.levelNumber) + ".rdf";
+    CPGameObject* road = LoadOwned(file, kRoadTypeBase);
     level.roadPhysics = road;
     if (!road)
         return;
@@ -420,16 +339,13 @@ void CPLevelLoader::LoadRoad()
         road->SetVisible(true);
         road->SetStaticTree(true);
     }
-    const CPRenderObject* mesh = FirstMesh(road);
+    CPRenderObject* mesh = FirstMesh(road);
     CPPhysicWorld* world = GetPhysicWorld();
     if (!mesh || !world)
         return; // without a road mesh the cars stand on no ground grid
-    const std::vector<CPVertex>& vertices = mesh->GetSourceVertices();
-    const std::vector<uint16_t>& indices = mesh->GetIndices();
-    const CPGameObject* owner = mesh->GetOwner();
-    world->BuildGroundGrid(vertices.data(), static_cast<int32_t>(vertices.size()), indices.data(),
-                           static_cast<int32_t>(indices.size()),
-                           owner ? owner->GetWorldMatrix() : plat::Matrix::Identity());
+    if (!world->BuildGroundGrid(CPRef(mesh)))
+        GetErrorLog()->Write(0, "The road Data\\Meshes\\" + file +
+                                    " spans more ground than the ground grid can hold");
 }
 
 void CPLevelLoader::BuildSpatialStructure()
@@ -456,147 +372,6 @@ void CPLevelLoader::BuildSpatialStructure()
     }
     if (lock)
         list->UnlockBuffer();
-}
-
-CPPlayer* CPLevelLoader::BuildCar(const std::string& description, const std::string& model,
-                                  const plat::Vector3& position, const plat::Quaternion& rotation)
-{
-    if (!resources)
-        return nullptr;
-    // No counted pointer may outlive the loaded tree: its release would touch freed memory.
-    CPGameObject* source = AsObject(resources->LoadDescription(description, kSceneObjectTypeBase));
-    if (!source)
-        return nullptr;
-    auto* car = new CPPlayer;
-    car->CopyFrom(CPRef(source));
-    DeleteObjectTree(source);
-    level.loadedTrees.push_back(car);
-    car->participantName = model;
-    car->SetPosition({position.x, position.y, position.z + kCarLift});
-    car->SetRotation(rotation);
-    car->UpdateTransforms();
-    return car;
-}
-
-void CPLevelLoader::AttachCar(CPPlayer& car, uint8_t player)
-{
-    if (CPPhysicWorld* world = GetPhysicWorld())
-    {
-        world->Activate(CPRef(&car));
-        world->AttachObject(CPRef(&car), 1, 1);
-        world->CreateCar(CPRef(&car), player);
-    }
-    if (auto* mesh = dynamic_cast<IPRenderable*>(car.GetDrawable().Get()))
-        mesh->SetStatic(false);
-    if (auto* mesh = MeshOf(&car))
-        mesh->BuildDeformZones();
-    car.MakeShadow();
-}
-
-void CPLevelLoader::LoadComputerCars()
-{
-    const std::string base =
-        CPLevel::OpponentModelBase(name, level.singleMode, level.playerCarModel);
-    // The race flow keeps per-car records for kCarSlots cars, the player's too in the demo.
-    const size_t limit = static_cast<size_t>(CPLevel::kCarSlots - (level.rollingDemo ? 1 : 0));
-    CPAIManager* drivers = GetAIManager();
-    for (size_t i = 0; i < starts.opponents.size() && level.cars.size() < limit; ++i)
-    {
-        const CPLevelStarts::Start& start = starts.opponents[i];
-        const std::string model = base + std::to_string(i + 1);
-        CPPlayer* car = BuildCar(model + "_enemy.rdf", model, start.position, start.rotation);
-        // A car needs its physics data to drive; a fallback description without one is
-        // left out of the race.
-        if (!car || !car->GetPhysicData().IsValid())
-        {
-            if (car)
-            {
-                level.loadedTrees.pop_back();
-                delete car;
-            }
-            continue;
-        }
-        const int32_t index = static_cast<int32_t>(level.cars.size());
-        level.carModelNames.push_back(model);
-        car->Activate(200);
-        AttachCar(*car, 0);
-        level.cars.emplace_back(car);
-        ReadOpponentCamera(*car);
-        if (!drivers)
-            continue;
-        if (level.centerPath)
-            drivers->SetTarget(index, AI_Vehicle::kCentreSlot, level.centerPath->GetFirstLine());
-        if (level.leftPath)
-            drivers->SetTarget(index, AI_Vehicle::kLeftSlot, level.leftPath->GetFirstLine());
-        if (level.rightPath)
-            drivers->SetTarget(index, AI_Vehicle::kRightSlot, level.rightPath->GetFirstLine());
-    }
-}
-
-void CPLevelLoader::ReadOpponentCamera(CPPlayer& car)
-{
-    const TiXmlElement* camera = TopElement(car, "camera");
-    CPCameraSettings& second = level.cameraSettings[1];
-    second.distance = Attribute(camera, "distance", second.distance);
-    second.height = Attribute(camera, "height", second.height);
-    second.angle = Attribute(camera, "angle", second.angle);
-    car.rangeMin = TruncateToInt(Attribute(camera, "min", float(car.rangeMin)));
-    car.rangeMax = TruncateToInt(Attribute(camera, "max", float(car.rangeMax)));
-}
-
-void CPLevelLoader::ReadPlayerCamera(CPPlayer& car)
-{
-    // The fixed view only places its eye: it takes no angle of its own.
-    static const char* const kElements[3] = {"camera", "camera2", "camera3"};
-    for (size_t view = 0; view < 3; ++view)
-        if (ReadCameraSettings(TopElement(car, kElements[view]), level.cameraSettings[view]) &&
-            view < 2)
-            level.camera->SetPitch(level.cameraSettings[view].angle * kPi / 180.0f);
-}
-
-void CPLevelLoader::LoadPlayerCar()
-{
-    const std::string& model = level.playerCarModel;
-    const std::string description = model + (level.rollingDemo ? "_enemy.rdf" : ".rdf");
-    CPPlayer* car = BuildCar(description, model, starts.playerPosition, starts.playerRotation);
-    if (!car)
-        return;
-    const std::vector<const char*> hidden =
-        model == "uaz"                ? std::vector<const char*>{"light"}
-        : model == "volswagen_toureg" ? std::vector<const char*>{"halo", "halo_blend"}
-                                      : std::vector<const char*>{};
-    for (const char* part : hidden)
-        if (CPGameObject* child = AsObject(car->FindChild(part)))
-            child->SetVisible(false);
-    level.playerCar = car;
-    car->Activate(200);
-    if (auto* mesh = dynamic_cast<IPRenderable*>(car->GetDrawable().Get()))
-        mesh->SetStatic(false);
-    if (auto* mesh = MeshOf(car))
-        mesh->BuildDeformZones();
-    if (level.rollingDemo)
-    {
-        level.carModelNames.push_back(model);
-        level.cars.emplace_back(car);
-    }
-
-    level.camera->SetPitch(-1.5707964f);
-    ReadPlayerCamera(*car);
-    const plat::Vector3 forward = plat::QuaternionRotate(car->GetRotation(), {0.0f, -1.0f, 0.0f});
-    const float yaw = std::acos(std::clamp(forward.x, -1.0f, 1.0f));
-    level.camera->SetYaw(forward.y < 0.0f ? -yaw : yaw);
-
-    // A fallback description without physics data still stands in the level, as an object
-    // without a physical car.
-    if (CPPhysicWorld* world = GetPhysicWorld())
-    {
-        world->Activate(CPRef(car));
-        world->AttachObject(CPRef(car), 1, 1);
-        world->CreateCar(CPRef(car), 1);
-    }
-    level.SetCameraView(0);
-    level.camera->SetDistance(level.currentDistance);
-    car->MakeShadow();
 }
 
 void CPLevelLoader::Finish()
@@ -631,6 +406,8 @@ void CPLevelLoader::Finish()
         player->levelPlayer = 1;
 }
 
+namespace
+{
 // Every path record the file announces, read before anything is built; false when one is
 // cut short.
 bool ReadPaths(CPFileReader& reader, int32_t count, std::vector<std::unique_ptr<CPSpline>>& paths)
@@ -702,9 +479,9 @@ bool CPLevel::Load(const std::string& levelName, bool single, bool time)
     if (CPPhysicWorld* world = GetPhysicWorld())
         world->Create();
     loader.BuildSpatialStructure();
-    // A game data that names no car (no profile chose one) keeps the level's own model
-    // rather than loading ".rdf".
-    if (const CPGameData* data = GetGameData(); data && !data->GetCarModelName().empty())
+    // The game data's car, even an empty name: its description ".rdf" cannot be read, and
+    // the resource loader reports it and stands the fallback description in.
+    if (const CPGameData* data = GetGameData())
         SetPlayerCarModel(data->GetCarModelName());
     loader.LoadComputerCars();
     playerCarModelCopy = playerCarModel;

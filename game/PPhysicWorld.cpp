@@ -206,6 +206,7 @@ void CPPhysicWorld::Destroy()
 {
     DestroySimulator();
     activeSet.clear();
+    groundMeshes.clear();
     ClearGrid();
     parkDepth = -1000.0f;
 }
@@ -372,7 +373,7 @@ void CPPhysicWorld::ClearGrid()
     groundTriangles.clear();
 }
 
-void CPPhysicWorld::BuildGroundGrid(const CPVertex* vertices, int32_t vertexCount,
+bool CPPhysicWorld::BuildGroundGrid(const CPVertex* vertices, int32_t vertexCount,
                                     const uint16_t* indices, int32_t indexCount,
                                     const plat::Matrix& world)
 {
@@ -391,11 +392,18 @@ void CPPhysicWorld::BuildGroundGrid(const CPVertex* vertices, int32_t vertexCoun
         high = plat::Vec3Maximize(high, p);
     }
 
-    const float pad = kCellPadding * kCellSize;
-    gridOrigin = {low.x - pad, low.y - pad, low.z};
-    cellsX = static_cast<int32_t>(std::ceil((high.x - low.x) * 0.25f)) + 2 * kCellPadding;
-    cellsY = static_cast<int32_t>(std::ceil((high.y - low.y) * 0.25f)) + 2 * kCellPadding;
-    cells.assign(static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY), CPGroundCell());
+    // Counted as floats first: a far or broken vertex must not overflow the conversion.
+    const float spanX = std::ceil((high.x - low.x) * 0.25f) + kExtraCells;
+    const float spanY = std::ceil((high.y - low.y) * 0.25f) + kExtraCells;
+    const auto limit = static_cast<float>(kMaxCellsPerSide);
+    if (!(spanX <= limit && spanY <= limit))
+    {
+        ClearGrid();
+        return false;
+    }
+    gridOrigin = low;
+    cellsX = static_cast<int32_t>(spanX);
+    cellsY = static_cast<int32_t>(spanY);
 
     groundTriangles.resize(static_cast<size_t>(triangleCount));
     for (int32_t t = 0; t < triangleCount; ++t)
@@ -406,31 +414,42 @@ void CPPhysicWorld::BuildGroundGrid(const CPVertex* vertices, int32_t vertexCoun
         kit::Triangle& triangle = groundTriangles[static_cast<size_t>(t)];
         for (int k = 0; k < 3; ++k)
             triangle.indices[k] = corner[k];
-        AddToGrid(t);
     }
+    if (GridBytesAtMost() > kMaxGridBytes)
+    {
+        ClearGrid();
+        return false;
+    }
+
+    cells.assign(static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY), CPGroundCell());
+    for (int32_t t = 0; t < triangleCount; ++t)
+        if (groundTriangles[static_cast<size_t>(t)].indices[0] >= 0)
+            AddToGrid(t);
     if (CPRender* render = GetRenderer())
         render->SetShadowGround({groundVertices, groundTriangles});
+    return true;
 }
 
-void CPPhysicWorld::BuildGroundGrid(const CPRef& meshPart)
+bool CPPhysicWorld::BuildGroundGrid(const CPRef& meshPart)
 {
     const auto* mesh = dynamic_cast<const CPRenderObject*>(meshPart.Get());
     if (mesh == nullptr)
-    {
-        BuildGroundGrid(nullptr, 0, nullptr, 0, plat::Matrix::Identity());
-        return;
-    }
+        return BuildGroundGrid(nullptr, 0, nullptr, 0, plat::Matrix::Identity());
     const CPGameObject* owner = mesh->GetOwner();
     const std::vector<CPVertex>& vertices = mesh->GetSourceVertices();
     const std::vector<uint16_t>& indices = mesh->GetIndices();
-    BuildGroundGrid(vertices.data(), static_cast<int32_t>(vertices.size()), indices.data(),
-                    static_cast<int32_t>(indices.size()),
-                    owner ? owner->GetWorldMatrix() : plat::Matrix::Identity());
+    return BuildGroundGrid(vertices.data(), static_cast<int32_t>(vertices.size()),
+                           indices.data(), static_cast<int32_t>(indices.size()),
+                           owner ? owner->GetWorldMatrix() : plat::Matrix::Identity());
 }
 
-void CPPhysicWorld::AddToGrid(int32_t t)
+void CPPhysicWorld::RemoveGroundMesh(const IPObject* mesh)
 {
-    const kit::Triangle& triangle = groundTriangles[static_cast<size_t>(t)];
+    std::erase_if(groundMeshes, [mesh](const CPRef& held) { return held.Get() == mesh; });
+}
+
+CPPhysicWorld::CellRange CPPhysicWorld::CandidateCells(const kit::Triangle& triangle) const
+{
     CPCellIndex lowest{cellsX, cellsY};
     CPCellIndex highest{-1, -1};
     for (const int32_t v : triangle.indices)
@@ -440,11 +459,32 @@ void CPPhysicWorld::AddToGrid(int32_t t)
         lowest = {std::min(lowest.i, cell.i), std::min(lowest.j, cell.j)};
         highest = {std::max(highest.i, cell.i), std::max(highest.j, cell.j)};
     }
-    const int32_t iEnd = std::min(highest.i + 1, cellsX - 1);
-    const int32_t jEnd = std::min(highest.j + 1, cellsY - 1);
-    for (int32_t i = std::max(lowest.i - 1, 0); i <= iEnd; ++i)
+    return {{std::max(lowest.i - 1, 0), std::max(lowest.j - 1, 0)},
+            {std::min(highest.i + 1, cellsX - 1), std::min(highest.j + 1, cellsY - 1)}};
+}
+
+size_t CPPhysicWorld::GridBytesAtMost() const
+{
+    // Each triangle is listed at most once in each of its candidate cells.
+    size_t listed = 0;
+    for (const kit::Triangle& triangle : groundTriangles)
     {
-        for (int32_t j = std::max(lowest.j - 1, 0); j <= jEnd; ++j)
+        if (triangle.indices[0] < 0)
+            continue;
+        const CellRange range = CandidateCells(triangle);
+        listed += static_cast<size_t>(range.to.i - range.from.i + 1) *
+                  static_cast<size_t>(range.to.j - range.from.j + 1);
+    }
+    const size_t cellCount = static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY);
+    return cellCount * sizeof(CPGroundCell) + listed * sizeof(int32_t);
+}
+
+void CPPhysicWorld::AddToGrid(int32_t t)
+{
+    const CellRange range = CandidateCells(groundTriangles[static_cast<size_t>(t)]);
+    for (int32_t i = range.from.i; i <= range.to.i; ++i)
+    {
+        for (int32_t j = range.from.j; j <= range.to.j; ++j)
         {
             if (!TriangleOverlapsCell(t, {i, j}))
                 continue;

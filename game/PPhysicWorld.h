@@ -24,8 +24,13 @@ class CPPhysicWorld : public IPProcess
 {
   public:
     static constexpr float kCellSize = 4.0f;
-    // Cells of padding on each side of the ground's bounds.
-    static constexpr int32_t kCellPadding = 5;
+    // Cells the grid has beyond the far side of the ground's bounds in x and in y.
+    static constexpr int32_t kExtraCells = 10;
+    // A ground whose vertices lie far apart (broken data) would ask for a grid of any size:
+    // the grid has at most this many cells a side, and its cells with their triangle lists
+    // take at most this much memory.
+    static constexpr int32_t kMaxCellsPerSide = 16384;
+    static constexpr size_t kMaxGridBytes = size_t{256} << 20;
     // The simulator advances in steps of this length, taken from the frame steps.
     static constexpr float kFixedStep = 1.0f / 60.0f;
     // A slow frame catches up at most this many steps; the rest of its time is dropped.
@@ -73,12 +78,13 @@ class CPPhysicWorld : public IPProcess
     // The ground mesh's vertices (48-byte records, position first) and 16-bit triangle
     // indices, placed in the world by `world`. Triangles that name a vertex outside the
     // vertex table are left out of the grid. The render manager's shadows lie on the same
-    // tables.
-    void BuildGroundGrid(const CPVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+    // tables. False, with an empty grid, when the ground needs a larger grid than the
+    // limits above allow.
+    bool BuildGroundGrid(const CPVertex* vertices, int32_t vertexCount, const uint16_t* indices,
                          int32_t indexCount, const plat::Matrix& world);
     // The same from the ground's mesh part (a `CPRenderObject`) placed by its owner's world
     // matrix; anything else leaves an empty grid.
-    void BuildGroundGrid(const CPRef& meshPart);
+    bool BuildGroundGrid(const CPRef& meshPart);
     CPCellIndex CellOf(const plat::Vector3& point) const;
     const CPGroundCell& GetCell(const CPCellIndex& cell) const;
     bool CellHasTriangle(int32_t triangle, const CPCellIndex& cell) const;
@@ -103,7 +109,23 @@ class CPPhysicWorld : public IPProcess
     void QueryGround(const plat::Vector3& minBound, const plat::Vector3& maxBound,
                      plat::physics::RigidBody& body, plat::physics::GroundQueryResult& result);
 
+    // The level's ground meshes (the terrain quad): kept for the level, not read by the grid.
+    // A mesh must leave the list before it is deleted.
+    void AddGroundMesh(const CPRef& mesh) { groundMeshes.push_back(mesh); }
+    void RemoveGroundMesh(const IPObject* mesh);
+    const std::vector<CPRef>& GetGroundMeshes() const { return groundMeshes; }
+
   private:
+    // The cells a triangle's corners fall in, widened by one cell on each side and held to
+    // the grid: the cells worth testing against the triangle.
+    struct CellRange
+    {
+        CPCellIndex from;
+        CPCellIndex to; // inclusive
+    };
+    CellRange CandidateCells(const plat::physics::Triangle& triangle) const;
+    // Memory the cells and their lists would take at most, given the triangles' candidates.
+    size_t GridBytesAtMost() const;
     // Each active object with a moving body takes the body's pose after the steps.
     void FollowBodies();
     void DestroySimulator();
@@ -122,6 +144,7 @@ class CPPhysicWorld : public IPProcess
     int32_t cellsY = 0;
     std::vector<plat::Vector4> groundVertices;
     std::vector<plat::physics::Triangle> groundTriangles;
+    std::vector<CPRef> groundMeshes;
 
     // Objects given bodies since the simulator was made, and the cars made for them.
     std::vector<CPGameObject*> attached;

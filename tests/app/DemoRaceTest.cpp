@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -279,4 +280,28 @@ TEST(DemoRace, ThePlayersLapsPastTheTenthAreTimedToo)
     ASSERT_GT(eleventh, 0.0) << run.out;
     // The same car on the same ring: a lap of its own, not the race so far.
     EXPECT_NEAR(eleventh, tenth, tenth / 4) << run.out;
+}
+
+// A road whose vertex lies far out (its file whole, so the list passes it) would ask for a
+// ground grid of any size: the load refuses it, naming the road, and the strict run ends.
+TEST(DemoRace, ARoadTooLargeForTheGroundGridIsNamedAndEndsTheRun)
+{
+    TempFolder root;
+    ASSERT_TRUE(MakeDemoFolder(root));
+    CopyDemoFolder(root);
+    std::string bytes = root.Read("game/Data/Meshes/road.msh");
+    // The first vertex of the ring road lies at (72, 0): its x moves to 4e5.
+    const float inner = 72.0f, zero = 0.0f, far = 4e5f;
+    std::string vertex(8, '\0');
+    std::memcpy(vertex.data(), &inner, 4);
+    std::memcpy(vertex.data() + 4, &zero, 4);
+    const size_t at = bytes.find(vertex);
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(bytes.data() + at, &far, 4);
+    root.Write("game/Data/Meshes/road.msh", bytes);
+
+    const RaceRun run = RunRace(root, 5, kRaceChecks);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err, "The road Data\\Meshes\\road_phys1.rdf spans more ground than the ground "
+                       "grid can hold\n");
 }

@@ -2,17 +2,31 @@
 
 #include "Render/PQuadNode.h"
 #include "Render/PRenderObject.h"
+#include "core/PErrorLog.h"
 #include "core/PShadowMatrix.h"
 #include "game/PAIManager.h"
 #include "game/PCar.h"
 #include "game/PLevelBranch.h"
 #include "game/PPlayer.h"
 #include "game/PSpline.h"
+#include "writers/PMeshWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
+// The error log's reports while it lives.
+struct Reports
+{
+    Reports()
+    {
+        GetErrorLog()->SetSink([this](int32_t, const std::string& text) { texts.push_back(text); });
+    }
+    ~Reports() { GetErrorLog()->SetSink({}); }
+    std::vector<std::string> texts;
+};
+
 CPPlayer* CarAt(const CPLevel& level, size_t i)
 {
     return level.cars[i].As<CPPlayer>();
@@ -49,6 +63,8 @@ TEST_F(LevelTest, AWrittenLevelLoadsEveryPartInOrder)
     EXPECT_EQ(l.gridHeight, 300);
 
     EXPECT_EQ(l.placedObjects.size(), 7u) << "two checkpoints, a boost zone, four trees";
+    for (const auto& cell : l.gridCells)
+        EXPECT_TRUE(cell.empty()) << "placed objects are not filed in the grid";
     ASSERT_EQ(l.checkpoints.size(), 2u);
     EXPECT_FLOAT_EQ(l.checkpoints[0].seconds, 15.0f) << "checkpoint1,6: 6 + 9 seconds";
     EXPECT_EQ(l.arrowMarkers.size(), 1u);
@@ -66,6 +82,8 @@ TEST_F(LevelTest, AWrittenLevelLoadsEveryPartInOrder)
     ASSERT_EQ(land->GetSourceVertices().size(), 4u);
     EXPECT_FLOAT_EQ(land->GetSourceVertices()[2].position.x, 1500.0f);
     EXPECT_FLOAT_EQ(land->GetSourceVertices()[2].uv1.x, 600.0f) << "detail every 5 units";
+    ASSERT_EQ(engine->physics.GetGroundMeshes().size(), 1u);
+    EXPECT_EQ(engine->physics.GetGroundMeshes()[0].Get(), land) << "the ground quad's mesh";
     EXPECT_TRUE(l.roadPhysics.IsValid());
     EXPECT_GT(engine->physics.GetGroundTriangles().size(), 0u) << "the road's ground grid";
     EXPECT_NE(engine->physics.GetSimulator(), nullptr);
@@ -109,6 +127,11 @@ TEST_F(LevelTest, AWrittenLevelLoadsEveryPartInOrder)
     EXPECT_NEAR(l.camera->pitch, 10.0f * 3.1415927f / 180.0f, 1e-5f) << "the last angle read";
     EXPECT_NEAR(l.startLineCentre.x, demo.radius, 1e-3f);
     EXPECT_NEAR(l.startLineVector.x, -demo.roadWidth, 1e-3f);
+
+    // A deleted level leaves nothing of itself in the globals.
+    level.reset();
+    EXPECT_EQ(GetShadowMatrix(), nullptr);
+    EXPECT_TRUE(engine->physics.GetGroundMeshes().empty());
 }
 
 TEST_F(LevelTest, LevelNamesChooseNumberAndOpponents)
@@ -255,18 +278,25 @@ TEST_F(LevelTest, SettingsChooseTreeGroundAndDemo)
     EXPECT_EQ(level->carModelNames.back(), "jeep");
 }
 
-TEST_F(LevelTest, WithoutACarInTheGameDataThePlayerKeepsTheLevelsModel)
+TEST_F(LevelTest, AnEmptyCarInTheGameDataLoadsTheFallbackCar)
 {
     CPDemoLevel demo;
-    demo.playerModel = CPLevel().playerCarModel;
+    demo.playerModel = CPLevel::kDefaultCarModel;
     demo.computerCars = 0;
     demolevel::Write(Here(), demo);
+    WriteText("Data/Meshes/wrong.rdf", "mesh = marker.msh\n");
     engine->gameData.currentCarModel.clear();
+    Reports reports;
     ASSERT_TRUE(Load("level1"));
+    EXPECT_EQ(level->playerCarModel, "");
+    EXPECT_EQ(level->playerCarModelCopy, "");
     const auto* player = level->playerCar.As<CPPlayer>();
-    ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->participantName, demo.playerModel);
-    EXPECT_NE(player->GetCarObject(), nullptr);
+    ASSERT_NE(player, nullptr) << "the fallback description stands in";
+    EXPECT_EQ(player->participantName, "");
+    EXPECT_EQ(player->GetCarObject(), nullptr) << "without physics data: no physical car";
+    EXPECT_NE(std::find(reports.texts.begin(), reports.texts.end(),
+                        "Could not read the description Data\\Meshes\\.rdf"),
+              reports.texts.end());
 }
 
 TEST_F(LevelTest, TimeModeLoadsTheRecordedGhost)
@@ -350,6 +380,55 @@ TEST_F(LevelTest, MissingPartsLeaveARunningLevel)
     WriteText("Data/Meshes/land.rdf", "mesh = empty\n");
     ASSERT_TRUE(Load("level1"));
     EXPECT_TRUE(level->terrain.IsValid());
+}
+
+TEST_F(LevelTest, PlacedObjectsAreFoundOnceBySphereQueries)
+{
+    demolevel::Write(Here(), CPDemoLevel{});
+    cfg::quadlevels = 1; // no branch tree: the placed list and the grid alone
+    ASSERT_TRUE(Load("level1"));
+    ASSERT_FALSE(level->placedObjects.empty());
+    CPGameObject* tree = level->placedObjects.back();
+    auto* player = level->playerCar.As<CPGameObject>();
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(tree->GetPosition() + plat::Vector3{0, 0, 50});
+    player->UpdateTransforms();
+    std::vector<CPRef> found;
+    level->QueryGridSphere(tree->GetPosition(), 1.0f, found);
+    EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                            [tree](const CPRef& ref) { return ref.Get() == tree; }),
+              1);
+}
+
+// A road whose vertices lie far apart would size the ground grid without limit: the road
+// is refused for the grid, naming its file, and the level runs on without a ground grid.
+TEST_F(LevelTest, ARoadTooLargeForTheGroundGridIsRefusedAndNamed)
+{
+    demolevel::Write(Here(), CPDemoLevel{});
+    CPMeshNodeData road;
+    road.name = "road";
+    for (const plat::Vector3& p : {plat::Vector3{-4e5f, -4e5f, 0}, plat::Vector3{4e5f, -4e5f, 0},
+                                   plat::Vector3{0, 4e5f, 0}})
+    {
+        CPVertex v;
+        v.position = p;
+        road.vertices.push_back(v);
+    }
+    road.indices = {0, 1, 2};
+    CPFileWriter writer("unused");
+    meshwriter::WritePlain(writer, {road});
+    WriteBytes("Data/Meshes/road.msh", writer.GetBuffer());
+
+    Reports reports;
+    ASSERT_TRUE(Load("level1"));
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_EQ(reports.texts.front(), "The road Data\\Meshes\\road_phys1.rdf spans more ground "
+                                     "than the ground grid can hold");
+    EXPECT_TRUE(level->roadPhysics.IsValid());
+    EXPECT_EQ(engine->physics.GetCellsX(), 0);
+    EXPECT_TRUE(engine->physics.GetGroundTriangles().empty());
+    EXPECT_NE(engine->physics.GetSimulator(), nullptr) << "the level goes on";
+    EXPECT_NE(level->playerCar.Get(), nullptr);
 }
 
 TEST_F(LevelTest, CarsFromTheFallbackDescriptionAreMadeSafe)

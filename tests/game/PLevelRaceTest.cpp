@@ -312,6 +312,84 @@ TEST_F(RaceFlowTest, AShortRingCountsOneLapPerRoundNotOnePerFrame)
     EXPECT_EQ(data.playerRace.lap, 3);
 }
 
+// On a ring long enough for it a lap needs all but 20 track points of progress for the player's
+// car and all but 50 for a computer car; cars that start that far behind the start point
+// complete a lap when they first reach it.
+TEST_F(RaceFlowTest, ALapNeedsAllButTwentyOrFiftyPointsOnARingLongEnoughForBoth)
+{
+    CPPlayer* player = StartOn(kLongTrack, 9);
+    CPPlayer* car = Walker(level->startLineCentre, "opponent");
+    level->cars.emplace_back(car);
+    const auto points = int32_t(level->trackPoints.size());
+    ASSERT_GT(points, 50);
+    const struct
+    {
+        int32_t behind; // track points behind the start point
+        bool playerLap;
+        bool computerLap;
+    } cases[] = {{points - 51, false, false},
+                 {points - 49, false, true},
+                 {points - 21, false, true},
+                 {points - 19, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.behind);
+        const size_t start = size_t(level->startTrackIndex) + level->trackPoints.size();
+        player->SetPosition(Point(start - size_t(c.behind)));
+        car->SetPosition(Point(start - size_t(c.behind)));
+        level->Start();
+        Heard();
+        const int32_t computerLap = data.carRaceTable["opponent0"].lap;
+        for (int32_t i = c.behind - 1; i >= 0; --i)
+        {
+            player->SetPosition(Point(start - size_t(i)));
+            car->SetPosition(Point(start - size_t(i)));
+            Frame(0.1f);
+        }
+        const Events lap{"game_interface show_message krug_proiden!"};
+        EXPECT_EQ(Heard(), c.playerLap ? lap : Events{});
+        EXPECT_EQ(data.carRaceTable["opponent0"].lap, computerLap + (c.computerLap ? 1 : 0));
+    }
+}
+
+// A step of fewer than 15 track points is progress, one of 15 or more crosses the seam the
+// other way round, on any ring long enough for the player's lap; on a ring shorter than 50
+// points the computer cars' seam lies half the ring away.
+TEST_F(RaceFlowTest, TheSeamLiesFifteenStepsAwayWhereTheLapRuleHolds)
+{
+    CPPlayer* player = StartOn(PathFiles::Rectangle(0, 0, 90, 45), 9);
+    CPPlayer* car = Walker(level->startLineCentre, "opponent");
+    level->cars.emplace_back(car);
+    level->FindNearestTrackPoints();
+    const auto points = int32_t(level->trackPoints.size());
+    ASSERT_GT(points, 20);
+    ASSERT_LT(points, 30) << "a ring on which half the ring is less than 15 steps";
+    const int32_t ringSteps = points - 1;
+    // Track-point indices, away from the start point (1) and the ring's seam.
+    const struct
+    {
+        size_t from, to;
+        int32_t playerProgress;
+        int32_t computerProgress;
+    } cases[] = {{2, 16, 14, 14 - ringSteps},
+                 {16, 2, -14, ringSteps - 14},
+                 {2, 17, 15 - ringSteps, 15 - ringSteps}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int32_t(c.to) - int32_t(c.from));
+        player->SetPosition(Point(c.from));
+        car->SetPosition(Point(c.from));
+        level->Start();
+        const int32_t playerBefore = data.playerRace.progress;
+        const int32_t computerBefore = data.carRaceTable["opponent0"].progress;
+        player->SetPosition(Point(c.to));
+        car->SetPosition(Point(c.to));
+        Frame(0.1f);
+        EXPECT_EQ(data.playerRace.progress - playerBefore, c.playerProgress);
+        EXPECT_EQ(data.carRaceTable["opponent0"].progress - computerBefore, c.computerProgress);
+    }
+}
+
 TEST_F(RaceFlowTest, ComputerCarsTakeTheSlotsAfterThePlayerAndOnlyFiveAreCounted)
 {
     CPPlayer* player = StartOn(kLongTrack, 1);

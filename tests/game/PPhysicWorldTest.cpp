@@ -34,12 +34,19 @@ struct Mesh
         }
     }
 
-    void BuildInto(CPPhysicWorld& world, const plat::Matrix& at = plat::Matrix::Identity()) const
+    bool BuildInto(CPPhysicWorld& world, const plat::Matrix& at = plat::Matrix::Identity()) const
     {
-        world.BuildGroundGrid(vertices.data(), int32_t(vertices.size()), indices.data(),
-                              int32_t(indices.size()), at);
+        return world.BuildGroundGrid(vertices.data(), int32_t(vertices.size()), indices.data(),
+                                     int32_t(indices.size()), at);
     }
 };
+
+Mesh OneTriangle(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    Mesh mesh;
+    mesh.Add(a, b, c);
+    return mesh;
+}
 
 int32_t CellCountWithTriangle(const CPPhysicWorld& world, int32_t triangle)
 {
@@ -50,23 +57,73 @@ int32_t CellCountWithTriangle(const CPPhysicWorld& world, int32_t triangle)
     return found;
 }
 
-TEST(PPhysicWorldGrid, BoundsHoldTheOriginAndArePaddedOnBothSides)
+TEST(PPhysicWorldGrid, BoundsHoldTheOriginAndTheGridStartsAtTheirMinimum)
 {
     CPPhysicWorld world;
     Mesh mesh;
     mesh.Add({10, 10, 2}, {30, 10, 2}, {30, 12, 5});
-    mesh.BuildInto(world);
-    // Bounds run from 0 to 30 in x: 8 cells, and 5 of padding on each side.
+    EXPECT_TRUE(mesh.BuildInto(world));
+    // Bounds run from 0 to 30 in x: 8 cells, and 10 more beyond them.
     EXPECT_EQ(world.GetCellsX(), 18);
-    EXPECT_FLOAT_EQ(world.GetGridOrigin().x, -20.0f);
+    EXPECT_FLOAT_EQ(world.GetGridOrigin().x, 0.0f);
+    EXPECT_FLOAT_EQ(world.GetGridOrigin().y, 0.0f);
     EXPECT_FLOAT_EQ(world.GetGridOrigin().z, 0.0f);
     EXPECT_EQ(world.GetCellsY(), int32_t(std::ceil(12 * 0.25)) + 10);
 
     // The mesh's world matrix places the vertices.
     CPPhysicWorld moved;
-    mesh.BuildInto(moved, plat::MatrixTranslation({0, 0, -7}));
+    mesh.BuildInto(moved, plat::MatrixTranslation({-20, 0, -7}));
     EXPECT_FLOAT_EQ(moved.GetGroundVertices()[0].z, -5.0f);
-    EXPECT_FLOAT_EQ(moved.GetGridOrigin().z, -5.0f);
+    EXPECT_EQ(moved.GetGridOrigin(), (Vector3{-10, 0, -5}));
+    EXPECT_EQ(moved.CellOf({-10, 0, 0}), (CPCellIndex{0, 0}));
+    EXPECT_EQ(moved.CellOf({-6, 4, 0}), (CPCellIndex{1, 1}));
+}
+
+// A ground whose vertices lie far apart (broken data) would size the grid without limit; such
+// a ground is refused whole, and the grid it replaced is gone too.
+TEST(PPhysicWorldGrid, AGroundTooLargeForTheGridIsRefusedWithNothingBuilt)
+{
+    Mesh big;
+    // Each triangle alone fits, but their cells' lists together ask for gigabytes.
+    for (int i = 0; i < 2000; ++i)
+        big.Add({-1500, -1500, 0}, {1500, -1500, 0}, {0, 1500, 0});
+    const struct
+    {
+        const char* what;
+        Mesh mesh;
+    } refused[] = {
+        {"vertices at +-4e5", OneTriangle({-4e5f, -4e5f, 0}, {4e5f, 4e5f, 0}, {0, 1, 0})},
+        {"vertices at +-2e4", OneTriangle({-2e4f, -2e4f, 0}, {2e4f, 2e4f, 0}, {0, 1, 0})},
+        {"a coordinate of 2.4e29", OneTriangle({2.4e29f, 0, 0}, {0, 4, 0}, {4, 0, 0})},
+        {"a long thin strip", OneTriangle({0, 0, 0}, {7e4f, 0, 0}, {0, 4, 0})},
+        {"no number", OneTriangle({std::nanf(""), 0, 0}, {0, 4e5f, 0}, {4, 0, 0})},
+        {"cells listing too many triangles", big},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        CPPhysicWorld world;
+        Mesh ground;
+        ground.Add({0, 0, 1}, {8, 0, 1}, {0, 8, 1});
+        ASSERT_TRUE(ground.BuildInto(world));
+        EXPECT_FALSE(c.mesh.BuildInto(world));
+        EXPECT_EQ(world.GetCellsX(), 0);
+        EXPECT_EQ(world.GetCellsY(), 0);
+        EXPECT_TRUE(world.GetGroundVertices().empty());
+        EXPECT_TRUE(world.GetGroundTriangles().empty());
+        EXPECT_EQ(world.GetCell({0, 0}).count, 0);
+        EXPECT_FLOAT_EQ(world.GetGroundHeight({1, 1, 0}), 0.0f);
+    }
+
+    // A ground as wide as a whole level still has its grid, every cell under it listed.
+    CPPhysicWorld world;
+    Mesh level;
+    level.Add({-1500, -1500, 0}, {1500, -1500, 0}, {1500, 1500, 0});
+    level.Add({-1500, -1500, 0}, {1500, 1500, 0}, {-1500, 1500, 0});
+    ASSERT_TRUE(level.BuildInto(world));
+    EXPECT_EQ(world.GetCellsX(), 760);
+    EXPECT_EQ(world.GetCell(world.CellOf({1000, -1000, 0})).count, 1);
+    EXPECT_EQ(world.GetCell(world.CellOf({0, 0, 0})).count, 2);
 }
 
 TEST(PPhysicWorldGrid, TrianglesAreListedInEveryCellTheyOverlap)
@@ -83,7 +140,7 @@ TEST(PPhysicWorldGrid, TrianglesAreListedInEveryCellTheyOverlap)
     EXPECT_TRUE(world.CellHasTriangle(0, covered));
     // Beyond the hypotenuse x + y = 20 the big triangle is not listed.
     EXPECT_FALSE(world.CellHasTriangle(0, world.CellOf({14, 14, 0})));
-    // Cell lines run at x and y = 38, 42, 46 (the grid starts 20 below -10).
+    // Cell lines run at x and y = 38, 42, 46 (the grid starts at -10).
     EXPECT_TRUE(world.CellHasTriangle(1, world.CellOf({40, 40, 0})));
     EXPECT_TRUE(world.CellHasTriangle(1, world.CellOf({44, 40, 0})));
     EXPECT_FALSE(world.CellHasTriangle(1, world.CellOf({40, 44, 0})));
@@ -123,8 +180,8 @@ TEST(PPhysicWorldGrid, CellsClampAndHeightsComeFromTheNearestVertex)
     } cells[] = {
         {{-1000, -1000, 0}, {0, 0}},
         {{1e30f, 1e30f, 0}, {world.GetCellsX() - 1, world.GetCellsY() - 1}},
-        {{std::nanf(""), 1, 0}, {0, 5}},
-        {{1, 1, 0}, {5, 5}},
+        {{std::nanf(""), 5, 0}, {0, 1}},
+        {{5, 1, 0}, {1, 0}},
     };
     for (const auto& c : cells)
         EXPECT_EQ(world.CellOf(c.point), c.cell);
@@ -162,7 +219,7 @@ TEST_F(PPhysicWorldTest, TheLoadedGroundPartBuildsTheGridTheShadowsLieOn)
     ground.SetPosition({100, 0, -2});
     ground.UpdateTransforms();
 
-    world.BuildGroundGrid(CPRef(part));
+    ASSERT_TRUE(world.BuildGroundGrid(CPRef(part)));
     ASSERT_EQ(world.GetGroundTriangles().size(), 1u);
     EXPECT_FLOAT_EQ(world.GetGroundVertices()[1].x, 108.0f);
     EXPECT_FLOAT_EQ(world.GetGroundVertices()[1].z, -2.0f);
@@ -170,9 +227,22 @@ TEST_F(PPhysicWorldTest, TheLoadedGroundPartBuildsTheGridTheShadowsLieOn)
     // The render manager's shadows read the world's own tables, until the level goes.
     EXPECT_EQ(render.GetShadowGround().vertices.data(), world.GetGroundVertices().data());
     EXPECT_EQ(render.GetShadowGround().triangles.size(), 1u);
+    world.AddGroundMesh(CPRef(part));
+    EXPECT_EQ(world.GetGroundMeshes().size(), 1u);
     world.Destroy();
     EXPECT_TRUE(render.GetShadowGround().vertices.empty());
     EXPECT_TRUE(render.GetShadowGround().triangles.empty());
+    EXPECT_TRUE(world.GetGroundMeshes().empty()) << "the level's meshes go with it";
+
+    // A ground refused for its size leaves the shadows nothing to lie on either.
+    ASSERT_TRUE(world.BuildGroundGrid(CPRef(part)));
+    ground.SetPosition({3e5f, 0, 0});
+    ground.UpdateTransforms();
+    corners[1].position = {-6e5f, 0, 0};
+    part->SetGeometry(corners, {0, 1, 2});
+    EXPECT_FALSE(world.BuildGroundGrid(CPRef(part)));
+    EXPECT_TRUE(render.GetShadowGround().vertices.empty());
+    EXPECT_TRUE(world.GetGroundTriangles().empty());
 
     // Anything but a mesh part leaves no ground.
     world.BuildGroundGrid(CPRef(&ground));
