@@ -45,9 +45,10 @@ const carbench::Ground& TheGround()
     return ground;
 }
 
+// Eight cars to a row, rows 30 apart: twenty cars still start on the ground.
 Vector3 CarPlace(int i)
 {
-    return {-60.0f + 17.0f * i, 0.0f, 1.4f};
+    return {-60.0f + 17.0f * (i % 8), 30.0f * (i / 8), 1.4f};
 }
 
 float CarSteering(int i)
@@ -62,12 +63,12 @@ struct GameScene
     CPPhysicWorld world;
     carbench::Garage garage;
 
-    GameScene()
+    explicit GameScene(int cars = kCars)
     {
         SetPhysicWorld(&world);
         TheGround().BuildGrid(world);
         world.Create();
-        for (int i = 0; i < kCars; ++i)
+        for (int i = 0; i < cars; ++i)
             AddCar(i);
     }
 
@@ -200,6 +201,30 @@ void BM_FloatingKitBodies(benchmark::State& state)
     RunScene<FloatingScene>(state, floatingSeconds);
 }
 BENCHMARK(BM_FloatingKitBodies)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The cost of one car's step with 3 and with 20 cars in the world: with every car's work
+// linear in the cars, the two figures stay close.
+void BM_StepPerCar(benchmark::State& state)
+{
+    TheGround();
+    FrameStep = kStep;
+    const int cars = int(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto scene = std::make_unique<GameScene>(cars);
+        state.ResumeTiming();
+        for (int i = 0; i < kSteps; ++i)
+            scene->Step();
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per car step"] = benchmark::Counter(
+        double(state.iterations()) * kSteps * cars,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StepPerCar)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 } // namespace
 
