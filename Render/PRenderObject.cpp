@@ -33,6 +33,18 @@ float SmallAngle()
     return 0.05f - float(plat::Random()) / 32767.0f * 0.1f;
 }
 
+// Whole vertices, with position and normal taken into the space of `matrix`.
+void TransformAll(const std::vector<CPVertex>& source, const plat::Matrix& matrix,
+                  CPVertex* destination)
+{
+    for (size_t k = 0; k < source.size(); ++k)
+    {
+        destination[k] = source[k];
+        destination[k].position = plat::Vec3TransformCoord(source[k].position, matrix);
+        destination[k].normal = plat::Vec3TransformNormal(source[k].normal, matrix);
+    }
+}
+
 CPVertex* Resolve(const CPVertexLink& link)
 {
     if (!link.part)
@@ -67,6 +79,7 @@ void CPRenderObject::SetGeometry(std::vector<CPVertex> vertices, std::vector<uin
 {
     sourceVertices = std::move(vertices);
     worldVertices = sourceVertices;
+    worldCopyCurrent = false;
     indices = std::move(newIndices);
 }
 
@@ -75,6 +88,7 @@ void CPRenderObject::SwapGeometry(std::vector<CPVertex>& vertices,
 {
     sourceVertices.swap(vertices);
     worldVertices.assign(sourceVertices.begin(), sourceVertices.end());
+    worldCopyCurrent = false;
     indices.swap(newIndices);
 }
 
@@ -131,12 +145,21 @@ void CPRenderObject::FillGeometry(CPVertex* destination, uint16_t* indexDestinat
 void CPRenderObject::WriteWorldVertices(CPVertex* destination)
 {
     const plat::Matrix world = owner ? owner->GetWorldMatrix() : plat::Matrix::Identity();
-    for (size_t k = 0; k < sourceVertices.size(); ++k)
+    if (!isStatic)
     {
-        destination[k] = sourceVertices[k];
-        destination[k].position = plat::Vec3TransformCoord(sourceVertices[k].position, world);
-        destination[k].normal = plat::Vec3TransformNormal(sourceVertices[k].normal, world);
+        TransformAll(sourceVertices, world, destination);
+        return;
     }
+    // Compared bit for bit: a copy is reused only when rebuilding it would give the same bits.
+    if (!worldCopyCurrent || worldVertices.size() != sourceVertices.size() ||
+        std::memcmp(&world, &worldCopyMatrix, sizeof world) != 0)
+    {
+        worldVertices.resize(sourceVertices.size());
+        TransformAll(sourceVertices, world, worldVertices.data());
+        worldCopyMatrix = world;
+        worldCopyCurrent = true;
+    }
+    std::copy(worldVertices.begin(), worldVertices.end(), destination);
 }
 
 void CPRenderObject::CopyIndices(uint16_t* destination, int32_t, uint16_t& first, uint16_t& last)
@@ -152,6 +175,7 @@ void CPRenderObject::UpdateWorldVertices()
 {
     if (isStatic || !owner)
         return;
+    worldCopyCurrent = false;
     const plat::Matrix& world = owner->GetWorldMatrix();
     if (worldVertices.size() != sourceVertices.size())
         worldVertices.resize(sourceVertices.size());
@@ -175,6 +199,7 @@ void CPRenderObject::UpdateWorldVertices()
 
 void CPRenderObject::TransformVertices(const plat::Matrix& matrix)
 {
+    worldCopyCurrent = false;
     for (CPVertex& vertex : sourceVertices)
     {
         vertex.position = plat::Vec3TransformCoord(vertex.position, matrix);
@@ -190,6 +215,7 @@ void CPRenderObject::CopyFrom(CPRef sourceRef)
     owner = source->owner;
     sourceVertices = source->sourceVertices;
     worldVertices = source->worldVertices;
+    worldCopyCurrent = false;
     indices = source->indices;
     material = source->material;
     SetStatic(source->IsStatic());
@@ -223,6 +249,7 @@ void CPRenderObject::BuildDeformZones()
     std::vector<CPVertexLink> links;
     auto addPart = [&links](CPRenderObject* part)
     {
+        part->worldCopyCurrent = false;
         for (size_t k = 0; k < part->sourceVertices.size(); ++k)
         {
             part->sourceVertices[k].diffuse = 0xFFFFFFFF;

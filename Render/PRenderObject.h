@@ -75,10 +75,19 @@ class CPRenderObject : public IPRenderable, public IPDrawable
 
     CPGameObject* GetOwner() const { return owner; }
     const std::vector<CPVertex>& GetSourceVertices() const { return sourceVertices; }
-    std::vector<CPVertex>& GetSourceVertices() { return sourceVertices; }
+    // Handing out the vertices for change drops the static part's world copy.
+    std::vector<CPVertex>& GetSourceVertices()
+    {
+        worldCopyCurrent = false;
+        return sourceVertices;
+    }
     const std::vector<CPVertex>& GetWorldVertices() const { return worldVertices; }
     // For geometry its owner places in world space itself (a beam stretched each frame).
-    std::vector<CPVertex>& GetWorldVertices() { return worldVertices; }
+    std::vector<CPVertex>& GetWorldVertices()
+    {
+        worldCopyCurrent = false;
+        return worldVertices;
+    }
     const std::vector<uint16_t>& GetIndices() const { return indices; }
     bool HasVertexEffects() const { return !vertexEffects.empty(); }
     const std::vector<std::unique_ptr<IPVertexEffect>>& GetVertexEffects() const
@@ -100,6 +109,11 @@ class CPRenderObject : public IPRenderable, public IPDrawable
     std::vector<CPVertex> sourceVertices;
     std::vector<uint16_t> indices;
     std::vector<CPVertex> worldVertices;
+    // A static part keeps its world vertices as the static copy last wrote them, under this
+    // matrix: static scenery does not move, so the copy is rebuilt only when the matrix or the
+    // vertices change.
+    plat::Matrix worldCopyMatrix;
+    bool worldCopyCurrent = false;
     CPRef material;
     std::vector<DeformZone> deformZones;
     bool hasDeformZones = false;

@@ -66,10 +66,7 @@ CPRenderList* FrameList()
 }
 } // namespace
 
-CPLevelBranch::CPLevelBranch()
-{
-    materialKeys.reserve(100);
-}
+CPLevelBranch::CPLevelBranch() = default;
 
 CPLevelBranch::~CPLevelBranch() = default;
 

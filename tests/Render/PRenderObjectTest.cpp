@@ -6,6 +6,7 @@
 #include "platform/random/Random.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -87,6 +88,57 @@ TEST_F(RenderObjectTest, StaticObjectsWriteNothingExceptForTheStaticCopy)
     part->FillGeometry(out.vertices.data(), out.indices.data(), 4, IPRenderable::kFillStaticCopy);
     EXPECT_EQ(out.vertices[0].position.z, 3.0f);
     EXPECT_EQ(out.indices[5], 7);
+}
+
+// A static part's world copy is kept between frames; every way its matrix or vertices change
+// must show in the next copy.
+TEST_F(RenderObjectTest, TheStaticCopyFollowsEveryChangeOfMatrixOrVertices)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void(CPGameObject&, CPRenderObject&)> apply;
+        float expectedX; // of vertex 1, which starts at x = 1 under an owner at x = 5
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [](CPGameObject&, CPRenderObject&) {}, 6.0f},
+        {"the owner moved",
+         [](CPGameObject& owner, CPRenderObject&)
+         {
+             owner.SetPosition({7.0f, 0.0f, 0.0f});
+             owner.UpdateTransforms();
+         },
+         8.0f},
+        {"a source vertex edited",
+         [](CPGameObject&, CPRenderObject& part) { part.GetSourceVertices()[1].position.x = 2.0f; },
+         7.0f},
+        {"the vertices transformed",
+         [](CPGameObject&, CPRenderObject& part)
+         { part.TransformVertices(plat::MatrixTranslation(3.0f, 0.0f, 0.0f)); },
+         9.0f},
+        {"new geometry",
+         [](CPGameObject&, CPRenderObject& part)
+         { part.SetGeometry(Square(4.0f), kSquareIndices); },
+         9.0f},
+        {"the world vertices written",
+         [](CPGameObject&, CPRenderObject& part) { part.GetWorldVertices()[1].position.x = 0.0f; },
+         6.0f},
+    };
+    for (const Change& change : changes)
+    {
+        CPGameObject* object = Mesh("quad", Material(1), Square(1.0f), kSquareIndices, {5, 0, 0});
+        CPRenderObject* part = PartOf(object);
+        part->MakeStatic("Quad.rdf");
+        Filled out;
+        part->FillGeometry(out.vertices.data(), out.indices.data(), 0,
+                           IPRenderable::kFillStaticCopy);
+        change.apply(*object, *part);
+        out = Filled();
+        part->FillGeometry(out.vertices.data(), out.indices.data(), 0,
+                           IPRenderable::kFillStaticCopy);
+        EXPECT_EQ(out.vertices[1].position.x, change.expectedX) << change.what;
+        EXPECT_EQ(out.vertices[1].uv0.x, 1.0f) << change.what;
+    }
 }
 
 TEST_F(RenderObjectTest, EffectsChainAndTheFirstReadsTheWorldVertices)
