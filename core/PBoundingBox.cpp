@@ -2,6 +2,8 @@
 
 #include "core/PGeometryUtil.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -26,6 +28,26 @@ float WidenedHalfExtent(float h)
 {
     // Written so that NaN also takes the minimum.
     return h >= CPBoundingBox::kMinHalfExtent ? h : CPBoundingBox::kMinHalfExtent;
+}
+
+bool IsFinite(const plat::Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// With a fourth column of (0, 0, 0, 1) every finite point comes out with w exactly 1, so the
+// division by w changes nothing and can be skipped. Points with an infinite or NaN coordinate
+// would get a NaN w and must still go through the division.
+bool IsAffineOver(const plat::Matrix& m, const plat::Vector3& lo, const plat::Vector3& hi)
+{
+    return m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f &&
+           IsFinite(lo) && IsFinite(hi);
+}
+
+plat::Vector3 UndividedPoint(const plat::Vector3& v, const plat::Matrix& m)
+{
+    const plat::Vector4 r = plat::Vec3Transform(v, m);
+    return {r.x, r.y, r.z};
 }
 
 plat::Plane PlaneFromCorners(const plat::Vector3& a, const plat::Vector3& b, const plat::Vector3& c)
@@ -63,12 +85,14 @@ void CPBoundingBox::BuildOriented()
     halfExtents = {WidenedHalfExtent(halfExtents.x), WidenedHalfExtent(halfExtents.y),
                    WidenedHalfExtent(halfExtents.z)};
 
+    const bool divide = !IsAffineOver(worldMatrix, centre - halfExtents, centre + halfExtents);
     for (int i = 0; i < kCornerCount; ++i)
     {
         const plat::Vector3 local{centre.x + kCornerSigns[i][0] * halfExtents.x,
                                   centre.y + kCornerSigns[i][1] * halfExtents.y,
                                   centre.z + kCornerSigns[i][2] * halfExtents.z};
-        corners[i] = plat::Vec3TransformCoord(local, worldMatrix);
+        corners[i] = divide ? plat::Vec3TransformCoord(local, worldMatrix)
+                            : UndividedPoint(local, worldMatrix);
     }
 
     for (int k = 0; k < kPlaneCount; ++k)

@@ -106,6 +106,53 @@ TEST(PBoundingBox, BuildOrientedFollowsTheWorldMatrix)
     ExpectNear(plat::PlaneNormalize(box.planes[1]), {0, 1, 0, -2});
 }
 
+// Corners must be exactly what dividing each transformed point by its w gives, whether or not
+// the matrix needs that division: the affine case skips it, a projective one must not.
+TEST(PBoundingBox, BuildOrientedCornersMatchTheDividedTransform)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const plat::Matrix affine = plat::MatrixScaling(1.5f, 0.75f, 2) *
+                                plat::MatrixRotationYawPitchRoll(0.3f, -1.1f, 2.4f) *
+                                plat::MatrixTranslation(-7.25f, 3.5f, 0.125f);
+    const plat::Matrix projective =
+        plat::MatrixTranslation(0, 0, 20) * plat::MatrixPerspectiveFovLH(1.0f, 1.5f, 1, 100);
+    plat::Matrix wOnly = plat::Matrix::Identity();
+    wOnly.m[3][3] = 2.0f;
+    const struct
+    {
+        const char* name;
+        Vector3 centre;
+        Vector3 halfExtents;
+        plat::Matrix world;
+    } cases[] = {
+        {"affine", {0.3f, -1.7f, 4.1f}, {1.1f, 0.2f, 3.3f}, affine},
+        {"projective", {0.3f, -1.7f, 4.1f}, {1.1f, 0.2f, 3.3f}, projective},
+        {"affine but w 2", {0.3f, -1.7f, 4.1f}, {1.1f, 0.2f, 3.3f}, wOnly},
+        {"infinite centre", {inf, 0, 0}, {1, 1, 1}, affine},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CPBoundingBox box = BuiltBox(c.centre, c.halfExtents, c.world);
+        for (int i = 0; i < CPBoundingBox::kCornerCount; ++i)
+        {
+            const Vector3 local{
+                c.centre.x + (i == 1 || i == 2 || i == 5 || i == 6 ? 1 : -1) * c.halfExtents.x,
+                c.centre.y + (i == 2 || i == 3 || i == 6 || i == 7 ? 1 : -1) * c.halfExtents.y,
+                c.centre.z + (i >= 4 ? 1 : -1) * c.halfExtents.z};
+            const Vector3 expected = plat::Vec3TransformCoord(local, c.world);
+            SCOPED_TRACE("corner " + std::to_string(i));
+            const Vector3& corner = box.corners[i];
+            const float got[3] = {corner.x, corner.y, corner.z};
+            const float want[3] = {expected.x, expected.y, expected.z};
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_TRUE(got[axis] == want[axis] ||
+                            (std::isnan(got[axis]) && std::isnan(want[axis])))
+                    << "axis " << axis << ": " << got[axis] << " instead of " << want[axis];
+        }
+    }
+}
+
 TEST(PBoundingBox, RayHitOrientedHitsMissesAndKeepsTheLimit)
 {
     const CPBoundingBox box = BuiltBox({0, 0, 0}, {1, 1, 1});
