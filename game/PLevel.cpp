@@ -82,10 +82,6 @@ CPLevel::~CPLevel()
     camera.reset();
     quadTree.reset();
     branchTree.reset();
-    // The world keeps plain pointers to the bodies' owners, which are about to go: a level
-    // deleted without DeleteCurrentLevel (a successor made first) must not leave them behind.
-    if (CPPhysicWorld* world = GetPhysicWorld())
-        world->Destroy();
     DeleteLoadedTrees();
     DeleteHeld(lensFlare);
     // Without its level there is no ground for shadows to fall on.

@@ -24,6 +24,13 @@ CPGameObject* AsGameObject(const CPRef& ref)
     return dynamic_cast<CPGameObject*>(ref.Get());
 }
 
+// The game object still living at an attached address: the address of an object freed with
+// its level may since hold an object of another kind, which must not be read as a game object.
+CPGameObject* LiveGameObject(CPGameObject* object)
+{
+    return dynamic_cast<CPGameObject*>(FindLiveObject(object));
+}
+
 CPPhysicData* PhysicDataOf(const CPGameObject* object)
 {
     return object ? dynamic_cast<CPPhysicData*>(object->GetPhysicData().Get()) : nullptr;
@@ -146,7 +153,7 @@ void CPPhysicWorld::FollowBodies()
     // Moving bodies carry their objects; objects that went away are skipped, not touched.
     for (CPGameObject* object : attached)
     {
-        if (!activeSet.contains(object) || !FindLiveObject(object))
+        if (!activeSet.contains(object) || !LiveGameObject(object))
             continue;
         const CPPhysicData* data = PhysicDataOf(object);
         if (data && data->rigidBody && data->rigidBody->Active())
@@ -183,7 +190,7 @@ void CPPhysicWorld::DestroySimulator()
 
     for (CPGameObject* object : attached)
     {
-        if (!FindLiveObject(object))
+        if (!LiveGameObject(object))
             continue;
         if (CPPhysicData* data = PhysicDataOf(object))
         {
