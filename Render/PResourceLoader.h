@@ -109,6 +109,9 @@ class CPResourceLoader
                             int32_t typeBase);
     CPRef ReadMeshChildren(CPGameObject* object, CPFileReader& reader, SectionMap& sections,
                            int32_t typeBase, bool p3d);
+    // Reads count mesh nodes as children of the parent; false at the first that fails.
+    bool AddMeshNodes(CPGameObject* parent, CPFileReader& reader, SectionMap& sections,
+                      int32_t typeBase, bool p3d, int32_t count);
     bool SkipAnimatedNode(CPFileReader& reader);
 
     // Descriptions being loaded, outermost first, and how deep node readers have gone.

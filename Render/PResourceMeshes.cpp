@@ -210,14 +210,8 @@ CPRef CPResourceLoader::ReadMeshFile(const std::string& fileName, bool p3d,
     {
         root = new CPGameObject(descriptionName);
         root->SetDrawable(nullptr, CPGameObject::kGroup);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            CPRef node = p3d ? LoadMeshNode(file, sections, typeBase)
-                             : LoadMeshNodeOld(file, sections, typeBase);
-            if (!node.IsValid())
-                return Discard(root);
-            root->AddChild(node);
-        }
+        if (!AddMeshNodes(root, file, sections, typeBase, p3d, count))
+            return Discard(root);
     }
     root->SetResourceName(descriptionName);
     if (!file.IsAtEnd())
@@ -265,16 +259,25 @@ CPRef CPResourceLoader::ReadMeshChildren(CPGameObject* object, CPFileReader& rea
     int32_t count = 0;
     if (!ReadChildCount(reader, p3d ? kMinP3dNode : kMinPlainNode, count))
         return Discard(object);
+    if (!AddMeshNodes(object, reader, sections, typeBase, p3d, count))
+        return Discard(object);
+    ApplySection(object, PartSection(sections, object->GetName()), typeBase);
+    return object;
+}
+
+bool CPResourceLoader::AddMeshNodes(CPGameObject* parent, CPFileReader& reader,
+                                    SectionMap& sections, int32_t typeBase, bool p3d,
+                                    int32_t count)
+{
     for (int32_t i = 0; i < count; ++i)
     {
         CPRef child = p3d ? LoadMeshNode(reader, sections, typeBase)
                           : LoadMeshNodeOld(reader, sections, typeBase);
         if (!child.IsValid())
-            return Discard(object);
-        object->AddChild(child);
+            return false;
+        parent->AddChild(child);
     }
-    ApplySection(object, PartSection(sections, object->GetName()), typeBase);
-    return object;
+    return true;
 }
 
 CPRef CPResourceLoader::LoadMeshNode(CPFileReader& reader, SectionMap& sections, int32_t typeBase)
