@@ -44,10 +44,33 @@ bool IsAffineOver(const plat::Matrix& m, const plat::Vector3& lo, const plat::Ve
            IsFinite(lo) && IsFinite(hi);
 }
 
-plat::Vector3 UndividedPoint(const plat::Vector3& v, const plat::Matrix& m)
+// The corners through an affine matrix, without the division. Each coordinate is the sum
+// ((x m0 + y m1) + z m2) + m3 that Vec3Transform makes, so the results are the same bits; the
+// products and the first sums are shared between the corners that share a coordinate.
+void AffineCorners(const plat::Vector3& lo, const plat::Vector3& hi, const plat::Matrix& m,
+                   plat::Vector3 corners[])
 {
-    const plat::Vector4 r = plat::Vec3Transform(v, m);
-    return {r.x, r.y, r.z};
+    const float xs[2] = {lo.x, hi.x};
+    const float ys[2] = {lo.y, hi.y};
+    const float zs[2] = {lo.z, hi.z};
+    float xy[2][2][3];
+    float z[2][3];
+    for (int j = 0; j < 3; ++j)
+    {
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                xy[a][b][j] = xs[a] * m.m[0][j] + ys[b] * m.m[1][j];
+        for (int c = 0; c < 2; ++c)
+            z[c][j] = zs[c] * m.m[2][j];
+    }
+    for (int i = 0; i < CPBoundingBox::kCornerCount; ++i)
+    {
+        const int a = kCornerSigns[i][0] > 0;
+        const int b = kCornerSigns[i][1] > 0;
+        const int c = kCornerSigns[i][2] > 0;
+        corners[i] = {xy[a][b][0] + z[c][0] + m.m[3][0], xy[a][b][1] + z[c][1] + m.m[3][1],
+                      xy[a][b][2] + z[c][2] + m.m[3][2]};
+    }
 }
 
 plat::Plane PlaneFromCorners(const plat::Vector3& a, const plat::Vector3& b, const plat::Vector3& c)
@@ -85,15 +108,18 @@ void CPBoundingBox::BuildOriented()
     halfExtents = {WidenedHalfExtent(halfExtents.x), WidenedHalfExtent(halfExtents.y),
                    WidenedHalfExtent(halfExtents.z)};
 
-    const bool divide = !IsAffineOver(worldMatrix, centre - halfExtents, centre + halfExtents);
-    for (int i = 0; i < kCornerCount; ++i)
-    {
-        const plat::Vector3 local{centre.x + kCornerSigns[i][0] * halfExtents.x,
-                                  centre.y + kCornerSigns[i][1] * halfExtents.y,
-                                  centre.z + kCornerSigns[i][2] * halfExtents.z};
-        corners[i] = divide ? plat::Vec3TransformCoord(local, worldMatrix)
-                            : UndividedPoint(local, worldMatrix);
-    }
+    const plat::Vector3 lo = centre - halfExtents;
+    const plat::Vector3 hi = centre + halfExtents;
+    if (IsAffineOver(worldMatrix, lo, hi))
+        AffineCorners(lo, hi, worldMatrix, corners);
+    else
+        for (int i = 0; i < kCornerCount; ++i)
+        {
+            const plat::Vector3 local{kCornerSigns[i][0] > 0 ? hi.x : lo.x,
+                                      kCornerSigns[i][1] > 0 ? hi.y : lo.y,
+                                      kCornerSigns[i][2] > 0 ? hi.z : lo.z};
+            corners[i] = plat::Vec3TransformCoord(local, worldMatrix);
+        }
 
     for (int k = 0; k < kPlaneCount; ++k)
     {

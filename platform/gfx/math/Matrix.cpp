@@ -29,11 +29,17 @@ bool MatrixIsIdentity(const Matrix& m)
 
 Matrix MatrixMultiply(const Matrix& a, const Matrix& b)
 {
+    // Each element is ((a0 b0 + a1 b1) + a2 b2) + a3 b3, summed a row at a time so that the
+    // compiler works on whole rows.
     Matrix r;
     for (int i = 0; i < 4; ++i)
+    {
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                        a.m[i][3] * b.m[3][j];
+            r.m[i][j] = a.m[i][0] * b.m[0][j];
+        for (int k = 1; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                r.m[i][j] += a.m[i][k] * b.m[k][j];
+    }
     return r;
 }
 

@@ -38,16 +38,6 @@ Vector3 Vec3Lerp(const Vector3& a, const Vector3& b, float t)
     return a + (b - a) * t;
 }
 
-Vector3 Vec3Minimize(const Vector3& a, const Vector3& b)
-{
-    return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
-}
-
-Vector3 Vec3Maximize(const Vector3& a, const Vector3& b)
-{
-    return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
-}
-
 Vector3 Vec3Scale(const Vector3& v, float s)
 {
     return v * s;

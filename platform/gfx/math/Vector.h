@@ -197,8 +197,25 @@ inline Vector3 Vec3Normalize(const Vector3& v)
     return len > 0.0f ? v / len : Vector3{};
 }
 Vector3 Vec3Lerp(const Vector3& a, const Vector3& b, float t);
-Vector3 Vec3Minimize(const Vector3& a, const Vector3& b); // component-wise minimum
-Vector3 Vec3Maximize(const Vector3& a, const Vector3& b); // component-wise maximum
+// Component-wise minimum and maximum. As std::fmin and std::fmax, a NaN gives way to the other
+// value; written out so that they compile to a minss or maxss behind a branch that is never
+// taken for numbers, instead of a call into the maths library.
+inline float Min(float a, float b)
+{
+    return b != b ? a : (a < b ? a : b);
+}
+inline float Max(float a, float b)
+{
+    return b != b ? a : (a > b ? a : b);
+}
+inline Vector3 Vec3Minimize(const Vector3& a, const Vector3& b)
+{
+    return {Min(a.x, b.x), Min(a.y, b.y), Min(a.z, b.z)};
+}
+inline Vector3 Vec3Maximize(const Vector3& a, const Vector3& b)
+{
+    return {Max(a.x, b.x), Max(a.y, b.y), Max(a.z, b.z)};
+}
 Vector3 Vec3Scale(const Vector3& v, float s);
 Vector3 Vec3Modulate(const Vector3& a, const Vector3& b); // component-wise product
 

@@ -33,4 +33,8 @@ TEST(MathVector, LerpMinimizeMaximize)
     ExpectNear(Vec3Lerp({1, 1, 1}, {3, 3, 3}, 1.5f), {4, 4, 4}); // extrapolates
     ExpectNear(Vec3Minimize({1, 5, -3}, {2, -1, 0}), {1, -1, -3});
     ExpectNear(Vec3Maximize({1, 5, -3}, {2, -1, 0}), {2, 5, 0});
+    // A NaN gives way to the other value, from either side.
+    const float nan = std::nanf("");
+    ExpectNear(Vec3Minimize({nan, 1, 2}, {3, nan, 0}), {3, 1, 0});
+    ExpectNear(Vec3Maximize({nan, 1, 2}, {3, nan, 0}), {3, 1, 2});
 }
