@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <malloc.h>
+#include <vector>
 
 namespace
 {
@@ -20,19 +21,28 @@ constexpr bool kOwnAllocator = false;
 #endif
 } // namespace
 
-// After the reservation the heap holds the step it grew by, and a large block is carved from
-// it instead of being mapped on its own (and unmapped again when freed).
+// After the reservation a large block is carved from the heap instead of being mapped on its
+// own (and unmapped again when freed), and a heap that has to grow takes the whole step at once.
+// Other tests may have run in this process before, so the heap is not assumed to be fresh.
 TEST(Heap, ReserveGrowsTheHeapAndKeepsLargeBlocksInIt)
 {
     if (kOwnAllocator)
         GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
     constexpr size_t kStep = size_t(16) << 20;
     plat::ReserveHeap(kStep);
-    EXPECT_GE(mallinfo2().arena, kStep);
 
     const size_t mappedBefore = mallinfo2().hblkhd;
     kept = std::malloc(kStep / 4);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
     std::free(kept);
+
+    const size_t arenaBefore = mallinfo2().arena;
+    std::vector<void*> blocks;
+    while (mallinfo2().arena == arenaBefore && blocks.size() < 64)
+        blocks.push_back(std::malloc(kStep / 4));
+    EXPECT_GE(mallinfo2().arena - arenaBefore, kStep);
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+    for (void* block : blocks)
+        std::free(block);
 }
