@@ -164,13 +164,14 @@ const CPAnimatedObject::Frame* CPAnimatedObject::Advance()
             Notify("animation_stopped");
             if (owner)
                 owner->EndActionAnimation();
+            // A clip the owner chained keeps its name: clearing it would leave a playing clip
+            // nameless, and the same clip asked for again would start over.
             if (playSerial == serial)
                 animationName.clear();
-            else
-                // The owner chained another clip: draw that clip's frame, keep its name.
-                selected = SelectFrame();
         }
     }
+    // Also when the owner chained another clip: this call still draws (and reports against)
+    // the frame selected before, whose counts are the ones reserved.
     if (!stopped && selected)
         currentFrame = selected;
     if (!currentFrame)

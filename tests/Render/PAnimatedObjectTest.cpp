@@ -186,7 +186,7 @@ TEST_F(AnimatedObjectTest, TheStoppingDrawReportsWhenItsSelectedFrameReachesTheR
     }
 }
 
-TEST_F(AnimatedObjectTest, AChainedClipKeepsItsNameAndShowsItsOwnFrame)
+TEST_F(AnimatedObjectTest, AChainedClipKeepsItsNameAndStartsAfterTheFrameSelectedBeforeIt)
 {
     ChainingEnemy enemy;
     enemy.owner = owner;
@@ -195,7 +195,7 @@ TEST_F(AnimatedObjectTest, AChainedClipKeepsItsNameAndShowsItsOwnFrame)
     animated->AddAnimation("fall", Clip("fall", 4, 240.0f, 6));
     Play("hit", 1.0f, 1);
     DrawAt(0.95);
-    TotalTime = 1.02;
+    TotalTime = 1.35;
     EXPECT_EQ(animated->GetVertexCount(), 3) << "the reserved room is the hit clip's";
     animated->GetIndexCount();
     vertices.assign(3, CPVertex{});
@@ -204,8 +204,9 @@ TEST_F(AnimatedObjectTest, AChainedClipKeepsItsNameAndShowsItsOwnFrame)
     owner->SetEnemyAction(nullptr);
     EXPECT_EQ(animated->GetAnimationName(), "fall");
     EXPECT_FALSE(animated->IsStopped());
-    EXPECT_EQ(animated->GetShownFrame(), 0) << "the fall clip's first frame";
-    EXPECT_EQ(DrawAt(1.15), 1);
+    EXPECT_EQ(animated->GetShownFrame(), 3) << "the hit clip's frame selected before the chain";
+    EXPECT_EQ(vertices[0].position.x, 3.0f);
+    EXPECT_EQ(DrawAt(1.6), 2) << "then the fall clip, from its own start";
     EXPECT_EQ(vertices.size(), 6u);
 }
 
