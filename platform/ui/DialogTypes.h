@@ -25,7 +25,9 @@ struct ScreenSize
     int32_t height = 0;
 };
 
-// A dialog procedure answers non-zero for a message it handled.
+// A dialog procedure answers non-zero for a message it handled. For kMsgInitDialog the answer
+// says whether the first control takes the focus: 0 leaves the dialog with none, so Enter does
+// nothing until a control is chosen.
 using DialogProc = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
 
