@@ -237,6 +237,8 @@ void Simulator::BeforeInternalStep(float step)
             dynamics.updateSingleAabb(body->Parts().rigid.get());
     }
 
+    world->Sensors().Sync(bodies);
+
     // Index loops: a controller may create bodies.
     const size_t count = bodies.size();
     for (size_t i = 0; i < count; ++i)
@@ -305,7 +307,7 @@ void Simulator::CastSensors(RigidBody& body)
             continue;
         }
         SensorRay ray(from, to, body);
-        world->Dynamics().rayTest(from, to, ray);
+        world->Sensors().Cast(from, to, body, ray);
         if (!ray.hasHit())
         {
             sensor.SetDetection(0.0f, {}, {}, nullptr);
