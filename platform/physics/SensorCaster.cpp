@@ -13,6 +13,8 @@ namespace plat::physics
 namespace
 {
 
+constexpr btScalar kGatherMargin = 0.05f;
+
 const btDbvtProxy& ProxyOf(const btCollisionObject& object)
 {
     return *static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());
@@ -92,6 +94,34 @@ void SensorCaster::AddIfCrossed(btCollisionObject& object)
         candidates.push_back({&object, proxy.leaf, proxy.stage == btDbvtBroadphase::STAGECOUNT});
 }
 
+void SensorCaster::Gather(const btVector3& low, const btVector3& high, const Body& self)
+{
+    // Widened well past the rounding of the ray tests: every leaf a line in the box crosses
+    // is gathered.
+    const btVector3 margin(kGatherMargin, kGatherMargin, kGatherMargin);
+    const btDbvtVolume box = btDbvtVolume::FromMM(low - margin, high + margin);
+    nearby.clear();
+    if (tree.m_root == nullptr)
+        return;
+    stack.assign(1, tree.m_root);
+    while (!stack.empty())
+    {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box))
+            continue;
+        if (node->isinternal())
+        {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        }
+        else if (node->data != &self)
+        {
+            nearby.push_back(node);
+        }
+    }
+}
+
 void SensorCaster::Cast(const btVector3& from, const btVector3& to, const Body& self,
                         btCollisionWorld::RayResultCallback& ray)
 {
@@ -111,27 +141,10 @@ void SensorCaster::Cast(const btVector3& from, const btVector3& to, const Body& 
     BodyParts& own = self.Parts();
     if (own.groundInWorld)
         AddIfCrossed(own.groundObject);
-    if (tree.m_root != nullptr)
-    {
-        // A leaf's bounds lie within its parents': a leaf the ray meets is never cut off.
-        stack.assign(1, tree.m_root);
-        while (!stack.empty())
-        {
-            const btDbvtNode* node = stack.back();
-            stack.pop_back();
-            if (!Crossed(node->volume))
-                continue;
-            if (node->isinternal())
-            {
-                stack.push_back(node->childs[0]);
-                stack.push_back(node->childs[1]);
-            }
-            else if (const auto* body = static_cast<const Body*>(node->data); body != &self)
-            {
-                candidates.push_back({body->Parts().rigid.get(), nullptr, 0});
-            }
-        }
-    }
+    for (const btDbvtNode* leaf : nearby)
+        if (Crossed(leaf->volume))
+            candidates.push_back(
+                {static_cast<const Body*>(leaf->data)->Parts().rigid.get(), nullptr, 0});
     for (Candidate& candidate : candidates)
         if (candidate.leaf == nullptr)
         {

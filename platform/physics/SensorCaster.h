@@ -25,8 +25,11 @@ class SensorCaster
     // Brings the tree up to the broadphase's bounds of the bodies; call it after the last
     // change to the broadphase before the casts.
     void Sync(const std::vector<std::unique_ptr<Body>>& bodies);
-    // Bullet's rayTest(from, to, ray) for a ray that takes the bodies other than `self` and
-    // the ground patch of `self` only.
+    // Finds the bodies other than `self` near the box that holds the next casts' lines: one
+    // walk of the tree for all the sensors of a body.
+    void Gather(const btVector3& low, const btVector3& high, const Body& self);
+    // Bullet's rayTest(from, to, ray) for a ray within the gathered box that takes the bodies
+    // other than `self` and the ground patch of `self` only.
     void Cast(const btVector3& from, const btVector3& to, const Body& self,
               btCollisionWorld::RayResultCallback& ray);
 
@@ -43,6 +46,7 @@ class SensorCaster
     btDbvt tree;                           // leaf data: the Body
     std::vector<btDbvtNode*> leaves;       // by body index; null while out of the world
     std::vector<const btDbvtNode*> stack;  // of the tree walk
+    std::vector<const btDbvtNode*> nearby; // gathered leaves
     std::vector<Candidate> candidates;     // of the current cast
     // The current ray as the broadphase walk tests it.
     btVector3 rayFrom;

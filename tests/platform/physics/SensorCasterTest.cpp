@@ -55,6 +55,11 @@ class SensorCasterTest : public KitTest
     bool ExpectSameHit(const Body& self, const btVector3& from, const btVector3& to)
     {
         BulletWorld& world = sim->World();
+        btVector3 low = from;
+        btVector3 high = from;
+        low.setMin(to);
+        high.setMax(to);
+        world.Sensors().Gather(low, high, self);
         SensorFilter cast(from, to, self);
         world.Sensors().Cast(from, to, self, cast);
         SensorFilter bullet(from, to, self);
