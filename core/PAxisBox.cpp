@@ -87,13 +87,31 @@ void CPAxisBox::UpdateCentre()
 
 void CPAxisBox::ExtendByShadow(const plat::Matrix& shadowMatrix)
 {
-    const plat::Vector3 lo = min;
-    const plat::Vector3 hi = max;
+    // Each corner is what Vec3TransformCoord gives, to the bit: every coordinate is the sum
+    // ((x m0 + y m1) + z m2) + m3 divided by w, its products and first sums shared between
+    // the corners that share a coordinate.
+    const plat::Matrix& m = shadowMatrix;
+    const float xs[2] = {min.x, max.x};
+    const float ys[2] = {min.y, max.y};
+    const float zs[2] = {min.z, max.z};
+    float xy[2][2][4];
+    float z[2][4];
+    for (int j = 0; j < 4; ++j)
+    {
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                xy[a][b][j] = xs[a] * m.m[0][j] + ys[b] * m.m[1][j];
+        for (int c = 0; c < 2; ++c)
+            z[c][j] = zs[c] * m.m[2][j];
+    }
     for (int i = 0; i < 8; ++i)
     {
-        const plat::Vector3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y,
-                                   (i & 4) ? hi.z : lo.z};
-        const plat::Vector3 p = plat::Vec3TransformCoord(corner, shadowMatrix);
+        const float* s = xy[i & 1][(i >> 1) & 1];
+        const float* t = z[(i >> 2) & 1];
+        const float w = s[3] + t[3] + m.m[3][3];
+        plat::Vector3 p{s[0] + t[0] + m.m[3][0], s[1] + t[1] + m.m[3][1], s[2] + t[2] + m.m[3][2]};
+        if (w != 0.0f)
+            p = {p.x / w, p.y / w, p.z / w};
         min = plat::Vec3Minimize(min, p);
         max = plat::Vec3Maximize(max, p);
     }

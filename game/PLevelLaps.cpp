@@ -234,19 +234,20 @@ void CPLevel::UpdateProgress()
     for (size_t i = 0; const CPPlayer* car = NextRacingComputerCar(i); ++i, ++slot)
     {
         const int32_t k = NearestTrackPoint(car->GetPosition());
-        const std::string key = ComputerCarKey(i);
+        // The key is built only on the frames that touch the car's record.
+        const auto key = [this, i] { return ComputerCarKey(i); };
         auto& trackIndex = carTrackIndex[slot];
         auto& lapCount = carLapCount[slot];
         if (k != -1 && k != trackIndex)
         {
             const int32_t delta = ProgressStep(trackIndex, k, ringSteps, computerRule);
-            ComputerRecord(*data, key).progress += delta;
+            ComputerRecord(*data, key()).progress += delta;
             lapCount += delta;
             trackIndex = k;
         }
         if (lapCount >= computerRule.threshold && k == startTrackIndex)
         {
-            if (auto found = data->carRaceTable.find(key); found != data->carRaceTable.end())
+            if (auto found = data->carRaceTable.find(key()); found != data->carRaceTable.end())
             {
                 CPCarRaceRecord& record = found->second;
                 ++record.lap;
@@ -258,7 +259,7 @@ void CPLevel::UpdateProgress()
         }
         if (k == startTrackIndex)
         {
-            CPCarRaceRecord& record = ComputerRecord(*data, key);
+            CPCarRaceRecord& record = ComputerRecord(*data, key());
             if (record.lap == 1 && record.progress < kStartResetProgress)
                 record.progress = 0;
         }

@@ -3,6 +3,7 @@
 // The kit's Bullet side. Only the kit's own sources include this header.
 
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/SensorCaster.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -146,6 +147,7 @@ class BulletWorld
     KitDynamicsWorld& Dynamics() { return *dynamics; }
     btCollisionDispatcher& Dispatcher() { return *dispatcher; }
     btCollisionShape* EmptyShape() { return &emptyShape; }
+    SensorCaster& Sensors() { return sensors; }
 
   private:
     // Bullet's default pools hold 4,096 contacts and pair handlers each, megabytes written
@@ -166,6 +168,7 @@ class BulletWorld
     PairFilter filter;
     btEmptyShape emptyShape;
     std::unique_ptr<KitDynamicsWorld> dynamics;
+    SensorCaster sensors;
 };
 
 } // namespace plat::physics

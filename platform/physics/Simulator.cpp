@@ -237,6 +237,8 @@ void Simulator::BeforeInternalStep(float step)
             dynamics.updateSingleAabb(body->Parts().rigid.get());
     }
 
+    world->Sensors().Sync(bodies);
+
     // Index loops: a controller may create bodies.
     const size_t count = bodies.size();
     for (size_t i = 0; i < count; ++i)
@@ -293,6 +295,22 @@ void Simulator::CastSensors(RigidBody& body)
 {
     const btRigidBody* rigid = body.Parts().rigid.get();
     const btTransform& placement = rigid->getWorldTransform();
+    if (body.GetSensorCount() == 0)
+        return;
+    btVector3 low = placement * ToBt(body.GetSensor(0)->GetLinePos());
+    btVector3 high = low;
+    for (int32_t i = 0; i < body.GetSensorCount(); ++i)
+    {
+        const Sensor& sensor = *body.GetSensor(i);
+        for (const Vector3& end : {sensor.GetLinePos(), sensor.GetLinePos() + sensor.GetLine()})
+        {
+            const btVector3 point = placement * ToBt(end);
+            low.setMin(point);
+            high.setMax(point);
+        }
+    }
+    world->Sensors().Gather(low, high, body);
+
     for (int32_t i = 0; i < body.GetSensorCount(); ++i)
     {
         Sensor& sensor = *body.GetSensor(i);
@@ -305,7 +323,7 @@ void Simulator::CastSensors(RigidBody& body)
             continue;
         }
         SensorRay ray(from, to, body);
-        world->Dynamics().rayTest(from, to, ray);
+        world->Sensors().Cast(from, to, body, ray);
         if (!ray.hasHit())
         {
             sensor.SetDetection(0.0f, {}, {}, nullptr);

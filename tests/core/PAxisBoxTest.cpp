@@ -159,3 +159,37 @@ TEST(PAxisBox, ExtendByShadowWidensOnlyTheExtremes)
     ExpectNear(box.min, {0, 0, 0.5f});
     ExpectNear(box.max, {3.5f, 1, 3});
 }
+
+TEST(PAxisBox, ExtendByShadowGivesTheBitsOfTransformingEachCorner)
+{
+    const plat::Plane ground{0.1f, -0.2f, -1, 0.37f};
+    plat::Matrix zeroW = plat::Matrix::Identity();
+    zeroW.m[0][3] = 1.0f; // w is 0 at the corners with x = -1
+    const plat::Matrix matrices[] = {
+        plat::MatrixShadow({0.3f, 0.7f, -1, 0}, ground),
+        plat::MatrixShadow({3.1f, -2.3f, 9.7f, 1}, ground), // a point light: w varies
+        plat::MatrixPerspectiveFovLH(0.9f, 1.3f, 0.1f, 700.0f) * plat::MatrixTranslation(1, 2, 3),
+        zeroW,
+    };
+    for (const plat::Matrix& m : matrices)
+    {
+        CPAxisBox box = MakeBox({-1.0f, 0.31f, 1.7f}, {2.9f, 4.13f, 3.3f});
+        Vector3 low = box.min;
+        Vector3 high = box.max;
+        for (int i = 0; i < 8; ++i)
+        {
+            const Vector3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                                 (i & 4) ? box.max.z : box.min.z};
+            const Vector3 p = plat::Vec3TransformCoord(corner, m);
+            low = plat::Vec3Minimize(low, p);
+            high = plat::Vec3Maximize(high, p);
+        }
+        box.ExtendByShadow(m);
+        EXPECT_EQ(box.min.x, low.x);
+        EXPECT_EQ(box.min.y, low.y);
+        EXPECT_EQ(box.min.z, low.z);
+        EXPECT_EQ(box.max.x, high.x);
+        EXPECT_EQ(box.max.y, high.y);
+        EXPECT_EQ(box.max.z, high.z);
+    }
+}
