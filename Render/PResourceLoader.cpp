@@ -8,9 +8,11 @@
 #include "Render/PSprite.h"
 #include "core/PDator.h"
 #include "core/PErrorLog.h"
+#include "core/PFileFinder.h"
 #include "core/PFileReader.h"
 #include "core/PGameObject.h"
 #include "core/PLexer.h"
+#include "core/PResult.h"
 #include "core/PSettings.h"
 #include "core/PStringUtil.h"
 #include "core/PTokenizer.h"
@@ -112,7 +114,10 @@ CPResourceLoader::Batch::Batch(CPResourceLoader* batchLoader) : loader(batchLoad
 CPResourceLoader::Batch::~Batch()
 {
     if (loader && --loader->openBatches == 0)
+    {
         loader->keptFiles.clear();
+        loader->ForgetFilesUnlessLoading();
+    }
 }
 
 int32_t CPResourceLoader::LoadFile(CPFileReader& file)
@@ -127,6 +132,25 @@ int32_t CPResourceLoader::LoadFile(CPFileReader& file)
         found = keptFiles.emplace(file.GetFileName(), KeptFile{std::move(reader), result}).first;
     }
     return file.LoadFrom(found->second.reader, found->second.result);
+}
+
+bool CPResourceLoader::FileExists(const std::string& pattern)
+{
+    const bool keep = openBatches > 0 || !loading.empty();
+    if (keep)
+        if (const auto found = filesFound.find(pattern); found != filesFound.end())
+            return found->second;
+    CPFileFinder finder(pattern);
+    const bool exists = finder.FindFirst() == plat::kOk;
+    if (keep)
+        filesFound.emplace(pattern, exists);
+    return exists;
+}
+
+void CPResourceLoader::ForgetFilesUnlessLoading()
+{
+    if (openBatches == 0 && loading.empty())
+        filesFound.clear();
 }
 
 // What one description file holds once it is read.
@@ -161,6 +185,7 @@ CPRef CPResourceLoader::LoadDescription(const std::string& name, int32_t typeBas
     loading.push_back(key);
     CPRef root = LoadReadDescription(name, typeBase, file);
     loading.pop_back();
+    ForgetFilesUnlessLoading();
     SetShadowTexturesActive(false);
     return root;
 }

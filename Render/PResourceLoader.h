@@ -90,6 +90,10 @@ class CPResourceLoader
 
     // Loads the reader's file, from the batch's kept bytes when a batch is open.
     int32_t LoadFile(CPFileReader& file);
+    // Whether a file matches the pattern. While a description loads or a batch is open the
+    // answer is kept: every part of a model asks after the same few textures.
+    bool FileExists(const std::string& pattern);
+    void ForgetFilesUnlessLoading();
 
     CPRef LoadReadDescription(const std::string& name, int32_t typeBase, CPFileReader& file);
     CPRef LoadMeshModel(Description& d);
@@ -119,6 +123,7 @@ class CPResourceLoader
     int32_t nodeDepth = 0;
     int32_t openBatches = 0;
     std::unordered_map<std::string, KeptFile> keptFiles;
+    std::unordered_map<std::string, bool> filesFound;
 };
 
 CPResourceLoader* GetResourceLoader();

@@ -328,6 +328,7 @@ CPRef CPResourceLoader::LoadMeshNodeOld(CPFileReader& reader, SectionMap& sectio
     const int32_t boxes = reader.ReadInt();
     if (reader.ReadPastEnd() || !meshdata::Fits(reader, boxes, kPlainBoxBytes))
         return Discard(object);
+    object->GetCollisionBoxes().reserve(static_cast<size_t>(boxes));
     for (int32_t i = 0; i < boxes; ++i)
     {
         const plat::Vector3 centre = ReadVector(reader);

@@ -9,7 +9,6 @@
 #include "Render/PVertexEffect.h"
 #include "core/PCommandDispatcher.h"
 #include "core/PDator.h"
-#include "core/PFileFinder.h"
 #include "core/PFileReader.h"
 #include "core/PGameObject.h"
 #include "core/PResult.h"
@@ -41,12 +40,6 @@ std::vector<std::string> SplitSectionValue(const std::string& text, const char* 
     while (tokens.NextToken(field))
         fields.push_back(field);
     return fields;
-}
-
-bool Exists(const std::string& pattern)
-{
-    CPFileFinder finder(pattern);
-    return finder.FindFirst() == plat::kOk;
 }
 
 CPRef Material(int32_t type, const std::string& effect, const std::vector<std::string>& textures)
@@ -92,10 +85,10 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
     {
         const std::string shadowTexture =
             shadowTextureFolder + "\\" + part->GetName() + shadowTextureSuffix;
-        if (Exists("Data\\Textures\\" + shadowTexture))
+        if (FileExists("Data\\Textures\\" + shadowTexture))
         {
             const std::string shadowEffect = ShadowEffectName(effect, shadowEffectSuffix);
-            if (Exists("Data\\Effects\\" + shadowEffect.substr(0, shadowEffect.find(','))))
+            if (FileExists("Data\\Effects\\" + shadowEffect.substr(0, shadowEffect.find(','))))
             {
                 textures.push_back(shadowTexture);
                 effect = shadowEffect;
@@ -134,7 +127,7 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
     // first texture looks for the bare "_fire.tga".
     const std::string first = Value(section, "texturefile1");
     const std::string fire = first.substr(0, first.find('.')) + "_fire.tga";
-    if (Exists("Data\\Textures\\" + fire))
+    if (FileExists("Data\\Textures\\" + fire))
         part->SetFlameMaterial(Material(20, "holey.fx", {fire}));
 
     if (const std::string* receiver = Find(section, "script"))

@@ -10,6 +10,7 @@
 #include "core/PSettings.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
@@ -26,6 +27,37 @@ float AxisOf(const plat::Vector3& v, int axis)
 uintptr_t MaterialKey(const CPRef& material)
 {
     return reinterpret_cast<uintptr_t>(material.Get());
+}
+
+// The material keys of a static mesh part: its material's and, for a shadow caster, its
+// linked material's (casters without one share the key 0).
+void AddMaterialKeys(CPGameObject& object, std::unordered_set<uintptr_t>& keys)
+{
+    if (!object.IsStatic() || object.GetDrawableKind() != CPGameObject::kMeshNode)
+        return;
+    if (auto* part = dynamic_cast<IPRenderable*>(object.GetDrawable().Get()))
+        keys.insert(MaterialKey(part->GetMaterial()));
+    if (object.CastsShadow())
+        keys.insert(MaterialKey(object.GetLinkedMaterial()));
+}
+
+void AddSubtreeMaterialKeys(CPGameObject& object, std::unordered_set<uintptr_t>& keys)
+{
+    AddMaterialKeys(object, keys);
+    for (const CPRef& child : object.GetChildren())
+        if (CPGameObject* part = BranchObject(child))
+            AddSubtreeMaterialKeys(*part, keys);
+}
+
+// How many distinct material keys the objects' subtrees carry.
+size_t CountMaterialKeys(const std::vector<CPRef>& objects)
+{
+    // Kept between calls: a split counts thousands of small sets.
+    thread_local std::unordered_set<uintptr_t> keys;
+    keys.clear();
+    for (const CPRef& object : objects)
+        AddSubtreeMaterialKeys(*BranchObject(object), keys);
+    return keys.size();
 }
 
 constexpr uint32_t kAllPlanes = (1u << 6) - 1u;
@@ -93,7 +125,7 @@ void CPLevelBranch::Fill(std::vector<CPRef> newObjects)
     objects = std::move(newObjects);
     firstChild.reset();
     secondChild.reset();
-    materialKeys.clear();
+    materialCount = 0;
     dynamicObjects.clear();
     staticObjects.clear();
     cullNodes.clear();
@@ -105,27 +137,17 @@ void CPLevelBranch::Fill(std::vector<CPRef> newObjects)
     for (size_t i = 1; i < objects.size(); ++i)
         box.Merge(BranchObject(objects[i])->GetWorldBounds());
 
-    for (const CPRef& object : objects)
-    {
-        std::vector<CPRef> subtree;
-        BranchObject(object)->CollectObjects(subtree);
-        for (const CPRef& part : subtree)
-            AddMaterialKeys(*BranchObject(part));
-    }
+    materialCount = CountMaterialKeys(objects);
 
+    // Sized first: a level's tree holds each object once per depth, and lists grown by
+    // doubling would leave up to as much again unused.
+    const auto statics = static_cast<size_t>(std::count_if(
+        objects.begin(), objects.end(),
+        [](const CPRef& object) { return BranchObject(object)->IsStatic(); }));
+    staticObjects.reserve(statics);
+    dynamicObjects.reserve(objects.size() - statics);
     for (const CPRef& object : objects)
         (BranchObject(object)->IsStatic() ? staticObjects : dynamicObjects).push_back(object);
-}
-
-void CPLevelBranch::AddMaterialKeys(CPGameObject& object)
-{
-    if (!object.IsStatic() || object.GetDrawableKind() != CPGameObject::kMeshNode)
-        return;
-    if (auto* part = dynamic_cast<IPRenderable*>(object.GetDrawable().Get()))
-        materialKeys.insert(MaterialKey(part->GetMaterial()));
-    // A shadow caster's linked material; casters without one share the key 0.
-    if (object.CastsShadow())
-        materialKeys.insert(MaterialKey(object.GetLinkedMaterial()));
 }
 
 void CPLevelBranch::Subdivide(int32_t depth)
@@ -144,32 +166,46 @@ void CPLevelBranch::Subdivide(int32_t depth)
     }
     centres.UpdateCentre();
 
+    // The halves of each axis are only counted; the nodes are made for the best split alone.
+    bool split = false;
     size_t bestCount = 0;
+    std::vector<CPRef> bestHigh;
+    std::vector<CPRef> bestLow;
     for (int axis = 0; axis < 3; ++axis)
     {
-        const float split = AxisOf(centres.centre, axis);
+        const float middle = AxisOf(centres.centre, axis);
+        const auto isHigh = [axis, middle](const CPRef& object)
+        { return AxisOf(BranchObject(object)->GetWorldBounds().centre, axis) > middle; };
+        const auto highCount =
+            static_cast<size_t>(std::count_if(objects.begin(), objects.end(), isHigh));
+        if (highCount == 0 || highCount == objects.size())
+            continue;
         std::vector<CPRef> high;
         std::vector<CPRef> low;
+        high.reserve(highCount);
+        low.reserve(objects.size() - highCount);
         for (const CPRef& object : objects)
-            (AxisOf(BranchObject(object)->GetWorldBounds().centre, axis) > split ? high : low)
-                .push_back(object);
-        if (high.empty() || low.empty())
-            continue;
+            (isHigh(object) ? high : low).push_back(object);
 
-        auto first = std::make_unique<CPLevelBranch>();
-        auto second = std::make_unique<CPLevelBranch>();
-        first->Fill(std::move(high));
-        second->Fill(std::move(low));
-        const size_t count = first->materialKeys.size() + second->materialKeys.size();
+        const size_t count = CountMaterialKeys(high) + CountMaterialKeys(low);
         // A tie keeps the earlier axis.
-        if (!firstChild || count < bestCount)
+        if (!split || count < bestCount)
         {
-            firstChild = std::move(first);
-            secondChild = std::move(second);
+            bestHigh = std::move(high);
+            bestLow = std::move(low);
             bestCount = count;
+            split = true;
         }
     }
 
+    // A node split before keeps its halves.
+    if (split && !firstChild)
+    {
+        firstChild = std::make_unique<CPLevelBranch>();
+        secondChild = std::make_unique<CPLevelBranch>();
+        firstChild->Fill(std::move(bestHigh));
+        secondChild->Fill(std::move(bestLow));
+    }
     if (firstChild)
     {
         firstChild->Subdivide(depth + 1);

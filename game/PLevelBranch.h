@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 class CPGameObject;
@@ -54,7 +53,7 @@ class CPLevelBranch : public IPObject
     const std::vector<CPRef>& GetObjects() const { return objects; }
     const std::vector<CPRef>& GetStaticObjects() const { return staticObjects; }
     const std::vector<CPRef>& GetDynamicObjects() const { return dynamicObjects; }
-    size_t GetMaterialCount() const { return materialKeys.size(); }
+    size_t GetMaterialCount() const { return materialCount; }
 
   private:
     // One object of a leaf, in the walk's order.
@@ -76,7 +75,6 @@ class CPLevelBranch : public IPObject
     };
 
     void Fill(std::vector<CPRef> newObjects);
-    void AddMaterialKeys(CPGameObject& object);
     void LayOutForCull();
     void AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
                          std::vector<DrawEntry>& order) const;
@@ -85,8 +83,9 @@ class CPLevelBranch : public IPObject
     static const CPGameObject* ChooseDetail(const CPGameObject& object,
                                             const plat::Vector3& eye);
 
-    // Material identities with all the bits of their addresses.
-    std::unordered_set<uintptr_t> materialKeys;
+    // How many distinct materials (identities with all the bits of their addresses) the
+    // node's objects carry.
+    size_t materialCount = 0;
     CPAxisBox box;
     std::unique_ptr<CPLevelBranch> firstChild;  // the high side of the split
     std::unique_ptr<CPLevelBranch> secondChild; // the low side

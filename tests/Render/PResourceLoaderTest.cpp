@@ -20,6 +20,7 @@
 #include "writers/PPartAnimationWriter.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -418,6 +419,34 @@ TEST_F(LoaderTest, TheFireTextureIsLookedForBesideAnyFirstTextureEvenAnEmptyOne)
         if (flame)
             EXPECT_EQ(flame->GetType(), 20) << c.part;
     }
+}
+
+// Whether a part burns is asked of the texture folder once a load (or a batch), and
+// asked again by the next: a file added between loads is seen.
+TEST_F(LoaderTest, TextureLookupsAreKeptOnlyWhileALoadOrBatchLasts)
+{
+    Write("Data/Meshes/torch.rdf", "mesh = empty\n"
+                                   "sprite = a, 0, 0, 0, 1\n"
+                                   "sprite = b, 0, 0, 0, 1\n"
+                                   "[a]\ntexturefile1 = oil.tga\n"
+                                   "[b]\ntexturefile1 = oil.tga\n");
+    const auto burns = [this](const char* part)
+    {
+        CPGameObject* root = Load("torch.rdf");
+        CPGameObject* found = root ? Object(root->FindChild(part)) : nullptr;
+        return found && found->GetFlameMaterial().IsValid();
+    };
+    EXPECT_FALSE(burns("a"));
+    Write("Data/Textures/oil_fire.tga", "x");
+    EXPECT_TRUE(burns("a"));
+    EXPECT_TRUE(burns("b"));
+    {
+        const CPResourceLoader::Batch batch(&loader);
+        EXPECT_TRUE(burns("a"));
+        std::filesystem::remove(root / "Data/Textures/oil_fire.tga");
+        EXPECT_TRUE(burns("b")) << "the batch's answer stands while it is open";
+    }
+    EXPECT_FALSE(burns("b"));
 }
 
 TEST_F(LoaderTest, CutAndLyingFilesAreRefusedWithNothingLeft)
