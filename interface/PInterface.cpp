@@ -402,7 +402,7 @@ bool CPInterface::SetEntryText(std::string_view textName, std::string_view text)
     if (!entry)
         return false;
     // Scripts set the same text frame after frame: the common case copies nothing.
-    if (entry->text != text)
+    if (!SameText(entry->text, text))
         entry->text = text;
     BuildText(*entry, entry->text);
     return true;

@@ -3,8 +3,24 @@
 #include "core/PGameObject.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+
+// Whether two texts are the same. Interface texts and font names are short, and scripts set
+// them every frame: short ones are compared here byte by byte, sparing a library call each.
+inline bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.size() > 16)
+        return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // The game object an interface text is drawn into: a render object of glyph quads, and what
 // those quads show. The font manager is the only one that builds them; it asks first, so a
@@ -27,7 +43,7 @@ class CPTextObject final : public CPGameObject
                const std::string& text) const
     {
         return built && shown.fontsStamp == fontsStamp && shown.x == x && shown.y == y &&
-               shown.text == text && shown.font == font;
+               SameText(shown.text, text) && SameText(shown.font, font);
     }
     void SetShown(uint64_t fontsStamp, const std::string& font, float x, float y,
                   const std::string& text);

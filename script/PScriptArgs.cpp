@@ -9,13 +9,6 @@
 
 namespace script
 {
-std::string_view StringArg(lua_State* L, int index)
-{
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return std::string_view(text, length);
-}
-
 std::string_view GameFileNameArg(lua_State* L, int index)
 {
     const std::string_view name = StringArg(L, index);
@@ -62,16 +55,6 @@ float FloatArg(lua_State* L, int index)
 bool BoolArg(lua_State* L, int index)
 {
     return lua_toboolean(L, index) != 0;
-}
-
-void PushNumber(lua_State* L, double value)
-{
-    lua_pushnumber(L, value);
-}
-
-void PushBool(lua_State* L, bool value)
-{
-    lua_pushboolean(L, value ? 1 : 0);
 }
 
 void PushString(lua_State* L, const char* text)

@@ -21,7 +21,15 @@ namespace script
 // standard argument error. Plain string arguments are read the same way: a function
 // that uses such a string has nothing to work with otherwise. The view lives as long
 // as the argument stays on the stack.
-std::string_view StringArg(lua_State* L, int index);
+inline std::string_view StringArg(lua_State* L, int index)
+{
+    // Read straight off the stack; the checking call runs only to raise the error.
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    if (!text)
+        text = luaL_checklstring(L, index, &length);
+    return std::string_view(text, length);
+}
 
 // A file name, read as StringArg. Every function that takes a file name reads it here, so
 // that names from scripts stay inside the game folder: a name that could leave it (rooted, a
@@ -59,8 +67,14 @@ template <class T> T* ObjectArgAs(lua_State* L, int index)
     return dynamic_cast<T*>(object);
 }
 
-void PushNumber(lua_State* L, double value);
-void PushBool(lua_State* L, bool value);
+inline void PushNumber(lua_State* L, double value)
+{
+    lua_pushnumber(L, value);
+}
+inline void PushBool(lua_State* L, bool value)
+{
+    lua_pushboolean(L, value ? 1 : 0);
+}
 // A null text is pushed as nil.
 void PushString(lua_State* L, const char* text);
 void PushString(lua_State* L, std::string_view text);

@@ -144,6 +144,11 @@ TEST_F(FontTest, TextObjectsAreDrawnAgainOnlyWhenSomethingChanged)
         {"in a missing font", [] {}, 5, 7, "huge", "AB"},
         {"back in its font", [] {}, 5, 7, "small", "AB"},
         {"another text", [] {}, 5, 7, "small", "AC"},
+        {"sixteen characters", [] {}, 5, 7, "small", "ABCDEFGHIJKLMNOP"},
+        {"the last of sixteen changed", [] {}, 5, 7, "small", "ABCDEFGHIJKLMNOQ"},
+        {"seventeen characters", [] {}, 5, 7, "small", "ABCDEFGHIJKLMNOPQ"},
+        {"the last of seventeen changed", [] {}, 5, 7, "small", "ABCDEFGHIJKLMNOPR"},
+        {"back to a short text", [] {}, 5, 7, "small", "AC"},
         {"its font replaced", [&] { fonts->AddFont("small", wideFont()); }, 5, 7, "small", "AC"},
         {"another font manager",
          [&]
