@@ -2,6 +2,7 @@
 
 #include "Render/PEffect.h"
 #include "Render/PEffectManager.h"
+#include "Render/PExactCast.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PMaterial.h"
@@ -244,8 +245,8 @@ void CPDrawPass::DrawWorldCopies(const CPMaterial& material, CPIVertexBuffer& ri
                                          [&]
                                          {
                                              DrawIndexed(ring.GetVertexBuffer(pair),
-                                                         ring.GetIndexBuffer(pair), 0,
-                                                         vertexCount, 0, indexCount);
+                                                         ring.GetIndexBuffer(pair), 0, vertexCount,
+                                                         0, indexCount);
                                          });
                         });
 }
@@ -275,7 +276,7 @@ void CPDrawPass::DrawPlacedRuns(const CPIVertexBuffer& ring)
 // A static part is drawn while its shared geometry is: the level's end lets the buffers go.
 bool CPDrawPass::HasSharedGeometry(const IPRenderable& part)
 {
-    const auto* object = dynamic_cast<const CPRenderObject*>(&part);
+    const auto* object = ExactFirstCast<const CPRenderObject>(&part);
     const StaticGeometry* geometry = object ? object->GetStaticGeometry().get() : nullptr;
     return geometry && geometry->vertexBuffer && geometry->indexBuffer;
 }

@@ -1,10 +1,12 @@
 #include "Render/PRenderList.h"
 
+#include "Render/PExactCast.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PLight.h"
 #include "Render/PMaterial.h"
 #include "Render/PRender.h"
+#include "Render/PRenderObject.h"
 #include "Render/PRenderable.h"
 #include "core/PGameObject.h"
 
@@ -12,7 +14,7 @@ namespace
 {
 CPGameObject* AsGameObject(const CPRef& object)
 {
-    return dynamic_cast<CPGameObject*>(object.Get());
+    return ExactFirstCast<CPGameObject>(object.Get());
 }
 } // namespace
 
@@ -58,11 +60,12 @@ void CPRenderList::AddNode(const CPGameObject& node)
     case CPGameObject::kMeshNode:
     case CPGameObject::kAnimatedMesh:
     case CPGameObject::kSprite:
-        if (const auto* part = dynamic_cast<const IPRenderable*>(content.Get()))
+        if (const IPRenderable* part =
+                ExactFirstCast<const IPRenderable, CPRenderObject>(content.Get()))
         {
             // A part without material has no batch to be drawn with.
             const CPRef material = part->GetMaterial();
-            if (auto* key = dynamic_cast<CPMaterial*>(material.Get()))
+            if (auto* key = ExactFirstCast<CPMaterial>(material.Get()))
                 BatchFor(key)->AddRenderable(content, *part);
         }
         break;

@@ -150,6 +150,18 @@ void CPRenderObject::WriteWorldVertices(CPVertex* destination)
         TransformAll(sourceVertices, world, destination);
         return;
     }
+    RefreshWorldCopy(world);
+    std::copy(worldVertices.begin(), worldVertices.end(), destination);
+}
+
+void CPRenderObject::RefreshWorldCopy()
+{
+    if (isStatic)
+        RefreshWorldCopy(owner ? owner->GetWorldMatrix() : plat::Matrix::Identity());
+}
+
+void CPRenderObject::RefreshWorldCopy(const plat::Matrix& world)
+{
     // Compared bit for bit: a copy is reused only when rebuilding it would give the same bits.
     if (!worldCopyCurrent || worldVertices.size() != sourceVertices.size() ||
         std::memcmp(&world, &worldCopyMatrix, sizeof world) != 0)
@@ -159,7 +171,6 @@ void CPRenderObject::WriteWorldVertices(CPVertex* destination)
         worldCopyMatrix = world;
         worldCopyCurrent = true;
     }
-    std::copy(worldVertices.begin(), worldVertices.end(), destination);
 }
 
 void CPRenderObject::CopyIndices(uint16_t* destination, int32_t, uint16_t& first, uint16_t& last)

@@ -69,6 +69,9 @@ class CPRenderObject : public IPRenderable, public IPDrawable
     void MakeStatic(const std::string& meshName);
 
     void UpdateWorldVertices();
+    // Makes a static part's world-space copy match its owner's matrix now, as the next frame
+    // that draws it would; the level does this while it loads, so the first frames only copy.
+    void RefreshWorldCopy();
     void TransformVertices(const plat::Matrix& matrix) override;
     void BuildDeformZones();
     void Deform(const plat::Vector3& point, const plat::Vector3& direction, float amount) override;
@@ -103,6 +106,7 @@ class CPRenderObject : public IPRenderable, public IPDrawable
 
   private:
     void WriteWorldVertices(CPVertex* destination);
+    void RefreshWorldCopy(const plat::Matrix& world);
 
     CPGameObject* owner;
     std::vector<std::unique_ptr<IPVertexEffect>> vertexEffects;

@@ -1,5 +1,6 @@
 #include "Render/PShadowPass.h"
 
+#include "Render/PExactCast.h"
 #include "Render/PIVBlock.h"
 #include "Render/PMaterial.h"
 #include "Render/PQueueSlot.h"
@@ -17,7 +18,7 @@ CPMaterial* ShadowMaterialOf(const CPRenderObject& mesh)
     const CPGameObject* owner = mesh.GetOwner();
     if (!owner || !owner->CastsShadow())
         return nullptr;
-    return dynamic_cast<CPMaterial*>(owner->GetShadowMaterial().Get());
+    return ExactFirstCast<CPMaterial>(owner->GetShadowMaterial().Get());
 }
 
 // The group of the material: found among the slot's groups while the material is queued,
@@ -69,7 +70,7 @@ int32_t CPShadowPass::Gather(CPQueueSlot& slot, const CPRenderList& list)
     for (const CPRenderList::FrameBatch& entry : list.GetFrameBatches())
         for (const CPRef& part : entry.batch.As<CPIVBlock>()->GetParts())
         {
-            const auto* mesh = dynamic_cast<const CPRenderObject*>(part.Get());
+            const auto* mesh = ExactFirstCast<const CPRenderObject>(part.Get());
             CPMaterial* material = mesh ? ShadowMaterialOf(*mesh) : nullptr;
             if (!material)
                 continue;
@@ -92,7 +93,7 @@ std::vector<CPShadowPass::Chunk> CPShadowPass::BuildGeometry(const CPQueueGroup&
         const auto found = group.items.find(key);
         const auto* mesh = found == group.items.end()
                                ? nullptr
-                               : dynamic_cast<const CPRenderObject*>(found->second.object.Get());
+                               : ExactFirstCast<const CPRenderObject>(found->second.object.Get());
         if (!mesh || !IndicesInside(*mesh))
             continue;
         // A mesh's own indices are 16-bit: it always fits an empty chunk.

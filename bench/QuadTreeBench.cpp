@@ -1,7 +1,7 @@
 // Collecting the visible objects of a 2,000-object level with a view that sees a quarter of
 // it: the quadtree walk against a flat loop testing every object's box against the frustum,
 // both handing what they find to the render list, in the same run. Target: the walk takes
-// at most 0.5 of the flat loop's time.
+// at most 0.45 of the flat loop's time.
 #include "Render/PQuadNode.h"
 #include "bench/QuarterViewLevel.h"
 

@@ -1,6 +1,6 @@
 // One frame of 10,000 visible render objects of 24 vertices each, handed to the render list
 // and batched into its ring, against a plain memcpy of the same vertex bytes in the same run.
-// Target: the fill reaches at least 0.3 of memcpy's throughput (bytes per second).
+// Target: the fill reaches at least 0.35 of memcpy's throughput (bytes per second).
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PMaterial.h"

@@ -206,6 +206,15 @@ class CPGameObject : public IPObject
     void RebuildBox(CPBoundingBox& box) const;
 
     std::vector<Lod> lods;
+    // What each frame's scene walk reads, kept together.
+    CPRef drawable;
+    int32_t drawableKind = kGroup;
+    bool visible = true;
+    bool isStatic = true;
+    bool matrixUpdated = true;
+    bool castsShadow = true;
+    std::vector<CPRef> children;
+    CPRef shadowMaterial;
     TiXmlDocument description;
     int32_t flameType = -1;
     bool active = false;
@@ -224,26 +233,18 @@ class CPGameObject : public IPObject
     bool transformDirty = true;
     plat::Matrix poseMatrix = plat::Matrix::Identity();
     bool posed = false;
-    std::vector<CPRef> children;
     std::unordered_map<std::string, CPRef> childrenByName;
     CPGameObject* parent = nullptr;
     std::string name;
-    bool visible = true;
-    bool isStatic = true;
     CPRef commandReceiver;
     bool collidable = true;
     std::string param;
     std::string descriptionName;
     IPEnemyBehaviour* enemyAction = nullptr;
-    CPRef shadowMaterial;
     CPRef flameMaterial;
     std::vector<plat::Vector3> lineKeyPoints;
     uint32_t lineColour = 0xFF4E4E4E;
     std::string resourceName;
-    bool matrixUpdated = true;
-    bool castsShadow = true;
-    CPRef drawable;
-    int32_t drawableKind = kGroup;
     CPRef physicData;
     CPRef car;
 };

@@ -3,6 +3,7 @@
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
 #include "Render/PRenderList.h"
+#include "Render/PRenderObject.h"
 #include "Render/PRenderable.h"
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
@@ -213,9 +214,27 @@ void CPLevelBranch::Subdivide(int32_t depth)
     }
     DeleteAllPending();
     // The root lays its tree out for the view cull while the level loads, not in the first
-    // frame that draws it.
+    // frame that draws it, and brings the static parts' world copies up to date.
     if (depth == 0)
+    {
         LayOutForCull();
+        for (const CPRef& object : staticObjects)
+            RefreshWorldCopies(*BranchObject(object));
+    }
+}
+
+// The parts a frame may draw in the object's place: its subtree and its levels of detail.
+void CPLevelBranch::RefreshWorldCopies(const CPGameObject& object)
+{
+    if (auto* part = dynamic_cast<CPRenderObject*>(object.GetDrawable().Get()))
+        part->RefreshWorldCopy();
+    for (const CPRef& child : object.GetChildren())
+        if (const auto* node = dynamic_cast<const CPGameObject*>(child.Get()))
+            RefreshWorldCopies(*node);
+    const auto& lods = object.GetLods();
+    for (size_t i = 1; i < lods.size(); ++i)
+        if (const auto* detail = lods[i].object.As<CPGameObject>(); detail && detail != &object)
+            RefreshWorldCopies(*detail);
 }
 
 void CPLevelBranch::Render(const CPPerspectiveCamera& camera)

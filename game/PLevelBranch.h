@@ -80,6 +80,7 @@ class CPLevelBranch : public IPObject
                          std::vector<DrawEntry>& order) const;
     void TakeRun(const CullNode& node, const plat::Vector3& eye,
                  std::vector<const CPGameObject*>& visible) const;
+    static void RefreshWorldCopies(const CPGameObject& object);
     static const CPGameObject* ChooseDetail(const CPGameObject& object,
                                             const plat::Vector3& eye);
 

@@ -6,6 +6,7 @@
 #include "tests/Render/SceneFixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -256,6 +257,40 @@ TEST_F(LevelBranchTest, StaticGeometryIsCopiedOnceForTheWholeTree)
     ASSERT_NE(root->GetFirstChild(), nullptr);
     EXPECT_EQ(staticRing->GetPlacements().size(), placed.size());
     EXPECT_EQ(staticRing->GetVerticesWritten(), 4 * static_cast<int32_t>(placed.size()));
+}
+
+// The first frames that draw a static part find its world-space copy ready, for the part and
+// for each of its levels of detail.
+TEST_F(LevelBranchTest, StaticPartsEnterTheFirstFrameWithWorldCopiesOfTheirPlace)
+{
+    CPGameObject* house = At("house", {10, 20, 0}, first);
+    house->AddLod(house, 0);
+    AddDetail(*house, "house50", 50);
+    auto* detail = house->GetLods()[1].object.As<CPGameObject>();
+    detail->SetPosition({-5, 7, 1});
+    detail->UpdateTransforms();
+    CPGameObject* moving = At("moving", {30, 0, 0}, first);
+    PartOf(house)->MakeStatic("house.rdf");
+    PartOf(detail)->MakeStatic("house50.rdf");
+
+    Tree({house, moving});
+    for (const CPGameObject* object : {house, detail})
+    {
+        SCOPED_TRACE(object->GetName());
+        const CPRenderObject* part = PartOf(object);
+        ASSERT_EQ(part->GetWorldVertices().size(), part->GetSourceVertices().size());
+        for (size_t k = 0; k < part->GetSourceVertices().size(); ++k)
+        {
+            const plat::Vector3 expected = plat::Vec3TransformCoord(
+                part->GetSourceVertices()[k].position, object->GetWorldMatrix());
+            EXPECT_EQ(std::memcmp(&part->GetWorldVertices()[k].position, &expected,
+                                  sizeof expected),
+                      0);
+        }
+    }
+    // A dynamic part's vertices are placed by its own frames, not by the tree.
+    EXPECT_EQ(PartOf(moving)->GetWorldVertices()[0].position.x,
+              PartOf(moving)->GetSourceVertices()[0].position.x);
 }
 
 TEST_F(LevelBranchTest, ViewCullsWholeNodes)
