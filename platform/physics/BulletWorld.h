@@ -15,12 +15,31 @@
 namespace plat::physics
 {
 
+class Body;
 class Geometry;
 class Simulator;
 
 // Tags in btCollisionObject::getUserIndex: what the object's user pointer is.
 inline constexpr int kBodyObject = 1;   // user pointer: the Body
 inline constexpr int kGroundObject = 2; // user pointer: the Body whose ground patch this is
+
+// Closest hit along a sensor's line: other bodies, and the ground its own body was given
+// (every body's patch holds the same ground, so one is enough).
+struct SensorRay : btCollisionWorld::ClosestRayResultCallback
+{
+    SensorRay(const btVector3& from, const btVector3& to, const Body& self)
+        : ClosestRayResultCallback(from, to), self(self)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const bool own = object->getUserPointer() == &self;
+        const bool ground = object->getUserIndex() == kGroundObject;
+        return own == ground && ClosestRayResultCallback::needsCollision(proxy);
+    }
+    const Body& self;
+};
 
 inline btVector3 ToBt(const Vector3& v)
 {

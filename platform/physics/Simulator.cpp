@@ -63,24 +63,6 @@ btVector3 PointVelocity(const Side& side, const btVector3& point)
     return rigid.getVelocityInLocalPoint(point - rigid.getCenterOfMassPosition());
 }
 
-// Closest hit along a sensor's line: other bodies, and the ground its own body was given
-// (every body's patch holds the same ground, so one is enough).
-struct SensorRay : btCollisionWorld::ClosestRayResultCallback
-{
-    SensorRay(const btVector3& from, const btVector3& to, const Body& self)
-        : ClosestRayResultCallback(from, to), self(self)
-    {
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override
-    {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const bool own = object->getUserPointer() == &self;
-        const bool ground = object->getUserIndex() == kGroundObject;
-        return own == ground && ClosestRayResultCallback::needsCollision(proxy);
-    }
-    const Body& self;
-};
-
 void Swap(CollisionInfo& info)
 {
     std::swap(info.bodyA, info.bodyB);

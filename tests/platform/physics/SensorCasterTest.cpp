@@ -10,23 +10,6 @@ namespace kittest
 namespace
 {
 
-// What a sensor of `self` may hit, as a ray of Bullet's world test.
-struct SensorFilter : btCollisionWorld::ClosestRayResultCallback
-{
-    SensorFilter(const btVector3& from, const btVector3& to, const Body& self)
-        : ClosestRayResultCallback(from, to), self(self)
-    {
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override
-    {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const bool own = object->getUserPointer() == &self;
-        const bool ground = object->getUserIndex() == kGroundObject;
-        return own == ground && ClosestRayResultCallback::needsCollision(proxy);
-    }
-    const Body& self;
-};
-
 bool SameBits(const btVector3& a, const btVector3& b)
 {
     return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
@@ -60,9 +43,9 @@ class SensorCasterTest : public KitTest
         low.setMin(to);
         high.setMax(to);
         world.Sensors().Gather(low, high, self);
-        SensorFilter cast(from, to, self);
+        SensorRay cast(from, to, self);
         world.Sensors().Cast(from, to, self, cast);
-        SensorFilter bullet(from, to, self);
+        SensorRay bullet(from, to, self);
         world.Dynamics().rayTest(from, to, bullet);
         EXPECT_EQ(cast.m_collisionObject, bullet.m_collisionObject);
         EXPECT_EQ(std::memcmp(&cast.m_closestHitFraction, &bullet.m_closestHitFraction,
