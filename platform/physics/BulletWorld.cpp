@@ -239,6 +239,19 @@ void KitDynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo)
     btDiscreteDynamicsWorld::solveConstraints(solverInfo);
 }
 
+KitSolver::KitSolver()
+{
+    // A race's world: a few dozen bodies, and up to four contact points a touching pair, each
+    // with two friction directions.
+    constexpr int kBodies = 64;
+    constexpr int kContacts = 256;
+    m_tmpSolverBodyPool.reserve(kBodies);
+    m_tmpSolverContactConstraintPool.reserve(kContacts);
+    m_tmpSolverContactFrictionConstraintPool.reserve(2 * kContacts);
+    m_orderTmpConstraintPool.reserve(kContacts);
+    m_orderFrictionConstraintPool.reserve(2 * kContacts);
+}
+
 BulletWorld::BulletWorld(Simulator& owner, const Vector3& gravity) : filter(owner)
 {
     dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);

@@ -157,6 +157,14 @@ class KitDynamicsWorld : public btDiscreteDynamicsWorld
     Simulator& simulator;
 };
 
+// Bullet's solver grows its work arrays on the first contacts it meets; the world reserves
+// them when it is made, so that the first step does not. Their capacity changes no result.
+class KitSolver : public btSequentialImpulseConstraintSolver
+{
+  public:
+    KitSolver();
+};
+
 class BulletWorld
 {
   public:
@@ -183,7 +191,7 @@ class BulletWorld
     btDefaultCollisionConfiguration configuration{PoolSizes()};
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    KitSolver solver;
     PairFilter filter;
     btEmptyShape emptyShape;
     std::unique_ptr<KitDynamicsWorld> dynamics;
