@@ -261,7 +261,9 @@ void CPGameObject::UpdateTransforms()
         RebuildBox(box);
     RebuildBox(localBox);
 
-    worldBounds.FromOrientedBox(localBox);
+    // Only the extremes are gathered here; the centres follow from them once, at the end.
+    worldBounds.min = localBox.min;
+    worldBounds.max = localBox.max;
     collisionBounds = EmptyBounds();
     if (!collisionBoxes.empty())
         collisionBounds.FromBoxes(collisionBoxes);
@@ -275,13 +277,14 @@ void CPGameObject::UpdateTransforms()
         object->parentMatrix = worldMatrix;
         object->transformDirty = true;
         object->UpdateTransforms();
-        collisionBounds.Merge(object->collisionBounds);
-        worldBounds.Merge(object->worldBounds);
+        collisionBounds.MergeExtremes(object->collisionBounds);
+        worldBounds.MergeExtremes(object->worldBounds);
     }
 
     if (castsShadow)
         if (const plat::Matrix* shadow = GetShadowMatrix())
             worldBounds.ExtendByShadow(*shadow);
+    collisionBounds.UpdateCentre();
     worldBounds.UpdateCentre();
     matrixUpdated = true;
     transformDirty = false;
