@@ -216,6 +216,22 @@ void CPGameObject::SetRotation(const plat::Quaternion& value)
         body->SetRotation(value);
 }
 
+void CPGameObject::SetRotationAndPosition(const plat::Quaternion& rotationValue,
+                                          const plat::Vector3& positionValue)
+{
+    ForEachLod([&](CPGameObject* lod) { lod->SetRotationAndPosition(rotationValue, positionValue); });
+    rotation = rotationValue;
+    position = positionValue;
+    posed = false;
+    matrixUpdated = false;
+    transformDirty = true;
+    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
+    {
+        body->SetRotation(rotationValue);
+        body->SetPosition(positionValue);
+    }
+}
+
 void CPGameObject::FollowBody(const plat::Vector3& bodyPosition,
                               const plat::Quaternion& bodyRotation)
 {
