@@ -74,9 +74,14 @@ void CPAxisBox::FromOrientedBox(const CPBoundingBox& box)
 
 void CPAxisBox::Merge(const CPAxisBox& other)
 {
+    MergeExtremes(other);
+    UpdateCentre();
+}
+
+void CPAxisBox::MergeExtremes(const CPAxisBox& other)
+{
     min = plat::Vec3Minimize(min, other.min);
     max = plat::Vec3Maximize(max, other.max);
-    UpdateCentre();
 }
 
 void CPAxisBox::UpdateCentre()

@@ -22,6 +22,8 @@ struct CPAxisBox
     void FromBoxes(std::span<const CPBoundingBox* const> boxes);
     void FromOrientedBox(const CPBoundingBox& box);
     void Merge(const CPAxisBox& other);
+    // Merge without UpdateCentre, for callers that merge several boxes and update once.
+    void MergeExtremes(const CPAxisBox& other);
     void UpdateCentre();
     // Widens min and max to hold the box's corners as projected by the shadow matrix; centre
     // and half extents are left for the caller to update.

@@ -216,6 +216,22 @@ void CPGameObject::SetRotation(const plat::Quaternion& value)
         body->SetRotation(value);
 }
 
+void CPGameObject::SetRotationAndPosition(const plat::Quaternion& rotationValue,
+                                          const plat::Vector3& positionValue)
+{
+    ForEachLod([&](CPGameObject* lod) { lod->SetRotationAndPosition(rotationValue, positionValue); });
+    rotation = rotationValue;
+    position = positionValue;
+    posed = false;
+    matrixUpdated = false;
+    transformDirty = true;
+    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
+    {
+        body->SetRotation(rotationValue);
+        body->SetPosition(positionValue);
+    }
+}
+
 void CPGameObject::FollowBody(const plat::Vector3& bodyPosition,
                               const plat::Quaternion& bodyRotation)
 {
@@ -261,7 +277,9 @@ void CPGameObject::UpdateTransforms()
         RebuildBox(box);
     RebuildBox(localBox);
 
-    worldBounds.FromOrientedBox(localBox);
+    // Only the extremes are gathered here; the centres follow from them once, at the end.
+    worldBounds.min = localBox.min;
+    worldBounds.max = localBox.max;
     collisionBounds = EmptyBounds();
     if (!collisionBoxes.empty())
         collisionBounds.FromBoxes(collisionBoxes);
@@ -275,13 +293,14 @@ void CPGameObject::UpdateTransforms()
         object->parentMatrix = worldMatrix;
         object->transformDirty = true;
         object->UpdateTransforms();
-        collisionBounds.Merge(object->collisionBounds);
-        worldBounds.Merge(object->worldBounds);
+        collisionBounds.MergeExtremes(object->collisionBounds);
+        worldBounds.MergeExtremes(object->worldBounds);
     }
 
     if (castsShadow)
         if (const plat::Matrix* shadow = GetShadowMatrix())
             worldBounds.ExtendByShadow(*shadow);
+    collisionBounds.UpdateCentre();
     worldBounds.UpdateCentre();
     matrixUpdated = true;
     transformDirty = false;

@@ -102,6 +102,8 @@ class CPGameObject : public IPObject
     // Transforms.
     void SetPosition(const plat::Vector3& position);
     void SetRotation(const plat::Quaternion& rotation);
+    // SetRotation then SetPosition, looking up the physics body once.
+    void SetRotationAndPosition(const plat::Quaternion& rotation, const plat::Vector3& position);
     const plat::Vector3& GetPosition() const { return position; }
     const plat::Quaternion& GetRotation() const { return rotation; }
     void UpdateTransforms();

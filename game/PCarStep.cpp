@@ -253,8 +253,8 @@ void CPCar::PlaceWheelPart(int32_t i)
     CPGameObject* part = wheelParts[w];
     if (part == nullptr)
         return;
-    part->SetRotation(WheelRotation(spin[w], IsFrontWheel(i) ? -steering : 0.0f));
-    part->SetPosition(wheelPoint);
+    part->SetRotationAndPosition(WheelRotation(spin[w], IsFrontWheel(i) ? -steering : 0.0f),
+                                 wheelPoint);
 }
 
 void CPCar::FrameUpdate()

@@ -350,3 +350,22 @@ TEST_F(GameObjectTree, AddChildMovesTheChildFromItsOldParent)
     EXPECT_FALSE(root->FindChild("b").IsValid());
     EXPECT_FALSE(a->FindChild("b").IsValid());
 }
+
+TEST(CPGameObject, RotationAndPositionTogetherMatchSettingThemApart)
+{
+    CPGameObject apart("apart");
+    apart.SetRotation(QuarterTurnAboutZ());
+    apart.SetPosition({1, 2, 3});
+    apart.UpdateTransforms();
+
+    CPGameObject together("together");
+    CPGameObject& lod = *new CPGameObject("together_lod"); // owned by together
+    together.AddLod(&together, 0);
+    together.AddLod(&lod, 20);
+    together.SetRotationAndPosition(QuarterTurnAboutZ(), {1, 2, 3});
+    EXPECT_TRUE(together.IsTransformDirty());
+    together.UpdateTransforms();
+
+    EXPECT_EQ(together.GetWorldMatrix(), apart.GetWorldMatrix());
+    EXPECT_EQ(lod.GetWorldMatrix(), apart.GetWorldMatrix());
+}
