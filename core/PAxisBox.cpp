@@ -92,31 +92,14 @@ void CPAxisBox::UpdateCentre()
 
 void CPAxisBox::ExtendByShadow(const plat::Matrix& shadowMatrix)
 {
-    // Each corner is what Vec3TransformCoord gives, to the bit: every coordinate is the sum
-    // ((x m0 + y m1) + z m2) + m3 divided by w, its products and first sums shared between
-    // the corners that share a coordinate.
-    const plat::Matrix& m = shadowMatrix;
-    const float xs[2] = {min.x, max.x};
-    const float ys[2] = {min.y, max.y};
-    const float zs[2] = {min.z, max.z};
-    float xy[2][2][4];
-    float z[2][4];
-    for (int j = 0; j < 4; ++j)
+    // Each corner is what Vec3TransformCoord gives, to the bit.
+    plat::Vector4 corners[8];
+    plat::Vec3TransformBoxCorners(min, max, shadowMatrix, corners);
+    for (const plat::Vector4& r : corners)
     {
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b)
-                xy[a][b][j] = xs[a] * m.m[0][j] + ys[b] * m.m[1][j];
-        for (int c = 0; c < 2; ++c)
-            z[c][j] = zs[c] * m.m[2][j];
-    }
-    for (int i = 0; i < 8; ++i)
-    {
-        const float* s = xy[i & 1][(i >> 1) & 1];
-        const float* t = z[(i >> 2) & 1];
-        const float w = s[3] + t[3] + m.m[3][3];
-        plat::Vector3 p{s[0] + t[0] + m.m[3][0], s[1] + t[1] + m.m[3][1], s[2] + t[2] + m.m[3][2]};
-        if (w != 0.0f)
-            p = {p.x / w, p.y / w, p.z / w};
+        plat::Vector3 p{r.x, r.y, r.z};
+        if (r.w != 0.0f)
+            p = {p.x / r.w, p.y / r.w, p.z / r.w};
         min = plat::Vec3Minimize(min, p);
         max = plat::Vec3Maximize(max, p);
     }

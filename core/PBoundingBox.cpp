@@ -44,32 +44,17 @@ bool IsAffineOver(const plat::Matrix& m, const plat::Vector3& lo, const plat::Ve
            IsFinite(lo) && IsFinite(hi);
 }
 
-// The corners through an affine matrix, without the division. Each coordinate is the sum
-// ((x m0 + y m1) + z m2) + m3 that Vec3Transform makes, so the results are the same bits; the
-// products and the first sums are shared between the corners that share a coordinate.
+// The corners through an affine matrix, without the division: the same bits as Vec3Transform.
 void AffineCorners(const plat::Vector3& lo, const plat::Vector3& hi, const plat::Matrix& m,
                    plat::Vector3 corners[])
 {
-    const float xs[2] = {lo.x, hi.x};
-    const float ys[2] = {lo.y, hi.y};
-    const float zs[2] = {lo.z, hi.z};
-    float xy[2][2][3];
-    float z[2][3];
-    for (int j = 0; j < 3; ++j)
-    {
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b)
-                xy[a][b][j] = xs[a] * m.m[0][j] + ys[b] * m.m[1][j];
-        for (int c = 0; c < 2; ++c)
-            z[c][j] = zs[c] * m.m[2][j];
-    }
+    plat::Vector4 sums[8];
+    plat::Vec3TransformBoxCorners(lo, hi, m, sums);
     for (int i = 0; i < CPBoundingBox::kCornerCount; ++i)
     {
-        const int a = kCornerSigns[i][0] > 0;
-        const int b = kCornerSigns[i][1] > 0;
-        const int c = kCornerSigns[i][2] > 0;
-        corners[i] = {xy[a][b][0] + z[c][0] + m.m[3][0], xy[a][b][1] + z[c][1] + m.m[3][1],
-                      xy[a][b][2] + z[c][2] + m.m[3][2]};
+        const int bits = (kCornerSigns[i][0] > 0) | (kCornerSigns[i][1] > 0) << 1 |
+                         (kCornerSigns[i][2] > 0) << 2;
+        corners[i] = {sums[bits].x, sums[bits].y, sums[bits].z};
     }
 }
 

@@ -355,6 +355,31 @@ void Vec3TransformCoordArray(const Vector3* in, Vector3* out, size_t count, cons
         out[i] = Vec3TransformCoord(in[i], m);
 }
 
+void Vec3TransformBoxCorners(const Vector3& lo, const Vector3& hi, const Matrix& m,
+                             Vector4 corners[8])
+{
+    const float xs[2] = {lo.x, hi.x};
+    const float ys[2] = {lo.y, hi.y};
+    const float zs[2] = {lo.z, hi.z};
+    float xy[2][2][4];
+    float z[2][4];
+    for (int j = 0; j < 4; ++j)
+    {
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                xy[a][b][j] = xs[a] * m.m[0][j] + ys[b] * m.m[1][j];
+        for (int c = 0; c < 2; ++c)
+            z[c][j] = zs[c] * m.m[2][j];
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        const float* s = xy[i & 1][(i >> 1) & 1];
+        const float* t = z[(i >> 2) & 1];
+        corners[i] = {s[0] + t[0] + m.m[3][0], s[1] + t[1] + m.m[3][1], s[2] + t[2] + m.m[3][2],
+                      s[3] + t[3] + m.m[3][3]};
+    }
+}
+
 Vector2 Vec2TransformCoord(const Vector2& v, const Matrix& m)
 {
     const Vector3 r = Vec3TransformCoord({v.x, v.y, 0.0f}, m);

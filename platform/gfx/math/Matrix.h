@@ -89,6 +89,12 @@ inline Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m)
 // (x, y, z, 1) x M divided by the resulting w (a zero w leaves the undivided result).
 Vector3 Vec3TransformCoord(const Vector3& v, const Matrix& m);
 void Vec3TransformCoordArray(const Vector3* in, Vector3* out, size_t count, const Matrix& m);
+// The eight corners of the box from lo to hi as Vec3Transform gives each, to the bit: every
+// coordinate is ((x m0 + y m1) + z m2) + m3, with the products and the first sums shared between
+// the corners that share a coordinate. Corner i takes hi.x when bit 0 of i is set, hi.y for
+// bit 1 and hi.z for bit 2.
+void Vec3TransformBoxCorners(const Vector3& lo, const Vector3& hi, const Matrix& m,
+                             Vector4 corners[8]);
 Vector2 Vec2TransformCoord(const Vector2& v, const Matrix& m);
 
 } // namespace plat
