@@ -198,20 +198,24 @@ void CPGameObject::SetPosition(const plat::Vector3& value)
 {
     ForEachLod([&](CPGameObject* lod) { lod->SetPosition(value); });
     position = value;
+    MarkPlaced();
+    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
+        body->SetPosition(value);
+}
+
+// Position and rotation are what the matrices follow now, from the next transform update.
+void CPGameObject::MarkPlaced()
+{
     posed = false;
     matrixUpdated = false;
     transformDirty = true;
-    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
-        body->SetPosition(value);
 }
 
 void CPGameObject::SetRotation(const plat::Quaternion& value)
 {
     ForEachLod([&](CPGameObject* lod) { lod->SetRotation(value); });
     rotation = value;
-    posed = false;
-    matrixUpdated = false;
-    transformDirty = true;
+    MarkPlaced();
     if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
         body->SetRotation(value);
 }
@@ -222,9 +226,7 @@ void CPGameObject::SetRotationAndPosition(const plat::Quaternion& rotationValue,
     ForEachLod([&](CPGameObject* lod) { lod->SetRotationAndPosition(rotationValue, positionValue); });
     rotation = rotationValue;
     position = positionValue;
-    posed = false;
-    matrixUpdated = false;
-    transformDirty = true;
+    MarkPlaced();
     if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
     {
         body->SetRotation(rotationValue);
@@ -238,9 +240,7 @@ void CPGameObject::FollowBody(const plat::Vector3& bodyPosition,
     ForEachLod([&](CPGameObject* lod) { lod->FollowBody(bodyPosition, bodyRotation); });
     position = bodyPosition;
     rotation = bodyRotation;
-    posed = false;
-    matrixUpdated = false;
-    transformDirty = true;
+    MarkPlaced();
 }
 
 void CPGameObject::SetPoseMatrix(const plat::Matrix& pose)

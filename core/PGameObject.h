@@ -206,6 +206,7 @@ class CPGameObject : public IPObject
     void ForgetChild(const CPGameObject* child);
     void DeleteContent();
     void RebuildBox(CPBoundingBox& box) const;
+    void MarkPlaced();
 
     std::vector<Lod> lods;
     // What each frame's scene walk reads, kept together.
