@@ -125,6 +125,15 @@ bool ReadChildCount(CPFileReader& reader, int32_t minNode, int32_t& count)
     return !reader.ReadPastEnd() && meshdata::Fits(reader, std::max(count, 0), minNode);
 }
 
+// The end of an animated node after its clip: its primitives, read past, then its child count.
+bool SkipPrimitivesThenCountChildren(CPFileReader& reader, int32_t& count)
+{
+    const int32_t primitives = reader.ReadInt();
+    return !reader.ReadPastEnd() &&
+           meshdata::Skip(reader, int64_t{primitives} * kPrimitiveBytes) &&
+           ReadChildCount(reader, kMinAnimatedNode, count);
+}
+
 bool IndicesInRange(const std::vector<uint16_t>& indices, size_t vertexCount)
 {
     return std::all_of(indices.begin(), indices.end(),
@@ -392,13 +401,9 @@ CPRef CPResourceLoader::LoadAnimatedNode(CPFileReader& reader, SectionMap& secti
 
 bool CPResourceLoader::SkipAnimatedNode(CPFileReader& reader)
 {
-    if (!meshdata::Skip(reader, 28 + 2 * kPrimitiveBytes) || !CPAnimation::SkipBlock(reader))
-        return false;
-    const int32_t primitives = reader.ReadInt();
-    if (reader.ReadPastEnd() || !meshdata::Skip(reader, int64_t{primitives} * kPrimitiveBytes))
-        return false;
     int32_t count = 0;
-    if (!ReadChildCount(reader, kMinAnimatedNode, count))
+    if (!meshdata::Skip(reader, 28 + 2 * kPrimitiveBytes) || !CPAnimation::SkipBlock(reader) ||
+        !SkipPrimitivesThenCountChildren(reader, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
         if (!meshdata::Skip(reader, kNameBytes) || !SkipAnimatedNode(reader))
@@ -423,11 +428,8 @@ bool CPResourceLoader::AddNodeAnimation(CPGameObject* node, CPFileReader& reader
     if (!clip.IsValid())
         return false;
     animated->AddAnimation(clipName, clip);
-    const int32_t primitives = reader.ReadInt();
-    if (reader.ReadPastEnd() || !meshdata::Skip(reader, int64_t{primitives} * kPrimitiveBytes))
-        return false;
     int32_t count = 0;
-    if (!ReadChildCount(reader, kMinAnimatedNode, count))
+    if (!SkipPrimitivesThenCountChildren(reader, count))
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
