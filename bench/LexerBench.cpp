@@ -53,15 +53,16 @@ size_t SplitLines(const std::string& text)
     return lines;
 }
 
+// The tokenizer copies the text it splits, so it is handed the lexer's view of the line:
+// each line is copied once.
 size_t LexAndSplitFields(const std::string& text)
 {
     CPLexer lexer(text.data(), static_cast<int32_t>(text.size()));
-    std::string line;
     std::string field;
     size_t fields = 0;
-    while (lexer.ReadLine(line))
+    while (lexer.NextLine())
     {
-        CPTokenizer tokenizer(line, ",", true);
+        CPTokenizer tokenizer(lexer.GetLine(), ",", true);
         while (tokenizer.NextToken(field))
             ++fields;
     }
