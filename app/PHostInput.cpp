@@ -60,9 +60,9 @@ bool CPHostInput::Parse(std::string_view text, std::string& error)
 {
     events.clear();
     CPLexer lexer(text.data(), int32_t(text.size()));
-    std::string line;
-    while (lexer.ReadLine(line))
+    while (lexer.NextLine())
     {
+        const std::string_view line = lexer.GetLine();
         std::vector<std::string> fields;
         CPTokenizer tokenizer(line, " ", false);
         for (std::string field; tokenizer.NextToken(field);)
@@ -71,7 +71,7 @@ bool CPHostInput::Parse(std::string_view text, std::string& error)
         CPHostInputEvent event;
         if (!ReadEvent(fields, event))
         {
-            error = "input line " + std::to_string(lexer.GetLineCount()) + " is no event: " + line;
+            error = "input line " + std::to_string(lexer.GetLineCount()) + " is no event: " + std::string(line);
             return false;
         }
         events.push_back(event);

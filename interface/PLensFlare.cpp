@@ -96,10 +96,9 @@ void CPLensFlare::ReadRecords(const std::string& flareName)
     const int32_t width = cfg::screenWidth;
     const int32_t height = cfg::screenHeight;
     CPLexer lexer(reader.GetData(), reader.GetLength());
-    std::string line;
-    while (lexer.ReadLine(line))
+    while (lexer.NextLine())
     {
-        const std::vector<std::string> fields = TabFields(line);
+        const std::vector<std::string> fields = TabFields(lexer.GetLine());
         CPFlareRecord record;
         record.texture = FieldAt(fields, 0);
         record.positionFactor = ParseInt(FieldAt(fields, 1));
