@@ -487,5 +487,7 @@ bool CPLevel::Load(const std::string& levelName, bool single, bool time)
     playerCarModelCopy = playerCarModel;
     loader.LoadPlayerCar();
     loader.Finish();
+    if (CPPhysicWorld* world = GetPhysicWorld(); world && world->GetSimulator())
+        world->GetSimulator()->TakeStartingGround();
     return true;
 }

@@ -240,20 +240,36 @@ void Simulator::BeforeInternalStep(float step)
     }
 }
 
+void Simulator::TakeStartingGround()
+{
+    for (const auto& body : bodies)
+    {
+        if (!body->Active() || body->IsAnimated() || body->IsShapeDirty())
+            continue;
+        bool changed = false;
+        AssignGround(static_cast<RigidBody&>(*body), changed);
+    }
+}
+
+bool Simulator::AssignGround(RigidBody& body, bool& changed)
+{
+    BodyParts& parts = body.Parts();
+    changed = false;
+    // A body with sensors but no geometry still needs ground to sense.
+    if (!groundQuery || (!parts.compound && body.GetSensorCount() == 0))
+        return false;
+    Vector3 low, high;
+    body.GetBounds(low, high);
+    GroundQueryResult result;
+    groundQuery(low, high, body, result);
+    return parts.groundPatch.Assign(result, changed);
+}
+
 void Simulator::QueryGround(RigidBody& body)
 {
     BodyParts& parts = body.Parts();
-    bool touched = false;
     bool changed = false;
-    // A body with sensors but no geometry still needs ground to sense.
-    if (groundQuery && (parts.compound || body.GetSensorCount() > 0))
-    {
-        Vector3 low, high;
-        body.GetBounds(low, high);
-        GroundQueryResult result;
-        groundQuery(low, high, body, result);
-        touched = parts.groundPatch.Assign(result, changed);
-    }
+    const bool touched = AssignGround(body, changed);
 
     KitDynamicsWorld& dynamics = world->Dynamics();
     if (touched && !parts.groundInWorld)

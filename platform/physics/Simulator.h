@@ -68,6 +68,10 @@ class Simulator
 
     // One step of the given length; a step that is not above 0 does nothing.
     void Advance(float step);
+    // Every body the next step will hand to the ground query takes the ground under it as it
+    // stands now, leaving the Bullet world untouched: a level does this once it is loaded, and
+    // its first step then finds the same answer taken and only adds the patches to the world.
+    void TakeStartingGround();
 
     // Pool bookkeeping for the bodies' own additions.
     bool TakeGeometry();
@@ -84,6 +88,9 @@ class Simulator
     Simulator(const SimulatorSizeInfo& sizes, const Vector3& gravity);
     bool Take(int32_t& left, const char* message);
     void Report(const char* message) const;
+    // The ground query's answer for the body, taken into its patch; whether the patch holds any
+    // triangle, and in changed whether they differ from the last answer's.
+    bool AssignGround(RigidBody& body, bool& changed);
     void QueryGround(RigidBody& body);
     void CastSensors(RigidBody& body);
 

@@ -1,5 +1,7 @@
+#include "platform/physics/BulletWorld.h"
 #include "tests/platform/physics/KitFixture.h"
 
+#include <cstring>
 #include <functional>
 
 namespace kittest
@@ -97,6 +99,64 @@ TEST_F(KitSimulatorTest, SwitchedOffBodyStaysUntilSwitchedOn)
     body->Active(true);
     Run(30);
     EXPECT_LT(body->GetPos().z, 9.0f);
+}
+
+// A level takes its bodies' starting ground once it is loaded. That leaves the Bullet world
+// as it was, and the steps after it are the same, bit for bit, as without it: whether the body
+// rests or falls where it took the ground or is moved before the first step.
+TEST_F(KitSimulatorTest, StartingGroundChangesNoStep)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 start;
+        bool movedBeforeTheFirstStep;
+    };
+    const Case cases[] = {
+        {"resting", {1, 2, 0.49f}, false},
+        {"falling", {1, 2, 3}, false},
+        {"moved", {1, 2, 0.49f}, true},
+    };
+    const Quaternion tilt{0.1f, 0.05f, 0.0f, 0.9937f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Vector3 positions[2];
+        Quaternion rotations[2];
+        for (const bool taken : {false, true})
+        {
+            MakeSimulator();
+            FlatGround ground;
+            sim->SetCustomCollisionCallback(ground.Query());
+            RigidBody* body = Box(c.start, {1, 2, 1});
+            body->SetRotation(tilt);
+            const int objects = sim->World().Dynamics().getNumCollisionObjects();
+            if (taken)
+            {
+                sim->TakeStartingGround();
+                EXPECT_EQ(ground.queries, 1);
+                EXPECT_EQ(sim->World().Dynamics().getNumCollisionObjects(), objects);
+            }
+            if (c.movedBeforeTheFirstStep)
+                body->SetPos({-3, 4, 0.52f});
+            Run(90);
+            positions[taken] = body->GetPos();
+            rotations[taken] = body->GetRotation();
+        }
+        EXPECT_EQ(std::memcmp(&positions[0], &positions[1], sizeof(Vector3)), 0);
+        EXPECT_EQ(std::memcmp(&rotations[0], &rotations[1], sizeof(Quaternion)), 0);
+    }
+}
+
+TEST_F(KitSimulatorTest, StartingGroundSkipsWhatTheStepDoesNotQuery)
+{
+    FlatGround ground;
+    sim->SetCustomCollisionCallback(ground.Query());
+    Box({0, 0, 1})->Active(false);
+    sim->CreateAnimatedBody()->AddGeometry()->SetBoxSize(1, 1, 1);
+    sim->CreateRigidBody(); // neither geometry nor sensors
+    sim->TakeStartingGround();
+    EXPECT_EQ(ground.queries, 0);
 }
 
 } // namespace
