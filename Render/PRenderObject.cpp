@@ -27,6 +27,18 @@ bool Closer(const plat::Vector3& a, const plat::Vector3& b, float radius)
     return plat::Vec3LengthSq(a - b) < radius * radius;
 }
 
+// Asks the memory for the cache lines of `size` bytes at `data`, the first few of a long run
+// only: the hardware follows that on its own.
+void PrefetchBytes(const void* data, size_t size)
+{
+    constexpr uintptr_t kCacheLine = 64;
+    constexpr size_t kMostBytes = 2048;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(data) & ~(kCacheLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(data) + std::min(size, kMostBytes);
+    for (uintptr_t line = first; line < end; line += kCacheLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 // An angle uniform in -0.05 .. 0.05 radians.
 float SmallAngle()
 {
@@ -140,6 +152,22 @@ void CPRenderObject::FillGeometry(CPVertex* destination, uint16_t* indexDestinat
     }
     for (size_t i = 0; i < indices.size(); ++i)
         indexDestination[i] = static_cast<uint16_t>(indices[i] + baseIndex);
+}
+
+void CPRenderObject::PrefetchFill(int32_t flag) const
+{
+    const bool copiesWorld = flag == kFillStaticCopy;
+    if (!copiesWorld && isStatic)
+        return;
+    if (owner)
+    {
+        PrefetchBytes(&owner->GetLods(), 1);
+        if (copiesWorld)
+            PrefetchBytes(&owner->GetWorldMatrix(), sizeof(plat::Matrix));
+    }
+    const std::vector<CPVertex>& copied = copiesWorld && !isStatic ? sourceVertices : worldVertices;
+    PrefetchBytes(copied.data(), copied.size() * sizeof(CPVertex));
+    PrefetchBytes(indices.data(), indices.size() * sizeof(uint16_t));
 }
 
 void CPRenderObject::WriteWorldVertices(CPVertex* destination)

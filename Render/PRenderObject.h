@@ -68,6 +68,10 @@ class CPRenderObject : public IPRenderable, public IPDrawable
     // the object static. An object without vertices stays dynamic: no empty buffers are made.
     void MakeStatic(const std::string& meshName);
 
+    // Asks the memory ahead for what FillGeometry with `flag` will read: the owner's matrix
+    // and flags, the vertices it copies and the indices.
+    void PrefetchFill(int32_t flag) const;
+
     void UpdateWorldVertices();
     // Makes a static part's world-space copy match its owner's matrix now, as the next frame
     // that draws it would; the level does this while it loads, so the first frames only copy.
