@@ -42,19 +42,10 @@ IPRenderable* PartAt(std::span<IPRenderable* const> parts, size_t i)
     return parts[i];
 }
 
-// The parts of a frame lie scattered in memory, and appending one mostly waits for it: the
-// fill asks ahead for the part kObjectAhead places on, and for what a render object's fill
+// The fill asks ahead for the part kObjectAhead places on, and for what a render object's fill
 // reads kDataAhead places on, once its own fields have arrived.
 constexpr size_t kObjectAhead = 8;
 constexpr size_t kDataAhead = 4;
-constexpr size_t kCacheLine = 64;
-
-void PrefetchObject(const IPRenderable* part)
-{
-    const auto* bytes = reinterpret_cast<const char*>(part);
-    for (size_t offset = 0; offset < sizeof(CPRenderObject); offset += kCacheLine)
-        __builtin_prefetch(bytes + offset);
-}
 
 void PrefetchFillData(const IPRenderable* part, int32_t fillFlag)
 {
@@ -89,9 +80,13 @@ void AppendInChunks(CPIVertexBuffer& buffer, int32_t fillFlag, const CPIVBlock::
     for (size_t i = 0; i < count; ++i)
     {
         if (i + kObjectAhead < count)
-            PrefetchObject(PartAt(parts, i + kObjectAhead));
+            CPRenderObject::PrefetchObject(PartAt(parts, i + kObjectAhead));
         if (i + kDataAhead < count)
-            PrefetchFillData(PartAt(parts, i + kDataAhead), fillFlag);
+        {
+            const IPRenderable* soon = PartAt(parts, i + kDataAhead);
+            PrefetchFillData(soon, fillFlag);
+            buffer.PrefetchPlacement(soon);
+        }
         IPRenderable* part = PartAt(parts, i);
         if (!takes(*part))
             continue;

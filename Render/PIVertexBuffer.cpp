@@ -58,6 +58,12 @@ bool CPPlacementIndex::Insert(const IPRenderable* part, int32_t number)
     return true;
 }
 
+void CPPlacementIndex::Prefetch(const IPRenderable* part) const
+{
+    if (!slots.empty())
+        __builtin_prefetch(&slots[Home(part)]);
+}
+
 void CPPlacementIndex::Clear()
 {
     count = 0;

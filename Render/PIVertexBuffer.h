@@ -36,6 +36,8 @@ class CPPlacementIndex
     // Files `part` under `number`; false, filing nothing, for a part filed already.
     bool Insert(const IPRenderable* part, int32_t number);
     void Clear();
+    // Asks the memory ahead for the slot a Find or Insert of `part` starts at.
+    void Prefetch(const IPRenderable* part) const;
 
   private:
     struct Slot
@@ -85,6 +87,8 @@ class CPIVertexBuffer : public IPObject
     bool AddGeometry(IPRenderable* part, int32_t fillFlag = 1);
     // Whether that much more geometry fits the current lock and the 16-bit index range.
     bool HasRoom(int32_t vertexCount, int32_t indexCount) const;
+    // A hint that `part` is appended soon: its place in the index is asked for ahead.
+    void PrefetchPlacement(const IPRenderable* part) const { placementIndex.Prefetch(part); }
     // The driver starts over: no placements, next vertex 0.
     void Restart();
 

@@ -39,6 +39,24 @@ void PrefetchBytes(const void* data, size_t size)
         __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
+// Each index raised by `base`, modulo 2^16. Eight at a time through a local block, which the
+// compiler makes one vector add: every frame writes the indices of every drawn part.
+void OffsetIndices(const std::vector<uint16_t>& source, uint16_t base, uint16_t* destination)
+{
+    constexpr size_t kBlock = 8;
+    size_t i = 0;
+    for (; i + kBlock <= source.size(); i += kBlock)
+    {
+        uint16_t block[kBlock];
+        std::memcpy(block, source.data() + i, sizeof block);
+        for (uint16_t& index : block)
+            index = static_cast<uint16_t>(index + base);
+        std::memcpy(destination + i, block, sizeof block);
+    }
+    for (; i < source.size(); ++i)
+        destination[i] = static_cast<uint16_t>(source[i] + base);
+}
+
 // An angle uniform in -0.05 .. 0.05 radians.
 float SmallAngle()
 {
@@ -150,8 +168,12 @@ void CPRenderObject::FillGeometry(CPVertex* destination, uint16_t* indexDestinat
                 vertexEffects[i]->Apply(destination, destination, int32_t(count));
         }
     }
-    for (size_t i = 0; i < indices.size(); ++i)
-        indexDestination[i] = static_cast<uint16_t>(indices[i] + baseIndex);
+    OffsetIndices(indices, baseIndex, indexDestination);
+}
+
+void CPRenderObject::PrefetchObject(const IPRenderable* part)
+{
+    PrefetchBytes(part, sizeof(CPRenderObject));
 }
 
 void CPRenderObject::PrefetchFill(int32_t flag) const
