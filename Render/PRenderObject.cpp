@@ -183,6 +183,7 @@ void CPRenderObject::PrefetchFill(int32_t flag) const
         return;
     if (owner)
     {
+        // The flags a frame reads lie next to the levels of detail.
         PrefetchBytes(&owner->GetLods(), 1);
         if (copiesWorld)
             PrefetchBytes(&owner->GetWorldMatrix(), sizeof(plat::Matrix));

@@ -68,9 +68,9 @@ class CPRenderObject : public IPRenderable, public IPDrawable
     // the object static. An object without vertices stays dynamic: no empty buffers are made.
     void MakeStatic(const std::string& meshName);
 
-    // A frame's parts lie scattered in memory and each pass over them would wait on every one:
-    // the passes ask ahead. This asks for the fields of a render object at `part` (for any
-    // other renderable, for as many bytes from its start, which costs nothing but the asking).
+    // A frame's parts lie scattered in memory and the ring fill would wait on every one, so it
+    // asks ahead. This asks for the fields of a render object at `part` (for any other
+    // renderable, for as many bytes from its start, which costs nothing but the asking).
     static void PrefetchObject(const IPRenderable* part);
     // Asks ahead for what FillGeometry with `flag` will read: the owner's matrix and flags,
     // the vertices it copies and the indices.
