@@ -1,7 +1,10 @@
 #include "Render/PIVBlock.h"
 
 #include "Render/PIVertexBuffer.h"
+#include "Render/PRenderObject.h"
 #include "Render/PRenderable.h"
+
+#include <typeinfo>
 
 CPIVBlock::CPIVBlock(CPRef ring) : ring(ring) {}
 
@@ -29,11 +32,32 @@ void CPIVBlock::ClearParts()
 
 namespace
 {
-// Appends what `forEachPart` hands over to the ring from the start of a pair, handing each
+IPRenderable* PartAt(const std::vector<CPRef>& parts, size_t i)
+{
+    return static_cast<IPRenderable*>(parts[i].Get());
+}
+
+IPRenderable* PartAt(std::span<IPRenderable* const> parts, size_t i)
+{
+    return parts[i];
+}
+
+// The fill asks ahead for the part kObjectAhead places on, and for what a render object's fill
+// reads kDataAhead places on, once its own fields have arrived.
+constexpr size_t kObjectAhead = 8;
+constexpr size_t kDataAhead = 4;
+
+void PrefetchFillData(const IPRenderable* part, int32_t fillFlag)
+{
+    if (typeid(*part) == typeid(CPRenderObject))
+        static_cast<const CPRenderObject*>(part)->PrefetchFill(fillFlag);
+}
+
+// Appends `parts` (those `takes` accepts) to the ring from the start of a pair, handing each
 // filled pair to `done` before the next is locked.
-template <class ForEachPart>
+template <class Parts, class Takes>
 void AppendInChunks(CPIVertexBuffer& buffer, int32_t fillFlag, const CPIVBlock::ChunkDone& done,
-                    ForEachPart forEachPart)
+                    const Parts& parts, Takes takes)
 {
     auto open = [&buffer]
     {
@@ -52,24 +76,30 @@ void AppendInChunks(CPIVertexBuffer& buffer, int32_t fillFlag, const CPIVBlock::
 
     if (!open())
         return;
-    bool locked = true;
-    forEachPart(
-        [&](IPRenderable* part)
+    const size_t count = parts.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kObjectAhead < count)
+            CPRenderObject::PrefetchObject(PartAt(parts, i + kObjectAhead));
+        if (i + kDataAhead < count)
         {
-            if (!locked)
+            const IPRenderable* soon = PartAt(parts, i + kDataAhead);
+            PrefetchFillData(soon, fillFlag);
+            buffer.PrefetchPlacement(soon);
+        }
+        IPRenderable* part = PartAt(parts, i);
+        if (!takes(*part))
+            continue;
+        if (!buffer.HasRoom(part->GetVertexCount(), part->GetIndexCount()) &&
+            buffer.GetNextVertex() > 0)
+        {
+            close();
+            if (!open())
                 return;
-            if (!buffer.HasRoom(part->GetVertexCount(), part->GetIndexCount()) &&
-                buffer.GetNextVertex() > 0)
-            {
-                close();
-                locked = open();
-                if (!locked)
-                    return;
-            }
-            buffer.AddGeometry(part, fillFlag);
-        });
-    if (locked)
-        close();
+        }
+        buffer.AddGeometry(part, fillFlag);
+    }
+    close();
 }
 } // namespace
 
@@ -78,14 +108,8 @@ void CPIVBlock::FillRing(const ChunkDone& done)
     CPIVertexBuffer* buffer = GetRing();
     if (!buffer || dynamicVertexCount == 0)
         return;
-    AppendInChunks(*buffer, IPRenderable::kFillFrame, done,
-                   [this](const auto& visit)
-                   {
-                       for (const CPRef& entry : parts)
-                           if (auto* part = static_cast<IPRenderable*>(entry.Get());
-                               !part->IsStatic())
-                               visit(part);
-                   });
+    AppendInChunks(*buffer, IPRenderable::kFillFrame, done, parts,
+                   [](const IPRenderable& part) { return !part.IsStatic(); });
 }
 
 void CPIVBlock::FillRing(CPIVertexBuffer& ring, std::span<IPRenderable* const> parts,
@@ -93,12 +117,7 @@ void CPIVBlock::FillRing(CPIVertexBuffer& ring, std::span<IPRenderable* const> p
 {
     if (parts.empty())
         return;
-    AppendInChunks(ring, fillFlag, done,
-                   [parts](const auto& visit)
-                   {
-                       for (IPRenderable* part : parts)
-                           visit(part);
-                   });
+    AppendInChunks(ring, fillFlag, done, parts, [](const IPRenderable&) { return true; });
 }
 
 CPIVertexBuffer* CPIVBlock::GetRing() const

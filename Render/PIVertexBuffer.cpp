@@ -5,6 +5,8 @@
 #include "platform/gfx/Buffer.h"
 #include "platform/gfx/Device.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -19,6 +21,68 @@ bool FitsBytes(int32_t count, uint32_t size)
     return count > 0 && uint64_t(count) * size <= UINT32_MAX;
 }
 } // namespace
+
+size_t CPPlacementIndex::Home(const IPRenderable* part) const
+{
+    // Fibonacci hashing: the multiply spreads the address's middle bits over the top ones.
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(part)) * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+size_t CPPlacementIndex::Probe(const IPRenderable* part) const
+{
+    const size_t mask = slots.size() - 1;
+    size_t at = Home(part);
+    while (slots[at].generation == generation && slots[at].part != part)
+        at = (at + 1) & mask;
+    return at;
+}
+
+int32_t CPPlacementIndex::Find(const IPRenderable* part) const
+{
+    if (count == 0)
+        return -1;
+    const Slot& slot = slots[Probe(part)];
+    return slot.generation == generation ? slot.number : -1;
+}
+
+bool CPPlacementIndex::Insert(const IPRenderable* part, int32_t number)
+{
+    // At most half full, so that probing stays short.
+    if (2 * (count + 1) > slots.size())
+        Grow();
+    Slot& slot = slots[Probe(part)];
+    if (slot.generation == generation)
+        return false;
+    slot = {part, generation, number};
+    ++count;
+    return true;
+}
+
+void CPPlacementIndex::Prefetch(const IPRenderable* part) const
+{
+    if (!slots.empty())
+        __builtin_prefetch(&slots[Home(part)]);
+}
+
+void CPPlacementIndex::Clear()
+{
+    count = 0;
+    if (++generation != 0)
+        return;
+    // The generations went round: slots of long ago would count as filed again.
+    slots.assign(slots.size(), Slot{});
+    generation = 1;
+}
+
+void CPPlacementIndex::Grow()
+{
+    std::vector<Slot> old(std::max<size_t>(64, 2 * slots.size()));
+    old.swap(slots);
+    shift = 64 - uint32_t(std::countr_zero(slots.size()));
+    for (const Slot& slot : old)
+        if (slot.generation == generation)
+            slots[Probe(slot.part)] = slot;
+}
 
 CPIVertexBuffer::CPIVertexBuffer(plat::Device* device, int32_t pairs, int32_t vertices,
                                  int32_t indices, bool append)
@@ -155,7 +219,7 @@ bool CPIVertexBuffer::AddGeometry(IPRenderable* part, int32_t flag)
     if (vertexCount <= 0 || !HasRoom(vertexCount, indexCount))
         return false;
     // One lookup both refuses a part placed before and places a new one.
-    if (!placementIndex.try_emplace(part, placements.size()).second)
+    if (!placementIndex.Insert(part, int32_t(placements.size())))
         return false;
     placements.push_back(
         {part, part->GetMaterial(), nextVertex, vertexCount, nextIndex, indexCount});
@@ -172,7 +236,7 @@ bool CPIVertexBuffer::AddGeometry(IPRenderable* part, int32_t flag)
 
 void CPIVertexBuffer::Restart()
 {
-    placementIndex.clear();
+    placementIndex.Clear();
     placements.clear();
     nextVertex = 0;
     nextIndex = 0;
@@ -180,8 +244,8 @@ void CPIVertexBuffer::Restart()
 
 const CPPlacement* CPIVertexBuffer::FindPlacement(const IPRenderable* part) const
 {
-    auto found = placementIndex.find(part);
-    return found == placementIndex.end() ? nullptr : &placements[found->second];
+    const int32_t number = placementIndex.Find(part);
+    return number < 0 ? nullptr : &placements[size_t(number)];
 }
 
 plat::VertexBuffer* CPIVertexBuffer::GetVertexBuffer(int32_t pair) const

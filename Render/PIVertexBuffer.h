@@ -4,8 +4,6 @@
 #include "core/PObject.h"
 
 #include <cstdint>
-#include <memory_resource>
-#include <unordered_map>
 #include <vector>
 
 class IPRenderable;
@@ -26,6 +24,37 @@ struct CPPlacement
     int32_t vertexCount = 0;
     int32_t firstIndex = 0;
     int32_t indexCount = 0;
+};
+
+// Which parts a ring holds since it last started over, by address: an open-addressed table
+// whose slots filed before the last Clear count as empty, so starting over touches no slot.
+class CPPlacementIndex
+{
+  public:
+    // The placement number filed for `part`, or -1.
+    int32_t Find(const IPRenderable* part) const;
+    // Files `part` under `number`; false, filing nothing, for a part filed already.
+    bool Insert(const IPRenderable* part, int32_t number);
+    void Clear();
+    // Asks the memory ahead for the slot a Find or Insert of `part` starts at.
+    void Prefetch(const IPRenderable* part) const;
+
+  private:
+    struct Slot
+    {
+        const IPRenderable* part = nullptr;
+        uint32_t generation = 0;
+        int32_t number = 0;
+    };
+    size_t Home(const IPRenderable* part) const;
+    // The slot holding `part`, else the empty slot where probing for it stops.
+    size_t Probe(const IPRenderable* part) const;
+    void Grow();
+
+    std::vector<Slot> slots;
+    uint32_t generation = 1;
+    uint32_t shift = 64;
+    size_t count = 0;
 };
 
 // A ring of vertex/index buffer pairs that renderables append their geometry to. Each
@@ -58,6 +87,8 @@ class CPIVertexBuffer : public IPObject
     bool AddGeometry(IPRenderable* part, int32_t fillFlag = 1);
     // Whether that much more geometry fits the current lock and the 16-bit index range.
     bool HasRoom(int32_t vertexCount, int32_t indexCount) const;
+    // A hint that `part` is appended soon: its place in the index is asked for ahead.
+    void PrefetchPlacement(const IPRenderable* part) const { placementIndex.Prefetch(part); }
     // The driver starts over: no placements, next vertex 0.
     void Restart();
 
@@ -84,9 +115,8 @@ class CPIVertexBuffer : public IPObject
   private:
     void ReleaseBuffers();
 
-    // Refilled for every part every frame: its nodes come from a pool, not from the heap.
-    std::pmr::unsynchronized_pool_resource placementMemory;
-    std::pmr::unordered_map<const IPRenderable*, size_t> placementIndex{&placementMemory};
+    // Refilled for every part every frame.
+    CPPlacementIndex placementIndex;
     std::vector<CPPlacement> placements;
     int32_t nextVertex = 0;
     int32_t nextIndex = 0;

@@ -27,6 +27,36 @@ bool Closer(const plat::Vector3& a, const plat::Vector3& b, float radius)
     return plat::Vec3LengthSq(a - b) < radius * radius;
 }
 
+// Asks the memory for the cache lines of `size` bytes at `data`, the first few of a long run
+// only: the hardware follows that on its own.
+void PrefetchBytes(const void* data, size_t size)
+{
+    constexpr uintptr_t kCacheLine = 64;
+    constexpr size_t kMostBytes = 2048;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(data) & ~(kCacheLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(data) + std::min(size, kMostBytes);
+    for (uintptr_t line = first; line < end; line += kCacheLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// Each index raised by `base`, modulo 2^16. Eight at a time through a local block, which the
+// compiler makes one vector add: every frame writes the indices of every drawn part.
+void OffsetIndices(const std::vector<uint16_t>& source, uint16_t base, uint16_t* destination)
+{
+    constexpr size_t kBlock = 8;
+    size_t i = 0;
+    for (; i + kBlock <= source.size(); i += kBlock)
+    {
+        uint16_t block[kBlock];
+        std::memcpy(block, source.data() + i, sizeof block);
+        for (uint16_t& index : block)
+            index = static_cast<uint16_t>(index + base);
+        std::memcpy(destination + i, block, sizeof block);
+    }
+    for (; i < source.size(); ++i)
+        destination[i] = static_cast<uint16_t>(source[i] + base);
+}
+
 // An angle uniform in -0.05 .. 0.05 radians.
 float SmallAngle()
 {
@@ -138,8 +168,29 @@ void CPRenderObject::FillGeometry(CPVertex* destination, uint16_t* indexDestinat
                 vertexEffects[i]->Apply(destination, destination, int32_t(count));
         }
     }
-    for (size_t i = 0; i < indices.size(); ++i)
-        indexDestination[i] = static_cast<uint16_t>(indices[i] + baseIndex);
+    OffsetIndices(indices, baseIndex, indexDestination);
+}
+
+void CPRenderObject::PrefetchObject(const IPRenderable* part)
+{
+    PrefetchBytes(part, sizeof(CPRenderObject));
+}
+
+void CPRenderObject::PrefetchFill(int32_t flag) const
+{
+    const bool copiesWorld = flag == kFillStaticCopy;
+    if (!copiesWorld && isStatic)
+        return;
+    if (owner)
+    {
+        // The flags a frame reads lie next to the levels of detail.
+        PrefetchBytes(&owner->GetLods(), 1);
+        if (copiesWorld)
+            PrefetchBytes(&owner->GetWorldMatrix(), sizeof(plat::Matrix));
+    }
+    const std::vector<CPVertex>& copied = copiesWorld && !isStatic ? sourceVertices : worldVertices;
+    PrefetchBytes(copied.data(), copied.size() * sizeof(CPVertex));
+    PrefetchBytes(indices.data(), indices.size() * sizeof(uint16_t));
 }
 
 void CPRenderObject::WriteWorldVertices(CPVertex* destination)

@@ -68,6 +68,14 @@ class CPRenderObject : public IPRenderable, public IPDrawable
     // the object static. An object without vertices stays dynamic: no empty buffers are made.
     void MakeStatic(const std::string& meshName);
 
+    // A frame's parts lie scattered in memory and the ring fill would wait on every one, so it
+    // asks ahead. This asks for the fields of a render object at `part` (for any other
+    // renderable, for as many bytes from its start, which costs nothing but the asking).
+    static void PrefetchObject(const IPRenderable* part);
+    // Asks ahead for what FillGeometry with `flag` will read: the owner's matrix and flags,
+    // the vertices it copies and the indices.
+    void PrefetchFill(int32_t flag) const;
+
     void UpdateWorldVertices();
     // Makes a static part's world-space copy match its owner's matrix now, as the next frame
     // that draws it would; the level does this while it loads, so the first frames only copy.

@@ -123,3 +123,35 @@ TEST_F(VertexRingTest, GeometryBeyondTheLockedRoomOrSixteenBitIndicesIsRefused)
     EXPECT_FALSE(wide.AddGeometry(PartOf(square)));
     EXPECT_TRUE(wide.HasRoom(2, 6));
 }
+
+TEST_F(VertexRingTest, EveryPartIsFoundUntilTheRingStartsOverHoweverManyItHolds)
+{
+    CPMaterial* m = Material(1);
+    std::vector<IPRenderable*> parts;
+    for (int i = 0; i < 300; ++i)
+        parts.push_back(PartOf(Mesh("part" + std::to_string(i), m)));
+    CPIVertexBuffer one(&device, 1, 4 * 300, 6 * 300);
+
+    // Placed in order, then again from the last after starting over: each found where it went.
+    for (const bool reversed : {false, true})
+    {
+        SCOPED_TRACE(reversed ? "after starting over, from the last" : "first round");
+        one.Restart();
+        ASSERT_TRUE(one.Lock(0, 0, true, -1));
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(one.AddGeometry(parts[size_t(reversed ? 299 - i : i)]));
+        for (int i = 0; i < 300; ++i)
+        {
+            const CPPlacement* placement = one.FindPlacement(parts[size_t(i)]);
+            ASSERT_NE(placement, nullptr);
+            EXPECT_EQ(placement->firstVertex, 4 * (reversed ? 299 - i : i));
+            EXPECT_EQ(placement->part, parts[size_t(i)]);
+        }
+        EXPECT_FALSE(one.AddGeometry(parts[150])) << "placed twice";
+        ASSERT_TRUE(one.Unlock(true));
+    }
+    one.Restart();
+    for (IPRenderable* part : parts)
+        EXPECT_EQ(one.FindPlacement(part), nullptr);
+    EXPECT_TRUE(one.GetPlacements().empty());
+}
