@@ -11,6 +11,7 @@
 #include "core/PSettings.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace
@@ -50,16 +51,25 @@ void AddSubtreeMaterialKeys(CPGameObject& object, std::unordered_set<uintptr_t>&
             AddSubtreeMaterialKeys(*part, keys);
 }
 
-// How many distinct material keys the objects' subtrees carry.
-size_t CountMaterialKeys(const std::vector<CPRef>& objects)
+// How many distinct material keys the subtrees of the objects that `counts` picks carry.
+template <class Pick>
+size_t CountMaterialKeys(std::span<CPGameObject* const> objects, Pick counts)
 {
     // Kept between calls: a split counts thousands of small sets.
     thread_local std::unordered_set<uintptr_t> keys;
     keys.clear();
-    for (const CPRef& object : objects)
-        AddSubtreeMaterialKeys(*BranchObject(object), keys);
+    for (CPGameObject* object : objects)
+        if (counts(*object))
+            AddSubtreeMaterialKeys(*object, keys);
     return keys.size();
 }
+
+size_t CountMaterialKeys(std::span<CPGameObject* const> objects)
+{
+    return CountMaterialKeys(objects, [](const CPGameObject&) { return true; });
+}
+
+const std::vector<CPRef> kNoObjects;
 
 constexpr uint32_t kAllPlanes = (1u << 6) - 1u;
 constexpr uint32_t kOutOfView = ~0u;
@@ -103,12 +113,29 @@ CPLevelBranch::CPLevelBranch() = default;
 
 CPLevelBranch::~CPLevelBranch() = default;
 
+const std::vector<CPRef>& CPLevelBranch::GetStaticObjects() const
+{
+    return root ? root->staticObjects : kNoObjects;
+}
+
+const std::vector<CPRef>& CPLevelBranch::GetDynamicObjects() const
+{
+    return root ? root->dynamicObjects : kNoObjects;
+}
+
 void CPLevelBranch::SetObjects(std::vector<CPRef> newObjects)
 {
+    // A node given new objects forgets the old ones and the split made of them.
+    children.reset();
+    root = std::make_unique<Root>();
     // Only scene objects take part; the nodes below trust what the root was given.
-    std::erase_if(newObjects,
-                  [](const CPRef& object) { return !dynamic_cast<CPGameObject*>(object.Get()); });
-    Fill(std::move(newObjects));
+    root->objects.reserve(newObjects.size());
+    for (const CPRef& object : newObjects)
+        if (auto* sceneObject = dynamic_cast<CPGameObject*>(object.Get()))
+            root->objects.push_back(sceneObject);
+    for (CPGameObject* object : root->objects)
+        (object->IsStatic() ? root->staticObjects : root->dynamicObjects).emplace_back(object);
+    Fill(root->objects, CountMaterialKeys(root->objects));
     // Only the whole level's objects are handed over: the nodes of the split hold the same
     // objects again, and the static copy must hold each mesh once.
     if (cfg::staticLevel == 0)
@@ -116,111 +143,105 @@ void CPLevelBranch::SetObjects(std::vector<CPRef> newObjects)
     CPRender* render = GetRenderer();
     auto* staticList = render ? render->GetStaticRenderList().As<CPRenderList>() : nullptr;
     if (staticList)
-        for (const CPRef& object : staticObjects)
+        for (const CPRef& object : root->staticObjects)
             staticList->AddStaticSubtree(object);
 }
 
-void CPLevelBranch::Fill(std::vector<CPRef> newObjects)
+void CPLevelBranch::Fill(std::span<CPGameObject*> newObjects, size_t newMaterialCount)
 {
-    // A node given new objects forgets the old ones and the split made of them.
-    objects = std::move(newObjects);
-    firstChild.reset();
-    secondChild.reset();
-    materialCount = 0;
-    dynamicObjects.clear();
-    staticObjects.clear();
-    cullNodes.clear();
+    objects = newObjects;
+    materialCount = newMaterialCount;
     box = CPAxisBox();
     if (objects.empty())
         return;
-
-    box = BranchObject(objects.front())->GetWorldBounds();
+    box = objects.front()->GetWorldBounds();
     for (size_t i = 1; i < objects.size(); ++i)
-        box.Merge(BranchObject(objects[i])->GetWorldBounds());
-
-    materialCount = CountMaterialKeys(objects);
-
-    // Sized first: a level's tree holds each object once per depth, and lists grown by
-    // doubling would leave up to as much again unused.
-    const auto statics = static_cast<size_t>(std::count_if(
-        objects.begin(), objects.end(),
-        [](const CPRef& object) { return BranchObject(object)->IsStatic(); }));
-    staticObjects.reserve(statics);
-    dynamicObjects.reserve(objects.size() - statics);
-    for (const CPRef& object : objects)
-        (BranchObject(object)->IsStatic() ? staticObjects : dynamicObjects).push_back(object);
+        box.Merge(objects[i]->GetWorldBounds());
 }
 
 void CPLevelBranch::Subdivide(int32_t depth)
 {
-    cullNodes.clear();
+    std::vector<CPGameObject*> scratch(objects.size());
+    Split(depth, scratch);
+    // The root lays its tree out for the view cull while the level loads, not in the first
+    // frame that draws it, and brings the static parts' world copies up to date.
+    if (depth == 0 && root)
+    {
+        LayOutForCull();
+        for (const CPRef& object : root->staticObjects)
+            RefreshWorldCopies(*BranchObject(object));
+    }
+}
+
+// Splits the node's run of objects in place, the high side first, each side in the order
+// the run gave it, and the halves in turn.
+void CPLevelBranch::Split(int32_t depth, std::vector<CPGameObject*>& scratch)
+{
+    if (root)
+        root->cullNodes.clear();
     if (objects.empty() || depth >= kMaxDepth)
         return;
-
-    CPAxisBox centres;
-    centres.min = centres.max = BranchObject(objects.front())->GetWorldBounds().centre;
-    for (const CPRef& object : objects)
+    // A node split before keeps its halves.
+    if (!children)
+        if (const std::optional<SplitChoice> choice = ChooseSplit())
+            SplitAt(*choice, scratch);
+    if (children)
     {
-        const plat::Vector3& c = BranchObject(object)->GetWorldBounds().centre;
+        children[0].Split(depth + 1, scratch);
+        children[1].Split(depth + 1, scratch);
+    }
+    DeleteAllPending();
+}
+
+// At the middle of the objects' centres, across the axis whose halves carry the fewest
+// materials; none when every axis leaves a half empty. The halves are only counted.
+std::optional<CPLevelBranch::SplitChoice> CPLevelBranch::ChooseSplit() const
+{
+    CPAxisBox centres;
+    centres.min = centres.max = objects.front()->GetWorldBounds().centre;
+    for (const CPGameObject* object : objects)
+    {
+        const plat::Vector3& c = object->GetWorldBounds().centre;
         centres.min = plat::Vec3Minimize(centres.min, c);
         centres.max = plat::Vec3Maximize(centres.max, c);
     }
     centres.UpdateCentre();
 
-    // The halves of each axis are only counted; the nodes are made for the best split alone.
-    bool split = false;
-    size_t bestCount = 0;
-    std::vector<CPRef> bestHigh;
-    std::vector<CPRef> bestLow;
+    std::optional<SplitChoice> best;
     for (int axis = 0; axis < 3; ++axis)
     {
-        const float middle = AxisOf(centres.centre, axis);
-        const auto isHigh = [axis, middle](const CPRef& object)
-        { return AxisOf(BranchObject(object)->GetWorldBounds().centre, axis) > middle; };
-        const auto highCount =
-            static_cast<size_t>(std::count_if(objects.begin(), objects.end(), isHigh));
+        const SplitChoice choice{axis, AxisOf(centres.centre, axis)};
+        const auto highCount = static_cast<size_t>(std::count_if(
+            objects.begin(), objects.end(),
+            [&](const CPGameObject* object) { return choice.IsHigh(*object); }));
         if (highCount == 0 || highCount == objects.size())
             continue;
-        std::vector<CPRef> high;
-        std::vector<CPRef> low;
-        high.reserve(highCount);
-        low.reserve(objects.size() - highCount);
-        for (const CPRef& object : objects)
-            (isHigh(object) ? high : low).push_back(object);
-
-        const size_t count = CountMaterialKeys(high) + CountMaterialKeys(low);
+        const size_t highKeys =
+            CountMaterialKeys(objects, [&](const CPGameObject& o) { return choice.IsHigh(o); });
+        const size_t lowKeys =
+            CountMaterialKeys(objects, [&](const CPGameObject& o) { return !choice.IsHigh(o); });
         // A tie keeps the earlier axis.
-        if (!split || count < bestCount)
-        {
-            bestHigh = std::move(high);
-            bestLow = std::move(low);
-            bestCount = count;
-            split = true;
-        }
+        if (!best || highKeys + lowKeys < best->highKeys + best->lowKeys)
+            best = SplitChoice{axis, choice.middle, highCount, highKeys, lowKeys};
     }
+    return best;
+}
 
-    // A node split before keeps its halves.
-    if (split && !firstChild)
-    {
-        firstChild = std::make_unique<CPLevelBranch>();
-        secondChild = std::make_unique<CPLevelBranch>();
-        firstChild->Fill(std::move(bestHigh));
-        secondChild->Fill(std::move(bestLow));
-    }
-    if (firstChild)
-    {
-        firstChild->Subdivide(depth + 1);
-        secondChild->Subdivide(depth + 1);
-    }
-    DeleteAllPending();
-    // The root lays its tree out for the view cull while the level loads, not in the first
-    // frame that draws it, and brings the static parts' world copies up to date.
-    if (depth == 0)
-    {
-        LayOutForCull();
-        for (const CPRef& object : staticObjects)
-            RefreshWorldCopies(*BranchObject(object));
-    }
+bool CPLevelBranch::SplitChoice::IsHigh(const CPGameObject& object) const
+{
+    return AxisOf(object.GetWorldBounds().centre, axis) > middle;
+}
+
+void CPLevelBranch::SplitAt(const SplitChoice& choice, std::vector<CPGameObject*>& scratch)
+{
+    const auto isHigh = [&choice](const CPGameObject* object) { return choice.IsHigh(*object); };
+    const auto highEnd = std::copy_if(objects.begin(), objects.end(), scratch.begin(), isHigh);
+    std::remove_copy_if(objects.begin(), objects.end(), highEnd, isHigh);
+    std::copy(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(objects.size()),
+              objects.begin());
+    children = std::make_unique<CPLevelBranch[]>(2);
+    children[0].Fill(objects.first(choice.highCount), choice.highKeys);
+    children[1].Fill(objects.subspan(choice.highCount), choice.lowKeys);
 }
 
 // The parts a frame may draw in the object's place: its subtree and its levels of detail.
@@ -240,10 +261,10 @@ void CPLevelBranch::RefreshWorldCopies(const CPGameObject& object)
 void CPLevelBranch::Render(const CPPerspectiveCamera& camera)
 {
     CPRenderList* list = FrameList();
-    if (!list)
+    if (!list || !root)
         return;
-    GetRenderer()->submittedObjects += Cull(camera, visibleScratch);
-    for (const CPGameObject* object : visibleScratch)
+    GetRenderer()->submittedObjects += Cull(camera, root->visibleScratch);
+    for (const CPGameObject* object : root->visibleScratch)
         list->AddSubtree(*object);
 }
 
@@ -255,8 +276,12 @@ int32_t CPLevelBranch::Cull(const CPPerspectiveCamera& camera,
                             std::vector<const CPGameObject*>& visible)
 {
     visible.clear();
-    if (cullNodes.empty())
+    if (!root)
+        return 0;
+    if (root->cullNodes.empty())
         LayOutForCull();
+    const std::vector<CullNode>& cullNodes = root->cullNodes;
+    std::vector<uint32_t>& straddledPlanes = root->straddledPlanes;
     // Levels of detail are chosen by the distance from the main view, whichever view walks.
     const plat::Vector3& eye = CurrentCamera ? CurrentCamera->eye : camera.eye;
     int32_t submitted = 0;
@@ -287,7 +312,7 @@ void CPLevelBranch::TakeRun(const CullNode& node, const plat::Vector3& eye,
 {
     for (uint32_t k = node.first; k < node.first + node.count; ++k)
     {
-        const DrawEntry& entry = drawOrder[k];
+        const DrawEntry& entry = root->drawOrder[k];
         if (!entry.isStatic)
             visible.push_back(entry.object);
         else if (const CPGameObject* chosen = ChooseDetail(*entry.object, eye))
@@ -297,12 +322,20 @@ void CPLevelBranch::TakeRun(const CullNode& node, const plat::Vector3& eye,
 
 void CPLevelBranch::LayOutForCull()
 {
-    drawOrder.clear();
-    AppendCullNodes(0, cullNodes, drawOrder);
+    root->cullNodes.clear();
+    root->cullNodes.reserve(CountNodes());
+    root->drawOrder.clear();
+    root->drawOrder.reserve(root->objects.size());
+    AppendCullNodes(0, root->cullNodes, root->drawOrder);
     uint32_t deepest = 0;
-    for (const CullNode& node : cullNodes)
+    for (const CullNode& node : root->cullNodes)
         deepest = std::max(deepest, node.depth);
-    straddledPlanes.assign(deepest + 2, 0);
+    root->straddledPlanes.assign(deepest + 2, 0);
+}
+
+size_t CPLevelBranch::CountNodes() const
+{
+    return children ? 1 + children[0].CountNodes() + children[1].CountNodes() : 1;
 }
 
 void CPLevelBranch::AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
@@ -310,17 +343,19 @@ void CPLevelBranch::AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes
 {
     const size_t at = nodes.size();
     nodes.push_back({box.min, box.max, 0, static_cast<uint32_t>(order.size()), 0, depth});
-    if (firstChild)
+    if (children)
     {
-        firstChild->AppendCullNodes(depth + 1, nodes, order);
-        secondChild->AppendCullNodes(depth + 1, nodes, order);
+        children[0].AppendCullNodes(depth + 1, nodes, order);
+        children[1].AppendCullNodes(depth + 1, nodes, order);
     }
     else
     {
-        for (const CPRef& object : dynamicObjects)
-            order.push_back({BranchObject(object), false});
-        for (const CPRef& object : staticObjects)
-            order.push_back({BranchObject(object), true});
+        for (const CPGameObject* object : objects)
+            if (!object->IsStatic())
+                order.push_back({object, false});
+        for (const CPGameObject* object : objects)
+            if (object->IsStatic())
+                order.push_back({object, true});
     }
     nodes[at].next = static_cast<uint32_t>(nodes.size());
     nodes[at].count = static_cast<uint32_t>(order.size()) - nodes[at].first;
@@ -355,15 +390,15 @@ bool CPLevelBranch::TraceSegment(CPRayQuery& query)
 {
     if (!box.IntersectsSegment(query.start, query.direction, query.distance))
         return false;
-    if (firstChild)
+    if (children)
     {
-        const bool first = firstChild->TraceSegment(query);
-        const bool second = secondChild->TraceSegment(query);
+        const bool first = children[0].TraceSegment(query);
+        const bool second = children[1].TraceSegment(query);
         return first || second;
     }
     bool hit = false;
-    for (const CPRef& object : objects)
-        if (BranchObject(object)->Pick(query))
+    for (CPGameObject* object : objects)
+        if (object->Pick(query))
             hit = true;
     return hit;
 }
@@ -373,19 +408,19 @@ void CPLevelBranch::QuerySphere(const plat::Vector3& centre, float radius,
 {
     if (!box.IntersectsSphere(centre, radius))
         return;
-    if (firstChild)
+    if (children)
     {
-        firstChild->QuerySphere(centre, radius, found);
-        secondChild->QuerySphere(centre, radius, found);
+        children[0].QuerySphere(centre, radius, found);
+        children[1].QuerySphere(centre, radius, found);
         return;
     }
-    for (const CPRef& object : objects)
-        if (BranchObject(object)->GetCollisionBounds().IntersectsSphere(centre, radius))
-            found.push_back(object);
+    for (CPGameObject* object : objects)
+        if (object->GetCollisionBounds().IntersectsSphere(centre, radius))
+            found.emplace_back(object);
 }
 
 void CPLevelBranch::DeactivateDynamicObjects()
 {
-    for (const CPRef& object : dynamicObjects)
+    for (const CPRef& object : GetDynamicObjects())
         BranchObject(object)->Deactivate();
 }

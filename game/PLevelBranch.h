@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 class CPGameObject;
@@ -35,6 +37,7 @@ class CPLevelBranch : public IPObject
     // to the static render list here, once for the whole tree.
     void SetObjects(std::vector<CPRef> objects);
     void Subdivide(int32_t depth);
+    // The walk is the root's: a node below it draws and culls nothing.
     // Hands the objects of the visible leaves to the renderer's render list.
     void Render(const CPPerspectiveCamera& camera);
     // The view cull alone: fills `visible` with what Render hands over, in the same order (each
@@ -48,11 +51,14 @@ class CPLevelBranch : public IPObject
     void DeactivateDynamicObjects();
 
     const CPAxisBox& GetBox() const { return box; }
-    CPLevelBranch* GetFirstChild() const { return firstChild.get(); }
-    CPLevelBranch* GetSecondChild() const { return secondChild.get(); }
-    const std::vector<CPRef>& GetObjects() const { return objects; }
-    const std::vector<CPRef>& GetStaticObjects() const { return staticObjects; }
-    const std::vector<CPRef>& GetDynamicObjects() const { return dynamicObjects; }
+    CPLevelBranch* GetFirstChild() const { return children ? &children[0] : nullptr; }
+    CPLevelBranch* GetSecondChild() const { return children ? &children[1] : nullptr; }
+    // The node's objects; once the tree is split, in the order of its leaves.
+    std::span<CPGameObject* const> GetObjects() const { return objects; }
+    // The whole level's static and dynamic objects in the order given; only the root holds
+    // them.
+    const std::vector<CPRef>& GetStaticObjects() const;
+    const std::vector<CPRef>& GetDynamicObjects() const;
     size_t GetMaterialCount() const { return materialCount; }
 
   private:
@@ -73,9 +79,45 @@ class CPLevelBranch : public IPObject
         uint32_t count;
         uint32_t depth; // below the node the cull starts from
     };
+    // What only the node given the level's objects keeps: the objects themselves, which its
+    // nodes take in runs of, and the lists its walk and the level read.
+    struct Root
+    {
+        // Split in place: each node's objects are one run of it, the high side first.
+        std::vector<CPGameObject*> objects;
+        std::vector<CPRef> dynamicObjects;
+        std::vector<CPRef> staticObjects;
+        // The tree laid out for the view cull, made by the first cull after the tree changes:
+        // its nodes in one array, and the leaves' objects in walk order, so that a node
+        // wholly in view takes one run of them.
+        std::vector<CullNode> cullNodes;
+        std::vector<DrawEntry> drawOrder;
+        // Per depth, the frustum planes that the node last entered there straddles (a bit
+        // each).
+        std::vector<uint32_t> straddledPlanes;
+        std::vector<const CPGameObject*> visibleScratch; // reused by Render frame after frame
+    };
 
-    void Fill(std::vector<CPRef> newObjects);
+    // Where a node's objects divide, and how many objects and materials fall on each side.
+    struct SplitChoice
+    {
+        int axis = 0;
+        float middle = 0.0f;
+        size_t highCount = 0;
+        size_t highKeys = 0;
+        size_t lowKeys = 0;
+
+        bool IsHigh(const CPGameObject& object) const;
+    };
+
+    void Fill(std::span<CPGameObject*> newObjects, size_t newMaterialCount);
+    void Split(int32_t depth, std::vector<CPGameObject*>& scratch);
+    std::optional<SplitChoice> ChooseSplit() const;
+    // Moves the objects of the high side before the others and gives each side to a new
+    // child.
+    void SplitAt(const SplitChoice& choice, std::vector<CPGameObject*>& scratch);
     void LayOutForCull();
+    size_t CountNodes() const;
     void AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
                          std::vector<DrawEntry>& order) const;
     void TakeRun(const CullNode& node, const plat::Vector3& eye,
@@ -84,21 +126,13 @@ class CPLevelBranch : public IPObject
     static const CPGameObject* ChooseDetail(const CPGameObject& object,
                                             const plat::Vector3& eye);
 
+    CPAxisBox box;
+    // A run of the root's objects.
+    std::span<CPGameObject*> objects;
+    // Made in pairs: the high side of the split, then the low side.
+    std::unique_ptr<CPLevelBranch[]> children;
+    std::unique_ptr<Root> root;
     // How many distinct materials (identities with all the bits of their addresses) the
     // node's objects carry.
     size_t materialCount = 0;
-    CPAxisBox box;
-    std::unique_ptr<CPLevelBranch> firstChild;  // the high side of the split
-    std::unique_ptr<CPLevelBranch> secondChild; // the low side
-    std::vector<CPRef> objects;
-    std::vector<CPRef> dynamicObjects;
-    std::vector<CPRef> staticObjects;
-    // The subtree laid out for the view cull, made by the first cull after the tree changes:
-    // its nodes in one array, and the leaves' objects in walk order, so that a node wholly in
-    // view takes one run of them.
-    std::vector<CullNode> cullNodes;
-    std::vector<DrawEntry> drawOrder;
-    // Per depth, the frustum planes that the node last entered there straddles (a bit each).
-    std::vector<uint32_t> straddledPlanes;
-    std::vector<const CPGameObject*> visibleScratch; // reused by Render frame after frame
 };

@@ -97,6 +97,13 @@ class LevelBranchTest : public SceneTest
             names.push_back(object.As<CPGameObject>()->GetName());
         return names;
     }
+    static std::vector<std::string> NamesOf(std::span<CPGameObject* const> objects)
+    {
+        std::vector<std::string> names;
+        for (const CPGameObject* object : objects)
+            names.push_back(object->GetName());
+        return names;
+    }
 
     // Names of the objects the walk hands to the render list, sorted.
     std::vector<std::string> Drawn(CPLevelBranch& root)
@@ -164,7 +171,10 @@ TEST_F(LevelBranchTest, SplitAxisIsTheOneWithFewestMaterialsEarlierOnATie)
             placed.push_back(At("11", {10, 10, 0}, c.at11));
         auto root = Tree(placed);
         ASSERT_NE(root->GetFirstChild(), nullptr);
-        EXPECT_EQ(NamesOf(root->GetFirstChild()->GetObjects()), c.firstChild);
+        // A split node lists its objects in the order of its own leaves.
+        Names side = NamesOf(root->GetFirstChild()->GetObjects());
+        std::sort(side.begin(), side.end());
+        EXPECT_EQ(side, c.firstChild);
     }
 }
 
@@ -198,26 +208,39 @@ TEST_F(LevelBranchTest, MaterialKeysTakeTheLinkedMaterialOfShadowCasters)
     }
 }
 
-TEST_F(LevelBranchTest, EveryObjectLiesInExactlyOneLeafWithinItsBox)
+// Objects at one place share a leaf, in the order they were given: picks and draws of equal
+// standing go to the earlier one.
+TEST_F(LevelBranchTest, EveryObjectLiesInExactlyOneLeafWithinItsBoxInTheOrderGiven)
 {
     std::vector<CPGameObject*> placed;
     for (int i = 0; i < 150; ++i)
         placed.push_back(At("o" + std::to_string(i),
                             {float(i * 37 % 101) - 50, float(i * 53 % 89) - 40, float(i % 7)},
                             i % 3 ? first : second));
+    for (int i = 0; i < 150; i += 11)
+        placed.push_back(At("twin" + std::to_string(i), placed[size_t(i)]->GetPosition(), first));
+    std::map<const CPGameObject*, size_t> givenAt;
+    for (size_t i = 0; i < placed.size(); ++i)
+        givenAt[placed[i]] = i;
     auto root = Tree(placed);
     std::map<std::string, int> seen;
+    size_t sharedLeaves = 0;
     ForEachLeaf(*root,
                 [&](const CPLevelBranch& leaf, int)
                 {
-                    for (const CPRef& object : leaf.GetObjects())
+                    const auto objects = leaf.GetObjects();
+                    sharedLeaves += objects.size() > 1;
+                    for (size_t k = 0; k < objects.size(); ++k)
                     {
-                        ++seen[object.As<CPGameObject>()->GetName()];
-                        const plat::Vector3& c = object.As<CPGameObject>()->GetWorldBounds().centre;
+                        ++seen[objects[k]->GetName()];
+                        const plat::Vector3& c = objects[k]->GetWorldBounds().centre;
                         EXPECT_TRUE(c.x >= leaf.GetBox().min.x && c.x <= leaf.GetBox().max.x);
+                        if (k > 0)
+                            EXPECT_LT(givenAt[objects[k - 1]], givenAt[objects[k]]);
                     }
                 });
     EXPECT_EQ(seen.size(), placed.size());
+    EXPECT_GT(sharedLeaves, 10u);
     for (const auto& [name, count] : seen)
         EXPECT_EQ(count, 1) << name;
 }
@@ -341,10 +364,10 @@ TEST_F(LevelBranchTest, NodesWhollyInViewHandOverWhatTestingEveryBoxFinds)
             visit(*node.GetSecondChild());
             return;
         }
-        for (const std::string& name : NamesOf(node.GetDynamicObjects()))
-            expected.push_back(name);
-        for (const std::string& name : NamesOf(node.GetStaticObjects()))
-            expected.push_back(name);
+        for (const bool isStatic : {false, true})
+            for (const CPGameObject* object : node.GetObjects())
+                if (object->IsStatic() == isStatic)
+                    expected.push_back(object->GetName());
     };
     const auto handedOver = [&]
     {
