@@ -69,7 +69,7 @@ size_t CountMaterialKeys(std::span<CPGameObject* const> objects)
     return CountMaterialKeys(objects, [](const CPGameObject&) { return true; });
 }
 
-const std::vector<CPRef> kNoObjects;
+const CPAxisBox kNoBox;
 
 constexpr uint32_t kAllPlanes = (1u << 6) - 1u;
 constexpr uint32_t kOutOfView = ~0u;
@@ -113,93 +113,100 @@ CPLevelBranch::CPLevelBranch() = default;
 
 CPLevelBranch::~CPLevelBranch() = default;
 
-const std::vector<CPRef>& CPLevelBranch::GetStaticObjects() const
+const CPAxisBox& CPLevelBranch::GetBox() const
 {
-    return root ? root->staticObjects : kNoObjects;
+    return nodes.empty() ? kNoBox : nodes.front().box;
 }
 
-const std::vector<CPRef>& CPLevelBranch::GetDynamicObjects() const
+std::span<CPGameObject* const> CPLevelBranch::GetObjects(const Node& node) const
 {
-    return root ? root->dynamicObjects : kNoObjects;
+    return std::span<CPGameObject* const>(objects).subspan(node.first, node.count);
 }
 
 void CPLevelBranch::SetObjects(std::vector<CPRef> newObjects)
 {
-    // A node given new objects forgets the old ones and the split made of them.
-    children.reset();
-    root = std::make_unique<Root>();
-    // Only scene objects take part; the nodes below trust what the root was given.
-    root->objects.reserve(newObjects.size());
+    // Only scene objects take part; the nodes trust what the tree was given.
+    objects.clear();
+    dynamicObjects.clear();
+    staticObjects.clear();
     for (const CPRef& object : newObjects)
         if (auto* sceneObject = dynamic_cast<CPGameObject*>(object.Get()))
-            root->objects.push_back(sceneObject);
-    for (CPGameObject* object : root->objects)
-        (object->IsStatic() ? root->staticObjects : root->dynamicObjects).emplace_back(object);
-    Fill(root->objects, CountMaterialKeys(root->objects));
-    // Only the whole level's objects are handed over: the nodes of the split hold the same
-    // objects again, and the static copy must hold each mesh once.
+            objects.push_back(sceneObject);
+    for (CPGameObject* object : objects)
+        (object->IsStatic() ? staticObjects : dynamicObjects).emplace_back(object);
+    materialCount = CountMaterialKeys(objects);
+
+    CPAxisBox box;
+    if (!objects.empty())
+    {
+        box = objects.front()->GetWorldBounds();
+        for (size_t i = 1; i < objects.size(); ++i)
+            box.Merge(objects[i]->GetWorldBounds());
+    }
+    nodes.assign(1, Node{box, 1, 0, static_cast<uint32_t>(objects.size()), 0});
+    LayOutDrawOrder();
+
+    // Only the whole level's objects are handed over: the static copy must hold each mesh
+    // once.
     if (cfg::staticLevel == 0)
         return;
     CPRender* render = GetRenderer();
     auto* staticList = render ? render->GetStaticRenderList().As<CPRenderList>() : nullptr;
     if (staticList)
-        for (const CPRef& object : root->staticObjects)
+        for (const CPRef& object : staticObjects)
             staticList->AddStaticSubtree(object);
-}
-
-void CPLevelBranch::Fill(std::span<CPGameObject*> newObjects, size_t newMaterialCount)
-{
-    objects = newObjects;
-    materialCount = newMaterialCount;
-    box = CPAxisBox();
-    if (objects.empty())
-        return;
-    box = objects.front()->GetWorldBounds();
-    for (size_t i = 1; i < objects.size(); ++i)
-        box.Merge(objects[i]->GetWorldBounds());
 }
 
 void CPLevelBranch::Subdivide(int32_t depth)
 {
-    std::vector<CPGameObject*> scratch(objects.size());
-    Split(depth, scratch);
-    // The root lays its tree out for the view cull while the level loads, not in the first
-    // frame that draws it, and brings the static parts' world copies up to date.
-    if (depth == 0 && root)
-    {
-        LayOutForCull();
-        for (const CPRef& object : root->staticObjects)
-            RefreshWorldCopies(*BranchObject(object));
-    }
-}
-
-// Splits the node's run of objects in place, the high side first, each side in the order
-// the run gave it, and the halves in turn.
-void CPLevelBranch::Split(int32_t depth, std::vector<CPGameObject*>& scratch)
-{
-    if (root)
-        root->cullNodes.clear();
     if (objects.empty() || depth >= kMaxDepth)
         return;
-    // A node split before keeps its halves.
-    if (!children)
-        if (const std::optional<SplitChoice> choice = ChooseSplit())
-            SplitAt(*choice, scratch);
-    if (children)
+    if (nodes.size() == 1)
     {
-        children[0].Split(depth + 1, scratch);
-        children[1].Split(depth + 1, scratch);
+        nodes.clear();
+        // Each split leaves both sides a node: at most one node fewer than twice the objects.
+        nodes.reserve(2 * objects.size() - 1);
+        std::vector<CPGameObject*> scratch(objects.size());
+        AppendSubtree(0, static_cast<uint32_t>(objects.size()), depth, depth, scratch);
+        LayOutDrawOrder();
     }
     DeleteAllPending();
+    // The tree brings the static parts' world copies up to date while the level loads, not
+    // in the first frame that draws them.
+    for (const CPRef& object : staticObjects)
+        RefreshWorldCopies(*BranchObject(object));
+}
+
+void CPLevelBranch::AppendSubtree(uint32_t first, uint32_t count, int32_t depth,
+                                  int32_t rootDepth, std::vector<CPGameObject*>& scratch)
+{
+    const std::span<CPGameObject*> run = std::span<CPGameObject*>(objects).subspan(first, count);
+    CPAxisBox box = run.front()->GetWorldBounds();
+    for (size_t i = 1; i < run.size(); ++i)
+        box.Merge(run[i]->GetWorldBounds());
+    const size_t at = nodes.size();
+    nodes.push_back(Node{box, 0, first, count, static_cast<uint32_t>(depth - rootDepth)});
+
+    const std::optional<SplitChoice> choice =
+        depth < kMaxDepth ? ChooseSplit(run) : std::nullopt;
+    if (choice)
+    {
+        SplitRun(run, *choice, scratch);
+        const auto high = static_cast<uint32_t>(choice->highCount);
+        AppendSubtree(first, high, depth + 1, rootDepth, scratch);
+        AppendSubtree(first + high, count - high, depth + 1, rootDepth, scratch);
+    }
+    nodes[at].next = static_cast<uint32_t>(nodes.size());
 }
 
 // At the middle of the objects' centres, across the axis whose halves carry the fewest
 // materials; none when every axis leaves a half empty. The halves are only counted.
-std::optional<CPLevelBranch::SplitChoice> CPLevelBranch::ChooseSplit() const
+std::optional<CPLevelBranch::SplitChoice>
+CPLevelBranch::ChooseSplit(std::span<CPGameObject* const> run) const
 {
     CPAxisBox centres;
-    centres.min = centres.max = objects.front()->GetWorldBounds().centre;
-    for (const CPGameObject* object : objects)
+    centres.min = centres.max = run.front()->GetWorldBounds().centre;
+    for (const CPGameObject* object : run)
     {
         const plat::Vector3& c = object->GetWorldBounds().centre;
         centres.min = plat::Vec3Minimize(centres.min, c);
@@ -208,21 +215,24 @@ std::optional<CPLevelBranch::SplitChoice> CPLevelBranch::ChooseSplit() const
     centres.UpdateCentre();
 
     std::optional<SplitChoice> best;
+    size_t bestKeys = 0;
     for (int axis = 0; axis < 3; ++axis)
     {
-        const SplitChoice choice{axis, AxisOf(centres.centre, axis)};
-        const auto highCount = static_cast<size_t>(std::count_if(
-            objects.begin(), objects.end(),
-            [&](const CPGameObject* object) { return choice.IsHigh(*object); }));
-        if (highCount == 0 || highCount == objects.size())
+        SplitChoice choice{axis, AxisOf(centres.centre, axis)};
+        const auto isHigh = [&choice](const CPGameObject& object) { return choice.IsHigh(object); };
+        choice.highCount = static_cast<size_t>(std::count_if(
+            run.begin(), run.end(), [&](const CPGameObject* object) { return isHigh(*object); }));
+        if (choice.highCount == 0 || choice.highCount == run.size())
             continue;
-        const size_t highKeys =
-            CountMaterialKeys(objects, [&](const CPGameObject& o) { return choice.IsHigh(o); });
-        const size_t lowKeys =
-            CountMaterialKeys(objects, [&](const CPGameObject& o) { return !choice.IsHigh(o); });
+        const size_t keys =
+            CountMaterialKeys(run, isHigh) +
+            CountMaterialKeys(run, [&](const CPGameObject& object) { return !isHigh(object); });
         // A tie keeps the earlier axis.
-        if (!best || highKeys + lowKeys < best->highKeys + best->lowKeys)
-            best = SplitChoice{axis, choice.middle, highCount, highKeys, lowKeys};
+        if (!best || keys < bestKeys)
+        {
+            best = choice;
+            bestKeys = keys;
+        }
     }
     return best;
 }
@@ -232,16 +242,13 @@ bool CPLevelBranch::SplitChoice::IsHigh(const CPGameObject& object) const
     return AxisOf(object.GetWorldBounds().centre, axis) > middle;
 }
 
-void CPLevelBranch::SplitAt(const SplitChoice& choice, std::vector<CPGameObject*>& scratch)
+void CPLevelBranch::SplitRun(std::span<CPGameObject*> run, const SplitChoice& choice,
+                             std::vector<CPGameObject*>& scratch)
 {
     const auto isHigh = [&choice](const CPGameObject* object) { return choice.IsHigh(*object); };
-    const auto highEnd = std::copy_if(objects.begin(), objects.end(), scratch.begin(), isHigh);
-    std::remove_copy_if(objects.begin(), objects.end(), highEnd, isHigh);
-    std::copy(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(objects.size()),
-              objects.begin());
-    children = std::make_unique<CPLevelBranch[]>(2);
-    children[0].Fill(objects.first(choice.highCount), choice.highKeys);
-    children[1].Fill(objects.subspan(choice.highCount), choice.lowKeys);
+    const auto highEnd = std::copy_if(run.begin(), run.end(), scratch.begin(), isHigh);
+    std::remove_copy_if(run.begin(), run.end(), highEnd, isHigh);
+    std::copy(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(run.size()), run.begin());
 }
 
 // The parts a frame may draw in the object's place: its subtree and its levels of detail.
@@ -261,10 +268,10 @@ void CPLevelBranch::RefreshWorldCopies(const CPGameObject& object)
 void CPLevelBranch::Render(const CPPerspectiveCamera& camera)
 {
     CPRenderList* list = FrameList();
-    if (!list || !root)
+    if (!list)
         return;
-    GetRenderer()->submittedObjects += Cull(camera, root->visibleScratch);
-    for (const CPGameObject* object : root->visibleScratch)
+    GetRenderer()->submittedObjects += Cull(camera, visibleScratch);
+    for (const CPGameObject* object : visibleScratch)
         list->AddSubtree(*object);
 }
 
@@ -276,21 +283,16 @@ int32_t CPLevelBranch::Cull(const CPPerspectiveCamera& camera,
                             std::vector<const CPGameObject*>& visible)
 {
     visible.clear();
-    if (!root)
-        return 0;
-    if (root->cullNodes.empty())
-        LayOutForCull();
-    const std::vector<CullNode>& cullNodes = root->cullNodes;
-    std::vector<uint32_t>& straddledPlanes = root->straddledPlanes;
     // Levels of detail are chosen by the distance from the main view, whichever view walks.
     const plat::Vector3& eye = CurrentCamera ? CurrentCamera->eye : camera.eye;
     int32_t submitted = 0;
-    straddledPlanes[0] = kAllPlanes;
-    for (size_t i = 0; i < cullNodes.size();)
+    if (!straddledPlanes.empty())
+        straddledPlanes[0] = kAllPlanes;
+    for (size_t i = 0; i < nodes.size();)
     {
-        const CullNode& node = cullNodes[i];
-        const uint32_t straddled =
-            StraddledPlanes(camera.frustum, straddledPlanes[node.depth], node.min, node.max);
+        const Node& node = nodes[i];
+        const uint32_t straddled = StraddledPlanes(camera.frustum, straddledPlanes[node.depth],
+                                                   node.box.min, node.box.max);
         const bool leaf = node.next == i + 1;
         if (straddled != kOutOfView && straddled != 0 && !leaf)
         {
@@ -307,12 +309,12 @@ int32_t CPLevelBranch::Cull(const CPPerspectiveCamera& camera,
     return submitted;
 }
 
-void CPLevelBranch::TakeRun(const CullNode& node, const plat::Vector3& eye,
+void CPLevelBranch::TakeRun(const Node& node, const plat::Vector3& eye,
                             std::vector<const CPGameObject*>& visible) const
 {
     for (uint32_t k = node.first; k < node.first + node.count; ++k)
     {
-        const DrawEntry& entry = root->drawOrder[k];
+        const DrawEntry& entry = drawOrder[k];
         if (!entry.isStatic)
             visible.push_back(entry.object);
         else if (const CPGameObject* chosen = ChooseDetail(*entry.object, eye))
@@ -320,45 +322,23 @@ void CPLevelBranch::TakeRun(const CullNode& node, const plat::Vector3& eye,
     }
 }
 
-void CPLevelBranch::LayOutForCull()
+// Each leaf's dynamic objects, then its static ones.
+void CPLevelBranch::LayOutDrawOrder()
 {
-    root->cullNodes.clear();
-    root->cullNodes.reserve(CountNodes());
-    root->drawOrder.clear();
-    root->drawOrder.reserve(root->objects.size());
-    AppendCullNodes(0, root->cullNodes, root->drawOrder);
+    drawOrder.clear();
+    drawOrder.reserve(objects.size());
     uint32_t deepest = 0;
-    for (const CullNode& node : root->cullNodes)
-        deepest = std::max(deepest, node.depth);
-    root->straddledPlanes.assign(deepest + 2, 0);
-}
-
-size_t CPLevelBranch::CountNodes() const
-{
-    return children ? 1 + children[0].CountNodes() + children[1].CountNodes() : 1;
-}
-
-void CPLevelBranch::AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
-                                    std::vector<DrawEntry>& order) const
-{
-    const size_t at = nodes.size();
-    nodes.push_back({box.min, box.max, 0, static_cast<uint32_t>(order.size()), 0, depth});
-    if (children)
+    for (size_t i = 0; i < nodes.size(); ++i)
     {
-        children[0].AppendCullNodes(depth + 1, nodes, order);
-        children[1].AppendCullNodes(depth + 1, nodes, order);
+        deepest = std::max(deepest, nodes[i].depth);
+        if (!IsLeaf(i))
+            continue;
+        for (const bool isStatic : {false, true})
+            for (const CPGameObject* object : GetObjects(nodes[i]))
+                if (object->IsStatic() == isStatic)
+                    drawOrder.push_back({object, isStatic});
     }
-    else
-    {
-        for (const CPGameObject* object : objects)
-            if (!object->IsStatic())
-                order.push_back({object, false});
-        for (const CPGameObject* object : objects)
-            if (object->IsStatic())
-                order.push_back({object, true});
-    }
-    nodes[at].next = static_cast<uint32_t>(nodes.size());
-    nodes[at].count = static_cast<uint32_t>(order.size()) - nodes[at].first;
+    straddledPlanes.assign(deepest + 2, 0);
 }
 
 // The object itself up to the first entry's distance, entry k's object from its distance up
@@ -386,41 +366,48 @@ const CPGameObject* CPLevelBranch::ChooseDetail(const CPGameObject& object,
     return &object;
 }
 
+// The queries visit the nodes in pre-order, each subtree the box test lets in.
 bool CPLevelBranch::TraceSegment(CPRayQuery& query)
 {
-    if (!box.IntersectsSegment(query.start, query.direction, query.distance))
-        return false;
-    if (children)
-    {
-        const bool first = children[0].TraceSegment(query);
-        const bool second = children[1].TraceSegment(query);
-        return first || second;
-    }
     bool hit = false;
-    for (CPGameObject* object : objects)
-        if (object->Pick(query))
-            hit = true;
+    for (size_t i = 0; i < nodes.size();)
+    {
+        const Node& node = nodes[i];
+        if (!node.box.IntersectsSegment(query.start, query.direction, query.distance))
+        {
+            i = node.next;
+            continue;
+        }
+        if (IsLeaf(i))
+            for (CPGameObject* object : GetObjects(node))
+                if (object->Pick(query))
+                    hit = true;
+        ++i;
+    }
     return hit;
 }
 
 void CPLevelBranch::QuerySphere(const plat::Vector3& centre, float radius,
                                 std::vector<CPRef>& found)
 {
-    if (!box.IntersectsSphere(centre, radius))
-        return;
-    if (children)
+    for (size_t i = 0; i < nodes.size();)
     {
-        children[0].QuerySphere(centre, radius, found);
-        children[1].QuerySphere(centre, radius, found);
-        return;
+        const Node& node = nodes[i];
+        if (!node.box.IntersectsSphere(centre, radius))
+        {
+            i = node.next;
+            continue;
+        }
+        if (IsLeaf(i))
+            for (CPGameObject* object : GetObjects(node))
+                if (object->GetCollisionBounds().IntersectsSphere(centre, radius))
+                    found.emplace_back(object);
+        ++i;
     }
-    for (CPGameObject* object : objects)
-        if (object->GetCollisionBounds().IntersectsSphere(centre, radius))
-            found.emplace_back(object);
 }
 
 void CPLevelBranch::DeactivateDynamicObjects()
 {
-    for (const CPRef& object : GetDynamicObjects())
+    for (const CPRef& object : dynamicObjects)
         BranchObject(object)->Deactivate();
 }
