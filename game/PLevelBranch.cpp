@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -21,53 +22,63 @@ CPGameObject* BranchObject(const CPRef& ref)
     return ref.As<CPGameObject>();
 }
 
-float AxisOf(const plat::Vector3& v, int axis)
-{
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 uintptr_t MaterialKey(const CPRef& material)
 {
     return reinterpret_cast<uintptr_t>(material.Get());
 }
 
-// The material keys of a static mesh part: its material's and, for a shadow caster, its
-// linked material's (casters without one share the key 0).
-void AddMaterialKeys(CPGameObject& object, std::unordered_set<uintptr_t>& keys)
+// The material keys of the static mesh parts of the object's subtree: each part's material's
+// and, for a shadow caster, its linked material's (casters without one share the key 0).
+template <class Add> void ForEachMaterialKey(const CPGameObject& object, const Add& add)
 {
-    if (!object.IsStatic() || object.GetDrawableKind() != CPGameObject::kMeshNode)
-        return;
-    if (auto* part = dynamic_cast<IPRenderable*>(object.GetDrawable().Get()))
-        keys.insert(MaterialKey(part->GetMaterial()));
-    if (object.CastsShadow())
-        keys.insert(MaterialKey(object.GetLinkedMaterial()));
-}
-
-void AddSubtreeMaterialKeys(CPGameObject& object, std::unordered_set<uintptr_t>& keys)
-{
-    AddMaterialKeys(object, keys);
+    if (object.IsStatic() && object.GetDrawableKind() == CPGameObject::kMeshNode)
+    {
+        if (auto* part = dynamic_cast<IPRenderable*>(object.GetDrawable().Get()))
+            add(MaterialKey(part->GetMaterial()));
+        if (object.CastsShadow())
+            add(MaterialKey(object.GetLinkedMaterial()));
+    }
     for (const CPRef& child : object.GetChildren())
-        if (CPGameObject* part = BranchObject(child))
-            AddSubtreeMaterialKeys(*part, keys);
+        if (const CPGameObject* part = BranchObject(child))
+            ForEachMaterialKey(*part, add);
 }
 
-// How many distinct material keys the subtrees of the objects that `counts` picks carry.
-template <class Pick>
-size_t CountMaterialKeys(std::span<CPGameObject* const> objects, Pick counts)
+// How many distinct material keys the objects' subtrees carry.
+size_t CountMaterialKeys(std::span<CPGameObject* const> objects)
 {
-    // Kept between calls: a split counts thousands of small sets.
-    thread_local std::unordered_set<uintptr_t> keys;
-    keys.clear();
-    for (CPGameObject* object : objects)
-        if (counts(*object))
-            AddSubtreeMaterialKeys(*object, keys);
+    std::unordered_set<uintptr_t> keys;
+    for (const CPGameObject* object : objects)
+        ForEachMaterialKey(*object, [&keys](uintptr_t key) { keys.insert(key); });
     return keys.size();
 }
 
-size_t CountMaterialKeys(std::span<CPGameObject* const> objects)
+// The box around the objects' boxes; one object's box as it is. Merge would update the
+// centre after each box: once, from the same extremes, gives the same centre.
+template <class Objects, class ObjectOf> CPAxisBox BoundsOf(const Objects& run, ObjectOf objectOf)
 {
-    return CountMaterialKeys(objects, [](const CPGameObject&) { return true; });
+    CPAxisBox box = objectOf(run.front()).GetWorldBounds();
+    for (size_t i = 1; i < run.size(); ++i)
+        box.MergeExtremes(objectOf(run[i]).GetWorldBounds());
+    if (run.size() > 1)
+        box.UpdateCentre();
+    return box;
 }
+
+float AxisOf(const plat::Vector3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// Where a node's objects divide: those whose centre lies past the middle on the axis make
+// the high side.
+struct SplitChoice
+{
+    int axis = 0;
+    float middle = 0.0f;
+    size_t highCount = 0;
+
+    bool IsHigh(const plat::Vector3& centre) const { return AxisOf(centre, axis) > middle; }
+};
 
 const CPAxisBox kNoBox;
 
@@ -109,6 +120,119 @@ CPRenderList* FrameList()
 }
 } // namespace
 
+// Each object's material keys are found once, as small numbers, so that counting the keys
+// of a side is a pass over numbers instead of over the objects' parts.
+class CPLevelBranch::SplitWork
+{
+  public:
+    struct Item
+    {
+        CPGameObject* object;
+        plat::Vector3 centre; // of the object's box
+        uint32_t firstKey;    // the object's keys are keys[firstKey, endKey)
+        uint32_t endKey;
+    };
+
+    explicit SplitWork(std::span<CPGameObject* const> objects)
+    {
+        std::unordered_map<uintptr_t, uint32_t> numbers;
+        items.reserve(objects.size());
+        for (CPGameObject* object : objects)
+        {
+            const auto firstKey = static_cast<uint32_t>(keys.size());
+            ForEachMaterialKey(*object,
+                               [&](uintptr_t key)
+                               {
+                                   const auto number = static_cast<uint32_t>(numbers.size());
+                                   keys.push_back(numbers.try_emplace(key, number).first->second);
+                               });
+            items.push_back({object, object->GetWorldBounds().centre, firstKey,
+                             static_cast<uint32_t>(keys.size())});
+        }
+        lastCounted.assign(numbers.size(), 0);
+        scratch.resize(items.size());
+    }
+
+    std::span<Item> Run(uint32_t first, uint32_t count)
+    {
+        return std::span<Item>(items).subspan(first, count);
+    }
+
+    // At the middle of the objects' centres, across the axis whose halves carry the fewest
+    // materials; none when every axis leaves a half empty. The halves are only counted.
+    std::optional<SplitChoice> ChooseSplit(std::span<const Item> run);
+    // Moves the items of the high side before the others, each side in the order it had.
+    void Split(std::span<Item> run, const SplitChoice& choice);
+
+    std::vector<Item> items;
+
+  private:
+    // How many distinct keys the items that `counts` picks carry.
+    template <class Pick> size_t CountKeys(std::span<const Item> run, const Pick& counts)
+    {
+        ++pass;
+        size_t distinct = 0;
+        for (const Item& item : run)
+        {
+            if (!counts(item))
+                continue;
+            for (uint32_t k = item.firstKey; k < item.endKey; ++k)
+                if (lastCounted[keys[k]] != pass)
+                {
+                    lastCounted[keys[k]] = pass;
+                    ++distinct;
+                }
+        }
+        return distinct;
+    }
+
+    std::vector<uint32_t> keys;
+    // Per key, the count that last met it.
+    std::vector<uint32_t> lastCounted;
+    uint32_t pass = 0;
+    std::vector<Item> scratch;
+};
+
+std::optional<SplitChoice> CPLevelBranch::SplitWork::ChooseSplit(std::span<const Item> run)
+{
+    CPAxisBox centres;
+    centres.min = centres.max = run.front().centre;
+    for (const Item& item : run)
+    {
+        centres.min = plat::Vec3Minimize(centres.min, item.centre);
+        centres.max = plat::Vec3Maximize(centres.max, item.centre);
+    }
+    centres.UpdateCentre();
+
+    std::optional<SplitChoice> best;
+    size_t bestKeys = 0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        SplitChoice choice{axis, AxisOf(centres.centre, axis)};
+        const auto isHigh = [&choice](const Item& item) { return choice.IsHigh(item.centre); };
+        choice.highCount = static_cast<size_t>(std::count_if(run.begin(), run.end(), isHigh));
+        if (choice.highCount == 0 || choice.highCount == run.size())
+            continue;
+        const size_t keyCount = CountKeys(run, isHigh) +
+                                CountKeys(run, [&](const Item& item) { return !isHigh(item); });
+        // A tie keeps the earlier axis.
+        if (!best || keyCount < bestKeys)
+        {
+            best = choice;
+            bestKeys = keyCount;
+        }
+    }
+    return best;
+}
+
+void CPLevelBranch::SplitWork::Split(std::span<Item> run, const SplitChoice& choice)
+{
+    const auto isHigh = [&choice](const Item& item) { return choice.IsHigh(item.centre); };
+    const auto highEnd = std::copy_if(run.begin(), run.end(), scratch.begin(), isHigh);
+    std::remove_copy_if(run.begin(), run.end(), highEnd, isHigh);
+    std::copy(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(run.size()), run.begin());
+}
+
 CPLevelBranch::CPLevelBranch() = default;
 
 CPLevelBranch::~CPLevelBranch() = default;
@@ -136,13 +260,9 @@ void CPLevelBranch::SetObjects(std::vector<CPRef> newObjects)
         (object->IsStatic() ? staticObjects : dynamicObjects).emplace_back(object);
     materialCount = CountMaterialKeys(objects);
 
-    CPAxisBox box;
-    if (!objects.empty())
-    {
-        box = objects.front()->GetWorldBounds();
-        for (size_t i = 1; i < objects.size(); ++i)
-            box.Merge(objects[i]->GetWorldBounds());
-    }
+    const CPAxisBox box = objects.empty() ? CPAxisBox()
+                                          : BoundsOf(objects, [](const CPGameObject* object)
+                                                     -> const CPGameObject& { return *object; });
     nodes.assign(1, Node{box, 1, 0, static_cast<uint32_t>(objects.size()), 0});
     LayOutDrawOrder();
 
@@ -166,8 +286,10 @@ void CPLevelBranch::Subdivide(int32_t depth)
         nodes.clear();
         // Each split leaves both sides a node: at most one node fewer than twice the objects.
         nodes.reserve(2 * objects.size() - 1);
-        std::vector<CPGameObject*> scratch(objects.size());
-        AppendSubtree(0, static_cast<uint32_t>(objects.size()), depth, depth, scratch);
+        SplitWork work(objects);
+        AppendSubtree(0, static_cast<uint32_t>(objects.size()), depth, depth, work);
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i] = work.items[i].object;
         LayOutDrawOrder();
     }
     DeleteAllPending();
@@ -178,77 +300,24 @@ void CPLevelBranch::Subdivide(int32_t depth)
 }
 
 void CPLevelBranch::AppendSubtree(uint32_t first, uint32_t count, int32_t depth,
-                                  int32_t rootDepth, std::vector<CPGameObject*>& scratch)
+                                  int32_t rootDepth, SplitWork& work)
 {
-    const std::span<CPGameObject*> run = std::span<CPGameObject*>(objects).subspan(first, count);
-    CPAxisBox box = run.front()->GetWorldBounds();
-    for (size_t i = 1; i < run.size(); ++i)
-        box.Merge(run[i]->GetWorldBounds());
+    const std::span<SplitWork::Item> run = work.Run(first, count);
+    const CPAxisBox box = BoundsOf(
+        run, [](const SplitWork::Item& item) -> const CPGameObject& { return *item.object; });
     const size_t at = nodes.size();
     nodes.push_back(Node{box, 0, first, count, static_cast<uint32_t>(depth - rootDepth)});
 
     const std::optional<SplitChoice> choice =
-        depth < kMaxDepth ? ChooseSplit(run) : std::nullopt;
+        depth < kMaxDepth ? work.ChooseSplit(run) : std::nullopt;
     if (choice)
     {
-        SplitRun(run, *choice, scratch);
+        work.Split(run, *choice);
         const auto high = static_cast<uint32_t>(choice->highCount);
-        AppendSubtree(first, high, depth + 1, rootDepth, scratch);
-        AppendSubtree(first + high, count - high, depth + 1, rootDepth, scratch);
+        AppendSubtree(first, high, depth + 1, rootDepth, work);
+        AppendSubtree(first + high, count - high, depth + 1, rootDepth, work);
     }
     nodes[at].next = static_cast<uint32_t>(nodes.size());
-}
-
-// At the middle of the objects' centres, across the axis whose halves carry the fewest
-// materials; none when every axis leaves a half empty. The halves are only counted.
-std::optional<CPLevelBranch::SplitChoice>
-CPLevelBranch::ChooseSplit(std::span<CPGameObject* const> run) const
-{
-    CPAxisBox centres;
-    centres.min = centres.max = run.front()->GetWorldBounds().centre;
-    for (const CPGameObject* object : run)
-    {
-        const plat::Vector3& c = object->GetWorldBounds().centre;
-        centres.min = plat::Vec3Minimize(centres.min, c);
-        centres.max = plat::Vec3Maximize(centres.max, c);
-    }
-    centres.UpdateCentre();
-
-    std::optional<SplitChoice> best;
-    size_t bestKeys = 0;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        SplitChoice choice{axis, AxisOf(centres.centre, axis)};
-        const auto isHigh = [&choice](const CPGameObject& object) { return choice.IsHigh(object); };
-        choice.highCount = static_cast<size_t>(std::count_if(
-            run.begin(), run.end(), [&](const CPGameObject* object) { return isHigh(*object); }));
-        if (choice.highCount == 0 || choice.highCount == run.size())
-            continue;
-        const size_t keys =
-            CountMaterialKeys(run, isHigh) +
-            CountMaterialKeys(run, [&](const CPGameObject& object) { return !isHigh(object); });
-        // A tie keeps the earlier axis.
-        if (!best || keys < bestKeys)
-        {
-            best = choice;
-            bestKeys = keys;
-        }
-    }
-    return best;
-}
-
-bool CPLevelBranch::SplitChoice::IsHigh(const CPGameObject& object) const
-{
-    return AxisOf(object.GetWorldBounds().centre, axis) > middle;
-}
-
-void CPLevelBranch::SplitRun(std::span<CPGameObject*> run, const SplitChoice& choice,
-                             std::vector<CPGameObject*>& scratch)
-{
-    const auto isHigh = [&choice](const CPGameObject* object) { return choice.IsHigh(*object); };
-    const auto highEnd = std::copy_if(run.begin(), run.end(), scratch.begin(), isHigh);
-    std::remove_copy_if(run.begin(), run.end(), highEnd, isHigh);
-    std::copy(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(run.size()), run.begin());
 }
 
 // The parts a frame may draw in the object's place: its subtree and its levels of detail.

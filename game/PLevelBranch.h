@@ -4,7 +4,6 @@
 #include "core/PObject.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -84,23 +83,12 @@ class CPLevelBranch : public IPObject
         const CPGameObject* object;
         bool isStatic;
     };
-    // Where a node's objects divide, and how many objects and materials fall on each side.
-    struct SplitChoice
-    {
-        int axis = 0;
-        float middle = 0.0f;
-        size_t highCount = 0;
-
-        bool IsHigh(const CPGameObject& object) const;
-    };
+    // The objects with their materials while the tree is split.
+    class SplitWork;
 
     // Appends the node of the run of objects, then the subtrees of its halves.
     void AppendSubtree(uint32_t first, uint32_t count, int32_t depth, int32_t rootDepth,
-                       std::vector<CPGameObject*>& scratch);
-    std::optional<SplitChoice> ChooseSplit(std::span<CPGameObject* const> run) const;
-    // Moves the objects of the high side before the others, each side in the order it had.
-    static void SplitRun(std::span<CPGameObject*> run, const SplitChoice& choice,
-                         std::vector<CPGameObject*>& scratch);
+                       SplitWork& work);
     void LayOutDrawOrder();
     void TakeRun(const Node& node, const plat::Vector3& eye,
                  std::vector<const CPGameObject*>& visible) const;

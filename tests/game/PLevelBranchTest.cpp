@@ -235,7 +235,9 @@ TEST_F(LevelBranchTest, EveryObjectLiesInExactlyOneLeafWithinItsBoxInTheOrderGiv
                         const plat::Vector3& c = objects[k]->GetWorldBounds().centre;
                         EXPECT_TRUE(c.x >= leaf.box.min.x && c.x <= leaf.box.max.x);
                         if (k > 0)
+                        {
                             EXPECT_LT(givenAt[objects[k - 1]], givenAt[objects[k]]);
+                        }
                     }
                 });
     EXPECT_EQ(seen.size(), placed.size());
