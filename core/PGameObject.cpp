@@ -383,7 +383,14 @@ bool CPGameObject::LoadDescription()
     if (reader.Load() < 0)
         return false;
     const std::string text(reader.GetData(), static_cast<size_t>(reader.GetLength()));
-    description = TiXmlDocument(reader.GetFileName());
-    description.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !description.Error();
+    description = std::make_unique<TiXmlDocument>(reader.GetFileName());
+    description->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !description->Error();
+}
+
+TiXmlDocument& CPGameObject::GetDescription()
+{
+    if (!description)
+        description = std::make_unique<TiXmlDocument>();
+    return *description;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -188,7 +189,8 @@ class CPGameObject : public IPObject
     void SetDescriptionName(const std::string& text) { descriptionName = text; }
     const std::string& GetDescriptionName() const { return descriptionName; }
     bool LoadDescription();
-    TiXmlDocument& GetDescription() { return description; }
+    // Made empty on first use: most objects never have one.
+    TiXmlDocument& GetDescription();
 
   protected:
     // A plain store for objects that name their own receiver: a null receiver is kept, and
@@ -218,7 +220,7 @@ class CPGameObject : public IPObject
     bool castsShadow = true;
     std::vector<CPRef> children;
     CPRef shadowMaterial;
-    TiXmlDocument description;
+    std::unique_ptr<TiXmlDocument> description;
     int32_t flameType = -1;
     bool active = false;
     bool hasAnimations = false;

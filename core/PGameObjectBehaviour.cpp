@@ -94,7 +94,8 @@ void CPGameObject::CopyFrom(CPRef sourceRef)
     localBox = source->localBox;
     worldBounds = source->worldBounds;
     drawableKind = source->drawableKind;
-    description = source->description;
+    description =
+        source->description ? std::make_unique<TiXmlDocument>(*source->description) : nullptr;
 
     SetDrawable(nullptr, drawableKind);
     if (drawableKind >= kMeshNode && drawableKind <= kParticleSystem)

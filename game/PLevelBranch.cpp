@@ -11,6 +11,8 @@
 #include "core/PSettings.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -20,46 +22,65 @@ CPGameObject* BranchObject(const CPRef& ref)
     return ref.As<CPGameObject>();
 }
 
-float AxisOf(const plat::Vector3& v, int axis)
-{
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 uintptr_t MaterialKey(const CPRef& material)
 {
     return reinterpret_cast<uintptr_t>(material.Get());
 }
 
-// The material keys of a static mesh part: its material's and, for a shadow caster, its
-// linked material's (casters without one share the key 0).
-void AddMaterialKeys(CPGameObject& object, std::unordered_set<uintptr_t>& keys)
+// The material keys of the static mesh parts of the object's subtree: each part's material's
+// and, for a shadow caster, its linked material's (casters without one share the key 0).
+template <class Add> void ForEachMaterialKey(const CPGameObject& object, const Add& add)
 {
-    if (!object.IsStatic() || object.GetDrawableKind() != CPGameObject::kMeshNode)
-        return;
-    if (auto* part = dynamic_cast<IPRenderable*>(object.GetDrawable().Get()))
-        keys.insert(MaterialKey(part->GetMaterial()));
-    if (object.CastsShadow())
-        keys.insert(MaterialKey(object.GetLinkedMaterial()));
-}
-
-void AddSubtreeMaterialKeys(CPGameObject& object, std::unordered_set<uintptr_t>& keys)
-{
-    AddMaterialKeys(object, keys);
+    if (object.IsStatic() && object.GetDrawableKind() == CPGameObject::kMeshNode)
+    {
+        if (auto* part = dynamic_cast<IPRenderable*>(object.GetDrawable().Get()))
+            add(MaterialKey(part->GetMaterial()));
+        if (object.CastsShadow())
+            add(MaterialKey(object.GetLinkedMaterial()));
+    }
     for (const CPRef& child : object.GetChildren())
-        if (CPGameObject* part = BranchObject(child))
-            AddSubtreeMaterialKeys(*part, keys);
+        if (const CPGameObject* part = BranchObject(child))
+            ForEachMaterialKey(*part, add);
 }
 
 // How many distinct material keys the objects' subtrees carry.
-size_t CountMaterialKeys(const std::vector<CPRef>& objects)
+size_t CountMaterialKeys(std::span<CPGameObject* const> objects)
 {
-    // Kept between calls: a split counts thousands of small sets.
-    thread_local std::unordered_set<uintptr_t> keys;
-    keys.clear();
-    for (const CPRef& object : objects)
-        AddSubtreeMaterialKeys(*BranchObject(object), keys);
+    std::unordered_set<uintptr_t> keys;
+    for (const CPGameObject* object : objects)
+        ForEachMaterialKey(*object, [&keys](uintptr_t key) { keys.insert(key); });
     return keys.size();
 }
+
+// The box around the objects' boxes; one object's box as it is. Merge would update the
+// centre after each box: once, from the same extremes, gives the same centre.
+template <class Objects, class ObjectOf> CPAxisBox BoundsOf(const Objects& run, ObjectOf objectOf)
+{
+    CPAxisBox box = objectOf(run.front()).GetWorldBounds();
+    for (size_t i = 1; i < run.size(); ++i)
+        box.MergeExtremes(objectOf(run[i]).GetWorldBounds());
+    if (run.size() > 1)
+        box.UpdateCentre();
+    return box;
+}
+
+float AxisOf(const plat::Vector3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// Where a node's objects divide: those whose centre lies past the middle on the axis make
+// the high side.
+struct SplitChoice
+{
+    int axis = 0;
+    float middle = 0.0f;
+    size_t highCount = 0;
+
+    bool IsHigh(const plat::Vector3& centre) const { return AxisOf(centre, axis) > middle; }
+};
+
+const CPAxisBox kNoBox;
 
 constexpr uint32_t kAllPlanes = (1u << 6) - 1u;
 constexpr uint32_t kOutOfView = ~0u;
@@ -99,18 +120,154 @@ CPRenderList* FrameList()
 }
 } // namespace
 
+// Each object's material keys are found once, as small numbers, so that counting the keys
+// of a side is a pass over numbers instead of over the objects' parts.
+class CPLevelBranch::SplitWork
+{
+  public:
+    struct Item
+    {
+        CPGameObject* object;
+        plat::Vector3 centre; // of the object's box
+        uint32_t firstKey;    // the object's keys are keys[firstKey, endKey)
+        uint32_t endKey;
+    };
+
+    explicit SplitWork(std::span<CPGameObject* const> objects)
+    {
+        std::unordered_map<uintptr_t, uint32_t> numbers;
+        items.reserve(objects.size());
+        for (CPGameObject* object : objects)
+        {
+            const auto firstKey = static_cast<uint32_t>(keys.size());
+            ForEachMaterialKey(*object,
+                               [&](uintptr_t key)
+                               {
+                                   const auto number = static_cast<uint32_t>(numbers.size());
+                                   keys.push_back(numbers.try_emplace(key, number).first->second);
+                               });
+            items.push_back({object, object->GetWorldBounds().centre, firstKey,
+                             static_cast<uint32_t>(keys.size())});
+        }
+        lastCounted.assign(numbers.size(), 0);
+        scratch.resize(items.size());
+    }
+
+    std::span<Item> Run(uint32_t first, uint32_t count)
+    {
+        return std::span<Item>(items).subspan(first, count);
+    }
+
+    // At the middle of the objects' centres, across the axis whose halves carry the fewest
+    // materials; none when every axis leaves a half empty. The halves are only counted.
+    std::optional<SplitChoice> ChooseSplit(std::span<const Item> run);
+    // Moves the items of the high side before the others, each side in the order it had.
+    void Split(std::span<Item> run, const SplitChoice& choice);
+
+    std::vector<Item> items;
+
+  private:
+    // How many distinct keys the items that `counts` picks carry.
+    template <class Pick> size_t CountKeys(std::span<const Item> run, const Pick& counts)
+    {
+        ++pass;
+        size_t distinct = 0;
+        for (const Item& item : run)
+        {
+            if (!counts(item))
+                continue;
+            for (uint32_t k = item.firstKey; k < item.endKey; ++k)
+                if (lastCounted[keys[k]] != pass)
+                {
+                    lastCounted[keys[k]] = pass;
+                    ++distinct;
+                }
+        }
+        return distinct;
+    }
+
+    std::vector<uint32_t> keys;
+    // Per key, the count that last met it.
+    std::vector<uint32_t> lastCounted;
+    uint32_t pass = 0;
+    std::vector<Item> scratch;
+};
+
+std::optional<SplitChoice> CPLevelBranch::SplitWork::ChooseSplit(std::span<const Item> run)
+{
+    CPAxisBox centres;
+    centres.min = centres.max = run.front().centre;
+    for (const Item& item : run)
+    {
+        centres.min = plat::Vec3Minimize(centres.min, item.centre);
+        centres.max = plat::Vec3Maximize(centres.max, item.centre);
+    }
+    centres.UpdateCentre();
+
+    std::optional<SplitChoice> best;
+    size_t bestKeys = 0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        SplitChoice choice{axis, AxisOf(centres.centre, axis)};
+        const auto isHigh = [&choice](const Item& item) { return choice.IsHigh(item.centre); };
+        choice.highCount = static_cast<size_t>(std::count_if(run.begin(), run.end(), isHigh));
+        if (choice.highCount == 0 || choice.highCount == run.size())
+            continue;
+        const size_t keyCount = CountKeys(run, isHigh) +
+                                CountKeys(run, [&](const Item& item) { return !isHigh(item); });
+        // A tie keeps the earlier axis.
+        if (!best || keyCount < bestKeys)
+        {
+            best = choice;
+            bestKeys = keyCount;
+        }
+    }
+    return best;
+}
+
+void CPLevelBranch::SplitWork::Split(std::span<Item> run, const SplitChoice& choice)
+{
+    const auto isHigh = [&choice](const Item& item) { return choice.IsHigh(item.centre); };
+    const auto highEnd = std::copy_if(run.begin(), run.end(), scratch.begin(), isHigh);
+    std::remove_copy_if(run.begin(), run.end(), highEnd, isHigh);
+    std::copy(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(run.size()), run.begin());
+}
+
 CPLevelBranch::CPLevelBranch() = default;
 
 CPLevelBranch::~CPLevelBranch() = default;
 
+const CPAxisBox& CPLevelBranch::GetBox() const
+{
+    return nodes.empty() ? kNoBox : nodes.front().box;
+}
+
+std::span<CPGameObject* const> CPLevelBranch::GetObjects(const Node& node) const
+{
+    return std::span<CPGameObject* const>(objects).subspan(node.first, node.count);
+}
+
 void CPLevelBranch::SetObjects(std::vector<CPRef> newObjects)
 {
-    // Only scene objects take part; the nodes below trust what the root was given.
-    std::erase_if(newObjects,
-                  [](const CPRef& object) { return !dynamic_cast<CPGameObject*>(object.Get()); });
-    Fill(std::move(newObjects));
-    // Only the whole level's objects are handed over: the nodes of the split hold the same
-    // objects again, and the static copy must hold each mesh once.
+    // Only scene objects take part; the nodes trust what the tree was given.
+    objects.clear();
+    dynamicObjects.clear();
+    staticObjects.clear();
+    for (const CPRef& object : newObjects)
+        if (auto* sceneObject = dynamic_cast<CPGameObject*>(object.Get()))
+            objects.push_back(sceneObject);
+    for (CPGameObject* object : objects)
+        (object->IsStatic() ? staticObjects : dynamicObjects).emplace_back(object);
+    materialCount = CountMaterialKeys(objects);
+
+    const CPAxisBox box = objects.empty() ? CPAxisBox()
+                                          : BoundsOf(objects, [](const CPGameObject* object)
+                                                     -> const CPGameObject& { return *object; });
+    nodes.assign(1, Node{box, 1, 0, static_cast<uint32_t>(objects.size()), 0});
+    LayOutDrawOrder();
+
+    // Only the whole level's objects are handed over: the static copy must hold each mesh
+    // once.
     if (cfg::staticLevel == 0)
         return;
     CPRender* render = GetRenderer();
@@ -120,107 +277,47 @@ void CPLevelBranch::SetObjects(std::vector<CPRef> newObjects)
             staticList->AddStaticSubtree(object);
 }
 
-void CPLevelBranch::Fill(std::vector<CPRef> newObjects)
-{
-    // A node given new objects forgets the old ones and the split made of them.
-    objects = std::move(newObjects);
-    firstChild.reset();
-    secondChild.reset();
-    materialCount = 0;
-    dynamicObjects.clear();
-    staticObjects.clear();
-    cullNodes.clear();
-    box = CPAxisBox();
-    if (objects.empty())
-        return;
-
-    box = BranchObject(objects.front())->GetWorldBounds();
-    for (size_t i = 1; i < objects.size(); ++i)
-        box.Merge(BranchObject(objects[i])->GetWorldBounds());
-
-    materialCount = CountMaterialKeys(objects);
-
-    // Sized first: a level's tree holds each object once per depth, and lists grown by
-    // doubling would leave up to as much again unused.
-    const auto statics = static_cast<size_t>(std::count_if(
-        objects.begin(), objects.end(),
-        [](const CPRef& object) { return BranchObject(object)->IsStatic(); }));
-    staticObjects.reserve(statics);
-    dynamicObjects.reserve(objects.size() - statics);
-    for (const CPRef& object : objects)
-        (BranchObject(object)->IsStatic() ? staticObjects : dynamicObjects).push_back(object);
-}
-
 void CPLevelBranch::Subdivide(int32_t depth)
 {
-    cullNodes.clear();
     if (objects.empty() || depth >= kMaxDepth)
         return;
-
-    CPAxisBox centres;
-    centres.min = centres.max = BranchObject(objects.front())->GetWorldBounds().centre;
-    for (const CPRef& object : objects)
+    if (nodes.size() == 1)
     {
-        const plat::Vector3& c = BranchObject(object)->GetWorldBounds().centre;
-        centres.min = plat::Vec3Minimize(centres.min, c);
-        centres.max = plat::Vec3Maximize(centres.max, c);
-    }
-    centres.UpdateCentre();
-
-    // The halves of each axis are only counted; the nodes are made for the best split alone.
-    bool split = false;
-    size_t bestCount = 0;
-    std::vector<CPRef> bestHigh;
-    std::vector<CPRef> bestLow;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const float middle = AxisOf(centres.centre, axis);
-        const auto isHigh = [axis, middle](const CPRef& object)
-        { return AxisOf(BranchObject(object)->GetWorldBounds().centre, axis) > middle; };
-        const auto highCount =
-            static_cast<size_t>(std::count_if(objects.begin(), objects.end(), isHigh));
-        if (highCount == 0 || highCount == objects.size())
-            continue;
-        std::vector<CPRef> high;
-        std::vector<CPRef> low;
-        high.reserve(highCount);
-        low.reserve(objects.size() - highCount);
-        for (const CPRef& object : objects)
-            (isHigh(object) ? high : low).push_back(object);
-
-        const size_t count = CountMaterialKeys(high) + CountMaterialKeys(low);
-        // A tie keeps the earlier axis.
-        if (!split || count < bestCount)
-        {
-            bestHigh = std::move(high);
-            bestLow = std::move(low);
-            bestCount = count;
-            split = true;
-        }
-    }
-
-    // A node split before keeps its halves.
-    if (split && !firstChild)
-    {
-        firstChild = std::make_unique<CPLevelBranch>();
-        secondChild = std::make_unique<CPLevelBranch>();
-        firstChild->Fill(std::move(bestHigh));
-        secondChild->Fill(std::move(bestLow));
-    }
-    if (firstChild)
-    {
-        firstChild->Subdivide(depth + 1);
-        secondChild->Subdivide(depth + 1);
+        nodes.clear();
+        // Each split leaves both sides a node: at most one node fewer than twice the objects.
+        nodes.reserve(2 * objects.size() - 1);
+        SplitWork work(objects);
+        AppendSubtree(0, static_cast<uint32_t>(objects.size()), depth, depth, work);
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i] = work.items[i].object;
+        LayOutDrawOrder();
     }
     DeleteAllPending();
-    // The root lays its tree out for the view cull while the level loads, not in the first
-    // frame that draws it, and brings the static parts' world copies up to date.
-    if (depth == 0)
+    // The tree brings the static parts' world copies up to date while the level loads, not
+    // in the first frame that draws them.
+    for (const CPRef& object : staticObjects)
+        RefreshWorldCopies(*BranchObject(object));
+}
+
+void CPLevelBranch::AppendSubtree(uint32_t first, uint32_t count, int32_t depth,
+                                  int32_t rootDepth, SplitWork& work)
+{
+    const std::span<SplitWork::Item> run = work.Run(first, count);
+    const CPAxisBox box = BoundsOf(
+        run, [](const SplitWork::Item& item) -> const CPGameObject& { return *item.object; });
+    const size_t at = nodes.size();
+    nodes.push_back(Node{box, 0, first, count, static_cast<uint32_t>(depth - rootDepth)});
+
+    const std::optional<SplitChoice> choice =
+        depth < kMaxDepth ? work.ChooseSplit(run) : std::nullopt;
+    if (choice)
     {
-        LayOutForCull();
-        for (const CPRef& object : staticObjects)
-            RefreshWorldCopies(*BranchObject(object));
+        work.Split(run, *choice);
+        const auto high = static_cast<uint32_t>(choice->highCount);
+        AppendSubtree(first, high, depth + 1, rootDepth, work);
+        AppendSubtree(first + high, count - high, depth + 1, rootDepth, work);
     }
+    nodes[at].next = static_cast<uint32_t>(nodes.size());
 }
 
 // The parts a frame may draw in the object's place: its subtree and its levels of detail.
@@ -255,17 +352,16 @@ int32_t CPLevelBranch::Cull(const CPPerspectiveCamera& camera,
                             std::vector<const CPGameObject*>& visible)
 {
     visible.clear();
-    if (cullNodes.empty())
-        LayOutForCull();
     // Levels of detail are chosen by the distance from the main view, whichever view walks.
     const plat::Vector3& eye = CurrentCamera ? CurrentCamera->eye : camera.eye;
     int32_t submitted = 0;
-    straddledPlanes[0] = kAllPlanes;
-    for (size_t i = 0; i < cullNodes.size();)
+    if (!straddledPlanes.empty())
+        straddledPlanes[0] = kAllPlanes;
+    for (size_t i = 0; i < nodes.size();)
     {
-        const CullNode& node = cullNodes[i];
-        const uint32_t straddled =
-            StraddledPlanes(camera.frustum, straddledPlanes[node.depth], node.min, node.max);
+        const Node& node = nodes[i];
+        const uint32_t straddled = StraddledPlanes(camera.frustum, straddledPlanes[node.depth],
+                                                   node.box.min, node.box.max);
         const bool leaf = node.next == i + 1;
         if (straddled != kOutOfView && straddled != 0 && !leaf)
         {
@@ -282,7 +378,7 @@ int32_t CPLevelBranch::Cull(const CPPerspectiveCamera& camera,
     return submitted;
 }
 
-void CPLevelBranch::TakeRun(const CullNode& node, const plat::Vector3& eye,
+void CPLevelBranch::TakeRun(const Node& node, const plat::Vector3& eye,
                             std::vector<const CPGameObject*>& visible) const
 {
     for (uint32_t k = node.first; k < node.first + node.count; ++k)
@@ -295,35 +391,23 @@ void CPLevelBranch::TakeRun(const CullNode& node, const plat::Vector3& eye,
     }
 }
 
-void CPLevelBranch::LayOutForCull()
+// Each leaf's dynamic objects, then its static ones.
+void CPLevelBranch::LayOutDrawOrder()
 {
     drawOrder.clear();
-    AppendCullNodes(0, cullNodes, drawOrder);
+    drawOrder.reserve(objects.size());
     uint32_t deepest = 0;
-    for (const CullNode& node : cullNodes)
-        deepest = std::max(deepest, node.depth);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        deepest = std::max(deepest, nodes[i].depth);
+        if (!IsLeaf(i))
+            continue;
+        for (const bool isStatic : {false, true})
+            for (const CPGameObject* object : GetObjects(nodes[i]))
+                if (object->IsStatic() == isStatic)
+                    drawOrder.push_back({object, isStatic});
+    }
     straddledPlanes.assign(deepest + 2, 0);
-}
-
-void CPLevelBranch::AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
-                                    std::vector<DrawEntry>& order) const
-{
-    const size_t at = nodes.size();
-    nodes.push_back({box.min, box.max, 0, static_cast<uint32_t>(order.size()), 0, depth});
-    if (firstChild)
-    {
-        firstChild->AppendCullNodes(depth + 1, nodes, order);
-        secondChild->AppendCullNodes(depth + 1, nodes, order);
-    }
-    else
-    {
-        for (const CPRef& object : dynamicObjects)
-            order.push_back({BranchObject(object), false});
-        for (const CPRef& object : staticObjects)
-            order.push_back({BranchObject(object), true});
-    }
-    nodes[at].next = static_cast<uint32_t>(nodes.size());
-    nodes[at].count = static_cast<uint32_t>(order.size()) - nodes[at].first;
 }
 
 // The object itself up to the first entry's distance, entry k's object from its distance up
@@ -351,37 +435,44 @@ const CPGameObject* CPLevelBranch::ChooseDetail(const CPGameObject& object,
     return &object;
 }
 
+// The queries visit the nodes in pre-order, each subtree the box test lets in.
 bool CPLevelBranch::TraceSegment(CPRayQuery& query)
 {
-    if (!box.IntersectsSegment(query.start, query.direction, query.distance))
-        return false;
-    if (firstChild)
-    {
-        const bool first = firstChild->TraceSegment(query);
-        const bool second = secondChild->TraceSegment(query);
-        return first || second;
-    }
     bool hit = false;
-    for (const CPRef& object : objects)
-        if (BranchObject(object)->Pick(query))
-            hit = true;
+    for (size_t i = 0; i < nodes.size();)
+    {
+        const Node& node = nodes[i];
+        if (!node.box.IntersectsSegment(query.start, query.direction, query.distance))
+        {
+            i = node.next;
+            continue;
+        }
+        if (IsLeaf(i))
+            for (CPGameObject* object : GetObjects(node))
+                if (object->Pick(query))
+                    hit = true;
+        ++i;
+    }
     return hit;
 }
 
 void CPLevelBranch::QuerySphere(const plat::Vector3& centre, float radius,
                                 std::vector<CPRef>& found)
 {
-    if (!box.IntersectsSphere(centre, radius))
-        return;
-    if (firstChild)
+    for (size_t i = 0; i < nodes.size();)
     {
-        firstChild->QuerySphere(centre, radius, found);
-        secondChild->QuerySphere(centre, radius, found);
-        return;
+        const Node& node = nodes[i];
+        if (!node.box.IntersectsSphere(centre, radius))
+        {
+            i = node.next;
+            continue;
+        }
+        if (IsLeaf(i))
+            for (CPGameObject* object : GetObjects(node))
+                if (object->GetCollisionBounds().IntersectsSphere(centre, radius))
+                    found.emplace_back(object);
+        ++i;
     }
-    for (const CPRef& object : objects)
-        if (BranchObject(object)->GetCollisionBounds().IntersectsSphere(centre, radius))
-            found.push_back(object);
 }
 
 void CPLevelBranch::DeactivateDynamicObjects()

@@ -4,7 +4,7 @@
 #include "core/PObject.h"
 
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <vector>
 
 class CPGameObject;
@@ -12,11 +12,12 @@ class CPPerspectiveCamera;
 class CPRenderList;
 struct CPRayQuery;
 
-// A node of the level's spatial tree. The level hands the root all its scene objects once
-// while it loads; the tree splits them in two, node by node, choosing for each split the
-// axis whose halves carry the fewest distinct materials. Each frame the walk hands the
-// objects of the leaves in view to the render list, with a level of detail by distance; the
-// level's segment and sphere queries descend it instead of testing every object.
+// The level's spatial tree. The level hands it all its scene objects once while it loads;
+// the tree splits them in two, node by node, choosing for each split the axis whose halves
+// carry the fewest distinct materials. Each frame the walk hands the objects of the leaves in
+// view to the render list, with a level of detail by distance; the level's segment and
+// sphere queries descend it instead of testing every object. The nodes lie in one array in
+// pre-order, each followed by its subtree, the high side of a split before the low side.
 class CPLevelBranch : public IPObject
 {
   public:
@@ -24,16 +25,28 @@ class CPLevelBranch : public IPObject
     // once per object; below this depth a node stays a leaf.
     static constexpr int32_t kMaxDepth = 48;
 
+    struct Node
+    {
+        CPAxisBox box; // of the node's objects
+        uint32_t next; // the index past the node's subtree
+        // The node's objects: the leaves' objects of its subtree, a run of GetObjects().
+        uint32_t first;
+        uint32_t count;
+        uint32_t depth; // below the root
+    };
+
     CPLevelBranch();
     ~CPLevelBranch() override;
 
     int32_t GetByteSize() const override { return 160; }
     std::string GetTypeName() const override { return "CPLevelBranch"; }
 
-    // The objects of the whole level, given to the root: the box, materials and static and
-    // dynamic lists. In the static mode (setting "static") the static objects' geometry goes
-    // to the static render list here, once for the whole tree.
+    // The objects of the whole level, making a tree of one leaf: the box, materials and
+    // static and dynamic lists. In the static mode (setting "static") the static objects'
+    // geometry goes to the static render list here, once for the whole tree.
     void SetObjects(std::vector<CPRef> objects);
+    // Splits the leaf of all objects down to the depth limit, the root standing at `depth`;
+    // a tree split before keeps its nodes.
     void Subdivide(int32_t depth);
     // Hands the objects of the visible leaves to the renderer's render list.
     void Render(const CPPerspectiveCamera& camera);
@@ -47,12 +60,20 @@ class CPLevelBranch : public IPObject
     void QuerySphere(const plat::Vector3& centre, float radius, std::vector<CPRef>& found);
     void DeactivateDynamicObjects();
 
-    const CPAxisBox& GetBox() const { return box; }
-    CPLevelBranch* GetFirstChild() const { return firstChild.get(); }
-    CPLevelBranch* GetSecondChild() const { return secondChild.get(); }
-    const std::vector<CPRef>& GetObjects() const { return objects; }
+    const CPAxisBox& GetBox() const;
+    std::span<const Node> GetNodes() const { return nodes; }
+    bool IsLeaf(size_t node) const { return nodes[node].next == node + 1; }
+    // A split node's children are the node after it and this one.
+    size_t SecondChild(size_t node) const { return nodes[node + 1].next; }
+    // Every object; once the tree is split, in the order of its leaves, each leaf's in the
+    // order they were given.
+    std::span<CPGameObject* const> GetObjects() const { return objects; }
+    std::span<CPGameObject* const> GetObjects(const Node& node) const;
+    // The static and dynamic objects in the order given.
     const std::vector<CPRef>& GetStaticObjects() const { return staticObjects; }
     const std::vector<CPRef>& GetDynamicObjects() const { return dynamicObjects; }
+    // How many distinct materials (identities with all the bits of their addresses) the
+    // objects carry.
     size_t GetMaterialCount() const { return materialCount; }
 
   private:
@@ -62,41 +83,26 @@ class CPLevelBranch : public IPObject
         const CPGameObject* object;
         bool isStatic;
     };
-    // A node of the subtree in pre-order, its children following it: `next` is the index past
-    // its subtree, and its leaves' objects are the entries [first, first + count).
-    struct CullNode
-    {
-        plat::Vector3 min;
-        plat::Vector3 max;
-        uint32_t next;
-        uint32_t first;
-        uint32_t count;
-        uint32_t depth; // below the node the cull starts from
-    };
+    // The objects with their materials while the tree is split.
+    class SplitWork;
 
-    void Fill(std::vector<CPRef> newObjects);
-    void LayOutForCull();
-    void AppendCullNodes(uint32_t depth, std::vector<CullNode>& nodes,
-                         std::vector<DrawEntry>& order) const;
-    void TakeRun(const CullNode& node, const plat::Vector3& eye,
+    // Appends the node of the run of objects, then the subtrees of its halves.
+    void AppendSubtree(uint32_t first, uint32_t count, int32_t depth, int32_t rootDepth,
+                       SplitWork& work);
+    void LayOutDrawOrder();
+    void TakeRun(const Node& node, const plat::Vector3& eye,
                  std::vector<const CPGameObject*>& visible) const;
     static void RefreshWorldCopies(const CPGameObject& object);
     static const CPGameObject* ChooseDetail(const CPGameObject& object,
                                             const plat::Vector3& eye);
 
-    // How many distinct materials (identities with all the bits of their addresses) the
-    // node's objects carry.
-    size_t materialCount = 0;
-    CPAxisBox box;
-    std::unique_ptr<CPLevelBranch> firstChild;  // the high side of the split
-    std::unique_ptr<CPLevelBranch> secondChild; // the low side
-    std::vector<CPRef> objects;
+    // Split in place: each node's objects are one run of it.
+    std::vector<CPGameObject*> objects;
     std::vector<CPRef> dynamicObjects;
     std::vector<CPRef> staticObjects;
-    // The subtree laid out for the view cull, made by the first cull after the tree changes:
-    // its nodes in one array, and the leaves' objects in walk order, so that a node wholly in
-    // view takes one run of them.
-    std::vector<CullNode> cullNodes;
+    size_t materialCount = 0;
+    std::vector<Node> nodes;
+    // The leaves' objects in walk order, so that a node wholly in view takes one run of them.
     std::vector<DrawEntry> drawOrder;
     // Per depth, the frustum planes that the node last entered there straddles (a bit each).
     std::vector<uint32_t> straddledPlanes;

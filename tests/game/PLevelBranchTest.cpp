@@ -80,14 +80,13 @@ class LevelBranchTest : public SceneTest
         return root;
     }
 
-    static void ForEachLeaf(const CPLevelBranch& node,
-                            const std::function<void(const CPLevelBranch&, int)>& visit,
-                            int depth = 0)
+    using Node = CPLevelBranch::Node;
+
+    static void ForEachLeaf(const CPLevelBranch& tree, const std::function<void(const Node&)>& visit)
     {
-        if (!node.GetFirstChild())
-            return visit(node, depth);
-        ForEachLeaf(*node.GetFirstChild(), visit, depth + 1);
-        ForEachLeaf(*node.GetSecondChild(), visit, depth + 1);
+        for (size_t i = 0; i < tree.GetNodes().size(); ++i)
+            if (tree.IsLeaf(i))
+                visit(tree.GetNodes()[i]);
     }
 
     static std::vector<std::string> NamesOf(const std::vector<CPRef>& objects)
@@ -95,6 +94,13 @@ class LevelBranchTest : public SceneTest
         std::vector<std::string> names;
         for (const CPRef& object : objects)
             names.push_back(object.As<CPGameObject>()->GetName());
+        return names;
+    }
+    static std::vector<std::string> NamesOf(std::span<CPGameObject* const> objects)
+    {
+        std::vector<std::string> names;
+        for (const CPGameObject* object : objects)
+            names.push_back(object->GetName());
         return names;
     }
 
@@ -120,10 +126,10 @@ class LevelBranchTest : public SceneTest
 TEST_F(LevelBranchTest, SplitsAtTheMiddleOfTheCentresHighSideFirst)
 {
     auto root = Tree({At("low", {0, 0, 0}, first), At("high", {10, 0, 0}, first)});
-    ASSERT_NE(root->GetFirstChild(), nullptr);
-    EXPECT_EQ(NamesOf(root->GetFirstChild()->GetObjects()), Names{"high"});
-    EXPECT_EQ(NamesOf(root->GetSecondChild()->GetObjects()), Names{"low"});
-    EXPECT_EQ(root->GetFirstChild()->GetFirstChild(), nullptr);
+    ASSERT_EQ(root->GetNodes().size(), 3u);
+    EXPECT_EQ(NamesOf(root->GetObjects(root->GetNodes()[1])), Names{"high"});
+    EXPECT_EQ(NamesOf(root->GetObjects(root->GetNodes()[root->SecondChild(0)])), Names{"low"});
+    EXPECT_TRUE(root->IsLeaf(1));
     EXPECT_NEAR(root->GetBox().min.x, -0.001f, 1e-4f);
     EXPECT_NEAR(root->GetBox().max.x, 10.001f, 1e-4f);
 }
@@ -131,7 +137,7 @@ TEST_F(LevelBranchTest, SplitsAtTheMiddleOfTheCentresHighSideFirst)
 TEST_F(LevelBranchTest, ObjectsThatCannotBeSplitShareOneLeaf)
 {
     auto root = Tree({At("a", {3, 4, 5}, first), At("b", {3, 4, 5}, second)});
-    EXPECT_EQ(root->GetFirstChild(), nullptr);
+    EXPECT_EQ(root->GetNodes().size(), 1u);
     EXPECT_EQ(NamesOf(root->GetObjects()), (Names{"a", "b"}));
     EXPECT_EQ(NamesOf(root->GetStaticObjects()), (Names{"a", "b"}));
     EXPECT_TRUE(root->GetDynamicObjects().empty());
@@ -163,8 +169,11 @@ TEST_F(LevelBranchTest, SplitAxisIsTheOneWithFewestMaterialsEarlierOnATie)
         if (c.at11)
             placed.push_back(At("11", {10, 10, 0}, c.at11));
         auto root = Tree(placed);
-        ASSERT_NE(root->GetFirstChild(), nullptr);
-        EXPECT_EQ(NamesOf(root->GetFirstChild()->GetObjects()), c.firstChild);
+        ASSERT_FALSE(root->IsLeaf(0));
+        // A split node's objects lie in the order of its own leaves.
+        Names side = NamesOf(root->GetObjects(root->GetNodes()[1]));
+        std::sort(side.begin(), side.end());
+        EXPECT_EQ(side, c.firstChild);
     }
 }
 
@@ -198,26 +207,41 @@ TEST_F(LevelBranchTest, MaterialKeysTakeTheLinkedMaterialOfShadowCasters)
     }
 }
 
-TEST_F(LevelBranchTest, EveryObjectLiesInExactlyOneLeafWithinItsBox)
+// Objects at one place share a leaf, in the order they were given: picks and draws of equal
+// standing go to the earlier one.
+TEST_F(LevelBranchTest, EveryObjectLiesInExactlyOneLeafWithinItsBoxInTheOrderGiven)
 {
     std::vector<CPGameObject*> placed;
     for (int i = 0; i < 150; ++i)
         placed.push_back(At("o" + std::to_string(i),
                             {float(i * 37 % 101) - 50, float(i * 53 % 89) - 40, float(i % 7)},
                             i % 3 ? first : second));
+    for (int i = 0; i < 150; i += 11)
+        placed.push_back(At("twin" + std::to_string(i), placed[size_t(i)]->GetPosition(), first));
+    std::map<const CPGameObject*, size_t> givenAt;
+    for (size_t i = 0; i < placed.size(); ++i)
+        givenAt[placed[i]] = i;
     auto root = Tree(placed);
     std::map<std::string, int> seen;
+    size_t sharedLeaves = 0;
     ForEachLeaf(*root,
-                [&](const CPLevelBranch& leaf, int)
+                [&](const Node& leaf)
                 {
-                    for (const CPRef& object : leaf.GetObjects())
+                    const auto objects = root->GetObjects(leaf);
+                    sharedLeaves += objects.size() > 1;
+                    for (size_t k = 0; k < objects.size(); ++k)
                     {
-                        ++seen[object.As<CPGameObject>()->GetName()];
-                        const plat::Vector3& c = object.As<CPGameObject>()->GetWorldBounds().centre;
-                        EXPECT_TRUE(c.x >= leaf.GetBox().min.x && c.x <= leaf.GetBox().max.x);
+                        ++seen[objects[k]->GetName()];
+                        const plat::Vector3& c = objects[k]->GetWorldBounds().centre;
+                        EXPECT_TRUE(c.x >= leaf.box.min.x && c.x <= leaf.box.max.x);
+                        if (k > 0)
+                        {
+                            EXPECT_LT(givenAt[objects[k - 1]], givenAt[objects[k]]);
+                        }
                     }
                 });
     EXPECT_EQ(seen.size(), placed.size());
+    EXPECT_GT(sharedLeaves, 10u);
     for (const auto& [name, count] : seen)
         EXPECT_EQ(count, 1) << name;
 }
@@ -229,15 +253,15 @@ TEST_F(LevelBranchTest, RecursionStopsAtTheDepthLimit)
     for (int i = 0; i < 120; ++i)
         placed.push_back(At("o" + std::to_string(i), {std::ldexp(1.0f, i - 60), 0, 0}, first));
     auto root = Tree(placed);
-    int deepest = 0;
+    uint32_t deepest = 0;
     size_t total = 0;
     ForEachLeaf(*root,
-                [&](const CPLevelBranch& leaf, int depth)
+                [&](const Node& leaf)
                 {
-                    deepest = std::max(deepest, depth);
-                    total += leaf.GetObjects().size();
+                    deepest = std::max(deepest, leaf.depth);
+                    total += leaf.count;
                 });
-    EXPECT_EQ(deepest, CPLevelBranch::kMaxDepth);
+    EXPECT_EQ(deepest, uint32_t(CPLevelBranch::kMaxDepth));
     EXPECT_EQ(total, placed.size());
 }
 
@@ -254,7 +278,7 @@ TEST_F(LevelBranchTest, StaticGeometryIsCopiedOnceForTheWholeTree)
     ASSERT_TRUE(staticList->LockBuffer());
     auto root = Tree(placed);
     ASSERT_TRUE(staticList->UnlockBuffer());
-    ASSERT_NE(root->GetFirstChild(), nullptr);
+    ASSERT_FALSE(root->IsLeaf(0));
     EXPECT_EQ(staticRing->GetPlacements().size(), placed.size());
     EXPECT_EQ(staticRing->GetVerticesWritten(), 4 * static_cast<int32_t>(placed.size()));
 }
@@ -331,20 +355,21 @@ TEST_F(LevelBranchTest, NodesWhollyInViewHandOverWhatTestingEveryBoxFinds)
     cfg::distance = 1000;
 
     std::vector<std::string> expected;
-    std::function<void(const CPLevelBranch&)> visit = [&](const CPLevelBranch& node)
+    std::function<void(size_t)> visit = [&](size_t index)
     {
-        if (!camera.BoxInFrustum(node.GetBox().min, node.GetBox().max))
+        const Node& node = root->GetNodes()[index];
+        if (!camera.BoxInFrustum(node.box.min, node.box.max))
             return;
-        if (node.GetFirstChild())
+        if (!root->IsLeaf(index))
         {
-            visit(*node.GetFirstChild());
-            visit(*node.GetSecondChild());
+            visit(index + 1);
+            visit(root->SecondChild(index));
             return;
         }
-        for (const std::string& name : NamesOf(node.GetDynamicObjects()))
-            expected.push_back(name);
-        for (const std::string& name : NamesOf(node.GetStaticObjects()))
-            expected.push_back(name);
+        for (const bool isStatic : {false, true})
+            for (const CPGameObject* object : root->GetObjects(node))
+                if (object->IsStatic() == isStatic)
+                    expected.push_back(object->GetName());
     };
     const auto handedOver = [&]
     {
@@ -372,7 +397,7 @@ TEST_F(LevelBranchTest, NodesWhollyInViewHandOverWhatTestingEveryBoxFinds)
         SCOPED_TRACE(view.fieldOfView);
         LookDownAt(view.target, view.fieldOfView);
         expected.clear();
-        visit(*root);
+        visit(0);
         ASSERT_GT(expected.size(), 10u);
         EXPECT_EQ(expected.size() == placed.size(), view.seesAll);
         render->submittedObjects = 0;
@@ -402,7 +427,7 @@ TEST_F(LevelBranchTest, NewObjectsReplaceTheOldTree)
         EXPECT_EQ(render->submittedObjects, 2);
         EXPECT_EQ(root->GetStaticObjects().size(), 2u);
         EXPECT_EQ(root->GetMaterialCount(), 2u); // the new material and the shared key 0
-        EXPECT_EQ(root->GetFirstChild() != nullptr, split);
+        EXPECT_EQ(!root->IsLeaf(0), split);
     }
 }
 
