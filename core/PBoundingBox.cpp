@@ -106,12 +106,6 @@ void CPBoundingBox::BuildOriented()
             corners[i] = plat::Vec3TransformCoord(local, worldMatrix);
         }
 
-    for (int k = 0; k < kPlaneCount; ++k)
-    {
-        const int* abc = kPlaneCorners[k];
-        planes[k] = PlaneFromCorners(corners[abc[0]], corners[abc[1]], corners[abc[2]]);
-    }
-
     min = corners[0];
     max = corners[0];
     for (int i = 1; i < kCornerCount; ++i)
@@ -121,9 +115,18 @@ void CPBoundingBox::BuildOriented()
     }
 }
 
+plat::Plane CPBoundingBox::FacePlane(int k) const
+{
+    const int* abc = kPlaneCorners[k];
+    return PlaneFromCorners(corners[abc[0]], corners[abc[1]], corners[abc[2]]);
+}
+
 bool CPBoundingBox::RayHitOriented(const plat::Vector3& start, const plat::Vector3& direction,
                                    float& distance, plat::Plane& hitPlane) const
 {
+    plat::Plane planes[kPlaneCount];
+    for (int k = 0; k < kPlaneCount; ++k)
+        planes[k] = FacePlane(k);
     bool inFrontOfAll = true;
     for (const plat::Plane& plane : planes)
         inFrontOfAll = inFrontOfAll && plat::PlaneDotCoord(plane, start) > 0.0f;
