@@ -2,6 +2,7 @@
 
 #include "core/PGeometryUtil.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -12,6 +13,17 @@ constexpr float kCornerSigns[CPBoundingBox::kCornerCount][3] = {
     {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
 };
+
+// Where each corner, in corner order, stands among Vec3TransformBoxCorners' sums: bit 0 of a
+// sum's index is set for +x, bit 1 for +y and bit 2 for +z.
+constexpr std::array<int, CPBoundingBox::kCornerCount> kCornerSums = []
+{
+    std::array<int, CPBoundingBox::kCornerCount> sums{};
+    for (int i = 0; i < CPBoundingBox::kCornerCount; ++i)
+        sums[i] = (kCornerSigns[i][0] > 0) | (kCornerSigns[i][1] > 0) << 1 |
+                  (kCornerSigns[i][2] > 0) << 2;
+    return sums;
+}();
 
 // Corners A, B, C of each plane: normal (C - A) x (B - A), outward for a non-mirroring matrix.
 constexpr int kPlaneCorners[CPBoundingBox::kPlaneCount][3] = {
@@ -52,9 +64,8 @@ void AffineCorners(const plat::Vector3& lo, const plat::Vector3& hi, const plat:
     plat::Vec3TransformBoxCorners(lo, hi, m, sums);
     for (int i = 0; i < CPBoundingBox::kCornerCount; ++i)
     {
-        const int bits = (kCornerSigns[i][0] > 0) | (kCornerSigns[i][1] > 0) << 1 |
-                         (kCornerSigns[i][2] > 0) << 2;
-        corners[i] = {sums[bits].x, sums[bits].y, sums[bits].z};
+        const plat::Vector4& sum = sums[kCornerSums[i]];
+        corners[i] = {sum.x, sum.y, sum.z};
     }
 }
 
