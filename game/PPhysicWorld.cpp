@@ -619,9 +619,10 @@ void CPPhysicWorld::QueryGround(const plat::Vector3& minBound, const plat::Vecto
             AddQueryCell({i, j}, sampled);
 
     int32_t count = 0;
+    // Every listed cell lies in the grid: the samples are held to it, and so is the sweep.
     for (const CPCellIndex& index : queryCells)
     {
-        const CPGroundCell& cell = GetCell(index);
+        const CPGroundCell& cell = cells[static_cast<size_t>(index.i) * cellsY + index.j];
         if (count + cell.count >= CPPhysicData::kGroundCandidateCapacity)
             break;
         std::copy(cell.triangles.begin(), cell.triangles.end(),
