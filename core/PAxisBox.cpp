@@ -78,18 +78,6 @@ void CPAxisBox::Merge(const CPAxisBox& other)
     UpdateCentre();
 }
 
-void CPAxisBox::MergeExtremes(const CPAxisBox& other)
-{
-    min = plat::Vec3Minimize(min, other.min);
-    max = plat::Vec3Maximize(max, other.max);
-}
-
-void CPAxisBox::UpdateCentre()
-{
-    halfExtents = (max - min) * 0.5f;
-    centre = (max + min) * 0.5f;
-}
-
 void CPAxisBox::ExtendByShadow(const plat::Matrix& shadowMatrix)
 {
     // Each corner is what Vec3TransformCoord gives, to the bit.

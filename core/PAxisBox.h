@@ -23,8 +23,17 @@ struct CPAxisBox
     void FromOrientedBox(const CPBoundingBox& box);
     void Merge(const CPAxisBox& other);
     // Merge without UpdateCentre, for callers that merge several boxes and update once.
-    void MergeExtremes(const CPAxisBox& other);
-    void UpdateCentre();
+    // Inline with UpdateCentre: every transform update of a moving object runs both.
+    void MergeExtremes(const CPAxisBox& other)
+    {
+        min = plat::Vec3Minimize(min, other.min);
+        max = plat::Vec3Maximize(max, other.max);
+    }
+    void UpdateCentre()
+    {
+        halfExtents = (max - min) * 0.5f;
+        centre = (max + min) * 0.5f;
+    }
     // Widens min and max to hold the box's corners as projected by the shadow matrix; centre
     // and half extents are left for the caller to update.
     void ExtendByShadow(const plat::Matrix& shadowMatrix);

@@ -2,6 +2,7 @@
 
 #include "core/PGeometryUtil.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -12,6 +13,17 @@ constexpr float kCornerSigns[CPBoundingBox::kCornerCount][3] = {
     {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
 };
+
+// Where each corner, in corner order, stands among Vec3TransformBoxCorners' sums: bit 0 of a
+// sum's index is set for +x, bit 1 for +y and bit 2 for +z.
+constexpr std::array<int, CPBoundingBox::kCornerCount> kCornerSums = []
+{
+    std::array<int, CPBoundingBox::kCornerCount> sums{};
+    for (int i = 0; i < CPBoundingBox::kCornerCount; ++i)
+        sums[i] = (kCornerSigns[i][0] > 0) | (kCornerSigns[i][1] > 0) << 1 |
+                  (kCornerSigns[i][2] > 0) << 2;
+    return sums;
+}();
 
 // Corners A, B, C of each plane: normal (C - A) x (B - A), outward for a non-mirroring matrix.
 constexpr int kPlaneCorners[CPBoundingBox::kPlaneCount][3] = {
@@ -52,9 +64,8 @@ void AffineCorners(const plat::Vector3& lo, const plat::Vector3& hi, const plat:
     plat::Vec3TransformBoxCorners(lo, hi, m, sums);
     for (int i = 0; i < CPBoundingBox::kCornerCount; ++i)
     {
-        const int bits = (kCornerSigns[i][0] > 0) | (kCornerSigns[i][1] > 0) << 1 |
-                         (kCornerSigns[i][2] > 0) << 2;
-        corners[i] = {sums[bits].x, sums[bits].y, sums[bits].z};
+        const plat::Vector4& sum = sums[kCornerSums[i]];
+        corners[i] = {sum.x, sum.y, sum.z};
     }
 }
 
@@ -106,12 +117,6 @@ void CPBoundingBox::BuildOriented()
             corners[i] = plat::Vec3TransformCoord(local, worldMatrix);
         }
 
-    for (int k = 0; k < kPlaneCount; ++k)
-    {
-        const int* abc = kPlaneCorners[k];
-        planes[k] = PlaneFromCorners(corners[abc[0]], corners[abc[1]], corners[abc[2]]);
-    }
-
     min = corners[0];
     max = corners[0];
     for (int i = 1; i < kCornerCount; ++i)
@@ -121,9 +126,18 @@ void CPBoundingBox::BuildOriented()
     }
 }
 
+plat::Plane CPBoundingBox::FacePlane(int k) const
+{
+    const int* abc = kPlaneCorners[k];
+    return PlaneFromCorners(corners[abc[0]], corners[abc[1]], corners[abc[2]]);
+}
+
 bool CPBoundingBox::RayHitOriented(const plat::Vector3& start, const plat::Vector3& direction,
                                    float& distance, plat::Plane& hitPlane) const
 {
+    plat::Plane planes[kPlaneCount];
+    for (int k = 0; k < kPlaneCount; ++k)
+        planes[k] = FacePlane(k);
     bool inFrontOfAll = true;
     for (const plat::Plane& plane : planes)
         inFrontOfAll = inFrontOfAll && plat::PlaneDotCoord(plane, start) > 0.0f;

@@ -3,7 +3,8 @@
 #include "platform/gfx/math/Math.h"
 
 // Oriented box: centre and half extents in its own space, carried into world space by
-// worldMatrix. Corners, planes and world extremes are valid after BuildOriented.
+// worldMatrix. Corners and world extremes are valid after BuildOriented; the face planes follow
+// from the corners when asked for, as only picking reads them.
 //
 // Corner order (offset signs on x, y, z): 0 (-,-,-), 1 (+,-,-), 2 (+,+,-), 3 (-,+,-),
 // 4 (-,-,+), 5 (+,-,+), 6 (+,+,+), 7 (-,+,+). Planes: 0 bottom (-z), 1 +x, 2 +y, 3 -x, 4 -y,
@@ -24,6 +25,8 @@ class CPBoundingBox
     CPBoundingBox& operator=(const CPBoundingBox&) = default;
 
     void BuildOriented();
+    // The plane of face k (see above) through the built corners.
+    plat::Plane FacePlane(int k) const;
 
     // Ray against the faces. `distance` is the limit on entry; on a hit it becomes the distance
     // of the nearest face hit and `hitPlane` that face's plane. A start inside the box (outward
@@ -35,7 +38,6 @@ class CPBoundingBox
     plat::Vector3 halfExtents;
     plat::Matrix nodeMatrix = plat::Matrix::Identity(); // carried along for the owner only
     plat::Vector3 corners[kCornerCount];
-    plat::Plane planes[kPlaneCount];
     plat::Vector3 min;
     plat::Vector3 max;
     plat::Matrix worldMatrix = plat::Matrix::Identity();

@@ -94,8 +94,8 @@ void CPGameObject::DeleteContent()
     owned.push_back(physicData.Get());
     animations.clear();
     currentAnimation = nullptr;
-    drawable = nullptr;
-    physicData = nullptr;
+    HoldDrawable(nullptr);
+    HoldPhysicData(nullptr);
     std::sort(owned.begin(), owned.end());
     owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
     for (IPObject* object : owned)
@@ -199,8 +199,8 @@ void CPGameObject::SetPosition(const plat::Vector3& value)
     ForEachLod([&](CPGameObject* lod) { lod->SetPosition(value); });
     position = value;
     MarkPlaced();
-    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
-        body->SetPosition(value);
+    if (physicBody)
+        physicBody->SetPosition(value);
 }
 
 // Position and rotation are what the matrices follow now, from the next transform update.
@@ -216,8 +216,8 @@ void CPGameObject::SetRotation(const plat::Quaternion& value)
     ForEachLod([&](CPGameObject* lod) { lod->SetRotation(value); });
     rotation = value;
     MarkPlaced();
-    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
-        body->SetRotation(value);
+    if (physicBody)
+        physicBody->SetRotation(value);
 }
 
 void CPGameObject::SetRotationAndPosition(const plat::Quaternion& rotationValue,
@@ -227,10 +227,10 @@ void CPGameObject::SetRotationAndPosition(const plat::Quaternion& rotationValue,
     rotation = rotationValue;
     position = positionValue;
     MarkPlaced();
-    if (auto* body = dynamic_cast<IPPhysicBody*>(physicData.Get()))
+    if (physicBody)
     {
-        body->SetRotation(rotationValue);
-        body->SetPosition(positionValue);
+        physicBody->SetRotation(rotationValue);
+        physicBody->SetPosition(positionValue);
     }
 }
 
@@ -305,9 +305,8 @@ void CPGameObject::UpdateTransforms()
     matrixUpdated = true;
     transformDirty = false;
 
-    if (drawableKind == kMeshNode)
-        if (auto* content = dynamic_cast<IPDrawable*>(drawable.Get()))
-            content->SetWorldMatrix(worldMatrix);
+    if (drawableKind == kMeshNode && drawableContent)
+        drawableContent->SetWorldMatrix(worldMatrix);
 }
 
 void CPGameObject::CopyNodeTransform(const CPBoundingBox& box)
@@ -365,10 +364,32 @@ void CPGameObject::SetCommandReceiver(CPRef receiver)
 
 void CPGameObject::SetDrawable(CPRef content, int32_t kind)
 {
-    if (drawable.Get() != content.Get())
-        DeleteHeld(drawable);
-    drawable = content;
+    if (IPObject* replaced = drawable.Get(); replaced != content.Get())
+    {
+        HoldDrawable(nullptr);
+        delete replaced;
+    }
+    HoldDrawable(content);
     drawableKind = kind;
+}
+
+void CPGameObject::HoldDrawable(CPRef content)
+{
+    drawable = content;
+    drawableContent = dynamic_cast<IPDrawable*>(content.Get());
+}
+
+void CPGameObject::HoldPhysicData(CPRef data)
+{
+    physicData = data;
+    physicBody = dynamic_cast<IPPhysicBody*>(data.Get());
+}
+
+void CPGameObject::DeletePhysicData()
+{
+    IPObject* data = physicData.Get();
+    HoldPhysicData(nullptr);
+    delete data;
 }
 
 void CPGameObject::AddLod(CPRef object, int32_t distance)

@@ -17,7 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+class IPDrawable;
 class IPEnemyBehaviour;
+class IPPhysicBody;
 struct CPRayQuery;
 
 // Scene object: a named node of a tree with a local position and rotation, the
@@ -156,8 +158,8 @@ class CPGameObject : public IPObject
     void SetDrawable(CPRef content, int32_t kind);
     CPRef GetDrawable() const { return drawable; }
     int32_t GetDrawableKind() const { return drawableKind; }
-    void SetPhysicData(CPRef data) { physicData = data; }
-    void DeletePhysicData() { DeleteHeld(physicData); }
+    void SetPhysicData(CPRef data) { HoldPhysicData(data); }
+    void DeletePhysicData();
     CPRef GetPhysicData() const { return physicData; }
     void SetCar(CPRef value) { car = value; }
     CPRef GetCar() const { return car; }
@@ -209,10 +211,15 @@ class CPGameObject : public IPObject
     void DeleteContent();
     void RebuildBox(CPBoundingBox& box) const;
     void MarkPlaced();
+    // The content and the physics data are held only through these, which find their
+    // interfaces once: the transforms reach them on every move.
+    void HoldDrawable(CPRef content);
+    void HoldPhysicData(CPRef data);
 
     std::vector<Lod> lods;
     // What each frame's scene walk reads, kept together.
     CPRef drawable;
+    IPDrawable* drawableContent = nullptr; // the drawable's interface, when it has one
     int32_t drawableKind = kGroup;
     bool visible = true;
     bool isStatic = true;
@@ -251,6 +258,7 @@ class CPGameObject : public IPObject
     uint32_t lineColour = 0xFF4E4E4E;
     std::string resourceName;
     CPRef physicData;
+    IPPhysicBody* physicBody = nullptr; // the physics data's interface, when it has one
     CPRef car;
 };
 

@@ -100,7 +100,7 @@ void CPGameObject::CopyFrom(CPRef sourceRef)
     SetDrawable(nullptr, drawableKind);
     if (drawableKind >= kMeshNode && drawableKind <= kParticleSystem)
         if (auto* content = dynamic_cast<const IPDrawable*>(source->drawable.Get()))
-            drawable = content->CloneFor(this);
+            HoldDrawable(content->CloneFor(this));
 
     // Whole boxes: a box placed by its local matrix stays where it was on the source.
     collisionBoxes = source->collisionBoxes;
@@ -156,7 +156,7 @@ void CPGameObject::CopyFrom(CPRef sourceRef)
     commandReceiver = source->commandReceiver;
 
     if (auto* body = dynamic_cast<const IPPhysicBody*>(source->physicData.Get()))
-        physicData = body->CloneDescription(this);
+        HoldPhysicData(body->CloneDescription(this));
 
     UpdateTransforms();
 }

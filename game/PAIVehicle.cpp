@@ -1,5 +1,6 @@
 #include "game/PAIVehicle.h"
 
+#include "Render/PExactCast.h"
 #include "core/PGameObject.h"
 #include "core/PTime.h"
 #include "game/PLevel.h"
@@ -21,7 +22,7 @@ void AI_Vehicle::SetInput(CPRef car, const plat::Vector3& forward, float signedS
     rangeMax = newRangeMax;
     if (auto* object = dynamic_cast<CPGameObject*>(car.Get()))
     {
-        auto* data = dynamic_cast<CPPhysicData*>(object->GetPhysicData().Get());
+        auto* data = ExactFirstCast<CPPhysicData>(object->GetPhysicData().Get());
         mass = data ? data->mass : 0.0f;
         position = object->GetPosition();
     }

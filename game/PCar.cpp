@@ -3,6 +3,7 @@
 #include "Sound/NSound.h"
 #include "Sound/PSoundLoader.h"
 #include "Sound/PSoundManager.h"
+#include "Render/PExactCast.h"
 #include "core/PCommandDispatcher.h"
 #include "core/PGameObject.h"
 #include "core/PStringUtil.h"
@@ -105,7 +106,7 @@ CPCar::~CPCar()
 
 CPPhysicData* CPCar::GetPhysicData() const
 {
-    return owner ? dynamic_cast<CPPhysicData*>(owner->GetPhysicData().Get()) : nullptr;
+    return owner ? ExactFirstCast<CPPhysicData>(owner->GetPhysicData().Get()) : nullptr;
 }
 
 void CPCar::Init(uint8_t sound)

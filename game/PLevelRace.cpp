@@ -1,4 +1,5 @@
 #include "DynamicSky/PSkyInterface.h"
+#include "Render/PExactCast.h"
 #include "Render/PQuadNode.h"
 #include "Render/PRender.h"
 #include "Render/PRenderList.h"
@@ -75,7 +76,7 @@ float Heading(const plat::Vector3& forward)
 
 CPCar* CarOf(const CPGameObject* object)
 {
-    return object ? dynamic_cast<CPCar*>(object->GetCar().Get()) : nullptr;
+    return object ? ExactFirstCast<CPCar>(object->GetCar().Get()) : nullptr;
 }
 
 void FillNitro(CPCar& car)

@@ -1,6 +1,7 @@
 #include "game/PPhysicWorld.h"
 
 #include "Render/PRender.h"
+#include "Render/PExactCast.h"
 #include "Render/PRenderObject.h"
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
@@ -33,7 +34,7 @@ CPGameObject* LiveGameObject(CPGameObject* object)
 
 CPPhysicData* PhysicDataOf(const CPGameObject* object)
 {
-    return object ? dynamic_cast<CPPhysicData*>(object->GetPhysicData().Get()) : nullptr;
+    return object ? ExactFirstCast<CPPhysicData>(object->GetPhysicData().Get()) : nullptr;
 }
 
 kit::SimulatorSizeInfo LevelSizes()
@@ -291,7 +292,7 @@ void CPPhysicWorld::CreateCar(const CPRef& object, uint8_t sound)
 void CPPhysicWorld::SetCarInput(const CPRef& object, float throttle, float steering)
 {
     if (CPGameObject* owner = AsGameObject(object))
-        if (auto* car = dynamic_cast<CPCar*>(owner->GetCar().Get()))
+        if (auto* car = ExactFirstCast<CPCar>(owner->GetCar().Get()))
             car->SetInput(throttle, steering);
 }
 
@@ -618,9 +619,10 @@ void CPPhysicWorld::QueryGround(const plat::Vector3& minBound, const plat::Vecto
             AddQueryCell({i, j}, sampled);
 
     int32_t count = 0;
+    // Every listed cell lies in the grid: the samples are held to it, and so is the sweep.
     for (const CPCellIndex& index : queryCells)
     {
-        const CPGroundCell& cell = GetCell(index);
+        const CPGroundCell& cell = cells[static_cast<size_t>(index.i) * cellsY + index.j];
         if (count + cell.count >= CPPhysicData::kGroundCandidateCapacity)
             break;
         std::copy(cell.triangles.begin(), cell.triangles.end(),

@@ -2,6 +2,7 @@
 
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PRender.h"
+#include "Render/PExactCast.h"
 #include "Render/PMaterialManager.h"
 #include "Render/PRenderList.h"
 #include "Render/PRenderable.h"
@@ -76,7 +77,7 @@ void CPPlayer::MakeShadow()
 
 CPCar* CPPlayer::GetCarObject() const
 {
-    return dynamic_cast<CPCar*>(GetCar().Get());
+    return ExactFirstCast<CPCar>(GetCar().Get());
 }
 
 void CPPlayer::SetControls(float throttleInput, float steeringInput)

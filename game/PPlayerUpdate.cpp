@@ -1,4 +1,5 @@
 // The participant's per-step race logic and the respawn on the centre path.
+#include "Render/PExactCast.h"
 #include "Render/PParticleManager.h"
 #include "Render/PRender.h"
 #include "Sound/NSound.h"
@@ -329,7 +330,7 @@ void CPPlayer::CheckFlipAndRespawn(bool force)
         plat::Vec3Normalize(plat::QuaternionRotate(GetRotation(), {0.0f, 0.0f, -1.0f}));
     const float t = -down.z;
     const float tilt = std::fabs(t) < 0.0001f ? 0.0f : ClampedAcos(t);
-    const auto* data = dynamic_cast<const CPPhysicData*>(GetPhysicData().Get());
+    const auto* data = ExactFirstCast<const CPPhysicData>(GetPhysicData().Get());
     const bool groundless = data != nullptr && data->groundCandidateCount == 0;
     if (locked != 0 || respawnCooldown > 0.0f)
         return;

@@ -61,7 +61,7 @@ TEST(PBoundingBox, BuildOrientedUnitBoxCornersPlanesAndExtremes)
     for (int k = 0; k < CPBoundingBox::kPlaneCount; ++k)
     {
         SCOPED_TRACE("plane " + std::to_string(k));
-        ExpectNear(box.planes[k], expected[k]);
+        ExpectNear(box.FacePlane(k), expected[k]);
     }
 }
 
@@ -98,12 +98,12 @@ TEST(PBoundingBox, BuildOrientedFollowsTheWorldMatrix)
     for (int k = 0; k < CPBoundingBox::kPlaneCount; ++k)
     {
         SCOPED_TRACE("plane " + std::to_string(k));
-        EXPECT_LT(plat::PlaneDotCoord(box.planes[k], worldCentre), 0.0f);
+        EXPECT_LT(plat::PlaneDotCoord(box.FacePlane(k), worldCentre), 0.0f);
         for (const int c : faceCorners[k])
-            EXPECT_NEAR(plat::PlaneDotCoord(box.planes[k], box.corners[c]), 0.0f, 1e-3f);
+            EXPECT_NEAR(plat::PlaneDotCoord(box.FacePlane(k), box.corners[c]), 0.0f, 1e-3f);
     }
     // Local +x now points along world +y.
-    ExpectNear(plat::PlaneNormalize(box.planes[1]), {0, 1, 0, -2});
+    ExpectNear(plat::PlaneNormalize(box.FacePlane(1)), {0, 1, 0, -2});
 }
 
 // Corners must be exactly what dividing each transformed point by its w gives, whether or not
@@ -174,7 +174,7 @@ TEST(PBoundingBox, RayHitOrientedHitsMissesAndKeepsTheLimit)
         EXPECT_EQ(box.RayHitOriented(c.start, c.direction, distance, plane), c.hit);
         EXPECT_NEAR(distance, c.distance, kMathTolerance);
         if (c.hit)
-            EXPECT_EQ(plane, box.planes[c.plane]);
+            EXPECT_EQ(plane, box.FacePlane(c.plane));
         else
             EXPECT_EQ(plane, (Plane{9, 9, 9, 9}));
     }
@@ -195,7 +195,7 @@ TEST(PBoundingBox, RayHitOrientedOnARotatedBox)
     ASSERT_TRUE(box.RayHitOriented({5, 0.3f, 0}, {-1, 0, 0}, distance, plane));
     // The face x + y = sqrt(2) is met at x = sqrt(2) - 0.3.
     EXPECT_NEAR(distance, 5.0f - (std::sqrt(2.0f) - 0.3f), 1e-4f);
-    EXPECT_EQ(plane, box.planes[1]);
+    EXPECT_EQ(plane, box.FacePlane(1));
 }
 
 // Several boxes through one query keep the nearest hit whatever the order.
@@ -212,7 +212,7 @@ TEST(PBoundingBox, RepeatedRayTestsKeepTheNearestHit)
     EXPECT_NEAR(distance, 14.0f, kMathTolerance);
     EXPECT_TRUE(nearBox.RayHitOriented(start, down, distance, plane));
     EXPECT_NEAR(distance, 4.0f, kMathTolerance);
-    EXPECT_EQ(plane, nearBox.planes[5]);
+    EXPECT_EQ(plane, nearBox.FacePlane(5));
     EXPECT_FALSE(farBox.RayHitOriented(start, down, distance, plane));
     EXPECT_NEAR(distance, 4.0f, kMathTolerance);
 }

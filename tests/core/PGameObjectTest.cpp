@@ -192,6 +192,41 @@ TEST(CPGameObject, MovesReachBodyLevelsOfDetailAndMeshContent)
     EXPECT_EQ(lamp.worldSets, 0);
 }
 
+// The body and the mesh content are taken afresh each time they change hands: moves reach only
+// the current ones, and none once they are gone.
+TEST(CPGameObject, MovesReachOnlyTheCurrentBodyAndMeshContent)
+{
+    auto& firstBody = *Keep(new FakeBody);
+    auto& secondBody = *new FakeBody; // owned by the car until deleted below
+    auto& firstMesh = *new FakeDrawable;
+    auto& secondMesh = *new FakeDrawable;
+    CPGameObject car("car");
+    car.SetPhysicData(&firstBody);
+    car.SetPhysicData(&secondBody);
+    car.SetDrawable(&firstMesh, CPGameObject::kMeshNode);
+    car.SetDrawable(&secondMesh, CPGameObject::kMeshNode); // deletes the first mesh
+
+    car.SetRotationAndPosition(QuarterTurnAboutZ(), {3, 4, 5});
+    car.UpdateTransforms();
+    EXPECT_EQ(firstBody.position, Vector3{});
+    EXPECT_EQ(secondBody.position, (Vector3{3, 4, 5}));
+    EXPECT_EQ(secondBody.rotation, QuarterTurnAboutZ());
+    EXPECT_EQ(secondMesh.lastWorld, car.GetWorldMatrix());
+
+    car.DeletePhysicData();
+    car.SetDrawable(CPRef(), CPGameObject::kMeshNode);
+    EXPECT_FALSE(car.GetPhysicData().IsValid());
+    car.SetPosition({6, 7, 8});
+    car.UpdateTransforms(); // nothing left to reach: no call into freed content
+
+    // Content without the interfaces is held but never moved.
+    auto& plain = *new CPGameObject("plain");
+    car.SetPhysicData(&plain);
+    car.SetPosition({1, 1, 1});
+    EXPECT_EQ(plain.GetPosition(), Vector3{});
+    car.DeletePhysicData();
+}
+
 TEST_F(GameObjectTree, CollectObjectsIsDepthFirstParentsFirst)
 {
     std::vector<CPRef> objects;
