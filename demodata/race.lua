@@ -37,7 +37,8 @@ local function ReadRing()
     return ring
 end
 
-local function Nearest(ring, x, y)
+-- The index of the ring's point nearest to (x, y); the first such index when several are as near.
+local function NearestByScan(ring, x, y)
     local best, bestDistance = 1, math.huge
     for i, p in ipairs(ring) do
         local dx, dy = p[1] - x, p[2] - y
@@ -49,6 +50,73 @@ local function Nearest(ring, x, y)
     return best
 end
 
+-- The ring's points sorted into square cells about two points apart, so that a car's nearest
+-- point is looked for in the cells around it, not over the whole ring on every frame.
+local function GridOf(ring)
+    local length = 0
+    for i = 2, #ring do
+        length = length + math.sqrt((ring[i][1] - ring[i - 1][1]) ^ 2 + (ring[i][2] - ring[i - 1][2]) ^ 2)
+    end
+    local grid = { size = math.max(2 * length / math.max(#ring - 1, 1), 1), cells = {} }
+    grid.low, grid.high = { math.huge, math.huge }, { -math.huge, -math.huge }
+    for i, p in ipairs(ring) do
+        local cx, cy = math.floor(p[1] / grid.size), math.floor(p[2] / grid.size)
+        grid.low = { math.min(grid.low[1], cx), math.min(grid.low[2], cy) }
+        grid.high = { math.max(grid.high[1], cx), math.max(grid.high[2], cy) }
+        local column = grid.cells[cx] or {}
+        grid.cells[cx] = column
+        local cell = column[cy] or {}
+        column[cy] = cell
+        cell[#cell + 1] = i
+    end
+    return grid
+end
+
+-- The same point as NearestByScan. The cells are searched in growing squares round the car's
+-- own; every point outside a square of radius r lies at least r cells away, so once that is
+-- further than the best point found no other can be as near, and a tie is settled, as the scan
+-- does, by the lower index.
+local function Nearest(ring, grid, x, y)
+    local cx, cy = math.floor(x / grid.size), math.floor(y / grid.size)
+    if cx ~= cx or cy ~= cy or math.abs(cx) == math.huge or math.abs(cy) == math.huge then
+        return NearestByScan(ring, x, y)
+    end
+    local best, bestDistance = 1, math.huge
+    local function Search(i, j)
+        local cell = grid.cells[i] and grid.cells[i][j]
+        if not cell then
+            return
+        end
+        for _, k in ipairs(cell) do
+            local dx, dy = ring[k][1] - x, ring[k][2] - y
+            local d = dx * dx + dy * dy
+            if d < bestDistance or (d == bestDistance and k < best) then
+                best, bestDistance = k, d
+            end
+        end
+    end
+    local r = 0
+    while true do
+        for i = cx - r, cx + r do
+            if i == cx - r or i == cx + r then
+                for j = cy - r, cy + r do
+                    Search(i, j)
+                end
+            else
+                Search(i, cy - r)
+                Search(i, cy + r)
+            end
+        end
+        local reach = r * grid.size
+        local whole = cx - r <= grid.low[1] and cx + r >= grid.high[1] and cy - r <= grid.low[2]
+            and cy + r >= grid.high[2]
+        if whole or reach * reach > bestDistance * (1 + 1e-9) then
+            return best
+        end
+        r = r + 1
+    end
+end
+
 LoadActions("Actions.cfg")            -- the race's key bindings, as the game reads them
 SetPlayerType(false)                  -- the player drives for the Sunguard side
 SetLevelTransportCount(COMPUTER_CARS) -- the computer drivers take part
@@ -57,13 +125,14 @@ InitLevel(LEVEL, false, false)
 Report("level %s loaded: %d laps", LEVEL, LAPS)
 
 local ring = ReadRing()
+local grid = GridOf(ring)
 local cars = {}
 local player = nil
 local clock = 0
 
 local function NewCar(name, object)
     local x, y = GetPosition(object)
-    local index = Nearest(ring, x, y)
+    local index = Nearest(ring, grid, x, y)
     -- Where the car starts, in lines from the first line: behind it for a car on the grid.
     local offset = index - 1
     if offset > #ring / 2 then
@@ -114,7 +183,7 @@ end
 local function AdvanceComputerCar(car)
     local x, y = GetPosition(car.object)
     local n = #ring
-    local index = Nearest(ring, x, y)
+    local index = Nearest(ring, grid, x, y)
     local step = index - car.index
     if step > n / 2 then
         step = step - n
@@ -154,7 +223,7 @@ end
 -- and the best lap and the total come from the same times.
 local function AdvancePlayer()
     local x, y = GetPosition(player.object)
-    player.index = Nearest(ring, x, y)
+    player.index = Nearest(ring, grid, x, y)
     while GetCurrentRound() > player.laps + 1 and player.laps < LAPS do
         local lap = PlayerLapTime(player.laps + 1)
         player.laps = player.laps + 1
