@@ -57,9 +57,10 @@ local function GridOf(ring)
     for i = 2, #ring do
         length = length + math.sqrt((ring[i][1] - ring[i - 1][1]) ^ 2 + (ring[i][2] - ring[i - 1][2]) ^ 2)
     end
-    local grid = { size = math.max(2 * length / math.max(#ring - 1, 1), 1), cells = {} }
-    grid.low, grid.high = { math.huge, math.huge }, { -math.huge, -math.huge }
+    local grid = { size = math.max(2 * length / math.max(#ring - 1, 1), 1), cells = {}, xs = {}, ys = {},
+                   low = { math.huge, math.huge }, high = { -math.huge, -math.huge } }
     for i, p in ipairs(ring) do
+        grid.xs[i], grid.ys[i] = p[1], p[2]
         local cx, cy = math.floor(p[1] / grid.size), math.floor(p[2] / grid.size)
         grid.low = { math.min(grid.low[1], cx), math.min(grid.low[2], cy) }
         grid.high = { math.max(grid.high[1], cx), math.max(grid.high[2], cy) }
@@ -72,45 +73,55 @@ local function GridOf(ring)
     return grid
 end
 
--- The same point as NearestByScan. The cells are searched in growing squares round the car's
--- own; every point outside a square of radius r lies at least r cells away, so once that is
--- further than the best point found no other can be as near, and a tie is settled, as the scan
--- does, by the lower index.
-local function Nearest(ring, grid, x, y)
-    local cx, cy = math.floor(x / grid.size), math.floor(y / grid.size)
-    if cx ~= cx or cy ~= cy or math.abs(cx) == math.huge or math.abs(cy) == math.huge then
-        return NearestByScan(ring, x, y)
-    end
-    local best, bestDistance = 1, math.huge
-    local function Search(i, j)
-        local cell = grid.cells[i] and grid.cells[i][j]
-        if not cell then
-            return
-        end
-        for _, k in ipairs(cell) do
-            local dx, dy = ring[k][1] - x, ring[k][2] - y
+-- The nearest to (x, y) of the best point so far and a cell's points; a tie goes to the lower
+-- index.
+local function NearestInCell(grid, cell, x, y, best, bestDistance)
+    if cell then
+        local xs, ys = grid.xs, grid.ys
+        for n = 1, #cell do
+            local k = cell[n]
+            local dx, dy = xs[k] - x, ys[k] - y
             local d = dx * dx + dy * dy
             if d < bestDistance or (d == bestDistance and k < best) then
                 best, bestDistance = k, d
             end
         end
     end
+    return best, bestDistance
+end
+
+-- The same point as NearestByScan. The cells are searched in growing squares round the car's
+-- own; every point outside a square lies beyond the square's edge, so once the nearest edge is
+-- further than the best point found (by a margin rounding cannot cross) no other point can be
+-- as near.
+local function Nearest(ring, grid, x, y)
+    local size, cells = grid.size, grid.cells
+    local cx, cy = math.floor(x / size), math.floor(y / size)
+    -- Off the grid (or no number) the squares would grow for as long as the car is far.
+    if not (cx >= grid.low[1] and cx <= grid.high[1] and cy >= grid.low[2] and cy <= grid.high[2]) then
+        return NearestByScan(ring, x, y)
+    end
+    local best, bestDistance = 1, math.huge
     local r = 0
     while true do
         for i = cx - r, cx + r do
-            if i == cx - r or i == cx + r then
+            local column = cells[i]
+            if column and (i == cx - r or i == cx + r) then
                 for j = cy - r, cy + r do
-                    Search(i, j)
+                    best, bestDistance = NearestInCell(grid, column[j], x, y, best, bestDistance)
                 end
-            else
-                Search(i, cy - r)
-                Search(i, cy + r)
+            elseif column then
+                best, bestDistance = NearestInCell(grid, column[cy - r], x, y, best, bestDistance)
+                best, bestDistance = NearestInCell(grid, column[cy + r], x, y, best, bestDistance)
             end
         end
-        local reach = r * grid.size
-        local whole = cx - r <= grid.low[1] and cx + r >= grid.high[1] and cy - r <= grid.low[2]
-            and cy + r >= grid.high[2]
-        if whole or reach * reach > bestDistance * (1 + 1e-9) then
+        local edge = math.min(x - (cx - r) * size, (cx + r + 1) * size - x, y - (cy - r) * size,
+                              (cy + r + 1) * size - y)
+        if edge > 0 and edge * edge > bestDistance * (1 + 1e-9) then
+            return best
+        end
+        if cx - r <= grid.low[1] and cx + r >= grid.high[1] and cy - r <= grid.low[2]
+            and cy + r >= grid.high[2] then
             return best
         end
         r = r + 1
