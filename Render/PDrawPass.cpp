@@ -2,7 +2,6 @@
 
 #include "Render/PEffect.h"
 #include "Render/PEffectManager.h"
-#include "Render/PExactCast.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PMaterial.h"
@@ -14,6 +13,7 @@
 #include "Render/PStaticGeometry.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureBlock.h"
+#include "core/PExactCast.h"
 #include "core/PGameObject.h"
 #include "core/PTime.h"
 #include "platform/gfx/Buffer.h"

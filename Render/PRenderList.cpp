@@ -1,6 +1,5 @@
 #include "Render/PRenderList.h"
 
-#include "Render/PExactCast.h"
 #include "Render/PIVBlock.h"
 #include "Render/PIVertexBuffer.h"
 #include "Render/PLight.h"
@@ -8,6 +7,7 @@
 #include "Render/PRender.h"
 #include "Render/PRenderObject.h"
 #include "Render/PRenderable.h"
+#include "core/PExactCast.h"
 #include "core/PGameObject.h"
 
 namespace

@@ -1,11 +1,11 @@
 #include "Render/PShadowPass.h"
 
-#include "Render/PExactCast.h"
 #include "Render/PIVBlock.h"
 #include "Render/PMaterial.h"
 #include "Render/PQueueSlot.h"
 #include "Render/PRenderList.h"
 #include "Render/PRenderObject.h"
+#include "core/PExactCast.h"
 #include "core/PGameObject.h"
 
 #include <algorithm>

@@ -59,11 +59,12 @@ local function GridOf(ring)
     end
     local grid = { size = math.max(2 * length / math.max(#ring - 1, 1), 1), cells = {}, xs = {}, ys = {},
                    low = { math.huge, math.huge }, high = { -math.huge, -math.huge } }
+    local low, high = grid.low, grid.high
     for i, p in ipairs(ring) do
         grid.xs[i], grid.ys[i] = p[1], p[2]
         local cx, cy = math.floor(p[1] / grid.size), math.floor(p[2] / grid.size)
-        grid.low = { math.min(grid.low[1], cx), math.min(grid.low[2], cy) }
-        grid.high = { math.max(grid.high[1], cx), math.max(grid.high[2], cy) }
+        low[1], low[2] = math.min(low[1], cx), math.min(low[2], cy)
+        high[1], high[2] = math.max(high[1], cx), math.max(high[2], cy)
         local column = grid.cells[cx] or {}
         grid.cells[cx] = column
         local cell = column[cy] or {}

@@ -1,6 +1,6 @@
 #include "game/PAIVehicle.h"
 
-#include "Render/PExactCast.h"
+#include "core/PExactCast.h"
 #include "core/PGameObject.h"
 #include "core/PTime.h"
 #include "game/PLevel.h"

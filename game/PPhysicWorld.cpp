@@ -1,8 +1,8 @@
 #include "game/PPhysicWorld.h"
 
 #include "Render/PRender.h"
-#include "Render/PExactCast.h"
 #include "Render/PRenderObject.h"
+#include "core/PExactCast.h"
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
 #include "core/PSettings.h"
@@ -543,7 +543,7 @@ const CPGroundCell& CPPhysicWorld::GetCell(const CPCellIndex& cell) const
     static const CPGroundCell empty;
     if (cell.i < 0 || cell.j < 0 || cell.i >= cellsX || cell.j >= cellsY)
         return empty;
-    return cells[static_cast<size_t>(cell.i) * cellsY + cell.j];
+    return CellAt(cell);
 }
 
 bool CPPhysicWorld::CellHasTriangle(int32_t triangle, const CPCellIndex& cell) const
@@ -622,7 +622,7 @@ void CPPhysicWorld::QueryGround(const plat::Vector3& minBound, const plat::Vecto
     // Every listed cell lies in the grid: the samples are held to it, and so is the sweep.
     for (const CPCellIndex& index : queryCells)
     {
-        const CPGroundCell& cell = cells[static_cast<size_t>(index.i) * cellsY + index.j];
+        const CPGroundCell& cell = CellAt(index);
         if (count + cell.count >= CPPhysicData::kGroundCandidateCapacity)
             break;
         std::copy(cell.triangles.begin(), cell.triangles.end(),

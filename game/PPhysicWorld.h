@@ -116,6 +116,11 @@ class CPPhysicWorld : public IPProcess
     const std::vector<CPRef>& GetGroundMeshes() const { return groundMeshes; }
 
   private:
+    // The cell of an index inside the grid.
+    const CPGroundCell& CellAt(const CPCellIndex& cell) const
+    {
+        return cells[static_cast<size_t>(cell.i) * cellsY + cell.j];
+    }
     // The cells a triangle's corners fall in, widened by one cell on each side and held to
     // the grid: the cells worth testing against the triangle.
     struct CellRange

@@ -1,10 +1,10 @@
 // The participant's per-step race logic and the respawn on the centre path.
-#include "Render/PExactCast.h"
 #include "Render/PParticleManager.h"
 #include "Render/PRender.h"
 #include "Sound/NSound.h"
 #include "Sound/PSoundManager.h"
 #include "core/PCommandDispatcher.h"
+#include "core/PExactCast.h"
 #include "core/PGeometryUtil.h"
 #include "core/PSettings.h"
 #include "core/PStringUtil.h"
