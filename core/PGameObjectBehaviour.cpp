@@ -105,23 +105,6 @@ void CPGameObject::CopyFrom(CPRef sourceRef)
     // Whole boxes: a box placed by its local matrix stays where it was on the source.
     collisionBoxes = source->collisionBoxes;
 
-    // Levels of detail are copied as trees of their own; the source's own entry becomes
-    // the copy's.
-    for (const Lod& entry : source->lods)
-    {
-        const CPGameObject* lod = AsObject(entry.object);
-        CPRef copied;
-        if (lod == source)
-            copied = this;
-        else if (lod)
-        {
-            CPGameObject* copy = lod->NewOfSameKind();
-            copy->CopyFrom(entry.object);
-            copied = copy;
-        }
-        lods.push_back(Lod{copied, entry.distance});
-    }
-
     for (const auto& [animationName, animation] : source->animations)
         if (auto* original = dynamic_cast<const IPObjectAnimation*>(animation.Get()))
             AddAnimation(animationName, original->CloneFor(this));

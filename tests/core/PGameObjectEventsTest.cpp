@@ -231,6 +231,8 @@ TEST_F(GameObjectEvents, CopyFromMakesADeepCopyWithItsOwnContent)
     box.localMatrix = plat::MatrixTranslation(0, 0, 50);
     source->SetPosition({1, 2, 3});
     source->UpdateTransforms();
+    source->AddLod(source, 0);
+    source->AddLod(new CPGameObject("jeep_far"), 150); // owned by the source
 
     CPGameObject* copy = Root("jeep");
     copy->CopyFrom(source);
@@ -266,6 +268,7 @@ TEST_F(GameObjectEvents, CopyFromMakesADeepCopyWithItsOwnContent)
     EXPECT_EQ(copy->GetCommandReceiver().Get(), receiver);
     EXPECT_EQ(copy->GetFlameType(), 2);
     EXPECT_EQ(copy->GetParam(), "");
+    EXPECT_TRUE(copy->GetLods().empty()) << "levels of detail stay with the source";
     EXPECT_FALSE(copy->IsActive());
 }
 
