@@ -48,15 +48,11 @@ CPRef Material(int32_t type, const std::string& effect, const std::vector<std::s
     return materials ? materials->GetMaterial(type, effect, textures) : CPRef();
 }
 
-// The effect name with its last three characters (the extension) replaced by the
-// suffix. A name with options keeps them: "car.fx,shared" gives "car" + suffix + ",shared".
+// The effect description with its last three characters (the ".fx" of a plain file name)
+// replaced by the suffix.
 std::string ShadowEffectName(const std::string& effect, const std::string& suffix)
 {
-    const size_t comma = effect.find(',');
-    const std::string file = effect.substr(0, comma);
-    const std::string options = comma == std::string::npos ? "" : effect.substr(comma);
-    const std::string stem = file.size() >= 3 ? file.substr(0, file.size() - 3) : std::string();
-    return stem + suffix + options;
+    return effect.substr(0, effect.size() >= 3 ? effect.size() - 3 : 0) + suffix;
 }
 
 plat::Matrix ReadKeyMatrix(CPFileReader& reader)
@@ -88,7 +84,7 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
         if (FileExists("Data\\Textures\\" + shadowTexture))
         {
             const std::string shadowEffect = ShadowEffectName(effect, shadowEffectSuffix);
-            if (FileExists("Data\\Effects\\" + shadowEffect.substr(0, shadowEffect.find(','))))
+            if (FileExists("Data\\Effects\\" + shadowEffect))
             {
                 textures.push_back(shadowTexture);
                 effect = shadowEffect;
@@ -160,9 +156,9 @@ void CPResourceLoader::ApplySection(CPRef partRef, const Section& section, int32
             // Other kinds take no effects: the unique pointer deletes it.
         }
     }
-    // A part that moves (a script receiver, part animations) must not draw from geometry
-    // fixed where it was loaded.
-    else if (kind == CPGameObject::kMeshNode && part->IsStatic())
+    // A part that a script moves later is filed too: the draw path gives a static mesh whose
+    // owner moves a world copy of its own.
+    else if (kind == CPGameObject::kMeshNode)
         if (auto* mesh = dynamic_cast<CPRenderObject*>(content); mesh && !mesh->IsStatic())
             mesh->MakeStatic(meshName + part->GetName());
 

@@ -17,13 +17,6 @@ std::vector<const plat::DeviceCall*> CallsOf(const plat::Device& device, plat::C
             found.push_back(&call);
     return found;
 }
-
-const CPVertex& DrawnVertex(const plat::DrawRecord& draw, size_t i)
-{
-    const uint32_t index = draw.indices[i];
-    return *reinterpret_cast<const CPVertex*>(draw.vertices.data() +
-                                              (index - draw.minIndex) * draw.stride);
-}
 } // namespace
 
 class DrawPassTest : public SceneTest

@@ -1,5 +1,6 @@
 #include "Render/PAnimatedObject.h"
 #include "Render/PAnimationCache.h"
+#include "Render/PDrawPass.h"
 #include "Render/PLight.h"
 #include "Render/PMaterial.h"
 #include "Render/PParticleManager.h"
@@ -15,7 +16,7 @@
 #include "core/PTime.h"
 #include "game/PPhysicData.h"
 #include "tests/Render/ClipData.h"
-#include "tests/Render/RenderFixture.h"
+#include "tests/Render/SceneFixture.h"
 #include "writers/PMeshWriter.h"
 #include "writers/PPartAnimationWriter.h"
 
@@ -391,6 +392,79 @@ TEST_F(LoaderTest, ReadingStopsAtEmptyBracketsAndShadowTexturesSwapTheEffect)
     ASSERT_NE(material, nullptr);
     EXPECT_FALSE(loader.shadowTexturesActive) << "cleared at the end of the load";
     EXPECT_EQ(loader.shadowEffectSuffix, "_shadow.fx");
+}
+
+// A part with a script receiver is filed as static geometry like any other part. Moved by its
+// script after loading, it is drawn where it stands, not where it was loaded.
+TEST_F(LoaderTest, AScriptedPartIsFiledStaticAndDrawnWhereItIsMoved)
+{
+    Write("Data/Meshes/door.p3d", P3d({Node("Door")}));
+    Write("Data/Meshes/door.rdf", "mesh = door.p3d\n[door]\nscript = jeep\n");
+    CPGameObject* door = Load("door.rdf");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetCommandReceiver().Get(), receiver);
+    EXPECT_FALSE(door->IsStatic());
+    auto* mesh = door->GetDrawable().As<CPRenderObject>();
+    EXPECT_TRUE(mesh->IsStatic());
+    EXPECT_EQ(mesh->GetName(), "door.p3ddoor");
+
+    CPIVertexBuffer ring(&device, 2, kMaxIndexedVertices, 3 * kMaxIndexedVertices);
+    CPRenderList list(&ring);
+    render->SetRenderList(&list);
+    device.CaptureDrawData(true);
+    CPDrawPass pass(*render);
+    for (const float x : {0.0f, 10.0f, -4.0f})
+    {
+        SCOPED_TRACE(x);
+        door->SetPosition({x, 0, 0});
+        door->UpdateTransforms();
+        device.ClearLog();
+        list.AddObject(door);
+        pass.DrawFrame();
+        ASSERT_EQ(device.Draws().size(), 1u);
+        EXPECT_EQ(DrawnVertex(device.Draws()[0], 0).position, (plat::Vector3{x, 0, 0}));
+        EXPECT_EQ(DrawnVertex(device.Draws()[0], 2).position, (plat::Vector3{x, 1, 2}));
+    }
+    render->SetRenderList(nullptr);
+}
+
+// The shadow effect is the whole effect description less its last three characters, plus
+// the suffix: options after the file name are not kept apart.
+TEST_F(LoaderTest, ShadowTexturesSwapTheWholeEffectDescription)
+{
+    Write("Data/Meshes/box.p3d", P3d({Node("wheel")}));
+    Write("Data/Effects/car_shadow.fx", "x");
+    Write("Data/Effects/car.fx,sh_shadow.fx", "x");
+    const struct
+    {
+        const char* effect;
+        bool shadowTexture;
+        const char* expectedEffect;
+    } cases[] = {
+        {"car.fx", true, "car_shadow.fx"},
+        {"car.fx,shared", true, "car.fx,sh_shadow.fx"},
+        {"car.fx,pooled", true, "car.fx,pooled"}, // no car.fx,po_shadow.fx
+        {"car.fx", false, "car.fx"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.effect + std::string(c.shadowTexture ? " with" : " without"));
+        std::filesystem::remove_all(root / "Data/Textures");
+        if (c.shadowTexture)
+            Write("Data/Textures/s/wheel_sh.tga", "x");
+        Write("Data/Meshes/shadowed.rdf", "mesh = box.p3d\nshadowtextures = s, _sh.tga, _shadow.fx\n"
+                                          "[wheel]\neffectfile = " +
+                                              std::string(c.effect) + "\ntexturefile1 = a.tga\n");
+        CPGameObject* wheel = Load("shadowed.rdf");
+        ASSERT_NE(wheel, nullptr);
+        auto* material = wheel->GetDrawable().As<CPRenderObject>()->GetMaterial().As<CPMaterial>();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->GetEffect(), effects->FindEffect(c.expectedEffect));
+        const std::vector<std::string> expectedTextures =
+            c.expectedEffect == std::string(c.effect) ? std::vector<std::string>{"a.tga"}
+                                                      : std::vector<std::string>{"a.tga", "s\\wheel_sh.tga"};
+        EXPECT_EQ(material->GetTextureBlock(), textures->GetTextureBlock(expectedTextures).Get());
+    }
 }
 
 TEST_F(LoaderTest, TheFireTextureIsLookedForBesideAnyFirstTextureEvenAnEmptyOne)

@@ -30,6 +30,14 @@ inline std::vector<CPVertex> Square(float size, float z = 0.0f, uint32_t diffuse
 
 inline const std::vector<uint16_t> kSquareIndices = {0, 1, 2, 0, 2, 3};
 
+// The vertex that the i-th index of a captured indexed draw names.
+inline const CPVertex& DrawnVertex(const plat::DrawRecord& draw, size_t i)
+{
+    const uint32_t index = draw.indices[i];
+    return *reinterpret_cast<const CPVertex*>(draw.vertices.data() +
+                                              (index - draw.minIndex) * draw.stride);
+}
+
 // Game objects with render objects over the render test's device and managers, and the
 // frame's render list with its ring. Everything made here is freed here.
 class SceneTest : public RenderTest
