@@ -5,6 +5,7 @@
 #include "Render/PRenderList.h"
 #include "core/PGameObject.h"
 #include "core/PSettings.h"
+#include "platform/memory/PhysicalMemory.h"
 
 #include <algorithm>
 
@@ -57,9 +58,32 @@ CPRenderList* CurrentRenderList()
 }
 } // namespace
 
+const uint64_t CPQuadNode::kBytesPerNode = sizeof(CPQuadNode) + sizeof(CPAxisBox) + 2 * 16;
+
 int32_t CPQuadNode::LeafDepth()
 {
-    return std::clamp(cfg::quadlevels, 0, kMaxLevels);
+    // Each level has four times the nodes of the one above: a depth whose nodes the memory
+    // cannot hold would exhaust it while the level loads.
+    static const int32_t deepest = [] {
+        const uint64_t memory = plat::PhysicalMemoryBytes();
+        return DeepestDepthFitting(memory > 0 ? memory : UINT64_MAX);
+    }();
+    return std::clamp(cfg::quadlevels, 0, deepest);
+}
+
+int32_t CPQuadNode::DeepestDepthFitting(uint64_t memoryBytes)
+{
+    const uint64_t mostNodes = memoryBytes / kBytesPerNode;
+    int32_t depth = 0;
+    uint64_t nodes = 1;
+    uint64_t deepestLevel = 1;
+    while (nodes + deepestLevel * 4 <= mostNodes)
+    {
+        deepestLevel *= 4;
+        nodes += deepestLevel;
+        ++depth;
+    }
+    return depth;
 }
 
 void CPQuadNode::SetBounds(const plat::Vector3& centre, const plat::Vector3& halfExtents)

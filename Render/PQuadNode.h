@@ -18,9 +18,6 @@ class CPRenderList;
 class CPQuadNode
 {
   public:
-    // Deeper trees are not built: each level multiplies the nodes by four.
-    static constexpr int32_t kMaxLevels = 7;
-
     CPQuadNode() = default;
     virtual ~CPQuadNode() = default;
     CPQuadNode(const CPQuadNode&) = delete;
@@ -32,8 +29,8 @@ class CPQuadNode
     // Anything but a game object is refused.
     void AddObject(CPRef object);
 
-    // Builds the subtree below this node down to the setting "quadlevels" (brought into
-    // 0 .. kMaxLevels). An object in no quadrant of this node (outside it, or on no
+    // Builds the subtree below this node down to the setting "quadlevels" (see LeafDepth).
+    // An object in no quadrant of this node (outside it, or on no
     // quadrant's inside because it lies on a dividing line) goes to the first quadrant whose
     // closed box holds it; one outside the node altogether is kept in its outside list.
     void Build(const std::vector<CPRef>& objects, int32_t depth);
@@ -41,8 +38,13 @@ class CPQuadNode
     // every object of the outside lists whose own bounds are visible.
     void Collect(const CPPerspectiveCamera& camera);
 
-    // The depth at which Build makes leaves.
+    // The depth at which Build makes leaves: "quadlevels", a negative value counting as 0,
+    // and no deeper than the machine's memory can hold (DeepestDepthFitting).
     static int32_t LeafDepth();
+    // The deepest tree whose nodes fit in that many bytes; 0 when not even one level does.
+    static int32_t DeepestDepthFitting(uint64_t memoryBytes);
+    // What one node takes: itself and its bounds record, each with the allocator's header.
+    static const uint64_t kBytesPerNode;
 
     const CPAxisBox* GetBounds() const { return bounds.get(); }
     CPQuadNode* GetChild(int32_t index) const { return children[size_t(index)].get(); }

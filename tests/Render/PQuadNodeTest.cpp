@@ -3,6 +3,7 @@
 #include "Render/PIVBlock.h"
 #include "Render/PPerspectiveCamera.h"
 #include "Render/PQuadNode.h"
+#include "platform/memory/PhysicalMemory.h"
 
 class QuadTreeTest : public SceneTest
 {
@@ -70,7 +71,7 @@ TEST_F(QuadTreeTest, LevelsSplitIntoFourPerLevel)
         int32_t levels;
         int32_t depth;
     };
-    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{-3, 0}, Case{1000, CPQuadNode::kMaxLevels}})
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{-3, 0}, Case{8, 8}})
     {
         SCOPED_TRACE(c.levels);
         const auto root = Tree({}, c.levels);
@@ -81,6 +82,29 @@ TEST_F(QuadTreeTest, LevelsSplitIntoFourPerLevel)
         for (int q = 0; q < 4 && c.depth > 0; ++q)
             EXPECT_NE(root->GetChild(q), nullptr);
     }
+}
+
+// A depth is refused only when its nodes, (4^(d+1) - 1) / 3 of them, would not fit.
+TEST(QuadTreeDepth, OnlyADepthWhoseNodesDoNotFitIsRefused)
+{
+    auto nodesOf = [](int32_t depth) { return ((uint64_t(1) << (2 * depth + 2)) - 1) / 3; };
+    struct Case
+    {
+        uint64_t bytes;
+        int32_t depth;
+    };
+    const uint64_t node = CPQuadNode::kBytesPerNode;
+    for (const Case c : {Case{0, 0}, Case{nodesOf(1) * node - 1, 0}, Case{nodesOf(1) * node, 1},
+                         Case{nodesOf(12) * node, 12}, Case{nodesOf(13) * node - 1, 12}})
+    {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(CPQuadNode::DeepestDepthFitting(c.bytes), c.depth);
+    }
+
+    cfg::quadlevels = 1000;
+    EXPECT_EQ(CPQuadNode::LeafDepth(),
+              CPQuadNode::DeepestDepthFitting(plat::PhysicalMemoryBytes()));
+    cfg::quadlevels = 0;
 }
 
 TEST_F(QuadTreeTest, ObjectsGoToTheQuadrantThatHoldsThemAndNoneIsLost)
