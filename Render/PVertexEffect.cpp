@@ -52,7 +52,8 @@ std::unique_ptr<IPVertexEffect> CreateVertexEffect(const std::string& keyword,
         return std::make_unique<CPVertexAnim>(columns, rows, speed);
     }
     if (kind == "flick" && n == 3)
-        return std::make_unique<CPVertexFlick>(RealArg(a[0]), IntegerArg(a[1]), IntegerArg(a[2]));
+        return std::make_unique<CPVertexFlick>(RealArg(a[0]), uint8_t(IntegerArg(a[1])),
+                                               uint8_t(IntegerArg(a[2])));
     if (kind == "movingtex" && n == 2)
         return std::make_unique<CPVertexMovingTex>(RealArg(a[0]), RealArg(a[1]));
     if (kind == "fade" && n == 1)

@@ -3,22 +3,13 @@
 #include "Render/PVertexCopy.h"
 #include "platform/random/Random.h"
 
-#include <algorithm>
 #include <cmath>
 
-namespace
-{
-uint8_t ToByte(int32_t value)
-{
-    return uint8_t(std::clamp(value, 0, 255));
-}
-} // namespace
-
-CPVertexFlick::CPVertexFlick(float frequency, int32_t low, int32_t high)
-    : frequency(frequency), high(ToByte(high)), amplitude(float(ToByte(high) - ToByte(low)) * 0.5f),
+CPVertexFlick::CPVertexFlick(float frequency, uint8_t low, uint8_t high)
+    : frequency(frequency), high(high), amplitude(float(high - low) * 0.5f),
       phase(float(plat::Random()))
 {
-    centre = uint8_t((ToByte(low) + int32_t(amplitude)) & 0xFF);
+    centre = uint8_t(low + int32_t(amplitude));
 }
 
 void CPVertexFlick::Update(float dt)

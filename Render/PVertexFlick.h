@@ -7,8 +7,8 @@
 class CPVertexFlick : public IPVertexEffect
 {
   public:
-    // Frequency in radians per second; low and high are brought into 0 .. 255.
-    CPVertexFlick(float frequency, int32_t low, int32_t high);
+    // Frequency in radians per second; the alpha swings between low and high.
+    CPVertexFlick(float frequency, uint8_t low, uint8_t high);
 
     void Update(float dt) override;
     void Apply(CPVertex* destination, const CPVertex* source, int32_t count) override;

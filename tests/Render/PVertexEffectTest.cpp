@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -112,15 +113,34 @@ TEST_F(VertexEffectTest, FlickScalesTheAlphaByItsOscillatingValue)
     EXPECT_EQ(ApplyOnce(flick, Vertex(0, 0, 0xFF000000), step).diffuse,
               uint32_t(value) << 24 | 0xFFFFFF);
     EXPECT_EQ(ApplyOnce(flick, Vertex(0, 0, 0x00123456), 0.0f).diffuse, 0x00FFFFFFu);
+}
 
-    // Limits outside a byte are brought into 0 .. 255 first.
-    CPVertexFlick below(2.0f, -40, 100);
-    EXPECT_EQ(below.GetCentre(), 50);
-    for (float t = 0.0f; t < 4.0f; t += 0.25f)
+// Low and high are bytes: a value outside 0 .. 255 keeps its low eight bits.
+TEST_F(VertexEffectTest, FlickTakesItsLimitsAsBytes)
+{
+    struct Case
     {
-        ApplyOnce(below, Vertex(0, 0), 0.25f);
-        EXPECT_GE(below.GetValue(), 0);
-        EXPECT_LE(below.GetValue(), 100);
+        const char* low;
+        const char* high;
+        int32_t lowByte;
+        int32_t highByte;
+        uint8_t centre;
+    };
+    for (const Case c : {Case{"0", "255", 0, 255, 127}, Case{"-40", "100", 216, 100, 158},
+                         Case{"300", "400", 44, 144, 94}, Case{"10", "-1", 10, 255, 132}})
+    {
+        SCOPED_TRACE(std::string(c.low) + ".." + c.high);
+        auto effect = CreateVertexEffect("flick", {"2", c.low, c.high});
+        ASSERT_NE(effect, nullptr);
+        auto& flick = static_cast<CPVertexFlick&>(*effect);
+        EXPECT_EQ(flick.GetAmplitude(), float(c.highByte - c.lowByte) * 0.5f);
+        EXPECT_EQ(flick.GetCentre(), c.centre);
+        for (int frame = 0; frame < 16; ++frame)
+        {
+            ApplyOnce(flick, Vertex(0, 0), 0.25f);
+            EXPECT_GE(flick.GetValue(), std::min(c.lowByte, c.highByte));
+            EXPECT_LE(flick.GetValue(), std::max(c.lowByte, c.highByte));
+        }
     }
 }
 
