@@ -167,7 +167,6 @@ void CPGameObject::AppendChild(CPRef child)
     for (const CPGameObject* up = this; up; up = up->parent)
         if (up == object)
             return;
-    object->parent = this;
     children.push_back(child);
 }
 

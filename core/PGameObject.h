@@ -92,8 +92,9 @@ class CPGameObject : public IPObject
     CPGameObject* GetParentPointer() const { return parent; }
     const std::vector<CPRef>& GetChildren() const { return children; }
     void AddChild(CPRef child);
-    // Files a child in the children list only, not by name: interfaces keep their texts and
-    // cursors so, all of one name. The back link lets the child leave the list when it dies.
+    // Files a child in the children list only: not by name and without making this object
+    // its parent. Interfaces keep their texts and cursors so, all of one name; such a child
+    // does not leave the list when it dies, so its holder cuts the links before deleting it.
     void AppendChild(CPRef child);
     // The child filed under the name, else the first match deeper down, else null.
     CPRef FindChild(const std::string& name) const;
@@ -195,6 +196,8 @@ class CPGameObject : public IPObject
     TiXmlDocument& GetDescription();
 
   protected:
+    // Children leave the object, and the object stops being their parent.
+    void CutChildLinks();
     // A plain store for objects that name their own receiver: a null receiver is kept, and
     // the static flags of the object and its children stay as they are.
     void StoreCommandReceiver(CPRef receiver) { commandReceiver = receiver; }
@@ -203,8 +206,6 @@ class CPGameObject : public IPObject
     friend void DeleteObjectTree(CPGameObject* root);
 
     template <class Action> void ForEachLod(Action action);
-    // Children leave the object, and the object stops being their parent.
-    void CutChildLinks();
     void ClearStaticOnDescendants();
     void SetCastsShadowOnDescendants(bool value);
     void ForgetChild(const CPGameObject* child);

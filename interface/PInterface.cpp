@@ -100,10 +100,11 @@ CPInterface::~CPInterface()
     usableAreas.clear();
     for (IPObject* element : owned)
         delete element;
-    // Texts and cursors leave the children list as each one dies.
+    // Texts and cursors have no parent to leave when they die: the list lets them go first.
     std::vector<IPObject*> made;
     for (const CPRef& child : GetChildren())
         made.push_back(child.Get());
+    CutChildLinks();
     for (IPObject* child : made)
         delete child;
 }

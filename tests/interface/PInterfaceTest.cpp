@@ -93,9 +93,12 @@ TEST_F(InterfaceFileTest, EveryElementKindLoads)
     EXPECT_EQ(QuadsOf(title->object).GetVertexCount(), 8);
     EXPECT_FLOAT_EQ(QuadsOf(title->object).GetSourceVertices()[0].position.x, 512.5f);
 
-    // Children: the two text objects, then the cursor, drawn with the interface.
+    // Children: the two text objects, then the cursor, drawn with the interface; they are
+    // only in its list: the interface is not their parent.
     const std::vector<CPRef>& children = screen->GetChildren();
     ASSERT_EQ(children.size(), 3u);
+    for (const CPRef& child : children)
+        EXPECT_EQ(child.As<CPGameObject>()->GetParentPointer(), nullptr);
     EXPECT_EQ(children[0].Get(), fieldEntry->object.Get());
     EXPECT_EQ(children[1].Get(), title->object.Get());
     CPGameObject* cursor = screen->GetCursor();
