@@ -55,6 +55,7 @@ void CVertexObject::OnResetDevice()
 int32_t CVertexObject::LoadTexture(const std::string& fileName)
 {
     CPFileReader reader(fileName);
+    // Answering success here would report a texture that was never read as loaded.
     if (reader.Load() < 0)
         return plat::kFail;
     plat::Device* device = SkyRenderDevice();

@@ -141,6 +141,9 @@ bool IndicesInRange(const std::vector<uint16_t>& indices, size_t vertexCount)
 }
 
 // Reads the vertices and indices of a mesh node into a new render object of the object.
+// An index past the vertices would make every draw of the node read outside them, and a node
+// cut short would leave the rest of the file read from the wrong place: either refuses the
+// whole mesh.
 CPRenderObject* ReadGeometry(CPFileReader& reader, CPGameObject& object, uint32_t colour,
                              CPPointBounds* bounds)
 {

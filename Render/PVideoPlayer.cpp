@@ -66,6 +66,8 @@ int32_t CPVideoPlayer::PlayFile(const std::string& name, bool withoutSound)
     // already running.
     if (IsRunning())
         IPProcess::Stop();
+    // Each failure is answered as it is: answering 0 after it would report a video that
+    // cannot play as ready.
     const int32_t reopened = Reopen();
     if (Failed(reopened))
     {

@@ -261,6 +261,9 @@ int32_t CPWaveFile::FinishWriting()
     if (ok && file->Descend(&factChunk, &riff, plat::kRiffFindChunk))
         ok = WriteUint32(*file, kClosedFactValue) && file->Ascend(&factChunk);
     ok = ok && file->Ascend(&riff);
+    // Closing here would land a file whose chunk sizes were never fixed, and keeping it open
+    // would leave a handle nothing closes: the file is abandoned and what it was to replace
+    // stays as it was.
     if (!ok)
         return FailWriting();
     const bool landed = file->Close();

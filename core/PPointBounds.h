@@ -27,6 +27,9 @@ struct CPPointBounds
 
     CPBoundingBox ToBox() const
     {
+        // Extremes that no point lowered or raised would give an inverted box millions of
+        // units away, which would stretch every bound it is merged into: a node or clip
+        // without vertices gets an empty box at the origin.
         if (empty)
             return CPBoundingBox({}, {});
         return CPBoundingBox((min + max) * 0.5f, (max - min) * 0.5f);

@@ -161,6 +161,8 @@ void CPLevel::Start()
             dispatcher->SendByName("gamemenu", "init_game_interface", "");
         }
         CPCarRaceRecord& race = data->playerRace;
+        // A lap below 1 would clear the entry before the first, outside the list: it counts
+        // as lap 1.
         const size_t current = static_cast<size_t>(std::max(race.lap, 1));
         if (race.lapTimes.size() < current)
             race.lapTimes.resize(current, 0.0f);

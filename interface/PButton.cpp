@@ -57,6 +57,9 @@ void CPButton::SetVisible(bool flag)
     QuadChanged();
 }
 
+// The normal look's quad at the button's own position. The normal look keeps the place it
+// was loaded at: testing it there would leave the click area behind once a script moves the
+// button, and clicks on the button as drawn would miss.
 const std::array<CPVertex, 4>& CPButton::HitCorners() const
 {
     const CPWindow* normal = GetStateWindow(kNormal);

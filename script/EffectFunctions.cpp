@@ -53,6 +53,8 @@ int SetBonus(lua_State* L)
     const float x = FloatArg(L, 1);
     const float y = FloatArg(L, 2);
     const int32_t source = IntArg(L, 3);
+    // A source outside the game data's list would read a record that is not there: nothing
+    // drops.
     if (source < 0 || static_cast<size_t>(source) >= data.bonusSources.size())
         return 0;
     const CPBonusSource& record = data.bonusSources[static_cast<size_t>(source)];

@@ -216,6 +216,11 @@ TEST_F(RaceFlowTest, StartResetsTheRaceAndTellsTheGameMenu)
     EXPECT_EQ(processes[0], &drivers);
     EXPECT_EQ(processes[1], &world);
     EXPECT_EQ(processes.back(), level->raceUpdater.get());
+
+    data.playerRace.lap = 0;
+    data.playerRace.lapTimes = {3.0f, 4.0f};
+    level->Start();
+    EXPECT_EQ(data.playerRace.lapTimes, (std::vector<float>{0.0f, 4.0f})) << "lap 0 counts as 1";
 }
 
 TEST_F(RaceFlowTest, NamedTimersStartFromTheRoundTimeAndCountTheirSlotDownWhileTheClockRuns)
