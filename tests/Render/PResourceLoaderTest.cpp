@@ -434,7 +434,7 @@ TEST_F(LoaderTest, ShadowTexturesSwapTheWholeEffectDescription)
 {
     Write("Data/Meshes/box.p3d", P3d({Node("wheel")}));
     Write("Data/Effects/car_shadow.fx", "x");
-    Write("Data/Effects/car.fx,sh_shadow.fx", "x");
+    Write("Data/Effects/car.fx,sha_shadow.fx", "x");
     const struct
     {
         const char* effect;
@@ -442,8 +442,8 @@ TEST_F(LoaderTest, ShadowTexturesSwapTheWholeEffectDescription)
         const char* expectedEffect;
     } cases[] = {
         {"car.fx", true, "car_shadow.fx"},
-        {"car.fx,shared", true, "car.fx,sh_shadow.fx"},
-        {"car.fx,pooled", true, "car.fx,pooled"}, // no car.fx,po_shadow.fx
+        {"car.fx,shared", true, "car.fx,sha_shadow.fx"},
+        {"car.fx,pooled", true, "car.fx,pooled"}, // no car.fx,poo_shadow.fx
         {"car.fx", false, "car.fx"},
     };
     for (const auto& c : cases)
