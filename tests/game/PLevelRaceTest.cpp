@@ -239,12 +239,7 @@ TEST_F(RaceFlowTest, StartActivatesTheSceneBeforeThePlayerCar)
 
 TEST_F(RaceFlowTest, AStoppedLevelLetsItsCameraGoAndStartsAgainWithItsRaceClockStill)
 {
-    SetTrack(kLongTrack);
-    CPPlayer* player = Walker(level->startLineCentre);
-    level->playerCar = CPRef(player);
-    level->activeCar = player;
-    level->updateTime = true;
-    level->Start();
+    CPPlayer* player = StartOn(kLongTrack, 3);
     Frame(0.1f);
     EXPECT_FLOAT_EQ(data.raceTime, 0.1f);
 
