@@ -280,11 +280,12 @@ void CPCar::FrameUpdate()
 
 void CPCar::GlowGlass()
 {
+    // The draw comes first, glass or not: the random sequence does not hang on the car's parts.
+    const float h = RandomUnit();
     CPGameObject* glass =
         owner ? dynamic_cast<CPGameObject*>(owner->FindPart("glass").Get()) : nullptr;
     if (glass == nullptr)
         return;
-    const float h = RandomUnit();
     float glow = 0.364f + 0.364f * h;
     if (nitroTank > 0.0f && nitroRequest > 0.0f)
         glow = (1.0f + h * nitroTank * 0.01f) * 0.455f;

@@ -174,8 +174,8 @@ void CPEnemyAction::MeleeBlow(int32_t blow, const plat::Vector3& origin,
     const auto* data = dynamic_cast<const CPPhysicData*>(player.GetPhysicData().Get());
     if (data != nullptr && data->rigidBody != nullptr)
         data->rigidBody->ApplyImpulse(push * record.pushScale, blowPoint);
-    // The car is struck along the push, from the blow point.
-    player.Damage(blowPoint, push, record.damage, false, false);
+    // The blow point is the direction of the hit too.
+    player.Damage(blowPoint, blowPoint, record.damage, false, false);
 }
 
 void CPEnemyAction::Shoot(const plat::Vector3& from, const plat::Vector3& aim)

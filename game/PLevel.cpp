@@ -384,18 +384,19 @@ void CPLevel::AddCheckpoint(const std::string& entryName, const plat::Vector3& p
 {
     constexpr size_t kNumberStart = 3;
     constexpr int32_t kCheckpointTypeBase = 20;
-    if (entryName.size() <= kNumberStart)
+    if (entryName.size() < kNumberStart)
         return;
     const size_t numberEnd =
         std::min(entryName.find_first_not_of("0123456789-", kNumberStart), entryName.size());
     const std::string numberText = entryName.substr(kNumberStart, numberEnd - kNumberStart);
-    if (numberEnd + 1 >= entryName.size())
-        return; // no separator or nothing after it: no resource to load
+    // A name that ends before its separator has an empty resource name, where skipping the
+    // separator would read past the name's end.
+    const std::string resource =
+        numberEnd < entryName.size() ? entryName.substr(numberEnd + 1) : std::string();
     CPResourceLoader* loader = GetResourceLoader();
     if (!loader)
         return;
-    auto* object = AsSceneObject(
-        loader->LoadDescription(entryName.substr(numberEnd + 1) + ".rdf", kCheckpointTypeBase));
+    auto* object = AsSceneObject(loader->LoadDescription(resource + ".rdf", kCheckpointTypeBase));
     if (!object)
         return;
     loadedTrees.push_back(object);
@@ -494,6 +495,7 @@ void CPLevel::Stop()
     rightPath.reset();
     activeCarLine = nullptr;
     trackPoints.clear();
+    updateTime = false;
 
     for (CPGameObject* object : placedObjects)
         if (object)
@@ -516,9 +518,8 @@ void CPLevel::Stop()
 
     if (branchTree)
         branchTree->DeactivateDynamicObjects();
-    // The camera's counted pointer to the tree lets go before the tree is deleted.
-    if (camera)
-        camera->SetSceneTree(CPRef());
+    // The camera holds a counted pointer to the tree: it goes before the tree is deleted.
+    camera.reset();
     branchTree.reset();
 
     ghostCar = CPRef();

@@ -118,8 +118,8 @@ class CPLevel
     void CreateGrid();
     // "chk<number><separator><resource>": loads the resource's description as a hidden
     // marker at the pose (rotated by the inverse) and appends it to checkpointList. The
-    // number is the run of digits and '-' from the fourth character; a name that ends
-    // before the resource, or a resource that does not load, adds nothing.
+    // number is the run of digits and '-' from the fourth character; an empty resource name
+    // loads ".rdf" (so the fallback description). A resource that does not load adds nothing.
     void AddCheckpoint(const std::string& entryName, const plat::Vector3& position,
                        const plat::Quaternion& rotation);
     // Files the object in the cell under it; outside the grid, in the nearest border cell.
@@ -130,10 +130,12 @@ class CPLevel
     void AimPlayerWeapon(const plat::Vector3& point, CPRef target);
     void SuspendExtraCars() { raceRunning = false; }
     void ResumeExtraCars();
-    // Ends the race and lets go of everything the level holds; every query stays safe.
+    // Ends the race (the race clock stops) and lets go of everything the level holds, its
+    // camera too; every query stays safe.
     void Stop();
     // The race start: resets the race state, files the level's processes, camera views and
-    // queue matrices, activates the player car and the scene, and prepares the lap counting.
+    // queue matrices, activates the scene and then the player car, and prepares the lap
+    // counting.
     void Start();
     // One frame of the race, run by the level's updater after the computer drivers and the
     // physics: race end, clocks, countdowns, cars, camera, boost zones, checkpoints, ghost and

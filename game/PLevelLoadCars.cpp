@@ -96,18 +96,11 @@ void CPLevelLoader::LoadComputerCars()
     {
         const CPLevelStarts::Start& start = starts.opponents[i];
         const std::string model = base + std::to_string(i + 1);
+        // A fallback description without physics data is a car all the same, one with no
+        // body that stays where it is placed.
         CPPlayer* car = BuildCar(model + "_enemy.rdf", model, start.position, start.rotation);
-        // A car needs its physics data to drive; a fallback description without one is
-        // left out of the race.
-        if (!car || !car->GetPhysicData().IsValid())
-        {
-            if (car)
-            {
-                level.loadedTrees.pop_back();
-                delete car;
-            }
+        if (!car)
             continue;
-        }
         const int32_t index = static_cast<int32_t>(level.cars.size());
         level.carModelNames.push_back(model);
         car->Activate(200);

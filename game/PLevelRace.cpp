@@ -146,10 +146,10 @@ void CPLevel::Start()
     }
 
     stopped = false;
-    if (auto* player = playerCar.As<CPGameObject>())
-        player->Activate(kScenePriority);
     if (auto* scene = levelScene.As<CPGameObject>())
         scene->Activate(kScenePriority);
+    if (auto* player = playerCar.As<CPGameObject>())
+        player->Activate(kScenePriority);
     checkpointCursor = 0;
     levelTimeLeft = kStartTimeLimit;
 
@@ -355,8 +355,6 @@ void CPLevel::FeedCamera()
     const plat::Vector3 forward = Forward(*activeCar);
     const CPCar* car = CarOf(activeCar);
     playerSpeed = car ? car->speed : 0.0f;
-    activeCarSteering = car ? car->steering : 0.0f;
-    activeCarWheelPoint = car ? car->wheelPoint : plat::Vector3{};
     camera->angleDiv = currentAngleDiv;
     camera->carSpeed = playerSpeed;
     camera->carPitch = std::acos(std::clamp(forward.z, -1.0f, 1.0f)) - kHalfPi;
@@ -488,6 +486,11 @@ void CPLevel::PlaceCamera()
     }
     activeCarForward = forward;
     activeCarHeading = heading;
+    // The steering look reads the followed car as this frame's steps left it, the computer
+    // cars' step included.
+    const CPCar* car = CarOf(activeCar);
+    activeCarSteering = car ? car->steering : 0.0f;
+    activeCarWheelPoint = car ? car->wheelPoint : plat::Vector3{};
     if (camera)
         camera->Update();
 }
@@ -502,13 +505,15 @@ void CPLevel::StepGhost(CPRenderList* list)
     }
 
     auto* ghost = ghostCar.As<CPGameObject>();
-    const CPLevelRecord* record = LevelRecord();
-    if (!ghost || !record)
+    if (!ghost)
         return;
+    // A level numbered outside 1 to 10 has no record to read: its ghost is drawn where it
+    // stands.
+    const CPLevelRecord* record = LevelRecord();
     // An empty record has nothing to replay; a shorter one than the clock holds its last pose.
-    const std::vector<CPGhostSample>& samples = record->ghostSamples;
-    if (!samples.empty())
+    if (record && !record->ghostSamples.empty())
     {
+        const std::vector<CPGhostSample>& samples = record->ghostSamples;
         const auto last = static_cast<int32_t>(samples.size()) - 1;
         ghostPlaybackIndex = std::clamp(ghostPlaybackIndex, 0, last);
         while (samples[static_cast<size_t>(ghostPlaybackIndex)].time < ghostRecordTime &&

@@ -75,7 +75,6 @@ void CPLightning::Start(const plat::Vector3& from, const plat::Vector3& along, f
                         CPRef owner)
 {
     travelled = 0.0f;
-    state = kFlying;
     SetRay(from, along, length, owner, 0.0f);
     origin = from;
     if (length >= 0.0f)
@@ -91,13 +90,14 @@ void CPLightning::Start(const plat::Vector3& from, const plat::Vector3& along, f
 
 int32_t CPLightning::Update(CPRef& hitCar)
 {
+    // Without a level there is nothing to trace against.
     CPLevel* level = GetCurrentLevel();
-    if (level == nullptr || state != kFlying)
-        return state = kExpired;
+    if (level == nullptr)
+        return kExpired;
     const float step = FrameStep * speed;
     travelled += step;
     if (travelled > kTravelLimit)
-        return state = kExpired;
+        return kExpired;
 
     if (plat::Vec3LengthSq(direction) > 0.0f)
     {
@@ -111,12 +111,12 @@ int32_t CPLightning::Update(CPRef& hitCar)
                 pool->Spawn(hitEffectName, start, plat::PlaneNormal(query.hitPlane), -1.0f, CPRef(),
                             0.0f);
             hitCar = query.hitRoot;
-            return state = kHitCar;
+            return kHitCar;
         }
     }
     start += direction * step;
     StretchBeam();
-    return state = kFlying;
+    return kFlying;
 }
 
 bool CPLightning::IsAlive()

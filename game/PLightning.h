@@ -35,7 +35,9 @@ class CPLightning : public CPShot
     // nothing reads further.
     void Start(const plat::Vector3& from, const plat::Vector3& along, float length, CPRef owner);
     // Advances the strike by one frame step: kExpired, kHitCar (the car in `hitCar`) or
-    // kFlying. Without a level nothing moves and the strike has expired.
+    // kFlying. Nothing is remembered of a hit: each call traces again, and a car still in
+    // the way is hit, and its effect spawned, again. Without a level nothing moves and the
+    // strike has expired.
     int32_t Update(CPRef& hitCar);
 
     float speed = 0.0f;
@@ -52,6 +54,4 @@ class CPLightning : public CPShot
 
   private:
     void StretchBeam();
-
-    int32_t state = kFlying;
 };

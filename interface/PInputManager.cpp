@@ -144,37 +144,36 @@ void CPInputManager::ReadActionLine(const std::string& line)
 
 CPActionBinding* CPInputManager::FindAction(const std::string& action)
 {
+    // The options menu names the action, older scripts give its label: the name is tried
+    // first, then the label, which serves both.
     if (auto found = actions.find(action); found != actions.end())
         return &found->second;
-    for (const std::string& name : actionNames)
-    {
-        auto listed = actions.find(name);
-        if (listed != actions.end() && listed->second.label == action)
-            return &listed->second;
-    }
+    for (auto& [name, binding] : actions)
+        if (binding.label == action)
+            return &binding;
     return nullptr;
+}
+
+void CPInputManager::UnbindKey(const std::string& keyName)
+{
+    for (auto& [name, binding] : actions)
+        if (binding.keyText == keyName)
+        {
+            binding.code = 0;
+            binding.keyText = kUndefinedKey;
+            binding.used = true;
+            binding.numeric = false;
+            return;
+        }
 }
 
 void CPInputManager::RebindAction(const std::string& action, const std::string& keyName)
 {
-    // A text that is no key's name would unbind a key and bind nothing. The holder of the
-    // key is unbound first, so an action rebound to its own key ends as it was.
-    const std::optional<uint8_t> code = FindKeyCode(keyName);
-    if (!code)
-        return;
+    // The holder of the key loses it first, so an action rebound to its own key ends as it was.
+    UnbindKey(keyName);
     CPActionBinding* target = FindAction(action);
-    for (const std::string& name : actionNames)
-    {
-        auto holder = actions.find(name);
-        if (holder == actions.end() || holder->second.keyText != keyName)
-            continue;
-        holder->second.code = 0;
-        holder->second.keyText = kUndefinedKey;
-        holder->second.used = true;
-        holder->second.numeric = false;
-        break;
-    }
-    if (!target)
+    const std::optional<uint8_t> code = FindKeyCode(keyName);
+    if (!target || !code)
         return;
     target->keyText = keyName;
     target->code = *code;

@@ -37,10 +37,11 @@ class CPInputManager
     // outside 0..127 binds the action but fills no code slot. A line whose fields, once read,
     // could not be written back (holding "//", "/*", "*/", a zero byte or a line break) is skipped.
     int32_t ReadActionsFile(const std::string& fileName);
-    // Gives the key to an action: the action named so, else the first action (in file
-    // order) with that label. The first other action (in file order) holding the key loses
-    // it. A text that names no key changes nothing. Only the action map changes; the slots
-    // follow when the file is written and read back.
+    // Gives the key to an action: the action named so, else the first action (in the map's
+    // order) with that label. First the first action (in the map's order) whose key text is
+    // the key name loses its key, also when the text names no key; such a text then binds
+    // nothing. Only the action map changes; the slots follow when the file is written and
+    // read back.
     void RebindAction(const std::string& action, const std::string& keyName);
     // The bindings file as SaveActionsFile writes it: one line per listed action, in order;
     // an action the map lacks is added with an empty binding.
@@ -63,6 +64,8 @@ class CPInputManager
   private:
     void ReadActionLine(const std::string& line);
     CPActionBinding* FindAction(const std::string& action);
+    // The first action, in the map's order, holding that key text gets "undefined key".
+    void UnbindKey(const std::string& keyName);
 
     std::array<bool, kKeySlots> keysDown{};
 };

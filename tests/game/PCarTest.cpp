@@ -6,6 +6,7 @@
 #include "core/PCommandReceiver.h"
 #include "game/PCar.h"
 #include "game/PGameData.h"
+#include "platform/random/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -327,5 +328,24 @@ TEST_F(PCarTest, NitroMakesTheGlassSpritesGlow)
     const uint32_t grey = sprite->GetColour() & 0xFF;
     EXPECT_GE(grey, 138u);
     EXPECT_LE(grey, 197u);
+    SetGameData(nullptr);
+}
+
+TEST_F(PCarTest, TheGlowDrawsItsRandomNumberWithOrWithoutGlass)
+{
+    CPGameData data;
+    data.levelStarted = true;
+    SetGameData(&data);
+    CPPlayer* glazed = BuildCar({0, 0, 1.2f});
+    AddPart(*glazed, "glass", {});
+    Attach(glazed);
+    Attach(BuildCar({10, 0, 1.2f})); // no glass
+    plat::SeedRandom(7);
+    plat::Random();
+    plat::Random();
+    const int32_t third = plat::Random();
+    plat::SeedRandom(7);
+    Step(1); // one frame of two cars at rest: each glow is its car's only draw
+    EXPECT_EQ(plat::Random(), third);
     SetGameData(nullptr);
 }

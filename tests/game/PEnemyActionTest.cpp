@@ -24,6 +24,19 @@ struct CycleCounter : IPAttackCycle
     int attacks = 0;
 };
 
+// What a struck object is told of the hit.
+struct HitRecorder : IPEnemyBehaviour
+{
+    void OnActionAnimationEnd() override {}
+    void PerformAttack() override {}
+    void TakeDamage(const Vector3& at, const Vector3& along, float, bool, bool) override
+    {
+        hitPoint = at;
+        direction = along;
+    }
+    Vector3 hitPoint, direction;
+};
+
 class EnemyActionTest : public GameplayTest
 {
   protected:
@@ -160,9 +173,14 @@ TEST_F(EnemyActionTest, SwitchingToTheSameNameNeedsARestart)
 TEST_F(EnemyActionTest, AMeleeBlowThatReachesHitsPushesAndSounds)
 {
     const plat::Vector3 before = DataOf(player)->rigidBody->GetVelocity();
+    HitRecorder struck;
+    player->SetEnemyAction(&struck);
     Act("melee2"); // reach 2.5: the car's box starts 2 away
+    player->SetEnemyAction(nullptr);
     EXPECT_EQ(Events("jeep"), (Strings{"damage:20.00"}));
     EXPECT_GT(DataOf(player)->rigidBody->GetVelocity().y, before.y);
+    EXPECT_NEAR(struck.hitPoint.y, 2.5f, 1e-5f) << "the blow point";
+    EXPECT_EQ(struck.direction, struck.hitPoint) << "the blow point, not the push (0, 1, 0)";
     // The second blow has no sound of its own; the first plays "hit1".
     EXPECT_FALSE(dynamic_cast<CNSound*>(sounds.GetSound("punch").Get())->IsPlaying());
     Act("melee1"); // reach 1.5: short of the car

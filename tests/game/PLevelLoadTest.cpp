@@ -4,6 +4,7 @@
 #include "Render/PRenderObject.h"
 #include "core/PErrorLog.h"
 #include "core/PShadowMatrix.h"
+#include "core/PTime.h"
 #include "game/PAIManager.h"
 #include "game/PCar.h"
 #include "game/PLevelBranch.h"
@@ -217,16 +218,25 @@ TEST_F(LevelTest, CheckpointNamesParseSafely)
     CPDemoLevel demo;
     demolevel::Write(Here(), demo);
     level = std::make_unique<CPLevel>();
+    const float h = std::sqrt(0.5f);
+    // Without a fallback description a resource that does not load adds nothing.
+    for (const char* name : {"chk1_nothing", "chk12_"})
+    {
+        level->AddCheckpoint(name, {4, 5, 6}, {0, 0, h, h});
+        EXPECT_TRUE(level->checkpointList.empty()) << name;
+        EXPECT_TRUE(level->loadedTrees.empty()) << name;
+    }
+
+    WriteText("Data/Meshes/wrong.rdf", "mesh = marker.msh\n");
     const struct
     {
         const char* name;
         const char* numberText; // null: no record
         int32_t number;
     } cases[] = {{"chk12_gate", "12", 12},   {"chk-3_gate", "-3", -3}, {"chk12-4_gate", "12-4", 12},
-                 {"chkxgate", "", 0},        {"chk_gate", "", 0},      {"chk12", nullptr, 0},
-                 {"chk12_", nullptr, 0},     {"chk", nullptr, 0},      {"ch", nullptr, 0},
-                 {"", nullptr, 0},           {"chk1_nothing", nullptr, 0}};
-    const float h = std::sqrt(0.5f);
+                 {"chkxgate", "", 0},        {"chk_gate", "", 0},      {"chk12_", "12", 12},
+                 {"chk12", "12", 12},        {"chk", "", 0},           {"chk1_nothing", "1", 1},
+                 {"ch", nullptr, 0},         {"", nullptr, 0}};
     for (const auto& c : cases)
     {
         const size_t before = level->checkpointList.size();
@@ -247,6 +257,14 @@ TEST_F(LevelTest, CheckpointNamesParseSafely)
         EXPECT_FLOAT_EQ(object->GetPosition().z, 6.0f) << c.name;
         EXPECT_FLOAT_EQ(object->GetRotation().z, -h) << c.name << ": the inverse rotation";
     }
+
+    // Nothing after the separator: ".rdf" is asked for, and its fallback stands in.
+    Reports reports;
+    level->AddCheckpoint("chk7_", {4, 5, 6}, {0, 0, h, h});
+    EXPECT_EQ(level->checkpointList.back().number, 7);
+    EXPECT_NE(std::find(reports.texts.begin(), reports.texts.end(),
+                        "Could not read the description Data\\Meshes\\.rdf"),
+              reports.texts.end());
 }
 
 TEST_F(LevelTest, ModesDropTheirEntries)
@@ -439,11 +457,38 @@ TEST_F(LevelTest, CarsFromTheFallbackDescriptionAreMadeSafe)
     std::filesystem::remove(Here() / "Data/Meshes/jeep.rdf");
     WriteText("Data/Meshes/wrong.rdf", "mesh = marker.msh\n");
     ASSERT_TRUE(Load("level1"));
-    ASSERT_EQ(level->cars.size(), 1u) << "a computer car without physics data stays out";
-    EXPECT_EQ(level->carModelNames, (std::vector<std::string>{"tvr2"}));
+    ASSERT_EQ(level->cars.size(), 2u) << "a computer car without physics data is a car all the same";
+    EXPECT_EQ(level->carModelNames, (std::vector<std::string>{"tvr1", "tvr2"}));
+    EXPECT_EQ(level->ComputerCarKey(1), "tvr21") << "the car after it keeps its place";
+    CPPlayer* bodiless = CarAt(*level, 0);
+    EXPECT_EQ(bodiless->GetCarObject(), nullptr);
+    EXPECT_NE(CarAt(*level, 1)->GetCarObject(), nullptr);
     auto* player = level->playerCar.As<CPPlayer>();
     ASSERT_NE(player, nullptr) << "the player's car stands in the level";
     EXPECT_EQ(player->GetCarObject(), nullptr) << "without a physical car";
+}
+
+TEST_F(LevelTest, AComputerCarWithoutPhysicsDataRacesWithoutABodyWhereItWasPlaced)
+{
+    DemoWithEntries("level1", {LevelEntry("player", {0, 0, 0}), LevelEntry("enemy", {5, 0, 0}),
+                               LevelEntry("enemy", {9, 0, 0})});
+    std::filesystem::remove(Here() / "Data/Meshes/tvr1_enemy.rdf");
+    WriteText("Data/Meshes/wrong.rdf", "mesh = marker.msh\n");
+    ASSERT_TRUE(Load("level1"));
+    ASSERT_EQ(level->cars.size(), 2u);
+    CPPlayer* bodiless = CarAt(*level, 0);
+    CPPlayer* driven = CarAt(*level, 1);
+    ASSERT_EQ(bodiless->GetCarObject(), nullptr);
+    const plat::Vector3 placed = bodiless->GetPosition();
+    EXPECT_EQ(placed, (plat::Vector3{5, 0, 2}));
+    const plat::Vector3 start = driven->GetPosition();
+
+    level->Start();
+    FrameStep = 1.0f / 60.0f;
+    for (int i = 0; i < 30; ++i)
+        engine->tasks.RunFrame();
+    EXPECT_EQ(bodiless->GetPosition(), placed) << "no body: it stays where it was placed";
+    EXPECT_NE(driven->GetPosition(), start) << "the car after it has its body and falls";
 }
 
 TEST_F(LevelTest, ComputerCarsStayWithinTheRaceSlots)

@@ -1,7 +1,12 @@
 #include "game/PLevel.h"
 
 #include "DynamicSky/PSkyInterface.h"
+#include "Render/PIVBlock.h"
+#include "Render/PMaterial.h"
+#include "Render/PRenderList.h"
+#include "Render/PRenderObject.h"
 #include "Sound/NSound.h"
+#include "core/PObjectList.h"
 #include "game/PCar.h"
 #include "interface/PLensFlare.h"
 #include "platform/clock/Clock.h"
@@ -221,6 +226,39 @@ TEST_F(RaceFlowTest, StartResetsTheRaceAndTellsTheGameMenu)
     data.playerRace.lapTimes = {3.0f, 4.0f};
     level->Start();
     EXPECT_EQ(data.playerRace.lapTimes, (std::vector<float>{0.0f, 4.0f})) << "lap 0 counts as 1";
+}
+
+TEST_F(RaceFlowTest, StartActivatesTheSceneBeforeThePlayerCar)
+{
+    CPPlayer* scene = Walker({}, "scene");
+    CPPlayer* player = Walker({}, "player");
+    for (CPPlayer* object : {scene, player})
+        object->SetCommandReceiver(CPRef(&script));
+    level->levelScene = CPRef(scene);
+    level->playerCar = CPRef(player);
+    level->Start();
+    EXPECT_EQ(Heard(), (Events{"main add_object " + ObjectToText(scene),
+                               "main add_object " + ObjectToText(player),
+                               "gamemenu set_money 0.00", "gamemenu init_game_interface"}));
+}
+
+TEST_F(RaceFlowTest, AStoppedLevelLetsItsCameraGoAndStartsAgainWithItsRaceClockStill)
+{
+    CPPlayer* player = StartOn(kLongTrack, 3);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(data.raceTime, 0.1f);
+
+    level->Stop();
+    EXPECT_FALSE(level->updateTime) << "IsRaceStarted answers false";
+    EXPECT_FALSE(level->GetCamera().IsValid());
+    EXPECT_EQ(CurrentCamera, nullptr);
+
+    level->playerCar = CPRef(player);
+    level->Start();
+    for (int i = 0; i < 3; ++i)
+        Frame(0.1f);
+    EXPECT_FLOAT_EQ(data.raceTime, 0.1f) << "the race clock waits for SetUpdateTime";
+    EXPECT_FALSE(level->GetCamera().IsValid());
 }
 
 TEST_F(RaceFlowTest, NamedTimersStartFromTheRoundTimeAndCountTheirSlotDownWhileTheClockRuns)
@@ -642,6 +680,46 @@ TEST_F(RaceFlowTest, GhostRecordsEveryTwentiethOfASecondAndReplaysTheStoredRecor
     EXPECT_NEAR(ghost->GetPosition().x, 2.5f, 1e-5f);
 }
 
+TEST_F(RaceFlowTest, TheGhostIsDrawnWhateverTheLevelNumber)
+{
+    CPMaterial paint{1, CPRef(), CPRef()};
+    CPRenderList list{CPRef()};
+    render.SetRenderList(CPRef(&list));
+    CPPlayer* ghost = Walker({3, 0, 0}, "ghost");
+    auto* part = new CPRenderObject(ghost); // the ghost owns it
+    std::vector<CPVertex> triangle(3);
+    triangle[1].position = {1, 0, 0};
+    triangle[2].position = {0, 1, 0};
+    part->SetGeometry(triangle, {0, 1, 2});
+    part->SetMaterial(CPRef(&paint));
+    ghost->SetDrawable(CPRef(part), CPGameObject::kMeshNode);
+    level->playerCar = CPRef(Walker({0, 0, 0}));
+    level->ghostCar = CPRef(ghost);
+    level->timeMode = true;
+    data.levelRecords[0].ghostSamples = {{{0, 0, 0}, {0, 0, 0, 1}, 0.0f},
+                                         {{10, 0, 0}, {0, 0, 0, 1}, 1.0f}};
+    // Levels 0 and 11 have no record: the ghost is drawn where it stands.
+    const struct
+    {
+        int32_t levelNumber;
+        float ghostX;
+    } cases[] = {{1, 2.5f}, {0, 3.0f}, {11, 3.0f}, {-1, 3.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.levelNumber);
+        ghost->SetPosition({3, 0, 0});
+        level->levelNumber = c.levelNumber;
+        level->ghostPlaybackIndex = 0;
+        level->ghostRecordTime = 0.25f;
+        Frame(0.0f);
+        const CPIVBlock* batch = list.FindFrameBatch(&paint);
+        EXPECT_EQ(batch ? batch->GetParts().size() : 0u, 1u);
+        EXPECT_NEAR(ghost->GetPosition().x, c.ghostX, 1e-5f);
+        list.ClearFrame();
+    }
+    render.SetRenderList(CPRef());
+}
+
 TEST_F(RaceFlowTest, TheChaseCameraLooksIntoTheFollowedCarsSteering)
 {
     const struct
@@ -668,6 +746,19 @@ TEST_F(RaceFlowTest, TheChaseCameraLooksIntoTheFollowedCarsSteering)
         EXPECT_NEAR(level->camera->steerYaw, c.steerYaw, 1e-6f);
         followed->SetCar(CPRef());
     }
+
+    // A followed car stepped with the computer cars is read after its step, in the same frame.
+    CPCar car(followed);
+    followed->SetCar(CPRef(&car));
+    car.wheelPoint = {0.8f, 1.0f, 0.0f};
+    followed->SetControls(0.0f, 0.5f);
+    level->cars = {CPRef(followed)};
+    level->camera->steerYaw = 0.0f;
+    Frame(0.05f);
+    EXPECT_EQ(level->activeCarSteering, 0.5f);
+    EXPECT_NEAR(level->camera->steerYaw, -2.0f * 0.5f * 0.05f * 6.0f, 1e-6f);
+    level->cars.clear();
+    followed->SetCar(CPRef());
 }
 
 TEST_F(RaceFlowTest, LensFlareFollowsTheSunWhileItIsOnTheScreenAndInSight)

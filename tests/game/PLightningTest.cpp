@@ -118,7 +118,7 @@ TEST_F(LightningTest, AStrikeFliesTwentyUnitsWhateverItsReachAndThenExpires)
     }
 }
 
-TEST_F(LightningTest, AStrikeThatMeetsACarReportsItAndStops)
+TEST_F(LightningTest, AStrikeThatMeetsACarReportsItEachTimeItIsAdvanced)
 {
     CPGameObject* car = Thing("truck", {3.5f, 0, 1}, 1.0f);
     level->cars = {CPRef(car)};
@@ -132,8 +132,17 @@ TEST_F(LightningTest, AStrikeThatMeetsACarReportsItAndStops)
     ASSERT_EQ(spawned.size(), 1u);
     EXPECT_EQ(spawned[0].name, "sparks");
     EXPECT_NEAR(spawned[0].start.x, 2.0f, 1e-5f);
+    // Nothing is latched: the car still in the way is hit again, with its effect.
     EXPECT_FALSE(bolt.IsAlive());
+    hit = CPRef();
+    EXPECT_EQ(bolt.Update(hit), CPLightning::kHitCar);
+    EXPECT_EQ(hit.Get(), car);
+    EXPECT_NEAR(bolt.GetStart().x, 2.0f, 1e-5f);
+    EXPECT_EQ(spawned.size(), 3u);
+    // Until the travel runs out.
+    bolt.travelled = 20.0f;
     EXPECT_EQ(bolt.Update(hit), CPLightning::kExpired);
+    EXPECT_EQ(spawned.size(), 3u);
 }
 
 TEST_F(LightningTest, TheBeamFacesTheCameraWithItsFullWidth)

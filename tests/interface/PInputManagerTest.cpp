@@ -128,38 +128,47 @@ TEST_F(InputManagerTest, BadLinesStayInsideTheTables)
     EXPECT_FALSE(input.keySlots[0x39].used);
 }
 
-TEST_F(InputManagerTest, RebindingMovesAKeyBetweenActionsInFileOrder)
+TEST_F(InputManagerTest, RebindingUnbindsTheKeysHolderThenBindsTheActionByNameOrLabel)
 {
     const std::string file = "fire;Fire;Space;false\n"
-                             "jump;Jump;Space;false\n"
+                             "jump;Jump;space;false\n"
                              "look;Look;3;true\n"
-                             "turbo;Boost;T;false\n";
+                             "turbo;Boost;T;false\n"
+                             "horn;look;H;false\n";
     const struct
     {
         const char* action;
         const char* key;
         std::vector<std::string> expected; // the written lines after the rebind
     } cases[] = {
-        // the key's first holder in file order loses it; the numeric flag stays
+        // the key's holder loses it; the numeric flag of the new holder stays
         {"look", "Space",
-         {"fire;Fire;undefined key;false", "jump;Jump;Space;false", "look;Look;57;true",
-          "turbo;Boost;T;false"}},
+         {"fire;Fire;undefined key;false", "jump;Jump;space;false", "look;Look;57;true",
+          "turbo;Boost;T;false", "horn;look;H;false"}},
         // an action is found by its label when no action has that name
         {"Boost", "Q",
-         {"fire;Fire;Space;false", "jump;Jump;Space;false", "look;Look;3;true",
-          "turbo;Boost;Q;false"}},
+         {"fire;Fire;Space;false", "jump;Jump;space;false", "look;Look;3;true",
+          "turbo;Boost;Q;false", "horn;look;H;false"}},
+        // a name is tried before a label: "look" is an action's name and another's label
+        {"look", "L",
+         {"fire;Fire;Space;false", "jump;Jump;space;false", "look;Look;38;true",
+          "turbo;Boost;T;false", "horn;look;H;false"}},
         // rebinding an action to the key it holds leaves it as it was
         {"turbo", "T",
-         {"fire;Fire;Space;false", "jump;Jump;Space;false", "look;Look;3;true",
-          "turbo;Boost;T;false"}},
+         {"fire;Fire;Space;false", "jump;Jump;space;false", "look;Look;3;true",
+          "turbo;Boost;T;false", "horn;look;H;false"}},
         // an unknown action still takes the key from its holder
         {"nothing", "T",
-         {"fire;Fire;Space;false", "jump;Jump;Space;false", "look;Look;3;true",
-          "turbo;Boost;undefined key;false"}},
-        // a text that names no key changes nothing
+         {"fire;Fire;Space;false", "jump;Jump;space;false", "look;Look;3;true",
+          "turbo;Boost;undefined key;false", "horn;look;H;false"}},
+        // a text that names no key still unbinds the action holding that text, binds nothing
         {"fire", "space",
-         {"fire;Fire;Space;false", "jump;Jump;Space;false", "look;Look;3;true",
-          "turbo;Boost;T;false"}},
+         {"fire;Fire;Space;false", "jump;Jump;undefined key;false", "look;Look;3;true",
+          "turbo;Boost;T;false", "horn;look;H;false"}},
+        // and changes nothing when no action holds it
+        {"fire", "nokey",
+         {"fire;Fire;Space;false", "jump;Jump;space;false", "look;Look;3;true",
+          "turbo;Boost;T;false", "horn;look;H;false"}},
     };
     for (const auto& c : cases)
     {
@@ -170,6 +179,32 @@ TEST_F(InputManagerTest, RebindingMovesAKeyBetweenActionsInFileOrder)
             expected += line + "\r\n";
         EXPECT_EQ(input.ActionsText(), expected) << c.action << " " << c.key;
     }
+    ASSERT_EQ(Read(file), 0);
+    input.RebindAction("look", "Space");
+    EXPECT_EQ(input.actions["fire"], Binding(0, "undefined key", "Fire", false));
+    EXPECT_EQ(input.actions["look"], Binding(0x39, "Space", "Look", true));
+    EXPECT_EQ(input.keySlots[0x39], Binding(0x39, "Space", "fire", false))
+        << "the slots wait for the file to be read again";
+}
+
+TEST_F(InputManagerTest, AKeyHeldByTwoActionsIsTakenFromTheFirstInTheMapsOrderOnly)
+{
+    ASSERT_EQ(Read("fire;Fire;Space;false\n"
+                   "jump;Jump;Space;false\n"
+                   "look;Look;3;true\n"),
+              0);
+    std::string firstHolder;
+    for (const auto& [name, binding] : input.actions)
+        if (binding.keyText == "Space")
+        {
+            firstHolder = name;
+            break;
+        }
+    const std::string otherHolder = firstHolder == "fire" ? "jump" : "fire";
+    input.RebindAction("look", "Space");
+    EXPECT_EQ(input.actions[firstHolder].keyText, "undefined key");
+    EXPECT_EQ(input.actions[otherHolder].keyText, "Space");
+    EXPECT_EQ(input.actions["look"].keyText, "Space");
 }
 
 TEST_F(InputManagerTest, SavedBindingsReadBackAsTheyWere)
