@@ -147,7 +147,8 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& 
     using Clock = std::chrono::steady_clock;
     CPDrawPass drawing(engine.render);
     std::string error;
-    for (int32_t frame = 0; frame < options.frames && process.IsRunning() && !faults.seen;
+    for (int32_t frame = 0; frame < options.frames && process.IsRunning() &&
+                            !process.IsStopRequested() && !faults.seen;
          ++frame)
     {
         const Clock::time_point start = Clock::now();

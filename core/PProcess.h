@@ -28,6 +28,9 @@ class IPProcess : public IPObject
 
     bool IsRunning() const { return running; }
     bool IsStopRequested() const { return stopRequested; }
+    // Asks the process to end without taking its running flag: commands sent to it until
+    // the driver drops it are still delivered.
+    void RequestStop() { stopRequested = true; }
     int32_t GetPriority() const { return priority; }
     // Read only when the process is added to the task manager.
     void SetPriority(int32_t value) { priority = value; }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <tuple>
 
 namespace
@@ -96,11 +97,11 @@ int32_t CPSaveFile::SlotOfFileName(std::string_view name)
     const char* last = name.data() + name.size();
     int32_t slot = 0;
     const auto [end, error] = std::from_chars(first, last, slot);
-    if (end == first)
-        return 0;
-    if (error != std::errc() || slot < 0 || slot >= kSlotCount)
-        return -1;
-    return slot;
+    // A number past 32 bits cannot be held: it is bounded at the nearest 32-bit limit.
+    if (error == std::errc::result_out_of_range)
+        return *first == '-' ? std::numeric_limits<int32_t>::min()
+                             : std::numeric_limits<int32_t>::max();
+    return end == first ? 0 : slot;
 }
 
 bool CPSaveFile::IsPlainFileName(std::string_view name)
@@ -169,6 +170,16 @@ bool CPSaveFile::WriteEmpty(const std::string& fileName)
     return SaveInFolder(writer);
 }
 
+bool CPSaveFile::IsFree(const std::string& fileName)
+{
+    const std::filesystem::path path = plat::ResolvePath(PathOf(fileName));
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    return std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0;
+}
+
 bool CPSaveFile::Exists(const std::string& fileName)
 {
     return plat::IsRegularFile(plat::ResolvePath(PathOf(fileName)));
@@ -201,10 +212,11 @@ bool CPSaveFile::IsEarlier(const CPSaveTime& a, const CPSaveTime& b)
 
 CPSaveTime CPSaveFile::Now()
 {
-    const std::tm local = plat::LocalTime();
+    const plat::LocalDateTime local = plat::LocalTime();
+    const std::tm& date = local.date;
     const auto word = [](int value) { return static_cast<uint16_t>(value); };
-    return {word(local.tm_year + 1900), word(local.tm_mon + 1),
-            word(local.tm_wday),        word(local.tm_mday),
-            word(local.tm_hour),        word(local.tm_min),
-            word(local.tm_sec),         0};
+    return {word(date.tm_year + 1900), word(date.tm_mon + 1),
+            word(date.tm_wday),        word(date.tm_mday),
+            word(date.tm_hour),        word(date.tm_min),
+            word(date.tm_sec),         word(local.milliseconds)};
 }

@@ -43,8 +43,7 @@ struct CPSaveFile
 
     // "save%i.sav" of the slot.
     static std::string SlotFileName(int32_t slot);
-    // The slot a file name names by its digits after "save": 0 when there are none, -1 when
-    // they name no slot.
+    // The decimal number after "save" in a file name: 0 when there is none.
     static int32_t SlotOfFileName(std::string_view name);
     // Names from scripts stay inside the save folder: no folder separator, no "..".
     static bool IsPlainFileName(std::string_view name);
@@ -59,12 +58,15 @@ struct CPSaveFile
     bool Write(const std::string& fileName) const;
     // An empty file frees its slot.
     static bool WriteEmpty(const std::string& fileName);
+    // Whether the slot of that file is free: nothing stands there, or an empty file.
+    static bool IsFree(const std::string& fileName);
     // Whether the save folder holds a file of that name, empty or not.
     static bool Exists(const std::string& fileName);
     // Nothing when the file is missing, empty or damaged.
     static std::optional<CPSaveFile> Read(const std::string& fileName);
-    // The two names and the time only; nothing for a free slot (a missing or empty file). A
-    // damaged file gives what could be read, the rest left empty.
+    // The two names and the time only; nothing for a free slot (a missing or empty file) and
+    // for a file that cannot be read. A damaged file gives what could be read, the rest left
+    // empty.
     static std::optional<CPSaveFile> ReadHeader(const std::string& fileName);
     // Earlier by year, month, day, hour, minute and second.
     static bool IsEarlier(const CPSaveTime& a, const CPSaveTime& b);

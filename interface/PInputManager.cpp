@@ -9,8 +9,10 @@
 #include "interface/PFields.h"
 #include "interface/PKeyNames.h"
 #include "platform/Result.h"
+#include "platform/fs/Path.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -94,6 +96,7 @@ int32_t CPInputManager::ReadActionsFile(const std::string& fileName)
     const int32_t result = reader.Load();
     if (plat::Failed(result))
         return result;
+    bindingsRead = true;
     keySlots.fill(CPActionBinding());
     actions.clear();
     actionNames.clear();
@@ -194,6 +197,15 @@ std::string CPInputManager::ActionsText()
 
 int32_t CPInputManager::SaveActionsFile()
 {
+    // Until bindings have been read, what would be written is an empty list: a bindings file
+    // standing there, which could not be read or was not, would lose every binding it holds.
+    std::error_code error;
+    if (!bindingsRead && std::filesystem::exists(plat::ResolvePath(kActionsFile), error))
+    {
+        GetErrorLog()->Write(0, std::string(kActionsFile) +
+                                    " was not replaced: no key bindings were read from a file");
+        return plat::kFail;
+    }
     CPFileWriter writer(kActionsFile);
     const std::string text = ActionsText();
     writer.Write(text.data(), int32_t(text.size()));

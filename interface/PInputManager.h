@@ -47,7 +47,8 @@ class CPInputManager
     // an action the map lacks is added with an empty binding.
     std::string ActionsText();
     // Writes "Actions.cfg" through a temporary file; 0 or the writer's failure code, with the
-    // old file left whole on failure.
+    // old file left whole on failure. Before any bindings file has been read, an "Actions.cfg"
+    // standing there is not replaced (failure, reported).
     int32_t SaveActionsFile();
     // Writes "Actions.cfg" and reads it back, which brings the key and code slots up to date.
     int32_t UpdateActionsFile();
@@ -68,6 +69,7 @@ class CPInputManager
     void UnbindKey(const std::string& keyName);
 
     std::array<bool, kKeySlots> keysDown{};
+    bool bindingsRead = false; // whether a bindings file has been read
 };
 
 // The single manager, or null while none exists.

@@ -76,7 +76,7 @@ int SaveLog(lua_State* L)
 int StopScript(lua_State* L)
 {
     if (CPScriptProcess* process = ObjectArgAs<CPScriptProcess>(L, 1))
-        process->Stop();
+        process->RequestStop();
     return 0;
 }
 

@@ -26,8 +26,26 @@ CPGameData& Data(lua_State* L)
     return *data;
 }
 
+void ReportUnreadable(const std::string& fileName)
+{
+    GetErrorLog()->Write(0, "Could not read the save " + std::string(CPSaveFile::kFolder) +
+                                fileName + "; it was left as it is");
+}
+
+// A file that stands there but gave no header is not a free slot: it may hold another
+// profile's progress, which must not be written over.
+bool CannotBeRead(const std::string& fileName, const std::optional<CPSaveFile>& header)
+{
+    return !header && !CPSaveFile::IsFree(fileName);
+}
+
 bool WriteSave(const CPGameData& data, const std::string& fileName)
 {
+    if (CannotBeRead(fileName, CPSaveFile::ReadHeader(fileName)))
+    {
+        ReportUnreadable(fileName);
+        return false;
+    }
     CPSaveFile save = CPSaveFile::Capture(data);
     save.time = CPSaveFile::Now();
     if (save.Write(fileName))
@@ -37,18 +55,24 @@ bool WriteSave(const CPGameData& data, const std::string& fileName)
     return false;
 }
 
-// The first free slot, else the one saved longest ago (the lowest of equal times).
-int32_t ChooseSlot()
+// The first free slot, else the one saved longest ago (the lowest of equal times). A file
+// that cannot be read is passed over, not taken as free. Nothing when no slot can be used.
+std::optional<int32_t> ChooseSlot()
 {
-    int32_t oldest = 0;
+    std::optional<int32_t> oldest;
     CPSaveTime oldestTime;
     for (int32_t slot = 0; slot < CPSaveFile::kSlotCount; ++slot)
     {
-        const std::optional<CPSaveFile> header =
-            CPSaveFile::ReadHeader(CPSaveFile::SlotFileName(slot));
+        const std::string fileName = CPSaveFile::SlotFileName(slot);
+        const std::optional<CPSaveFile> header = CPSaveFile::ReadHeader(fileName);
+        if (CannotBeRead(fileName, header))
+        {
+            ReportUnreadable(fileName);
+            continue;
+        }
         if (!header)
             return slot;
-        if (slot == 0 || CPSaveFile::IsEarlier(header->time, oldestTime))
+        if (!oldest || CPSaveFile::IsEarlier(header->time, oldestTime))
         {
             oldest = slot;
             oldestTime = header->time;
@@ -127,7 +151,7 @@ int GetPlayerName(lua_State* L)
 }
 
 // A new player always goes to the first slot. A save of another profile standing there is
-// replaced: its profile name is answered after the write's success, so the menu can say so.
+// replaced, and the error log says whose it was.
 int NewPlayer(lua_State* L)
 {
     const std::string_view name = StringArg(L, 1);
@@ -135,13 +159,10 @@ int NewPlayer(lua_State* L)
     data.playerName = name;
     const std::string fileName = CPSaveFile::SlotFileName(0);
     const std::optional<CPSaveFile> replaced = CPSaveFile::ReadHeader(fileName);
-    PushBool(L, WriteSave(data, fileName));
-    if (!replaced || replaced->profileName == data.profileName)
-        return 1;
-    GetErrorLog()->Write(0, "The new player's save replaced the save of \"" +
-                                replaced->profileName + "\" in " + fileName);
-    PushString(L, replaced->profileName);
-    return 2;
+    if (WriteSave(data, fileName) && replaced && replaced->profileName != data.profileName)
+        GetErrorLog()->Write(0, "The new player's save replaced the save of \"" +
+                                    replaced->profileName + "\" in " + fileName);
+    return 0;
 }
 
 int InitPlayer(lua_State* L)
@@ -173,9 +194,17 @@ int SaveGame(lua_State* L)
 {
     CPGameData& data = Data(L);
     if (data.saveSlot == -1)
-        data.saveSlot = ChooseSlot();
-    PushBool(L, WriteSave(data, CPSaveFile::SlotFileName(data.saveSlot)));
-    return 1;
+    {
+        const std::optional<int32_t> slot = ChooseSlot();
+        if (!slot)
+        {
+            GetErrorLog()->Write(0, "No save slot could be used; the progress was not saved");
+            return 0;
+        }
+        data.saveSlot = *slot;
+    }
+    WriteSave(data, CPSaveFile::SlotFileName(data.saveSlot));
+    return 0;
 }
 
 // The whole file is read before anything changes: a damaged save, or one whose counts claim
@@ -183,14 +212,16 @@ int SaveGame(lua_State* L)
 int LoadGame(lua_State* L)
 {
     const std::string_view name = GameFileNameArg(L, 1);
+    if (!AcceptSaveName(name))
+        return 0;
     CPGameData& data = Data(L);
-    std::optional<CPSaveFile> save;
-    if (AcceptSaveName(name))
-        save = CPSaveFile::Read(std::string(name));
+    const std::string fileName(name);
+    std::optional<CPSaveFile> save = CPSaveFile::Read(fileName);
     if (!save)
     {
-        PushBool(L, false);
-        return 1;
+        if (!CPSaveFile::IsFree(fileName))
+            ReportUnreadable(fileName);
+        return 0;
     }
     if (data.profileName != save->profileName)
     {
@@ -203,8 +234,7 @@ int LoadGame(lua_State* L)
     data.points = save->points;
     // A record saved without samples has no ghost: the one in memory was another run's.
     data.levelRecords = std::move(save->records);
-    PushBool(L, true);
-    return 1;
+    return 0;
 }
 
 int GetSaves(lua_State* L)
@@ -213,8 +243,10 @@ int GetSaves(lua_State* L)
     NewList(L);
     for (int32_t slot = 0; slot < CPSaveFile::kSlotCount; ++slot)
     {
-        const std::optional<CPSaveFile> header =
-            CPSaveFile::ReadHeader(CPSaveFile::SlotFileName(slot));
+        const std::string fileName = CPSaveFile::SlotFileName(slot);
+        const std::optional<CPSaveFile> header = CPSaveFile::ReadHeader(fileName);
+        if (CannotBeRead(fileName, header))
+            ReportUnreadable(fileName);
         SetListItem(L, slot + 1, header ? std::string_view(header->profileName) : "");
     }
     return 2;
@@ -225,15 +257,10 @@ int GetSaves(lua_State* L)
 int DeleteSave(lua_State* L)
 {
     const std::string_view name = GameFileNameArg(L, 1);
-    bool emptied = false;
-    if (AcceptSaveName(name) && CPSaveFile::Exists(std::string(name)))
-    {
-        emptied = CPSaveFile::WriteEmpty(std::string(name));
-        if (!emptied)
-            GetErrorLog()->Write(0, "Could not empty the save " + std::string(name));
-    }
-    PushBool(L, emptied);
-    return 1;
+    if (AcceptSaveName(name) && CPSaveFile::Exists(std::string(name)) &&
+        !CPSaveFile::WriteEmpty(std::string(name)))
+        GetErrorLog()->Write(0, "Could not empty the save " + std::string(name));
+    return 0;
 }
 
 int GetRecords(lua_State* L)
@@ -276,10 +303,11 @@ int CheckPlayerRecords(lua_State* L)
     return 1;
 }
 
+// A failure is told by the error log.
 int SaveScore(lua_State* L)
 {
-    PushBool(L, Data(L).SaveScores());
-    return 1;
+    Data(L).SaveScores();
+    return 0;
 }
 
 int GetScore(lua_State* L)

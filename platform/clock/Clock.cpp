@@ -29,11 +29,15 @@ void Sleep(uint32_t milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-std::tm LocalTime()
+LocalDateTime LocalTime()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    // One reading for both, so the milliseconds belong to the second they are shown with.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+    LocalDateTime local;
+    localtime_r(&seconds, &local.date);
+    local.milliseconds = static_cast<int32_t>(milliseconds % 1000);
     return local;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/fs/FileIo.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -102,9 +103,12 @@ std::FILE* OpenRegularFile(const std::string& realPath, uint64_t maxBytes, OpenR
     return nullptr;
 }
 
-bool WriteNewFile(const std::string& realPath, const std::string& bytes,
+bool WriteNewFile(const std::string& realPath, std::string_view bytes,
                   std::optional<mode_t> exactMode, const StepFault& fails)
 {
+    // Past the process's file-size limit the write must fail like a full disk, not end the
+    // program by the signal that limit raises.
+    ::signal(SIGXFSZ, SIG_IGN);
     if (::unlink(realPath.c_str()) != 0 && errno != ENOENT)
         return false;
     if (Fails(fails, "open"))

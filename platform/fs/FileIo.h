@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace plat
@@ -38,8 +39,9 @@ using StepFault = std::function<bool(const std::string& step)>;
 // Creates the file afresh and writes the bytes through to disk. Whatever stood at the path (a
 // file, or a link planted there) is removed first and the file is created exclusively without
 // following links, so the bytes can only land in a new file. With a mode the file gets exactly
-// that mode, else the usual one narrowed by the umask. A failed write leaves no file behind.
-bool WriteNewFile(const std::string& realPath, const std::string& bytes,
+// that mode, else the usual one narrowed by the umask. A failed write leaves no file behind;
+// one past the file-size limit fails too (the limit's signal is ignored from then on).
+bool WriteNewFile(const std::string& realPath, std::string_view bytes,
                   std::optional<mode_t> exactMode, const StepFault& fails = {});
 
 // Where a file is to be replaced. `mode` is the existing file's permission bits (none when

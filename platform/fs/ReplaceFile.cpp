@@ -1,46 +1,23 @@
 #include "platform/fs/ReplaceFile.h"
 
-#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace plat
 {
-namespace
-{
-// Opens a fresh temporary file next to the target; -1 when none can be made.
-int CreateTemporary(const std::string& realPath, std::string& tempPath)
-{
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        tempPath = realPath + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-} // namespace
-
-bool WriteFileReplacing(const std::string& realPath, const uint8_t* bytes, size_t size)
+bool WriteFileReplacing(const std::string& realPath, const uint8_t* bytes, size_t size,
+                        const StepFault& fails)
 {
     if (realPath.empty() || IsDirectory(realPath))
         return false;
-    std::string tempPath;
-    const int fd = CreateTemporary(realPath, tempPath);
-    if (fd < 0)
+    const std::string temporary = realPath + ".tmp";
+    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    if (!WriteNewFile(temporary, text, std::nullopt, fails))
         return false;
-
-    bool good = WriteAll(fd, bytes, size);
-    good = ::fsync(fd) == 0 && good;
-    good = ::close(fd) == 0 && good;
-    if (good && ::rename(tempPath.c_str(), realPath.c_str()) == 0)
+    if (RenameFile(temporary, realPath))
         return true;
-    ::unlink(tempPath.c_str());
+    RemoveFile(temporary);
     return false;
 }
 } // namespace plat

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 TEST(PFileWriterTest, RoundTripsRecordsThroughTheReader)
@@ -65,6 +68,29 @@ TEST(PFileWriterTest, FailsWithoutTouchingExistingFiles)
     EXPECT_EQ(ontoFolder.Save(), plat::kFail);
     EXPECT_EQ(folder.Read("sub/keep.txt"), "keep");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"sub"});
+}
+
+// Past the process's file-size limit the write fails as on a full disk: the program goes on,
+// the old file stays whole and nothing is left beside it.
+TEST(PFileWriterTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
+{
+    TempFolder folder;
+    folder.Write("setup.ini", "old");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit small{};
+            small.rlim_cur = small.rlim_max = 64;
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+                std::_Exit(2);
+            CPFileWriter writer(folder.Path("setup.ini"));
+            const std::string bytes(4096, 'n');
+            writer.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+            const bool failed = writer.Save() == plat::kFail;
+            const bool kept = folder.Read("setup.ini") == "old" && folder.Names().size() == 1;
+            std::_Exit(failed && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PFileWriterTest, ScramblesTheFileButNotTheBuffer)

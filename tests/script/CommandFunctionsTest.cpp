@@ -135,6 +135,21 @@ TEST_F(CommandFunctions, StoppedAndKilledProcessesGetNothing)
     EXPECT_EQ(idle->GetQueuedCount(), 0u);
 }
 
+// A stop request leaves the process running until the driver drops it, so a command sent by
+// name in the same frame still reaches it.
+TEST_F(CommandFunctions, AScriptAskedToStopHearsCommandsUntilItIsDropped)
+{
+    Run(std::string(kTake) + R"(
+        StopScript(P)
+        SendCommandByName("main", "late", "1")
+        expect(take(P), "late:1", "sent after the stop request")
+    )");
+    EXPECT_TRUE(main->IsStopRequested());
+    EXPECT_TRUE(main->IsRunning());
+    tasks->RunFrame();
+    EXPECT_FALSE(tasks->IsListed(main));
+}
+
 TEST_F(CommandFunctions, CommandsToAGameObjectGoToItsReceiver)
 {
     auto* car = Make<CPGameObject>("car");

@@ -221,8 +221,10 @@ TEST(HostProgram, SavesSoundsAndMusicReachTheHostsEngine)
         local count, saves = GetSaves()
         print(count, saves[1], saves[2])
         SetProfileName("Cy")
-        print("loaded", LoadGame("save0.sav"), GetProfileName(), GetPlayerName())
-        print("absent", LoadGame("../script.lua"), GetProfileName())
+        LoadGame("save0.sav")
+        print("loaded", GetProfileName(), GetPlayerName())
+        LoadGame("../script.lua")
+        print("absent", GetProfileName())
         print(PlaySpecialSound3D("none", 1, 2, 3), IsSpecialSoundPlaying("none"))
         SetSoundVolume(3) SetMusicVolume(-1)
         print(GetSoundVolume(), GetMusicVolume())
@@ -231,10 +233,10 @@ TEST(HostProgram, SavesSoundsAndMusicReachTheHostsEngine)
     )",
                                            "script.lua");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "saved\ttrue\n"
+    EXPECT_EQ(outcome.out, "saved\n"
                            "6\tAnn\t\n"
-                           "loaded\ttrue\tAnn\tBo\n"
-                           "absent\tfalse\tAnn\n"
+                           "loaded\tAnn\tBo\n"
+                           "absent\tAnn\n"
                            "true\tfalse\n"
                            "1\t0\n"
                            "absent.mp3\n");

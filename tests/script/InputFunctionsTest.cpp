@@ -83,6 +83,30 @@ TEST_F(InputFunctionsTest, BindingsAreListedRewrittenAndReadBack)
     EXPECT_TRUE(std::filesystem::is_directory("Actions.cfg"));
 }
 
+// Bindings that were never read are an empty list: writing them over a bindings file the
+// engine could not read would lose every binding in it.
+TEST_F(InputFunctionsTest, ABindingsFileThatCouldNotBeReadIsNotReplaced)
+{
+    constexpr uintmax_t kTooLarge = (uintmax_t(1) << 31) + 3; // past the reader's 32-bit length
+    folder.Write("Actions.cfg", "");
+    std::filesystem::resize_file("Actions.cfg", kTooLarge);
+    Run("LoadActions('Actions.cfg') SaveActions() UpdateActions()");
+    EXPECT_EQ(std::filesystem::file_size("Actions.cfg"), kTooLarge);
+    EXPECT_EQ(faults.size(), 5u) << "the read, then each write refused";
+
+    // One that was not read either.
+    folder.Write("Actions.cfg", "fire;Fire;Space;false\r\n");
+    Run("SaveActions()");
+    EXPECT_EQ(folder.Read("Actions.cfg"), "fire;Fire;Space;false\r\n");
+
+    // Without a file there is nothing to lose: the empty list is written.
+    std::filesystem::remove("Actions.cfg");
+    faults.clear();
+    Run("SaveActions()");
+    EXPECT_TRUE(std::filesystem::exists("Actions.cfg"));
+    EXPECT_TRUE(faults.empty());
+}
+
 TEST_F(InputFunctionsTest, SwitchesAndTheMouseSetting)
 {
     FrameStep = 0.25f;

@@ -11,8 +11,11 @@
 #include "platform/shell/Shell.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -87,6 +90,17 @@ struct SaveFunctions : ScriptFixture
     {
         return folder.Read("Data/Saves/" + name);
     }
+    // A file the reader refuses: too large for its 32-bit length (sparse, so it costs no disk).
+    void WriteUnreadableSave(const std::string& name)
+    {
+        folder.Write("Data/Saves/" + name, "");
+        std::filesystem::resize_file(folder.Path("Data/Saves/" + name), kUnreadableSize);
+    }
+    size_t SizeOfSave(const std::string& name) const
+    {
+        return std::filesystem::file_size(folder.Path("Data/Saves/" + name));
+    }
+    static constexpr uintmax_t kUnreadableSize = (uintmax_t(1) << 31) + 7;
 
     static CPGhostSample Sample(float time)
     {
@@ -107,14 +121,14 @@ TEST_F(SaveFunctions, ASaveHoldsTheLaidOutFieldsAndLoadsBackUnderItsProfile)
 {
     Run("SetProfileName('Ann') SetPlayerName('Bobby') SetNumRacesPassed(5)");
     EXPECT_EQ(data.levelRecords[3].state, 4) << "a new profile's records";
-    Run("expect(SaveGame(), true, 'saved')");
+    Run("SaveGame()");
     EXPECT_EQ(ReadSave("save0.sav").size(), 4u + 3 + 4 + 5 + 16 + 4 + 4 + 10 * 12);
 
     data.points = 70;
     data.levelRecords[1].bestTime = 61.5f;
     data.levelRecords[1].ghostModel = "Hornet";
     data.levelRecords[1].ghostSamples = {Sample(0.5f), Sample(1.0f)};
-    Run("expect(SaveGame(), true, 'saved again')");
+    Run("SaveGame()");
     EXPECT_EQ(data.saveSlot, 0);
 
     Run("SetProfileName('Carl')");
@@ -124,7 +138,7 @@ TEST_F(SaveFunctions, ASaveHoldsTheLaidOutFieldsAndLoadsBackUnderItsProfile)
     EXPECT_EQ(data.currentMission, 1);
 
     Run(R"(
-        expect(LoadGame('save0.sav'), true, 'loaded')
+        LoadGame('save0.sav')
         expect(GetProfileName(), 'Ann', 'profile')
         expect(GetPlayerName(), 'Bobby', 'player')
         expect(GetNumRacesPassed(), 5, 'races')
@@ -143,13 +157,15 @@ TEST_F(SaveFunctions, SaveGameTakesTheFirstFreeSlotElseTheOldest)
     struct Case
     {
         const char* what;
-        std::vector<int> years; // per slot; 0: missing file, -1: empty file
+        std::vector<int> years; // per slot; 0: missing file, -1: empty file, -2: unreadable
         int32_t chosen;
     };
     const Case cases[] = {
         {"an emptied slot is free", {2004, -1, 2004, 0, 0, 0}, 1},
         {"all full", {2004, 2003, 2005, 2003, 2006, 2007}, 1},
         {"all full, same time", {2004, 2004, 2004, 2004, 2004, 2004}, 0},
+        {"an unreadable file is not free", {2004, -2, 0, 0, 0, 0}, 2},
+        {"an unreadable file is never the oldest", {-2, 2004, 2005, 2006, 2007, 2008}, 1},
         {"slots 0 and 1 taken", {2004, 2004, 0, 0, 0, 0}, 2},
     };
     for (const Case& c : cases)
@@ -161,14 +177,19 @@ TEST_F(SaveFunctions, SaveGameTakesTheFirstFreeSlotElseTheOldest)
             const std::string name = CPSaveFile::SlotFileName(slot);
             if (c.years[slot] > 0)
                 WriteSave(name, SaveBytes().Head("Old", uint16_t(c.years[slot])).EmptyRecords());
-            else if (c.years[slot] < 0)
+            else if (c.years[slot] == -1)
                 folder.Write("Data/Saves/" + name, "");
+            else if (c.years[slot] == -2)
+                WriteUnreadableSave(name);
         }
         data.saveSlot = -1;
         data.profileName = "New";
-        Run("expect(SaveGame(), true, 'first') expect(SaveGame(), true, 'second')");
+        Run("SaveGame() SaveGame()");
         EXPECT_EQ(data.saveSlot, c.chosen);
         EXPECT_EQ(CPSaveFile::ReadHeader(CPSaveFile::SlotFileName(c.chosen))->profileName, "New");
+        for (int slot = 0; slot < 6; ++slot)
+            if (c.years[slot] == -2)
+                EXPECT_EQ(SizeOfSave(CPSaveFile::SlotFileName(slot)), kUnreadableSize);
     }
     // Later saves keep to the slot chosen (2), even when an earlier one is freed.
     folder.Write("Data/Saves/save0.sav", "");
@@ -208,7 +229,9 @@ TEST_F(SaveFunctions, ADamagedOrLyingSaveChangesNothing)
         data.profileName = "Carl";
         data.points = 9;
         data.saveSlot = 4;
-        Run("expect(LoadGame('save2.sav'), false, 'refused')");
+        reports.clear();
+        Run("LoadGame('save2.sav')");
+        EXPECT_EQ(reports.size(), 1u) << "the save could not be read";
         EXPECT_EQ(data.profileName, "Carl");
         EXPECT_EQ(data.points, 9);
         EXPECT_EQ(data.saveSlot, 4);
@@ -223,16 +246,29 @@ TEST_F(SaveFunctions, LoadGameReadsTheSlotFromTheNameAndStaysInTheSaveFolder)
         int32_t slot;
     };
     const Case cases[] = {
-        {"save3.sav", 3}, {"save.sav", 0}, {"sav", 0}, {"s", 0}, {"save99.sav", -1},
+        {"save3.sav", 3},
+        {"save.sav", 0},
+        {"sav", 0},
+        {"s", 0},
+        {"save7.sav", 7},
+        {"save99.sav", 99},
+        {"save-2.sav", -2},
+        {"save2147483647.sav", INT32_MAX},
+        {"save99999999999.sav", INT32_MAX}, // past 32 bits: held at the limit
+        {"save-99999999999.sav", INT32_MIN},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         WriteSave(c.name, SaveBytes().Head("Ann").EmptyRecords());
         data.saveSlot = 5;
-        Run(std::string("expect(LoadGame('") + c.name + "'), true, 'loaded')");
+        Run(std::string("LoadGame('") + c.name + "')");
         EXPECT_EQ(data.saveSlot, c.slot);
     }
+    // The slot read is the one the next save writes.
+    WriteSave("save7.sav", SaveBytes().Head("Ann", 2001).EmptyRecords());
+    Run("LoadGame('save7.sav') SaveGame()");
+    EXPECT_NE(CPSaveFile::ReadHeader("save7.sav")->time.year, 2001);
 
     folder.Write("outside.sav", ReadSave("save3.sav"));
     data.saveSlot = 5;
@@ -240,8 +276,7 @@ TEST_F(SaveFunctions, LoadGameReadsTheSlotFromTheNameAndStaysInTheSaveFolder)
          {"../outside.sav", "..\\\\outside.sav", "/etc/passwd", "x/save1.sav", ""})
     {
         SCOPED_TRACE(name);
-        Run(std::string("expect(LoadGame('") + name + "'), false, 'refused')");
-        Run(std::string("expect(DeleteSave('") + name + "'), false, 'not deleted')");
+        Run(std::string("LoadGame('") + name + "') DeleteSave('" + name + "')");
     }
     EXPECT_EQ(data.saveSlot, 5);
     EXPECT_FALSE(folder.Read("outside.sav").empty());
@@ -259,7 +294,7 @@ TEST_F(SaveFunctions, ALoadedRecordWithoutSamplesHasNoGhost)
     EXPECT_TRUE(data.levelRecords[0].ghostSamples.empty());
 }
 
-TEST_F(SaveFunctions, SavesAreListedDeletedAndFailuresAnswered)
+TEST_F(SaveFunctions, SavesAreListedDeletedAndFailuresLogged)
 {
     WriteSave("save1.sav", SaveBytes().Head("Ann").EmptyRecords());
     WriteSave("save4.sav", SaveBytes().Head("Bea").EmptyRecords());
@@ -267,17 +302,18 @@ TEST_F(SaveFunctions, SavesAreListedDeletedAndFailuresAnswered)
         local count, saves = GetSaves()
         expect(count, 6, 'count')
         expect(table.concat(saves, ','), ',Ann,,,Bea,', 'names')
-        expect(DeleteSave('save4.sav'), true, 'deleted')
+        DeleteSave('save4.sav')
         count, saves = GetSaves()
         expect(saves[5], '', 'deleted slot')
     )");
     EXPECT_TRUE(std::filesystem::exists(folder.Path("Data/Saves/save4.sav")));
     EXPECT_TRUE(ReadSave("save4.sav").empty());
+    EXPECT_TRUE(reports.empty());
 
     // Deleting a save that is not there changes nothing on disk.
     Run(R"(
         for _, name in ipairs({'save3.sav', 'Data', '~', '%s%s%s%n%n', '.'}) do
-            expect(DeleteSave(name), false, name)
+            DeleteSave(name)
         end
     )");
     std::vector<std::string> names;
@@ -286,31 +322,91 @@ TEST_F(SaveFunctions, SavesAreListedDeletedAndFailuresAnswered)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"save1.sav", "save4.sav"}));
 
+    // A save that is there but cannot be read is listed empty and said so, and stays.
+    WriteUnreadableSave("save2.sav");
+    reports.clear();
+    Run("local count, saves = GetSaves() expect(saves[3], '', 'unreadable') LoadGame('save2.sav')");
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(SizeOfSave("save2.sav"), kUnreadableSize);
+
     // A file in the folder's place: nothing can be written there, and there is no save to
     // delete.
     std::filesystem::remove_all(folder.Path("Data/Saves"));
     folder.Write("Data/Saves", "not a folder");
     reports.clear();
-    Run("expect(SaveGame(), false, 'save') expect(NewPlayer('Dee'), false, 'new player')");
-    Run("expect(DeleteSave('save1.sav'), false, 'delete')");
+    Run("SaveGame() NewPlayer('Dee') DeleteSave('save1.sav')");
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(folder.Read("Data/Saves"), "not a folder");
 }
 
-TEST_F(SaveFunctions, NewPlayerWritesTheFirstSlotAndNamesAnotherProfileItReplaced)
+// Success or failure, none of them answers anything: failures go to the error log.
+TEST_F(SaveFunctions, SaveFunctionsAnswerNothing)
+{
+    WriteSave("save1.sav", SaveBytes().Head("Ann").EmptyRecords());
+    const char* calls[] = {"NewPlayer('Bob')",        "SaveGame()",
+                           "LoadGame('save1.sav')",   "LoadGame('save5.sav')",
+                           "LoadGame('../x.sav')",    "DeleteSave('save1.sav')",
+                           "DeleteSave('save5.sav')", "SaveScore()"};
+    for (const char* call : calls)
+    {
+        SCOPED_TRACE(call);
+        Run(std::string("expect(select('#', ") + call + "), 0, 'results')");
+    }
+    EXPECT_EQ(reports.size(), 1u) << "the refused name";
+}
+
+// Slot 0 is always the new player's; a save of another profile there is replaced, and the log
+// says whose. A file there that cannot be read is kept.
+TEST_F(SaveFunctions, NewPlayerWritesTheFirstSlot)
 {
     data.profileName = "Ann";
     data.saveSlot = 3;
-    Run("local written, replaced = NewPlayer('Bob') expect(written, true, 'first') "
-        "expect(replaced, nil, 'nothing replaced')");
+    Run("NewPlayer('Bob') NewPlayer('Bob')");
     EXPECT_EQ(data.saveSlot, 3) << "the slot in use stays";
     EXPECT_EQ(CPSaveFile::ReadHeader("save0.sav")->playerName, "Bob");
-    Run("expect(select('#', NewPlayer('Bob')), 1, 'own save replaced silently')");
+    EXPECT_TRUE(reports.empty()) << "its own save replaced silently";
 
     data.profileName = "Cy";
-    Run("local written, replaced = NewPlayer('Cyd') expect(written, true, 'written') "
-        "expect(replaced, 'Ann', 'replaced')");
+    Run("NewPlayer('Cyd')");
     EXPECT_EQ(CPSaveFile::ReadHeader("save0.sav")->profileName, "Cy");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("\"Ann\""), std::string::npos);
+
+    WriteUnreadableSave("save0.sav");
+    Run("NewPlayer('Dee')");
+    EXPECT_EQ(SizeOfSave("save0.sav"), kUnreadableSize);
+    EXPECT_EQ(reports.size(), 2u);
+}
+
+// When every slot holds a file that cannot be read, nothing is written.
+TEST_F(SaveFunctions, SaveGameWritesNothingWhenNoSlotCanBeRead)
+{
+    for (int slot = 0; slot < 6; ++slot)
+        WriteUnreadableSave(CPSaveFile::SlotFileName(slot));
+    Run("SaveGame()");
+    EXPECT_EQ(data.saveSlot, -1);
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(SizeOfSave(CPSaveFile::SlotFileName(slot)), kUnreadableSize);
+    EXPECT_EQ(reports.size(), 7u) << "each slot, then the unsaved progress";
+}
+
+// The eighth word is the milliseconds of the local time it was saved at.
+TEST_F(SaveFunctions, ASaveTimeCarriesItsMilliseconds)
+{
+    using Clock = std::chrono::system_clock;
+    const auto millisecondOf = [](Clock::time_point at)
+    { return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000; };
+    // Early in a second, so the save lands in the same one, well away from 0.
+    while (millisecondOf(Clock::now()) < 100 || millisecondOf(Clock::now()) > 500)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto before = millisecondOf(Clock::now());
+    Run("SaveGame()");
+    const auto after = millisecondOf(Clock::now());
+    const CPSaveTime saved = CPSaveFile::ReadHeader("save0.sav")->time;
+    if (after < before)
+        GTEST_SKIP() << "the save took a second's turn";
+    EXPECT_GE(saved.milliseconds, before);
+    EXPECT_LE(saved.milliseconds, after);
 }
 
 TEST_F(SaveFunctions, ScoreTablesListAndTakeTheBestLap)
