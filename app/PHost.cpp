@@ -141,7 +141,7 @@ void Add(FrameTotals& totals, const CPDrawStats& frame)
 
 // Drives the frames until their number is reached or the script stops its own process.
 bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& process,
-               const CPHostOptions& options, const CPHostInput& input, FrameTotals& totals,
+               const CPHostOptions& options, CPHostInput& input, FrameTotals& totals,
                const FaultWatch& faults, std::ostream& errors)
 {
     using Clock = std::chrono::steady_clock;
@@ -184,7 +184,7 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& 
 }
 
 bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProcess& process,
-               const CPHostInput& input, FrameTotals& totals, const FaultWatch& faults,
+               CPHostInput& input, FrameTotals& totals, const FaultWatch& faults,
                std::ostream& errors)
 {
     CPScriptState lua;
