@@ -40,7 +40,6 @@ void CPSkyLayer::Build(float halfSize)
         LoadTexture(textureNames[static_cast<size_t>(textureIndex)]);
     // The first keyframe selects the effect in use at the end of loading.
     LoadEffect(effectNames[1]);
-    loadedEffect = 1;
 }
 
 void CPSkyLayer::SetEffect(int32_t index)
@@ -48,10 +47,7 @@ void CPSkyLayer::SetEffect(int32_t index)
     if (index != 0 && index != 1)
         return;
     effectIndex = index;
-    if (loadedEffect == index)
-        return;
     LoadEffect(effectNames[index]);
-    loadedEffect = index;
 }
 
 void CPSkyLayer::NextTexture()

@@ -16,8 +16,8 @@ class CPSkyLayer : public CVertexObject
     void AddTextureName(const std::string& name);
     // Builds, uploads, textures and shades the square of the given half size.
     void Build(float halfSize);
-    // Selects effect name 0 or 1; any other index is refused. An effect already in the slot
-    // is not compiled again.
+    // Selects effect name 0 or 1 and loads it, also when it is the one in use, so a load that
+    // failed is tried again; any other index is refused.
     void SetEffect(int32_t index);
     // Steps to the next texture name, round to the first.
     void NextTexture();
@@ -43,7 +43,6 @@ class CPSkyLayer : public CVertexObject
 
     std::string effectNames[2];
     int32_t effectIndex = 0;
-    int32_t loadedEffect = -1; // the effect name whose effect is in the first slot
     std::vector<std::string> textureNames;
     int32_t textureIndex = 0;
 };

@@ -1,6 +1,7 @@
 #include "DynamicSky/PSkyTextReader.h"
 
 #include "core/PDator.h"
+#include "core/PErrorLog.h"
 #include "core/PTokenizer.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ CPSkyTextReader::CPSkyTextReader(const std::string& fileName) : file(fileName)
     loaded = file.Load() >= 0;
     if (loaded)
         lexer = CPLexer(file.GetData(), file.GetLength());
+    else // the sky goes on without it, but a strict run must hear of it
+        GetErrorLog()->Write(0, "Could not read the sky file " + fileName);
 }
 
 bool CPSkyTextReader::NextLine()

@@ -2,6 +2,7 @@
 
 #include "DynamicSky/PVertexDrawer.h"
 #include "Render/PDeviceErrors.h"
+#include "core/PErrorLog.h"
 #include "core/PFileReader.h"
 
 #include <algorithm>
@@ -82,7 +83,11 @@ int32_t CVertexObject::LoadEffectInto(int32_t slot, const std::string& fileName)
     CPFileReader reader(fileName);
     const int32_t read = reader.Load();
     if (read < 0)
+    {
+        // Drawn without it, but a strict run must hear of it.
+        GetErrorLog()->Write(0, "Could not read the sky effect " + fileName);
         return read;
+    }
     plat::Device* device = SkyRenderDevice();
     if (!device)
         return plat::kFail;

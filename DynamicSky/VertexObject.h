@@ -27,6 +27,7 @@ class CVertexObject : public IPDeviceObject
 
     // An unreadable file fails and leaves the slot as it was; nothing is reported.
     int32_t LoadTexture(const std::string& fileName);
+    // An unreadable effect file fails and empties the slot; the error log hears of it.
     int32_t LoadEffect(const std::string& fileName) { return LoadEffectInto(0, fileName); }
     int32_t LoadSecondEffect(const std::string& fileName) { return LoadEffectInto(1, fileName); }
 

@@ -11,6 +11,7 @@
 #include "core/PTime.h"
 #include "game/PLevel.h"
 #include "interface/PInterface.h"
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
@@ -59,10 +60,11 @@ struct FaultWatch
     bool seen = false;
 };
 
-// The game folder's settings are read before anything else; without them a strict run stops.
+// The game folder's settings are read before anything else; without them a strict run stops,
+// also when the file is there but cannot be read.
 void CheckSettingsFile(std::ostream& errors, FaultWatch& faults)
 {
-    if (plat::IsRegularFile(plat::ResolvePath(kSettingsFile)))
+    if (plat::ReadRegularFile(plat::ResolvePath(kSettingsFile)))
         return;
     errors << "Could not read the settings " << kSettingsFile << '\n';
     faults.seen = true;
@@ -141,7 +143,7 @@ void Add(FrameTotals& totals, const CPDrawStats& frame)
 
 // Drives the frames until their number is reached or the script stops its own process.
 bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& process,
-               const CPHostOptions& options, const CPHostInput& input, FrameTotals& totals,
+               const CPHostOptions& options, CPHostInput& input, FrameTotals& totals,
                const FaultWatch& faults, std::ostream& errors)
 {
     using Clock = std::chrono::steady_clock;
@@ -185,7 +187,7 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& 
 }
 
 bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProcess& process,
-               const CPHostInput& input, FrameTotals& totals, const FaultWatch& faults,
+               CPHostInput& input, FrameTotals& totals, const FaultWatch& faults,
                std::ostream& errors)
 {
     CPScriptState lua;
@@ -303,9 +305,6 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     for (const char* name : {"game_interface", "gamemenu", "jeep"})
         engine.dispatcher.RegisterName(name, &process);
     engine.tasks.AddTask(&process);
-    // As a level loads its sky: from "Data\Clouds\skyscape<N>.txt".
-    if (options.skyscape >= 0)
-        engine.render.LoadSkyscape(options.skyscape);
     FrameTotals totals;
     if (options.stats)
         WatchUpdates(engine, totals);
@@ -320,7 +319,12 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
                 faults.seen = true;
             });
     }
-    const bool ran = !faults.seen && RunScript(options, engine, process, input, totals, faults, errors);
+    // As a level loads its sky: from "Data\Clouds\skyscape<N>.txt"; a strict run hears what
+    // it cannot read.
+    if (options.skyscape >= 0)
+        engine.render.LoadSkyscape(options.skyscape);
+    const bool ran =
+        !faults.seen && RunScript(options, engine, process, input, totals, faults, errors);
     engine.tasks.SetUpdateWatch(nullptr);
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();

@@ -41,6 +41,7 @@ CPHostEngine::CPHostEngine()
     // No script chooses the player's car: the host's profile drives the levels' default model.
     gameData.currentCarModel = CPLevel::kDefaultCarModel;
     SetGameData(&gameData);
+    SetEnemyTypeTable(&enemyTypes);
     SetVideoPlayer(&video);
     SetVideoPlayer1(&video1);
     SetPhysicWorld(&physics);
@@ -62,6 +63,7 @@ CPHostEngine::~CPHostEngine()
     render.SetRenderList(nullptr);
     render.SetStaticRenderList(nullptr);
     SetGameData(nullptr);
+    SetEnemyTypeTable(nullptr);
     SetVideoPlayer1(nullptr);
     SetVideoPlayer(nullptr);
     // The level's cars let go of their sounds while the sound manager still exists.

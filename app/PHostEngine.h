@@ -19,6 +19,7 @@
 #include "core/PObjectPool.h"
 #include "core/PTaskManager.h"
 #include "game/PAIManager.h"
+#include "game/PEnemyTypeTable.h"
 #include "game/PGameData.h"
 #include "game/PPhysicWorld.h"
 #include "interface/PFontManager.h"
@@ -65,6 +66,7 @@ class CPHostEngine
     CPSoundManager sound{&soundLoader};
     CPMusic music;
     CPGameData gameData;
+    CPEnemyTypeTable enemyTypes;
     CPAVIPlayer video{&soundDevice, kFirstVideoPlayer};
     CPAVIPlayer video1{&soundDevice, kSecondVideoPlayer};
     CPPhysicWorld physics; // stepped as a process; a level gives it its simulator

@@ -8,6 +8,7 @@
 #include "interface/PKeyNames.h"
 #include "platform/Result.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -54,6 +55,11 @@ bool ReadEvent(const std::vector<std::string>& fields, CPHostInputEvent& event)
     }
     return false;
 }
+
+bool EarlierFrame(const CPHostInputEvent& a, const CPHostInputEvent& b)
+{
+    return a.frame < b.frame;
+}
 } // namespace
 
 bool CPHostInput::Parse(std::string_view text, std::string& error)
@@ -76,6 +82,8 @@ bool CPHostInput::Parse(std::string_view text, std::string& error)
         }
         events.push_back(event);
     }
+    std::stable_sort(events.begin(), events.end(), EarlierFrame);
+    cursor = 0;
     return true;
 }
 
@@ -90,12 +98,16 @@ bool CPHostInput::Load(const std::string& fileName, std::string& error)
     return Parse(std::string_view(reader.GetData(), size_t(reader.GetLength())), error);
 }
 
-void CPHostInput::Apply(int32_t frame, CPInputManager& input) const
+void CPHostInput::Apply(int32_t frame, CPInputManager& input)
 {
-    for (const CPHostInputEvent& event : events)
+    // A frame at or before the last one applied is looked for from the start.
+    if (cursor > 0 && events[cursor - 1].frame >= frame)
+        cursor = 0;
+    while (cursor < events.size() && events[cursor].frame < frame)
+        ++cursor;
+    for (; cursor < events.size() && events[cursor].frame == frame; ++cursor)
     {
-        if (event.frame != frame)
-            continue;
+        const CPHostInputEvent& event = events[cursor];
         switch (event.kind)
         {
         case CPHostInputEvent::kMove:

@@ -33,7 +33,8 @@ struct CPHostInputEvent
 // "FRAME down [BUTTON]" and "FRAME up [BUTTON]" (at the mouse position, button 0 when
 // none is named), "FRAME right" and "FRAME left" (keyboard stepping between buttons),
 // "FRAME key NAME" and "FRAME keyup NAME" (a key by its name in KeyNames, going down or up).
-// Frames count from 0; "//" comments and empty lines are skipped.
+// Frames count from 0; "//" comments and empty lines are skipped. The lines may come in any
+// order of frames.
 class CPHostInput
 {
   public:
@@ -41,10 +42,13 @@ class CPHostInput
     bool Parse(std::string_view text, std::string& error);
     bool Load(const std::string& fileName, std::string& error);
     // Feeds the events of that frame, in file order, to the input manager and the interfaces.
-    void Apply(int32_t frame, CPInputManager& input) const;
+    // Frames asked for in rising order cost only their own events.
+    void Apply(int32_t frame, CPInputManager& input);
 
+    // Sorted by frame, each frame's events in file order.
     const std::vector<CPHostInputEvent>& GetEvents() const { return events; }
 
   private:
     std::vector<CPHostInputEvent> events;
+    size_t cursor = 0; // the first event of a frame after the last one applied
 };

@@ -110,7 +110,7 @@ void CPCamera::SetDistance(float value)
 void CPCamera::SetFov(float degrees)
 {
     targetFov = degrees;
-    if (!fovChosen)
+    if (fov == 0.0f || !fovChosen)
     {
         fov = degrees;
         SetViewsFov(degrees);

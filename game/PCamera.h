@@ -18,7 +18,8 @@ class CPCamera : public IPObject
 {
   public:
     static constexpr float kDegreesToRadians = 0.017453292f;
-    // A field of view to draw with until a script chooses one.
+    // A new camera's angle would be 0, which gives its views a degenerate projection; this
+    // angle stands in for that 0 until a script chooses one.
     static constexpr float kDefaultFov = 50.0f;
 
     CPCamera();
@@ -42,7 +43,8 @@ class CPCamera : public IPObject
     void SetPitch(float value);
     void SetDistance(float value);
     void SetSceneTree(const CPRef& tree) { sceneTree = tree; }
-    // The wanted field of view in degrees; the first one chosen is taken at once.
+    // The wanted field of view in degrees, taken at once while the angle is 0 (or still the
+    // default, which stands for that 0), eased toward by Update otherwise.
     void SetFov(float degrees);
 
     float steerYaw = 0.0f;
@@ -81,5 +83,5 @@ class CPCamera : public IPObject
 
     std::unique_ptr<CPPerspectiveCamera> mainView;
     std::unique_ptr<CPPerspectiveCamera> secondView;
-    bool fovChosen = false;
+    bool fovChosen = false; // false while fov is still kDefaultFov standing in for 0
 };

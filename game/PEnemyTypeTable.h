@@ -14,8 +14,8 @@ struct CPEnemyType
     std::string thirdText;
 };
 
-// The enemy types by name (whole, case-sensitive). Each level starts with an empty table;
-// nothing in the engine fills it.
+// The enemy types by name (whole, case-sensitive). The program has one, made empty by the
+// driver; nothing in the engine fills it.
 class CPEnemyTypeTable
 {
   public:
@@ -27,3 +27,7 @@ class CPEnemyTypeTable
   private:
     std::unordered_map<std::string, CPEnemyType> types;
 };
+
+// The program's table, set by the driver; null until then.
+CPEnemyTypeTable* GetEnemyTypeTable();
+void SetEnemyTypeTable(CPEnemyTypeTable* table);

@@ -3,7 +3,6 @@
 #include "core/PObjUpdater.h"
 #include "core/PObject.h"
 #include "game/PCamera.h"
-#include "game/PEnemyTypeTable.h"
 #include "game/PGhostSample.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/math/Matrix.h"
@@ -242,7 +241,6 @@ class CPLevel
     int32_t checkpointsPassed = 0;
     std::vector<CPGameObject*> arrowMarkers;
     std::unordered_map<std::string, plat::Vector3> enemySources;
-    CPEnemyTypeTable enemyTypes;
 
     // Scene and spatial structures. The object lists do not hold references.
     CPRef levelScene;

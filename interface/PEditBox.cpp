@@ -3,6 +3,7 @@
 #include "interface/PFontManager.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -12,12 +13,25 @@ constexpr unsigned char kSpace = 32;
 constexpr unsigned char kIgnoredLetterUpper = 168;
 constexpr unsigned char kIgnoredLetterLower = 184;
 
-// Letters and digits of the game's single-byte code page: ASCII, and the national letters
-// from 192 up that its fonts carry.
-bool IsLetterOrDigit(unsigned char c)
+// The letters and digits of the keyboard's code page, Windows-1251: ASCII's, the Cyrillic
+// alphabet from 192 up, and the letters of the other Cyrillic languages and the micro sign
+// spread over 128 to 191.
+constexpr std::array<bool, 256> kLetterOrDigit = []
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
-}
+    std::array<bool, 256> table{};
+    constexpr struct
+    {
+        uint8_t first, last;
+    } kRanges[] = {
+        {'0', '9'},   {'A', 'Z'},   {'a', 'z'},   {0x80, 0x81}, {0x83, 0x83}, {0x8A, 0x8A},
+        {0x8C, 0x90}, {0x9A, 0x9A}, {0x9C, 0x9F}, {0xA1, 0xA3}, {0xA5, 0xA5}, {0xA8, 0xA8},
+        {0xAA, 0xAA}, {0xAF, 0xAF}, {0xB2, 0xB5}, {0xB8, 0xB8}, {0xBA, 0xBA}, {0xBC, 0xFF},
+    };
+    for (const auto& range : kRanges)
+        for (int c = range.first; c <= range.last; ++c)
+            table[size_t(c)] = true;
+    return table;
+}();
 } // namespace
 
 CPEditBox::CPEditBox(const CPTextEntry& entry, int32_t limit) : entry(entry), limit(limit)
@@ -49,7 +63,7 @@ bool CPEditBox::ProcessKey(int32_t code)
     const auto c = static_cast<unsigned char>(code & 0xFF);
     if (c == kIgnoredLetterUpper || c == kIgnoredLetterLower)
         return false;
-    if (IsLetterOrDigit(c) && HasRoom())
+    if (kLetterOrDigit[c] && HasRoom())
         text.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c));
     else if (c == kSpace && HasRoom())
         text.push_back(' ');

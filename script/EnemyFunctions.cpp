@@ -3,6 +3,7 @@
 #include "core/PGameObject.h"
 #include "core/PSettings.h"
 #include "game/PCar.h"
+#include "game/PEnemyTypeTable.h"
 #include "game/PGameData.h"
 #include "game/PLevel.h"
 #include "game/PPlayer.h"
@@ -162,8 +163,8 @@ namespace script
 int GetEnemyData(lua_State* L)
 {
     const std::string_view name = StringArg(L, 1);
-    CPLevel* level = GetCurrentLevel();
-    const CPEnemyType type = level ? level->enemyTypes.Get(std::string(name)) : CPEnemyType{};
+    CPEnemyTypeTable* table = GetEnemyTypeTable();
+    const CPEnemyType type = table ? table->Get(std::string(name)) : CPEnemyType{};
     PushNumber(L, type.firstNumber);
     PushString(L, type.secondText);
     PushNumber(L, type.secondNumber);

@@ -71,16 +71,14 @@ TEST_F(SkyLayerTest, BuildMakesTheSquareAndLoadsEffectOneAndTheFirstTexture)
     EXPECT_EQ(layer.GetEffectIndex(), 0);
 }
 
-TEST_F(SkyLayerTest, EffectIndexIsZeroOrOneAndCompiledOnce)
+TEST_F(SkyLayerTest, EffectIndexIsZeroOrOneAndLoadedAtEverySelection)
 {
     CPSkyLayer layer;
-    layer.SetEffectNames("fx/zero.fx", "fx/one.fx");
+    layer.SetEffectNames("fx/zero.fx", "fx/later.fx");
     layer.Build(1.0f);
     layer.SetEffect(0);
     EXPECT_EQ(Technique(layer), "Zero");
     const plat::Effect* compiled = layer.GetEffect(0);
-    layer.SetEffect(0);
-    EXPECT_EQ(layer.GetEffect(0), compiled);
 
     for (const int32_t refused : {2, -1, 7})
     {
@@ -88,9 +86,17 @@ TEST_F(SkyLayerTest, EffectIndexIsZeroOrOneAndCompiledOnce)
         EXPECT_EQ(layer.GetEffectIndex(), 0) << refused;
         EXPECT_EQ(layer.GetEffect(0), compiled) << refused;
     }
+
+    // Effect 1 is missing at first: selecting it again, once the file is there, loads it.
     layer.SetEffect(1);
-    EXPECT_EQ(Technique(layer), "One");
     EXPECT_EQ(layer.GetEffectIndex(), 1);
+    EXPECT_EQ(Technique(layer), "none");
+    Write("fx/later.fx", "technique Later { pass P0 {} }");
+    layer.SetEffect(1);
+    EXPECT_EQ(Technique(layer), "Later");
+    Write("fx/later.fx", "technique Changed { pass P0 {} }");
+    layer.SetEffect(1);
+    EXPECT_EQ(Technique(layer), "Changed");
 }
 
 TEST_F(SkyLayerTest, NextTextureCyclesThroughTheNames)

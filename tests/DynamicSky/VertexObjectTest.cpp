@@ -189,14 +189,16 @@ TEST_F(VertexObjectTest, LoaderFailures)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("DXError if DynamicSky/VertexObject on line 50\n", 0), 0u);
 
-    // Effects: the slot is emptied first; only a bad compile is reported.
+    // Effects: the slot is emptied first; a missing file is named, a bad compile reported.
     object.LoadEffect("sky/two.fx");
     EXPECT_EQ(object.LoadEffect("sky/missing.fx"), plat::kFail);
     EXPECT_EQ(object.GetEffect(0), nullptr);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1], "Could not read the sky effect sky/missing.fx");
     EXPECT_LT(object.LoadSecondEffect("sky/broken.fx"), 0);
     EXPECT_EQ(object.GetEffect(1), nullptr);
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1].rfind("DXError if DynamicSky/VertexObject on line 149\n", 0), 0u);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[2].rfind("DXError if DynamicSky/VertexObject on line 149\n", 0), 0u);
     EXPECT_LT(object.LoadEffect("sky/broken.fx"), 0);
     EXPECT_EQ(reports.back().rfind("DXError if DynamicSky/VertexObject on line 114\n", 0), 0u);
 

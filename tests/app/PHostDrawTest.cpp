@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -33,6 +37,31 @@ const CPVertex& FirstVertex(const plat::DrawRecord& draw)
 {
     return *reinterpret_cast<const CPVertex*>(draw.vertices.data() +
                                               (draw.indices[0] - draw.minIndex) * draw.stride);
+}
+// Runs `body` in a child process whose reads file permissions bind: the caller's own user, or
+// the ordinary user "nobody" when the caller is root (given `folder` first, root may read any
+// file). Answers what `body` answered, or -1 when the child could not be set up.
+int RunBoundByPermissions(const std::filesystem::path& folder, const std::function<int()>& body)
+{
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+                return -1;
+    if (root && ::chown(folder.c_str(), kNobody, kNobody) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(255);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 } // namespace
 
@@ -75,6 +104,7 @@ class HostDrawTest : public ::testing::Test
         options.frames = frames;
         options.stats = stats;
         options.skyscape = skyscape;
+        options.strict = strict;
         return RunHost(options, *engine, errors, report);
     }
 
@@ -89,6 +119,7 @@ class HostDrawTest : public ::testing::Test
     std::unique_ptr<CPHostEngine> engine;
     std::unique_ptr<CPGameObject> objects[2];
     int32_t skyscape = -1;
+    bool strict = false;
     std::ostringstream errors;
     std::ostringstream report;
 };
@@ -230,4 +261,71 @@ function OnFrame(step) DrawDynamicObject(left) end
     EXPECT_NEAR(plat::Vec3Dot(sun, sun), 1.0f, 1e-4f);
     EXPECT_NE(report.str().find("\ndraws per frame: 1.00\n"), std::string::npos) << report.str();
     EXPECT_NE(report.str().find("sky draws per frame: 3.00\n"), std::string::npos) << report.str();
+}
+
+// A strict run names each file of the settings and the sky that it cannot read, whether the
+// file is missing, a link to nothing or closed to the run, and ends before the script runs.
+TEST_F(HostDrawTest, AStrictRunNamesEachSettingsAndSkyFileItCannotRead)
+{
+    namespace fs = std::filesystem;
+    const fs::path demo = fs::path(BRELOCK_SOURCE_DIR) / "demodata";
+    fs::copy(demo, folder.Path(""), fs::copy_options::recursive);
+    skyscape = 1;
+    strict = true;
+    ASSERT_EQ(Run("", 0, false), 0) << errors.str();
+
+    const struct
+    {
+        const char* file;
+        const char* named;
+    } files[] = {
+        {"config.cfg", "config.cfg"},
+        {"Data/Clouds/skyscape1.txt", "Data\\Clouds\\skyscape1.txt"},
+        {"Data/Clouds/demo_weather.txt", "Data\\Clouds\\demo_weather.txt"},
+        {"Data/Clouds/cloudy_sky.txt", "Data\\Clouds\\cloudy_sky.txt"},
+        {"Data/Clouds/cumulus.txt", "Data\\Clouds\\cumulus.txt"},
+        {"Data/Effects/sky_dome.fx", "Data\\Effects\\sky_dome.fx"},
+        {"Data/Effects/sky_layer_add.fx", "Data\\Effects\\sky_layer_add.fx"},
+        {"Data/Effects/volume_cloud.fx", "data\\effects\\volume_cloud.fx"},
+        {"Data/Effects/skyscape_light.fx", "data/effects/skyscape_light.fx"},
+    };
+    enum class Fault
+    {
+        kMissing,
+        kDangling,
+        kClosed,
+    };
+    for (const auto& f : files)
+        for (const Fault fault : {Fault::kMissing, Fault::kDangling, Fault::kClosed})
+        {
+            SCOPED_TRACE(std::string(f.file) + " fault " + std::to_string(int(fault)));
+            const fs::path path = folder.Path(f.file);
+            errors.str("");
+            int status = -1;
+            if (fault == Fault::kClosed)
+            {
+                fs::permissions(path, fs::perms::none);
+                // The child's report stays in the child: it answers the status only when the
+                // file was named.
+                status = RunBoundByPermissions(folder.Path(""),
+                                               [&] {
+                                                   return Run("", 0, false) == 3 &&
+                                                                  errors.str().find(f.named) !=
+                                                                      std::string::npos
+                                                              ? 3
+                                                              : 1;
+                                               });
+            }
+            else
+            {
+                fs::remove(path);
+                if (fault == Fault::kDangling)
+                    fs::create_symlink("nowhere.txt", path);
+                status = Run("", 0, false);
+                EXPECT_NE(errors.str().find(f.named), std::string::npos) << errors.str();
+            }
+            EXPECT_EQ(status, 3) << errors.str();
+            fs::remove(path);
+            fs::copy(demo / f.file, path);
+        }
 }

@@ -80,13 +80,18 @@ TEST(ChaseCameraSetUp, ViewsAreUsableBeforeAnyScriptSetsTheFieldOfView)
         EXPECT_EQ(camera.MainView().farPlane, 350.0f);
         EXPECT_EQ(camera.SecondView().farPlane, 2000.0f);
 
-        // The first field of view a script chooses is taken at once, later ones eased.
+        // The default stands for an angle of 0: the first field of view a script chooses is
+        // taken at once, later ones eased, and one chosen while the angle is 0 at once again.
         camera.SetFov(70.0f);
         EXPECT_EQ(camera.fov, 70.0f);
         EXPECT_NEAR(camera.SecondView().fieldOfView, 70.0f * CPCamera::kDegreesToRadians, 1e-6f);
         camera.SetFov(90.0f);
         EXPECT_EQ(camera.fov, 70.0f);
         EXPECT_EQ(camera.targetFov, 90.0f);
+        camera.fov = 0.0f;
+        camera.SetFov(60.0f);
+        EXPECT_EQ(camera.fov, 60.0f);
+        EXPECT_NEAR(camera.MainView().fieldOfView, 60.0f * CPCamera::kDegreesToRadians, 1e-6f);
 
         camera.SetDistance(7.0f);
         camera.SetDistance(12.0f);

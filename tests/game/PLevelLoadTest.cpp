@@ -439,9 +439,11 @@ TEST_F(LevelTest, ARoadTooLargeForTheGroundGridIsRefusedAndNamed)
 
     Reports reports;
     ASSERT_TRUE(Load("level1"));
-    ASSERT_FALSE(reports.texts.empty());
-    EXPECT_EQ(reports.texts.front(), "The road Data\\Meshes\\road_phys1.rdf spans more ground "
-                                     "than the ground grid can hold");
+    // The reports also name the sky files that the test folder lacks.
+    EXPECT_NE(std::find(reports.texts.begin(), reports.texts.end(),
+                        "The road Data\\Meshes\\road_phys1.rdf spans more ground than the "
+                        "ground grid can hold"),
+              reports.texts.end());
     EXPECT_TRUE(level->roadPhysics.IsValid());
     EXPECT_EQ(engine->physics.GetCellsX(), 0);
     EXPECT_TRUE(engine->physics.GetGroundTriangles().empty());

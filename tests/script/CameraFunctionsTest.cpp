@@ -32,7 +32,7 @@ TEST_F(CameraFunctionsTest, ScriptsMoveTheChaseCameraAndReadItBack)
     )");
 }
 
-TEST_F(CameraFunctionsTest, TheFirstFieldOfViewIsTakenAtOnceLaterOnesAreEased)
+TEST_F(CameraFunctionsTest, AFieldOfViewIsTakenAtOnceFromZeroAndEasedOtherwise)
 {
     level->cameraSettings[0].fov = 55.0f;
     level->cameraSettings[1].fov = 65.0f;
@@ -45,6 +45,14 @@ TEST_F(CameraFunctionsTest, TheFirstFieldOfViewIsTakenAtOnceLaterOnesAreEased)
     Run("SetFOV(45)");
     EXPECT_FLOAT_EQ(Camera().targetFov, 45.0f);
     EXPECT_FLOAT_EQ(Camera().fov, 60.0f);
+
+    // Back at 0, the next angle is taken at once again.
+    Camera().fov = 0.0f;
+    Camera().MainView().projectionDirty = false;
+    Run("SetFOV(60)");
+    EXPECT_FLOAT_EQ(Camera().fov, 60.0f);
+    EXPECT_FLOAT_EQ(Camera().MainView().fieldOfView, 1.0471975f);
+    EXPECT_TRUE(Camera().MainView().projectionDirty);
 }
 
 TEST_F(CameraFunctionsTest, ViewsCycleThroughThreeAndThePlayerViewIsOneOrZero)

@@ -27,7 +27,7 @@ class EnemyFunctionsTest : public LevelScriptFixture
 
 TEST_F(EnemyFunctionsTest, EnemyDataComesFromTheTableAndUnknownNamesAreAdded)
 {
-    level->enemyTypes.Get("wolf") = {1.5f, 2.5f, "first", "second", "third"};
+    engine->enemyTypes.Get("wolf") = {1.5f, 2.5f, "first", "second", "third"};
     Run(R"(
         local got = pack(GetEnemyData("wolf"))
         local wanted = {1.5, "second", 2.5, "first", "third"}
@@ -38,12 +38,24 @@ TEST_F(EnemyFunctionsTest, EnemyDataComesFromTheTableAndUnknownNamesAreAdded)
         for i = 1, 5 do expect(got[i], wanted[i], i) end
         expect(select('#', AddEnemy("wolf", 1, 2)), 0, "AddEnemy")
     )");
-    EXPECT_TRUE(level->enemyTypes.Contains("bear"));
-    EXPECT_FALSE(level->enemyTypes.Contains("Wolf"));
+    EXPECT_TRUE(engine->enemyTypes.Contains("bear"));
+    EXPECT_FALSE(engine->enemyTypes.Contains("Wolf"));
     EXPECT_NE(Fails("GetEnemyData({})").find("bad argument"), std::string::npos);
+}
 
+TEST_F(EnemyFunctionsTest, TheProgramHasOneEnemyTableWithOrWithoutALevel)
+{
+    engine->enemyTypes.Get("wolf") = {1.5f, 2.5f, "first", "second", "third"};
+    const std::string wolfIsKnown = "local got = pack(GetEnemyData('wolf')) "
+                                    "expect(got.n, 5, 'count') expect(got[1], 1.5, 'number') "
+                                    "expect(got[4], 'first', 'text')";
     level.reset();
-    Run("local got = pack(GetEnemyData('wolf')) expect(got.n, 5, 'count') expect(got[1], 0, 'n')");
+    Run(wolfIsKnown);
+    Run("GetEnemyData('fox')");
+    EXPECT_TRUE(engine->enemyTypes.Contains("fox")) << "added without a level";
+
+    level = std::make_unique<CPLevel>();
+    Run(wolfIsKnown);
 }
 
 TEST_F(EnemyFunctionsTest, AGivenPointIsOffsetByTwoAndCheckedAgainstTheLevelBounds)
