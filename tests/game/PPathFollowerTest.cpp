@@ -37,7 +37,7 @@ TEST(PathFollower, AFlungCarStillGetsControlsFromTheRing)
     auto reader = files.Open({PathFiles::Oval()});
     CPSpline path;
     ASSERT_TRUE(path.Load(*reader));
-    for (const float speed : {3e6f, kInfinity, kNotANumber})
+    for (const float speed : {1e4f, 3e6f, kInfinity, kNotANumber})
     {
         AI_Vehicle driver;
         driver.centerPath = &path;
@@ -46,7 +46,8 @@ TEST(PathFollower, AFlungCarStillGetsControlsFromTheRing)
         driver.heading = {1.0f, 0.0f, 0.0f};
         driver.speed = speed;
         const CPDriverControls controls = CPPathFollower().Decide(driver);
-        // Going round the ring once lands on the car's own line, which lies straight ahead.
+        // A fast car looks once round the ring, back at its own line straight ahead; a speed
+        // that is no number looks the least way ahead, along the same straight.
         EXPECT_FLOAT_EQ(controls.steering, 0.0f) << speed;
         EXPECT_LE(std::fabs(controls.throttle), 1.0f) << speed;
     }
