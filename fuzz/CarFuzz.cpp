@@ -1,13 +1,16 @@
 // Arbitrary text as a car's XML description, read as a car being set up reads it: the wheel
 // geometry, the driving parameters and the parameter events sent to the car's script. The car
-// must come out with a wheel count it can hold and each wheel on its own part or on none.
+// must come out with a wheel count it can hold, each wheel on its own part or on none, and
+// every number within what the car step can hold.
 #include "core/PCommandDispatcher.h"
 #include "core/PGameObject.h"
 #include "fuzz/FuzzCheck.h"
 #include "game/PCar.h"
+#include "game/PCarNumbers.h"
 
 #include <tinyxml.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         car.Init(1);
         FuzzCheck(car.wheelCount >= 0 && car.wheelCount <= CPCar::kMaxWheels);
         FuzzCheck(!(car.fixedMin && car.fixedMax));
+        // Every number the description gave is one the car step can hold.
+        for (const float value :
+             {car.sensorOffset, car.sensorHeight, car.sensorLength, car.wheelRadius,
+              car.frontMinRadius, car.backMinRadius, car.wheelWidth})
+            FuzzCheck(std::fabs(value) <= kCarLengthLimit);
+        for (const float value : {car.slide, car.yaw, car.pitch})
+            FuzzCheck(std::fabs(value) <= kCarFactorLimit);
+        for (const float value :
+             {car.frontSpring, car.backSpring, car.damping, car.maxFrontSpeed, car.maxRearSpeed,
+              car.frontFriction, car.backFriction, car.frontAcceleration, car.backAcceleration,
+              car.brakeForce})
+            FuzzCheck(std::fabs(value) <= kCarValueLimit);
         for (int32_t i = 0; i < CPCar::kMaxWheels; ++i)
         {
             CPGameObject* wheel = car.wheelParts[static_cast<size_t>(i)];

@@ -7,6 +7,7 @@
 #include "core/PExactCast.h"
 #include "core/PGameObject.h"
 #include "core/PStringUtil.h"
+#include "game/PCarNumbers.h"
 #include "game/PPhysicData.h"
 
 #include <tinyxml.h>
@@ -51,17 +52,29 @@ bool ReadNumber(const TiXmlElement* element, const char* name, double& value)
     return true;
 }
 
-void ReadFloat(const TiXmlElement* element, const char* name, float& member)
+// A number attribute within [-limit, limit]; one past it is refused and reported, and
+// counts as missing.
+bool ReadBoundedNumber(const TiXmlElement* element, const char* name, double limit,
+                       double& value)
+{
+    double parsed = 0.0;
+    if (!ReadNumber(element, name, parsed) || !CarNumberWithin(*element, name, parsed, limit))
+        return false;
+    value = parsed;
+    return true;
+}
+
+void ReadFloat(const TiXmlElement* element, const char* name, double limit, float& member)
 {
     double value = 0.0;
-    if (ReadNumber(element, name, value))
+    if (ReadBoundedNumber(element, name, limit, value))
         member = static_cast<float>(value);
 }
 
 double NumberOr0(const TiXmlElement* element, const char* name)
 {
     double value = 0.0;
-    ReadNumber(element, name, value);
+    ReadBoundedNumber(element, name, kCarValueLimit, value);
     return value;
 }
 
@@ -171,14 +184,14 @@ void CPCar::LoadParams(uint8_t sound)
             debug = std::strcmp(text, "true") == 0 ? 1 : debug;
     if (const TiXmlElement* wheels = Element(description, {"physics", "params", "wheels"}))
     {
-        ReadFloat(wheels, "spring1", frontSpring);
-        ReadFloat(wheels, "spring2", backSpring);
-        ReadFloat(wheels, "damping", damping);
+        ReadFloat(wheels, "spring1", kCarValueLimit, frontSpring);
+        ReadFloat(wheels, "spring2", kCarValueLimit, backSpring);
+        ReadFloat(wheels, "damping", kCarValueLimit, damping);
     }
     if (const TiXmlElement* speedElement = Element(description, {"physics", "params", "speed"}))
     {
-        ReadFloat(speedElement, "max_front_speed", maxFrontSpeed);
-        ReadFloat(speedElement, "max_rear_speed", maxRearSpeed);
+        ReadFloat(speedElement, "max_front_speed", kCarValueLimit, maxFrontSpeed);
+        ReadFloat(speedElement, "max_rear_speed", kCarValueLimit, maxRearSpeed);
         if (speedElement->Attribute("angle") && sound != 0)
             SendParamEvents(description);
     }
@@ -194,13 +207,13 @@ void CPCar::ReadWheelGeometry(TiXmlDocument& description)
     // A count that is not a number is no count: NaN has no whole number to become.
     if (ReadNumber(wheels, "count", count) && !std::isnan(count))
         wheelCount = static_cast<int32_t>(std::clamp(count, 0.0, double(kMaxWheels)));
-    ReadFloat(wheels, "x", sensorOffset);
-    ReadFloat(wheels, "y", sensorHeight);
-    ReadFloat(wheels, "length", sensorLength);
-    ReadFloat(wheels, "radius", wheelRadius);
-    ReadFloat(wheels, "front_min_radius", frontMinRadius);
-    ReadFloat(wheels, "back_min_radius", backMinRadius);
-    ReadFloat(wheels, "width", wheelWidth);
+    ReadFloat(wheels, "x", kCarLengthLimit, sensorOffset);
+    ReadFloat(wheels, "y", kCarLengthLimit, sensorHeight);
+    ReadFloat(wheels, "length", kCarLengthLimit, sensorLength);
+    ReadFloat(wheels, "radius", kCarLengthLimit, wheelRadius);
+    ReadFloat(wheels, "front_min_radius", kCarLengthLimit, frontMinRadius);
+    ReadFloat(wheels, "back_min_radius", kCarLengthLimit, backMinRadius);
+    ReadFloat(wheels, "width", kCarLengthLimit, wheelWidth);
     if (const char* text = wheels->Attribute("fixed"))
     {
         std::string mode = text;
@@ -233,20 +246,20 @@ void CPCar::ReadDriving(TiXmlDocument& description)
 {
     if (const TiXmlElement* friction = Element(description, {"physics", "params", "friction"}))
     {
-        ReadFloat(friction, "front", frontFriction);
-        ReadFloat(friction, "back", backFriction);
-        ReadFloat(friction, "slide", slide);
+        ReadFloat(friction, "front", kCarValueLimit, frontFriction);
+        ReadFloat(friction, "back", kCarValueLimit, backFriction);
+        ReadFloat(friction, "slide", kCarFactorLimit, slide);
     }
     if (const TiXmlElement* accel = Element(description, {"physics", "params", "acceleration"}))
     {
-        ReadFloat(accel, "front", frontAcceleration);
-        ReadFloat(accel, "back", backAcceleration);
-        ReadFloat(accel, "brake", brakeForce);
+        ReadFloat(accel, "front", kCarValueLimit, frontAcceleration);
+        ReadFloat(accel, "back", kCarValueLimit, backAcceleration);
+        ReadFloat(accel, "brake", kCarValueLimit, brakeForce);
     }
     if (const TiXmlElement* inertion = Element(description, {"physics", "params", "inertion"}))
     {
-        ReadFloat(inertion, "yaw", yaw);
-        ReadFloat(inertion, "pitch", pitch);
+        ReadFloat(inertion, "yaw", kCarFactorLimit, yaw);
+        ReadFloat(inertion, "pitch", kCarFactorLimit, pitch);
     }
     if (const TiXmlElement* shadow = Element(description, {"render", "shadow"}))
         if (const char* name = shadow->Attribute("name"))

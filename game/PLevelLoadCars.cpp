@@ -7,6 +7,7 @@
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
 #include "game/PAIManager.h"
+#include "game/PCarNumbers.h"
 #include "game/PPhysicWorld.h"
 #include "game/PPlayer.h"
 #include "game/PSpline.h"
@@ -21,10 +22,12 @@ namespace
 constexpr float kCarLift = 2.0f;
 constexpr float kPi = 3.1415927f;
 
+// A camera value past the limit is refused: beyond a float's range it has no conversion.
 float Attribute(const TiXmlElement* element, const char* name, float current)
 {
     double value = 0.0;
-    if (element && element->QueryDoubleAttribute(name, &value) == TIXML_SUCCESS)
+    if (element && element->QueryDoubleAttribute(name, &value) == TIXML_SUCCESS &&
+        CarNumberWithin(*element, name, value, kCarValueLimit))
         return static_cast<float>(value);
     return current;
 }

@@ -1,5 +1,6 @@
 #include "game/PPathFollower.h"
 
+#include "core/PDator.h"
 #include "game/PAIVehicle.h"
 #include "game/PLine.h"
 #include "game/PSpline.h"
@@ -34,6 +35,14 @@ float HeadingChange(float from, float to)
 }
 } // namespace
 
+int32_t CPPathFollower::LookAhead(float speed, int32_t lineCount)
+{
+    // Held to one round of the ring, however fast a flung car goes; the speed is clamped
+    // before it becomes a count, so no speed (infinite or not a number) overflows it.
+    const float extra = std::min(speed / kLookAheadSpeed, static_cast<float>(lineCount));
+    return std::min(kLookAhead + TruncateToInt(extra), lineCount);
+}
+
 CPLine* CPPathFollower::Ahead(CPLine* line, int32_t count, bool backwards)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -63,8 +72,8 @@ CPDriverControls CPPathFollower::Decide(AI_Vehicle& driver) const
     driver.centerPath->FindNearestLine(driver.position, side, 0, cursor);
 
     const bool backwards = driver.reversed != 0;
-    const auto lookAhead = kLookAhead + static_cast<int32_t>(driver.speed / kLookAheadSpeed);
-    const CPLine* target = Ahead(cursor, lookAhead, backwards);
+    const auto lineCount = static_cast<int32_t>(driver.centerPath->GetLines().size());
+    const CPLine* target = Ahead(cursor, LookAhead(driver.speed, lineCount), backwards);
     const float toX = target->centre.x - driver.position.x;
     const float toY = target->centre.y - driver.position.y;
     const float angle = AngleToward(driver.heading.x, driver.heading.y, toX, toY);

@@ -33,6 +33,9 @@ class CPPathFollower
     // answers the controls; no controls without a centre path, a line or a heading.
     CPDriverControls Decide(AI_Vehicle& driver) const;
 
+    // Lines looked ahead at the speed on a ring of that many lines: never more than the ring.
+    static int32_t LookAhead(float speed, int32_t lineCount);
+
   private:
     static CPLine* Ahead(CPLine* line, int32_t count, bool backwards);
     static float TurnAhead(CPLine* line, bool backwards);

@@ -58,13 +58,16 @@ int TextLoadString(lua_State* L)
     return LoadResult(L, LoadTextChunk(L, text, size, name));
 }
 
-// The reader function's pieces are joined first, so the whole chunk is checked at once.
+// The reader function's pieces are joined first, so the whole chunk is checked at once. They
+// gather in one buffer: joining each piece onto the text so far would copy the text again for
+// every piece.
 int TextLoad(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     const char* name = luaL_optstring(L, 2, "=(load)");
     lua_settop(L, 2);
-    lua_pushliteral(L, "");
+    luaL_Buffer chunk;
+    luaL_buffinit(L, &chunk);
     for (;;)
     {
         lua_pushvalue(L, 1);
@@ -85,8 +88,9 @@ int TextLoad(lua_State* L)
             lua_pop(L, 1);
             break;
         }
-        lua_concat(L, 2);
+        luaL_addvalue(&chunk);
     }
+    luaL_pushresult(&chunk);
     size_t size = 0;
     const char* text = lua_tolstring(L, -1, &size);
     return LoadResult(L, LoadTextChunk(L, text, size, name));

@@ -108,6 +108,50 @@ TEST_F(PCarTest, DescriptionEdgeCases)
     Step(5);
 }
 
+TEST_F(PCarTest, NumbersTheCarCannotHoldAreRefusedAndNamed)
+{
+    // Each refused number leaves the member as the car starts it.
+    const struct
+    {
+        const char* xml;
+        const char* attribute;
+        float CPCar::*member;
+        float kept;
+    } cases[] = {
+        {R"(<physics><geometry><wheels length="2147483648"/></geometry></physics>)", "length",
+         &CPCar::sensorLength, 1.5f},
+        {R"(<physics><geometry><wheels radius="1e39"/></geometry></physics>)", "radius",
+         &CPCar::wheelRadius, 0.5f},
+        {R"(<physics><params><wheels spring1="nan"/></params></physics>)", "spring1",
+         &CPCar::frontSpring, 140.0f},
+        {R"(<physics><params><wheels damping="1e20"/></params></physics>)", "damping",
+         &CPCar::damping, 150.0f},
+        {R"(<physics><params><friction front="inf"/></params></physics>)", "front",
+         &CPCar::frontFriction, 100.0f},
+        {R"(<physics><params><friction slide="1e20"/></params></physics>)", "slide",
+         &CPCar::slide, 0.9f},
+        {R"(<physics><params><acceleration back="-1e39"/></params></physics>)", "back",
+         &CPCar::backAcceleration, 100.0f},
+        {R"(<physics><params><speed max_front_speed="1e20"/></params></physics>)",
+         "max_front_speed", &CPCar::maxFrontSpeed, 30.0f},
+        {R"(<physics><params><inertion pitch="nan"/></params></physics>)", "pitch",
+         &CPCar::pitch, 0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        reports.clear();
+        CPPlayer* player = BuildCar({0, 0, 1.2f}, c.xml);
+        player->GetDescription().SetValue("Data\\Descriptions\\hostile.xml");
+        CPCar* car = Attach(player);
+        EXPECT_FLOAT_EQ(car->*c.member, c.kept) << c.xml;
+        ASSERT_EQ(reports.size(), 1u) << c.xml;
+        EXPECT_NE(reports[0].find("\"" + std::string(c.attribute) + "\""), std::string::npos)
+            << reports[0];
+        EXPECT_NE(reports[0].find("Data\\Descriptions\\hostile.xml"), std::string::npos)
+            << reports[0];
+    }
+}
+
 TEST_F(PCarTest, ParameterEventsGoToTheJeepForThePlayersCarOnly)
 {
     CPCommandDispatcher dispatcher;

@@ -531,3 +531,29 @@ TEST_F(LevelTest, TheTransportCountSwitchesTheComputerDrivers)
         EXPECT_EQ(level->opponentCount, c.transportCount);
     }
 }
+
+TEST_F(LevelTest, CameraNumbersTheLevelCannotHoldAreRefusedAndNamed)
+{
+    demolevel::Write(Here(), CPDemoLevel{});
+    WriteText("Data/Descriptions/car.xml",
+              R"(<camera distance="1e39" height="2.5" angle="nan" fov="inf" min="1e20" max="40"/>
+<camera2 distance="5"/>)");
+    Reports reports;
+    ASSERT_TRUE(Load("level1"));
+    const CPCameraSettings& view = level->cameraSettings[0];
+    EXPECT_FLOAT_EQ(view.distance, CPCameraSettings{}.distance);
+    EXPECT_FLOAT_EQ(view.height, 2.5f) << "a number within bounds is taken";
+    EXPECT_FLOAT_EQ(view.angle, CPCameraSettings{}.angle);
+    EXPECT_FLOAT_EQ(view.fov, CPCameraSettings{}.fov);
+    ASSERT_FALSE(level->cars.empty());
+    EXPECT_EQ(level->cars[0].As<CPPlayer>()->rangeMin, 0);
+    EXPECT_EQ(level->cars[0].As<CPPlayer>()->rangeMax, 40);
+    for (const char* attribute : {"\"distance\"", "\"angle\"", "\"fov\"", "\"min\""})
+        EXPECT_TRUE(std::any_of(reports.texts.begin(), reports.texts.end(),
+                                [attribute](const std::string& text)
+                                {
+                                    return text.find(attribute) != std::string::npos &&
+                                           text.find("car.xml") != std::string::npos;
+                                }))
+            << attribute;
+}

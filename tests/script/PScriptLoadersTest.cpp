@@ -173,3 +173,75 @@ TEST_F(ScriptLoaders, OnlyTheChunksFirstByteMarksItPrecompiled)
     EXPECT_EQ(answer.find(kRefused), std::string::npos) << answer;
     EXPECT_NE(answer.find("escaped.lua:1:"), std::string::npos) << answer;
 }
+
+TEST_F(ScriptLoaders, LoadJoinsTheReadersPiecesUntilNilOrAnEmptyPiece)
+{
+    // Each case's reader hands out the table's pieces in order, then nil.
+    const struct
+    {
+        const char* pieces;
+        std::string result;
+    } cases[] = {
+        {"'ret', 'urn ', 4, '0 + 2'", "42"},  // a number is joined as its text
+        {"'return 42', '', 'error()'", "42"}, // an empty piece ends the chunk
+        {"'return 42', nil, 'error()'", "42"},
+        {"'return 4', {}, '2'", "reader function must return a string"},
+        {"'return 4', '2 +'", "(load):1: unexpected symbol near '<eof>'"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string reader = std::string("local pieces, i = {") + c.pieces +
+                                   "}, 0; local f, message = load(function() i = i + 1 "
+                                   "return pieces[i] end); if f then return f() end "
+                                   "return message";
+        EXPECT_EQ(Eval(reader), c.result) << c.pieces;
+    }
+    EXPECT_EQ(Eval("return select(2, load(function() error('broken reader', 0) end))"),
+              "broken reader");
+    EXPECT_EQ(Eval("return select('#', load(function() end)())"), "0");
+}
+
+namespace
+{
+// Bytes the Lua state has asked its allocator for, freed or not.
+struct AllocationCount
+{
+    size_t requested = 0;
+};
+
+void* CountingAllocator(void* counter, void* block, size_t oldSize, size_t newSize)
+{
+    if (newSize == 0)
+    {
+        std::free(block);
+        return nullptr;
+    }
+    if (newSize > oldSize)
+        static_cast<AllocationCount*>(counter)->requested += newSize - oldSize;
+    return std::realloc(block, newSize);
+}
+} // namespace
+
+TEST(ScriptLoad, JoiningManyPiecesCopiesTheChunkAFewTimesNotOncePerPiece)
+{
+    AllocationCount count;
+    lua_State* L = lua_newstate(CountingAllocator, &count);
+    ASSERT_NE(L, nullptr);
+    luaL_openlibs(L);
+    InstallTextOnlyLoaders(L);
+    // 256 KB of comment lines in 64-byte pieces, then the code.
+    const std::string line = "-- " + std::string(60, 'x') + "\n";
+    std::string setup = "PIECES = {}; for i = 1, 4096 do PIECES[i] = '" +
+                        line.substr(0, line.size() - 1) + "\\n' end; PIECES[4097] = 'return 42'";
+    ASSERT_EQ(luaL_dostring(L, setup.c_str()), 0) << lua_tostring(L, -1);
+    const size_t before = count.requested;
+    ASSERT_EQ(luaL_dostring(L, "local i = 0; RESULT = load(function() i = i + 1 "
+                               "return PIECES[i] end)()"),
+              0)
+        << lua_tostring(L, -1);
+    const size_t chunkSize = 4096 * line.size();
+    EXPECT_LT(count.requested - before, 16 * chunkSize);
+    lua_getglobal(L, "RESULT");
+    EXPECT_EQ(lua_tonumber(L, -1), 42);
+    lua_close(L);
+}
