@@ -13,6 +13,13 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// A game name and the real path it maps to.
+struct Case
+{
+    std::string gameName;
+    std::string real;
+};
+
 class PathTest : public ::testing::Test
 {
   protected:
@@ -39,11 +46,6 @@ class PathTest : public ::testing::Test
 
 TEST_F(PathTest, GameNamesFindTheFileWhateverTheirCaseAndSeparators)
 {
-    struct Case
-    {
-        std::string gameName;
-        std::string real;
-    };
     const Case cases[] = {
         {"Data/Meshes/Car.rdf", "Data/Meshes/Car.rdf"},
         {"data\\MESHES\\car.RDF", "Data/Meshes/Car.rdf"},
@@ -109,11 +111,6 @@ TEST_F(PathTest, EachSpellingOfAFolderIsSearchedUntilTheFileIsFound)
 {
     fs::create_directories(root / "DATA" / "Sounds");
     std::ofstream(root / "DATA" / "Sounds" / "Horn.wav") << "x";
-    struct Case
-    {
-        std::string gameName;
-        std::string real;
-    };
     const Case cases[] = {
         {"Data\\Sounds\\horn.WAV", "DATA/Sounds/Horn.wav"},
         {"DATA\\Meshes\\car.rdf", "Data/Meshes/Car.rdf"},
