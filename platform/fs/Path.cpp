@@ -15,9 +15,9 @@ namespace
 // than any real game folder needs, and a stop for one made to hold very many.
 constexpr int kMaxCandidates = 64;
 
-std::function<void(const std::string&)>& RefusalReport()
+RefusedNameReport& RefusalReport()
 {
-    static std::function<void(const std::string&)> report;
+    static RefusedNameReport report;
     return report;
 }
 
@@ -161,9 +161,9 @@ bool IsGameFileName(std::string_view name)
     return true;
 }
 
-void SetRefusedNameReport(std::function<void(const std::string&)> report)
+RefusedNameReport SetRefusedNameReport(RefusedNameReport report)
 {
-    RefusalReport() = std::move(report);
+    return std::exchange(RefusalReport(), std::move(report));
 }
 
 std::string ResolvePath(const std::string& gameName)

@@ -26,8 +26,9 @@ std::string ResolvePath(const std::string& gameName);
 // own folder), which may lie anywhere.
 std::string ResolveGivenPath(const std::string& path);
 
-// Told each name ResolvePath refuses; none by default.
-void SetRefusedNameReport(std::function<void(const std::string& name)> report);
+// Told each name ResolvePath refuses; none by default. Answers the report it replaces.
+using RefusedNameReport = std::function<void(const std::string& name)>;
+RefusedNameReport SetRefusedNameReport(RefusedNameReport report);
 
 bool IsDirectory(const std::string& realPath);
 bool IsRegularFile(const std::string& realPath);

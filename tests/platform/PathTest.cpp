@@ -88,7 +88,8 @@ TEST_F(PathTest, NamesThatLeaveTheGameFolderNameNoFileAndAreReported)
     std::ofstream(root.parent_path() / ("outside-" + std::to_string(::getpid()))) << "secret";
     const std::string outside = "outside-" + std::to_string(::getpid());
     std::vector<std::string> reported;
-    plat::SetRefusedNameReport([&](const std::string& name) { reported.push_back(name); });
+    plat::RefusedNameReport engineReport =
+        plat::SetRefusedNameReport([&](const std::string& name) { reported.push_back(name); });
     const std::string refused[] = {
         "../" + outside,
         "Data\\Meshes\\..\\..\\..\\" + outside,
@@ -98,7 +99,7 @@ TEST_F(PathTest, NamesThatLeaveTheGameFolderNameNoFileAndAreReported)
     };
     for (const std::string& name : refused)
         EXPECT_EQ(plat::ResolvePath(name), "") << name;
-    plat::SetRefusedNameReport({});
+    plat::SetRefusedNameReport(std::move(engineReport));
     EXPECT_EQ(reported, std::vector<std::string>(std::begin(refused), std::end(refused)));
 
     // The user's own paths may lie anywhere.
