@@ -1,8 +1,8 @@
 #include "app/PGameFileList.h"
 
-#include "core/PFileReader.h"
 #include "core/PLexer.h"
 #include "core/PTokenizer.h"
+#include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
 
 #include <algorithm>
@@ -67,11 +67,12 @@ std::string CPGameFileList::Compose(const std::filesystem::path& folder, const s
 
 std::string CPGameFileList::Check(const std::string& listName)
 {
-    CPFileReader reader(listName);
-    if (reader.Load() < 0)
+    // Named on the host's command line, so it may lie outside the game folder.
+    const std::optional<std::string> text = plat::ReadRegularFile(plat::ResolveGivenPath(listName));
+    if (!text)
         return "Could not read the file list " + listName;
     std::vector<std::string> lines;
-    CPLexer lexer(reader.GetData(), reader.GetLength());
+    CPLexer lexer(text->data(), static_cast<int32_t>(text->size()));
     for (std::string line; lexer.ReadLine(line);)
         lines.push_back(line);
 

@@ -1,12 +1,12 @@
 #include "app/PHostInput.h"
 
-#include "core/PFileReader.h"
 #include "core/PLexer.h"
 #include "core/PTokenizer.h"
 #include "interface/PInputManager.h"
 #include "interface/PInterfaceInput.h"
 #include "interface/PKeyNames.h"
-#include "platform/Result.h"
+#include "platform/fs/FileIo.h"
+#include "platform/fs/Path.h"
 
 #include <algorithm>
 #include <charconv>
@@ -89,13 +89,14 @@ bool CPHostInput::Parse(std::string_view text, std::string& error)
 
 bool CPHostInput::Load(const std::string& fileName, std::string& error)
 {
-    CPFileReader reader(fileName);
-    if (plat::Failed(reader.Load()))
+    // Named on the host's command line, so it may lie outside the game folder.
+    const std::optional<std::string> text = plat::ReadRegularFile(plat::ResolveGivenPath(fileName));
+    if (!text)
     {
         error = "cannot read the input list " + fileName;
         return false;
     }
-    return Parse(std::string_view(reader.GetData(), size_t(reader.GetLength())), error);
+    return Parse(*text, error);
 }
 
 void CPHostInput::Apply(int32_t frame, CPInputManager& input)

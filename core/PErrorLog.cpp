@@ -1,6 +1,7 @@
 #include "core/PErrorLog.h"
 
 #include "core/PResult.h"
+#include "platform/fs/Path.h"
 
 #include <charconv>
 #include <unordered_map>
@@ -43,6 +44,17 @@ void CPErrorLog::Write(int32_t tag, const std::string& text)
 CPErrorLog* GetErrorLog()
 {
     static CPErrorLog log;
+    // From the log's first use on, names the file system refuses are reported here.
+    [[maybe_unused]] static const bool reportingRefusedNames = []
+    {
+        plat::SetRefusedNameReport(
+            [](const std::string& name)
+            {
+                GetErrorLog()->Write(0, "Refused the file name \"" + name +
+                                            "\": it does not stay inside the game folder");
+            });
+        return true;
+    }();
     return &log;
 }
 

@@ -1,5 +1,7 @@
 #include "core/PStringUtil.h"
 
+#include "platform/fs/Path.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -47,16 +49,5 @@ std::string FormatFixed(double value, int decimals)
 
 bool IsGameFileName(std::string_view name)
 {
-    if (name.empty() || name.front() == '/' || name.front() == '\\' ||
-        name.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size())
-    {
-        const size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        if (name.substr(start, end - start) == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return plat::IsGameFileName(name);
 }

@@ -12,7 +12,7 @@ CDiskSetupFiles::CDiskSetupFiles(std::string folder, FaultHook faultHook)
 
 std::string CDiskSetupFiles::PathOf(const std::string& name) const
 {
-    return plat::ResolvePath(folder + "/" + name);
+    return plat::ResolveGivenPath(folder + "/" + name);
 }
 
 bool CDiskSetupFiles::Fails(const std::string& step) const

@@ -11,6 +11,7 @@
 #include "Render/PSprite.h"
 #include "core/PCommandDispatcher.h"
 #include "core/PCommandReceiver.h"
+#include "core/PErrorLog.h"
 #include "core/PFileWriter.h"
 #include "core/PGameObject.h"
 #include "core/PTime.h"
@@ -343,6 +344,43 @@ TEST_F(LoaderTest, FallbacksAndLevelOfDetailChainsEnd)
     EXPECT_EQ(wrong->GetName(), "empty");
     Write("Data/Meshes/nomesh.rdf", "mesh = gone.p3d\nlod = x.rdf, 3\n");
     EXPECT_EQ(Load("nomesh.rdf"), nullptr) << "a missing mesh leaves no root";
+}
+
+TEST_F(LoaderTest, NamesInADescriptionStayInsideTheGameFolder)
+{
+    // The game folder one below the test's own, where every way out below lands.
+    Write("outside/car.rdf", "mesh = box.p3d\n");
+    Write("outside/car.p3d", P3d({Node("body")}));
+    Write("outside/car.xml", "<car/>");
+    Write("game/Data/Meshes/box.p3d", P3d({Node("box")}));
+    Write("game/Data/Meshes/outmesh.rdf", "mesh = ../../../outside/car.p3d\n");
+    Write("game/Data/Meshes/outtext.rdf", "mesh = box.p3d\ndescription = ../../../outside/car.xml\n");
+    Write("game/Data/Meshes/wrong.rdf", "mesh = empty\n");
+    std::filesystem::current_path(root / "game");
+    std::vector<std::string> reports;
+    GetErrorLog()->SetSink([&](int32_t, const std::string& text) { reports.push_back(text); });
+
+    EXPECT_EQ(Load("outmesh.rdf"), nullptr) << "a missing mesh leaves no root";
+    CPGameObject* described = Load("outtext.rdf");
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->GetDescription().FirstChildElement("car"), nullptr);
+    CPGameObject* fallback = Load("../../../outside/car.rdf");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->GetName(), "empty") << "refused like a missing file: wrong.rdf stands in";
+    GetErrorLog()->SetSink({});
+
+    const std::vector<std::string> expected = {
+        "Refused the file name \"data\\meshes\\../../../outside/car.p3d\": it does not stay "
+        "inside the game folder",
+        "Could not read the mesh Data\\Meshes\\../../../outside/car.p3d",
+        "Refused the file name \"data\\descriptions\\../../../outside/car.xml\": it does not stay "
+        "inside the game folder",
+        "Could not read the description Data\\Descriptions\\../../../outside/car.xml",
+        "Refused the file name \"data\\meshes\\../../../outside/car.rdf\": it does not stay "
+        "inside the game folder",
+        "Could not read the description Data\\Meshes\\../../../outside/car.rdf",
+    };
+    EXPECT_EQ(reports, expected);
 }
 
 TEST_F(LoaderTest, ABatchReadsEachFileOnceUntilTheLastBatchCloses)

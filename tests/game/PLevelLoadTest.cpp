@@ -330,6 +330,25 @@ TEST_F(LevelTest, TimeModeLoadsTheRecordedGhost)
     EXPECT_TRUE(level->ghostCar.IsValid());
 }
 
+TEST_F(LevelTest, AGhostModelFromTheSaveStaysInsideTheGameFolder)
+{
+    // The game folder one below the test's own, where the name's way out lands.
+    std::filesystem::create_directories(Here() / "game");
+    std::filesystem::current_path(Here() / "game");
+    CPDemoLevel demo;
+    demo.name = "level2";
+    demolevel::Write(Here(), demo);
+    WriteText("../outside/x_.rdf", "mesh = car.p3d\n");
+    engine->gameData.levelRecords[1].ghostModel = "../../../outside/x";
+    Reports reports;
+    ASSERT_TRUE(Load("level2", false, true));
+    EXPECT_FALSE(level->ghostCar.IsValid()) << "refused like a missing file";
+    EXPECT_NE(std::find(reports.texts.begin(), reports.texts.end(),
+                        "Refused the file name \"data\\meshes\\../../../outside/x_.rdf\": it "
+                        "does not stay inside the game folder"),
+              reports.texts.end());
+}
+
 TEST_F(LevelTest, CutAndLyingFilesAreRefusedWithNothingBuilt)
 {
     CPDemoLevel demo;

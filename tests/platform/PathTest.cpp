@@ -4,11 +4,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace
 {
 namespace fs = std::filesystem;
+
+// A game name and the real path it maps to.
+struct Case
+{
+    std::string gameName;
+    std::string real;
+};
 
 class PathTest : public ::testing::Test
 {
@@ -36,11 +46,6 @@ class PathTest : public ::testing::Test
 
 TEST_F(PathTest, GameNamesFindTheFileWhateverTheirCaseAndSeparators)
 {
-    struct Case
-    {
-        std::string gameName;
-        std::string real;
-    };
     const Case cases[] = {
         {"Data/Meshes/Car.rdf", "Data/Meshes/Car.rdf"},
         {"data\\MESHES\\car.RDF", "Data/Meshes/Car.rdf"},
@@ -48,7 +53,6 @@ TEST_F(PathTest, GameNamesFindTheFileWhateverTheirCaseAndSeparators)
         {"dAtA", "Data"},
         {"data\\", "Data"},
         {".\\data\\meshes", "./Data/Meshes"},
-        {"data\\meshes\\..\\MESHES\\car.rdf", "Data/Meshes/../Meshes/Car.rdf"},
         // A missing part keeps its spelling, and so does everything after it.
         {"data\\Sounds\\Engine.WAV", "Data/Sounds/Engine.WAV"},
         {"data\\meshes\\Wheel.rdf", "Data/Meshes/Wheel.rdf"},
@@ -56,12 +60,15 @@ TEST_F(PathTest, GameNamesFindTheFileWhateverTheirCaseAndSeparators)
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::ResolvePath(c.gameName), c.real) << c.gameName;
+    EXPECT_EQ(plat::ResolveGivenPath("data\\meshes\\..\\MESHES\\car.rdf"),
+              "Data/Meshes/../Meshes/Car.rdf");
 }
 
 TEST_F(PathTest, AbsoluteNamesAndFolders)
 {
     const std::string absolute = root.string() + "\\DATA\\Meshes\\car.rdf";
-    EXPECT_EQ(plat::ResolvePath(absolute), (root / "Data" / "Meshes" / "Car.rdf").string());
+    EXPECT_EQ(plat::ResolvePath(absolute), (root / "Data" / "Meshes" / "Car.rdf").string())
+        << "a full path below the game folder";
     EXPECT_TRUE(plat::IsDirectory(plat::ResolvePath("data\\MESHES")));
     EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath("data\\MESHES")));
     EXPECT_TRUE(plat::IsRegularFile(plat::ResolvePath("DATA\\meshes\\CAR.RDF")));
@@ -74,5 +81,71 @@ TEST_F(PathTest, AnExactMatchWinsAndOtherwiseTheSmallestNameDoes)
     EXPECT_EQ(plat::ResolvePath("data\\B.txt"), "Data/B.txt");
     // Neither spelling exists: the answer must not depend on the folder's order.
     EXPECT_EQ(plat::ResolvePath("data\\b.txt"), "Data/B.txt");
+}
+
+TEST_F(PathTest, NamesThatLeaveTheGameFolderNameNoFileAndAreReported)
+{
+    std::ofstream(root.parent_path() / ("outside-" + std::to_string(::getpid()))) << "secret";
+    const std::string outside = "outside-" + std::to_string(::getpid());
+    std::vector<std::string> reported;
+    plat::RefusedNameReport engineReport =
+        plat::SetRefusedNameReport([&](const std::string& name) { reported.push_back(name); });
+    const std::string refused[] = {
+        "../" + outside,
+        "Data\\Meshes\\..\\..\\..\\" + outside,
+        root.string() + "/../" + outside,
+        "C:\\boot.ini",
+        std::string("Data\\b.TXT\0.png", 15),
+    };
+    for (const std::string& name : refused)
+        EXPECT_EQ(plat::ResolvePath(name), "") << name;
+    plat::SetRefusedNameReport(std::move(engineReport));
+    EXPECT_EQ(reported, std::vector<std::string>(std::begin(refused), std::end(refused)));
+
+    // The user's own paths may lie anywhere.
+    EXPECT_EQ(plat::ResolveGivenPath("../" + outside), "../" + outside);
+    EXPECT_TRUE(plat::IsRegularFile(plat::ResolveGivenPath(root.string() + "/../" + outside)));
+    fs::remove(root.parent_path() / outside);
+}
+
+TEST_F(PathTest, EachSpellingOfAFolderIsSearchedUntilTheFileIsFound)
+{
+    fs::create_directories(root / "DATA" / "Sounds");
+    std::ofstream(root / "DATA" / "Sounds" / "Horn.wav") << "x";
+    const Case cases[] = {
+        {"Data\\Sounds\\horn.WAV", "DATA/Sounds/Horn.wav"},
+        {"DATA\\Meshes\\car.rdf", "Data/Meshes/Car.rdf"},
+        {"data\\meshes\\car.rdf", "Data/Meshes/Car.rdf"},
+        {"data\\SOUNDS\\horn.wav", "DATA/Sounds/Horn.wav"},
+        // Missing: the first spelling that got deepest, so a new file goes where its folder is.
+        {"data\\meshes\\New.rdf", "Data/Meshes/New.rdf"},
+        {"data\\sounds\\New.wav", "DATA/Sounds/New.wav"},
+        {"data\\Levels\\New.lvl", "DATA/Levels/New.lvl"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ResolvePath(c.gameName), c.real) << c.gameName;
+}
+
+TEST_F(PathTest, ASearchOverManySpellingsIsBounded)
+{
+    // Every spelling of "ab" inside every other, four deep: 340 folders.
+    const char* spellings[] = {"AB", "Ab", "aB", "ab"};
+    std::vector<fs::path> level = {root};
+    for (int depth = 0; depth < 4; ++depth)
+    {
+        std::vector<fs::path> next;
+        for (const fs::path& folder : level)
+            for (const char* spelling : spellings)
+                next.push_back(folder / spelling);
+        for (const fs::path& folder : next)
+            fs::create_directories(folder);
+        level = std::move(next);
+    }
+    std::ofstream(root / "AB" / "aB" / "near.txt") << "x";
+    std::ofstream(root / "ab" / "ab" / "ab" / "ab" / "end.txt") << "x";
+    EXPECT_EQ(plat::ResolvePath("ab/ab/near.txt"), "AB/aB/near.txt");
+    EXPECT_EQ(plat::ResolvePath("ab/ab/ab/ab/end.txt"), "ab/ab/ab/ab/end.txt");
+    // Found only after the other 255 combinations: the search gives up well before.
+    EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath("AB/AB/AB/AB/end.txt")));
 }
 } // namespace
