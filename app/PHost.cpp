@@ -12,6 +12,8 @@
 #include "game/PLevel.h"
 #include "interface/PInterface.h"
 #include "platform/fs/Path.h"
+#include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
 
@@ -190,7 +192,7 @@ bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProce
     CPScriptState lua;
     if (!lua.Get())
         return Report(errors, "cannot create the Lua state");
-    lua_pushlightuserdata(lua.Get(), &process);
+    script::PushObject(lua.Get(), &process);
     lua_setglobal(lua.Get(), "ScriptProcess");
 
     std::string error;
@@ -323,8 +325,10 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     engine.tasks.SetUpdateWatch(nullptr);
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();
-    // A level the script loaded (InitLevel) and did not delete goes with the run too.
+    // A level the script loaded (InitLevel) and did not delete goes with the run too, and so
+    // do the objects made for the script.
     DeleteCurrentLevel();
+    script::DeleteMadeObjects();
     if (options.strict)
         GetErrorLog()->SetSink({});
     if (options.stats)
