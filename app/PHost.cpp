@@ -13,6 +13,8 @@
 #include "interface/PInterface.h"
 #include "platform/fs/FileIo.h"
 #include "platform/fs/Path.h"
+#include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
 
@@ -193,7 +195,7 @@ bool RunScript(const CPHostOptions& options, CPHostEngine& engine, CPScriptProce
     CPScriptState lua;
     if (!lua.Get())
         return Report(errors, "cannot create the Lua state");
-    lua_pushlightuserdata(lua.Get(), &process);
+    script::PushObject(lua.Get(), &process);
     lua_setglobal(lua.Get(), "ScriptProcess");
 
     std::string error;
@@ -328,8 +330,10 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     engine.tasks.SetUpdateWatch(nullptr);
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();
-    // A level the script loaded (InitLevel) and did not delete goes with the run too.
+    // A level the script loaded (InitLevel) and did not delete goes with the run too, and so
+    // do the objects made for the script.
     DeleteCurrentLevel();
+    script::DeleteMadeObjects();
     if (options.strict)
         GetErrorLog()->SetSink({});
     if (options.stats)

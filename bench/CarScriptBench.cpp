@@ -5,6 +5,7 @@
 #include "bench/ScriptLoopBench.h"
 #include "game/PLevel.h"
 #include "game/PPlayer.h"
+#include "script/PScriptArgs.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ void BM_SteeringAgainstBareCalls(benchmark::State& state)
     CPScriptState lua;
     scriptbench::SetFunction(lua, "BareSpeed", BareSpeed);
     scriptbench::SetFunction(lua, "BareSteer", BareSteer);
-    lua_pushlightuserdata(lua.Get(), &car);
+    script::PushObject(lua.Get(), &car);
     lua_setglobal(lua.Get(), "Car");
 
     scriptbench::CompareLoops(state, lua, {kSteerLoop, kBareLoop, 1e6, "steer"},

@@ -3,6 +3,7 @@
 #include "core/PDrawable.h"
 #include "core/PFileReader.h"
 #include "core/PGameObjectRefs.h"
+#include "core/PObjectList.h"
 #include "core/PPhysicBody.h"
 #include "core/PProcess.h"
 #include "core/PShadowMatrix.h"
@@ -37,10 +38,8 @@ CPGameObject* CPGameObject::NewOfSameKind() const
     return new CPGameObject(name);
 }
 
-void DeleteObjectTree(CPGameObject* root)
+std::vector<CPGameObject*> CutObjectTree(CPGameObject* root)
 {
-    if (!root)
-        return;
     std::vector<CPRef> refs;
     root->CollectObjects(refs);
     std::vector<CPGameObject*> objects;
@@ -52,8 +51,25 @@ void DeleteObjectTree(CPGameObject* root)
     // Only the root's own parent still has to forget it.
     for (CPGameObject* object : objects)
         object->CutChildLinks();
+    return objects;
+}
+
+void DeleteObjectTree(CPGameObject* root)
+{
+    if (!root)
+        return;
+    const std::vector<CPGameObject*> objects = CutObjectTree(root);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
         delete *it;
+}
+
+void DeleteObjectTreeAtFrameEnd(CPGameObject* root)
+{
+    if (!root)
+        return;
+    const std::vector<CPGameObject*> objects = CutObjectTree(root);
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        PendingObjects().push_back(*it);
 }
 
 void CPGameObject::CutChildLinks()

@@ -203,7 +203,7 @@ class CPGameObject : public IPObject
     void StoreCommandReceiver(CPRef receiver) { commandReceiver = receiver; }
 
   private:
-    friend void DeleteObjectTree(CPGameObject* root);
+    friend std::vector<CPGameObject*> CutObjectTree(CPGameObject* root);
 
     template <class Action> void ForEachLod(Action action);
     void ClearStaticOnDescendants();
@@ -263,5 +263,10 @@ class CPGameObject : public IPObject
     CPRef car;
 };
 
+// The tree's objects, root first, with the links between them cut.
+std::vector<CPGameObject*> CutObjectTree(CPGameObject* root);
 // Deletes the object and everything under it, children first.
 void DeleteObjectTree(CPGameObject* root);
+// The same, at the end of the frame (DeleteAllPending): the frame's batches may still point at
+// the tree. It is cut apart at once, so nothing reaches it through its links any more.
+void DeleteObjectTreeAtFrameEnd(CPGameObject* root);

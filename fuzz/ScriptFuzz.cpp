@@ -7,6 +7,7 @@
 // Lua state each time: a finding may need the inputs before it to show again.
 #include "app/PHostEngine.h"
 #include "core/PGameObject.h"
+#include "core/PObjectList.h"
 #include "fuzz/FuzzGameFolder.h"
 #include "platform/shell/Shell.h"
 #include "script/PScriptProcess.h"
@@ -79,12 +80,13 @@ const char* const kStrings[] = {
     "intro.avi",
 };
 
+// The handles scripts would hold for the objects, and the one a freed object had.
 struct World
 {
-    CPGameObject* car;
-    CPGameObject* wheel;
-    CPScriptProcess* process;
-    const void* freed;
+    uint64_t car;
+    uint64_t wheel;
+    uint64_t process;
+    uint64_t freed;
 };
 
 // Pushes the argument a byte names.
@@ -99,15 +101,10 @@ void PushArgument(lua_State* L, uint8_t pick, const World& world)
     if (n < strings)
         return lua_pushstring(L, kStrings[n]);
     n -= strings;
-    const void* handles[] = {world.car,
-                             world.wheel,
-                             world.process,
-                             world.freed,
-                             reinterpret_cast<const uint8_t*>(world.car) + 8,
-                             reinterpret_cast<const void*>(1),
-                             nullptr};
+    const uint64_t handles[] = {world.car, world.wheel, world.process, world.freed,
+                                world.process + 1000, 1, 0};
     if (n < std::size(handles))
-        return lua_pushlightuserdata(L, const_cast<void*>(handles[n]));
+        return lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t(handles[n])));
     n -= std::size(handles);
     switch (n % 6)
     {
@@ -141,7 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPGameObject wheel("wheel");
     car.AddChild(&wheel);
     const auto* freed = new CPGameObject("freed");
-    const World world{&car, &wheel, &process, freed};
+    const CPObjectList& live = CPObjectList::Global();
+    const World world{live.HandleOf(&car), live.HandleOf(&wheel), live.HandleOf(&process),
+                      live.HandleOf(freed)};
     delete freed;
 
     CPScriptState lua;

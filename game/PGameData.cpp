@@ -272,6 +272,12 @@ void CPGameData::Clear()
     bonusList.clear();
 }
 
+void CPGameData::ForgetBonuses(const std::unordered_set<const IPObject*>& doomed)
+{
+    std::erase_if(bonusList, [&doomed](const CPBonusEntry& entry)
+                  { return entry.object.IsValid() && doomed.count(entry.object.Get()); });
+}
+
 void CPGameData::ResetProgress()
 {
     saveSlot = -1;

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // A countdown that scripts name: five slots, of which the race counts the indexed one down.
@@ -56,6 +57,8 @@ class CPGameData
     // full table's seven, or when there is no table n.
     bool InsertRecord(int32_t tableNumber, const CPScoreRecord& record);
     void Clear();
+    // Drops the bonus entries of objects about to be deleted, releasing their references.
+    void ForgetBonuses(const std::unordered_set<const IPObject*>& doomed);
     // A new profile starts over: no save slot, the first mission, no points, no best times
     // and no ghosts.
     void ResetProgress();

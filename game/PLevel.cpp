@@ -16,6 +16,7 @@
 #include "core/PSettings.h"
 #include "core/PShadowMatrix.h"
 #include "game/PAIManager.h"
+#include "game/PDoomedObjects.h"
 #include "game/PEngineVolume.h"
 #include "game/PGameData.h"
 #include "game/PLevelBranch.h"
@@ -120,9 +121,14 @@ void CPLevel::DeleteLoadedTrees()
     gridCells.clear();
     // A tree a script has had deleted, or has hung under another one, is no longer a live
     // root of its own.
+    std::vector<CPGameObject*> roots;
     for (auto tree = loadedTrees.rbegin(); tree != loadedTrees.rend(); ++tree)
         if (FindLiveObject(*tree) && !(*tree)->GetParentPointer())
-            DeleteObjectTree(*tree);
+            roots.push_back(*tree);
+    LetGoOfDoomedObjects(CollectDoomedObjects(roots));
+    for (CPGameObject* root : roots)
+        if (FindLiveObject(root)) // a tree listed twice goes once
+            DeleteObjectTree(root);
     loadedTrees.clear();
 }
 

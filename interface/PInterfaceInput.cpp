@@ -1,12 +1,13 @@
 #include "interface/PInterfaceInput.h"
 
 #include "core/PCommandDispatcher.h"
+#include "core/PObjectList.h"
 #include "core/PSettings.h"
 #include "interface/PFields.h"
 #include "interface/PInterface.h"
 #include "interface/PWindow.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,19 @@ float ScreenFraction(float value, int32_t size)
     return size != 0 ? value / float(size) : 0.0f;
 }
 
-// Interfaces may be made or deleted by what an event leads to: walk a copy of the list and
-// skip the ones that have gone.
+// Interfaces may be made or deleted by what an event leads to: walk the handles of the ones
+// listed now and skip the ones that have gone. A handle is found in constant time, so the walk
+// grows with the number of interfaces, and it never names one made later at a freed address.
 template <class Action> void ForEachInterface(Action action)
 {
-    const std::vector<CPInterface*> interfaces = InterfaceList();
-    for (CPInterface* screen : interfaces)
-        if (std::find(InterfaceList().begin(), InterfaceList().end(), screen) !=
-            InterfaceList().end())
-            action(*screen);
+    const CPObjectList& live = CPObjectList::Global();
+    std::vector<uint64_t> handles;
+    handles.reserve(InterfaceList().size());
+    for (const CPInterface* screen : InterfaceList())
+        handles.push_back(live.HandleOf(screen));
+    for (const uint64_t handle : handles)
+        if (IPObject* screen = live.FindByHandle(handle))
+            action(static_cast<CPInterface&>(*screen));
 }
 
 template <class Hook> void DispatchPress(Hook hook)

@@ -5,6 +5,7 @@
 #include "core/PCommandReceiver.h"
 #include "core/PGameObject.h"
 #include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 
 #include <string>
 #include <vector>
@@ -111,6 +112,7 @@ int LoadRenderObject(lua_State* L)
     CPResourceLoader* loader = name.empty() ? nullptr : GetResourceLoader();
     // The tree is the script's; it reaches the script without a reference.
     const CPRef root = loader ? loader->LoadDescription(std::string(name), typeBase) : CPRef();
+    AdoptMadeObject(dynamic_cast<CPGameObject*>(root.Get()));
     PushObject(L, root.Get());
     return 1;
 }

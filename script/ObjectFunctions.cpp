@@ -6,15 +6,16 @@
 #include "core/PTime.h"
 #include "core/PTokenizer.h"
 #include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 
 #include <charconv>
 #include <cstdint>
 
 namespace
 {
-// Leading blanks, an optional sign, then the leading digits; no digits give 0 and a
-// value beyond 64 bits names no object either.
-intptr_t ReadAddress(std::string_view text)
+// Leading blanks, an optional sign, then the leading digits; no digits, a value below 1 or
+// one beyond 64 bits names no object.
+uint64_t ReadHandle(std::string_view text)
 {
     size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
@@ -23,7 +24,7 @@ intptr_t ReadAddress(std::string_view text)
         ++at;
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
-    return error == std::errc() ? static_cast<intptr_t>(value) : 0;
+    return error == std::errc() && value > 0 ? static_cast<uint64_t>(value) : 0;
 }
 
 int PushTokens(lua_State* L, std::string_view text, std::string_view delimiter)
@@ -60,7 +61,12 @@ int DumpObjects(lua_State* L)
 int Release(lua_State* L)
 {
     if (IPObject* object = ObjectArg(L, 1))
+    {
         object->Release();
+        // A tree made for the scripts is theirs alone: released, it is freed. Kept instead, a
+        // script that makes and releases objects in a loop grew without bound.
+        ReleaseMadeObject(object);
+    }
     return 0;
 }
 
@@ -73,8 +79,8 @@ int PointerToString(lua_State* L)
 
 int StringToPointer(lua_State* L)
 {
-    const intptr_t address = ReadAddress(StringArg(L, 1));
-    PushObject(L, FindLiveObject(reinterpret_cast<const void*>(address)));
+    const uint64_t handle = ReadHandle(StringArg(L, 1));
+    PushObject(L, CPObjectList::Global().FindByHandle(handle));
     return 1;
 }
 

@@ -70,9 +70,10 @@ void PushString(lua_State* L, std::string_view text)
     lua_pushlstring(L, text.data(), text.size());
 }
 
-void PushObject(lua_State* L, IPObject* object)
+void PushObject(lua_State* L, const IPObject* object)
 {
-    lua_pushlightuserdata(L, object);
+    const uint64_t handle = CPObjectList::Global().HandleOf(object);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t(handle)));
 }
 
 int PushStrings(lua_State* L, const std::vector<std::string>& items)

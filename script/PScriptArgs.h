@@ -48,12 +48,14 @@ float FloatArg(lua_State* L, int index);
 // False only for nil (a missing argument too) and false; the number 0 is true.
 bool BoolArg(lua_State* L, int index);
 
-// The live engine object a light userdata names, or null for anything else: a full
-// userdata, a freed or forged address, any other value.
+// The live engine object whose handle a light userdata holds, or null for anything else: a
+// full userdata, a freed object's handle or a forged one, any other value.
 inline IPObject* ObjectArg(lua_State* L, int index)
 {
-    return lua_type(L, index) == LUA_TLIGHTUSERDATA ? FindLiveObject(lua_touserdata(L, index))
-                                                    : nullptr;
+    if (lua_type(L, index) != LUA_TLIGHTUSERDATA)
+        return nullptr;
+    const auto handle = reinterpret_cast<uintptr_t>(lua_touserdata(L, index));
+    return CPObjectList::Global().FindByHandle(handle);
 }
 
 // The live object when it is of the kind the function works on, else null. Nearly every
@@ -78,8 +80,9 @@ inline void PushBool(lua_State* L, bool value)
 // A null text is pushed as nil.
 void PushString(lua_State* L, const char* text);
 void PushString(lua_State* L, std::string_view text);
-// An object reaches scripts as its address; null stays a (null) light userdata.
-void PushObject(lua_State* L, IPObject* object);
+// An object reaches scripts as a light userdata holding its handle (CPObjectList), never
+// reused in the run; null, or an object no longer alive, is a light userdata holding 0.
+void PushObject(lua_State* L, const IPObject* object);
 
 // Pushes one string per item and answers their count. When the stack cannot hold
 // them it pushes an error message instead and answers -1, so that the caller can

@@ -5,6 +5,7 @@
 #include "game/PPhysicData.h"
 #include "platform/gfx/math/Matrix.h"
 #include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 #include "script/RaceAccess.h"
 
 namespace script
@@ -96,6 +97,7 @@ int Clone(lua_State* L)
     }
     auto* copy = new CPGameObject(source->GetName());
     copy->CopyFrom(CPRef(source));
+    AdoptMadeObject(copy);
     PushObject(L, copy);
     return 1;
 }

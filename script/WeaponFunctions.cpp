@@ -5,6 +5,7 @@
 #include "game/PGameData.h"
 #include "game/PLightning.h"
 #include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 #include "script/RaceAccess.h"
 #include "script/SoundFunctions.h"
 
@@ -73,7 +74,7 @@ int SetWeaponPos(lua_State* L)
 }
 
 // The strike is the script's, with one reference; nothing runs or draws it but the script
-// (UpdateTrasser), and nothing but the script's host frees it.
+// (UpdateTrasser), and it is freed when the script releases it or the run ends.
 int StartLighting(lua_State* L)
 {
     const std::string text(StringArg(L, 1));
@@ -84,6 +85,7 @@ int StartLighting(lua_State* L)
     strike->Init({"enemy", "10", "1.5", "1.5", "razlom.dds", "light_nofog.fx", "103", "sparks",
                   kStrikeSound});
     strike->Start(from, along, kStrikeReach, CPRef());
+    AdoptMadeObject(strike);
     PushObject(L, strike);
     return 1;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -69,17 +71,22 @@ TEST(CPObjectList, FindsExactlyTheLiveObjectsThroughGrowthAndRemovals)
     for (int i = 0; i < 5000; ++i)
         objects.push_back(std::make_unique<Counted>());
     std::vector<const IPObject*> freed;
+    std::vector<uint64_t> freedHandles;
     auto check = [&]
     {
+        const CPObjectList& list = CPObjectList::Global();
         std::vector<IPObject*> expected;
         for (const auto& object : objects)
             if (object)
             {
-                EXPECT_TRUE(CPObjectList::Global().Contains(object.get()));
+                EXPECT_TRUE(list.Contains(object.get()));
+                EXPECT_EQ(list.FindByHandle(list.HandleOf(object.get())), object.get());
                 expected.push_back(object.get());
             }
         for (const IPObject* gone : freed)
-            EXPECT_FALSE(CPObjectList::Global().Contains(gone));
+            EXPECT_FALSE(list.Contains(gone));
+        for (uint64_t gone : freedHandles)
+            EXPECT_EQ(list.FindByHandle(gone), nullptr);
         const std::unordered_set<IPObject*> live(expected.begin(), expected.end());
         std::vector<IPObject*> listed;
         for (IPObject* object : CPObjectList::Global().Objects())
@@ -94,6 +101,7 @@ TEST(CPObjectList, FindsExactlyTheLiveObjectsThroughGrowthAndRemovals)
             if (objects[i])
             {
                 freed.push_back(objects[i].get());
+                freedHandles.push_back(CPObjectList::Global().HandleOf(objects[i].get()));
                 objects[i].reset();
             }
         check();
@@ -114,17 +122,36 @@ TEST(CPObjectList, DeleteAllPendingDeletesAndSkipsNull)
 TEST(ObjectText, RoundTripsLiveObjectsOnlyWithAllBits)
 {
     Counted object;
+    const uint64_t handle = CPObjectList::Global().HandleOf(&object);
     std::string text = ObjectToText(&object);
-    EXPECT_EQ(text, std::to_string(reinterpret_cast<intptr_t>(&object)));
+    EXPECT_EQ(text, std::to_string(handle));
     EXPECT_EQ(TextToObject(text), &object);
+    EXPECT_EQ(TextToObject(" \t" + text), &object);
+    EXPECT_EQ(ObjectToText(nullptr), "0");
     EXPECT_EQ(TextToObject("0"), nullptr);
     EXPECT_EQ(TextToObject("not a number"), nullptr);
-    // An address above 4 GiB that names no object.
-    EXPECT_EQ(TextToObject("81985529216486895"), nullptr);
-    // Only the low 32 bits of a live object name nothing.
-    auto low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&object));
-    if (reinterpret_cast<uintptr_t>(&object) > 0xffffffffu)
-    {
-        EXPECT_EQ(TextToObject(std::to_string(low)), nullptr);
-    }
+    EXPECT_EQ(TextToObject("-" + text), nullptr);
+    // A handle above 4 GiB, of no object yet.
+    EXPECT_EQ(TextToObject(std::to_string(handle + 1000000)), nullptr);
+    // Neither the object's address nor the low 32 bits of its handle name it.
+    EXPECT_EQ(TextToObject(std::to_string(reinterpret_cast<uintptr_t>(&object))), nullptr);
+    EXPECT_GT(handle, 0xffffffffu);
+    EXPECT_EQ(TextToObject(std::to_string(static_cast<uint32_t>(handle))), nullptr);
+}
+
+// Handles are serials of the run: an object made where a freed one stood gets a new one.
+TEST(CPObjectList, HandlesAreNeverGivenTwice)
+{
+    alignas(Counted) unsigned char storage[sizeof(Counted)];
+    auto* first = new (storage) Counted;
+    const uint64_t firstHandle = CPObjectList::Global().HandleOf(first);
+    first->~Counted();
+    EXPECT_EQ(CPObjectList::Global().FindByHandle(firstHandle), nullptr);
+    EXPECT_EQ(CPObjectList::Global().HandleOf(first), 0u) << "the address is free";
+    auto* second = new (storage) Counted;
+    const uint64_t secondHandle = CPObjectList::Global().HandleOf(second);
+    EXPECT_GT(secondHandle, firstHandle);
+    EXPECT_EQ(CPObjectList::Global().FindByHandle(firstHandle), nullptr);
+    EXPECT_EQ(CPObjectList::Global().FindByHandle(secondHandle), second);
+    second->~Counted();
 }

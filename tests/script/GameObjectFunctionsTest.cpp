@@ -19,7 +19,7 @@ struct GameObjectFunctions : ScriptFixture
              {std::pair{car, body}, {body, wheel}, {body, deepX}, {car, x}, {car, door}})
             parent->AddChild(child);
         receiver->Register(dispatcher);
-        const std::pair<const char*, const void*> globals[] = {
+        const std::pair<const char*, const IPObject*> globals[] = {
             {"Car", car}, {"Body", body}, {"Wheel", wheel}, {"DeepX", deepX},
             {"X", x},     {"Door", door}, {"P", receiver},
         };

@@ -1,9 +1,11 @@
 #include "app/PHostEngine.h"
 #include "core/PGameObject.h"
+#include "core/PObjectList.h"
 #include "core/PSettings.h"
 #include "game/PLevel.h"
 #include "game/PPlayer.h"
 #include "platform/shell/Shell.h"
+#include "script/PScriptArgs.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
 #include "script/PScriptTables.h"
@@ -24,12 +26,13 @@
 
 namespace
 {
-void SetList(lua_State* L, const char* name, const std::vector<const void*>& addresses)
+// Light userdata holding the values as they are: handles, or values forged as handles.
+void SetList(lua_State* L, const char* name, const std::vector<uint64_t>& values)
 {
     lua_newtable(L);
-    for (size_t i = 0; i < addresses.size(); ++i)
+    for (size_t i = 0; i < values.size(); ++i)
     {
-        lua_pushlightuserdata(L, const_cast<void*>(addresses[i]));
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(uintptr_t(values[i])));
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
     lua_setglobal(L, name);
@@ -125,8 +128,10 @@ TEST(HostileScript, EveryFunctionSurvivesHostileArguments)
         CPGameObject wheel("wheel");
         car.AddChild(&wheel);
         const auto* freed = new CPGameObject("freed");
-        // Kept as a number: the address stays a value to forge a handle from, never a pointer.
+        const CPObjectList& live = CPObjectList::Global();
+        // Kept as numbers: the address stays a value to forge a handle from, never a pointer.
         const auto freedAddress = reinterpret_cast<std::uintptr_t>(freed);
+        const uint64_t freedHandle = live.HandleOf(freed);
         delete freed;
 
         CPScriptState lua;
@@ -139,15 +144,13 @@ TEST(HostileScript, EveryFunctionSurvivesHostileArguments)
             for (const luaL_Reg* entry = table; entry->name; ++entry)
                 ++records;
         EXPECT_GE(size_t(functions), records + 4);
-        SetList(lua.Get(), "Live", {&car, &wheel, &process, &engine.video});
-        const auto* inside = reinterpret_cast<const uint8_t*>(&car) + 8;
+        SetList(lua.Get(), "Live",
+                {live.HandleOf(&car), live.HandleOf(&wheel), live.HandleOf(&process),
+                 live.HandleOf(&engine.video)});
+        const auto carAddress = reinterpret_cast<uintptr_t>(&car);
         SetList(lua.Get(), "Forged",
-                {nullptr, reinterpret_cast<const void*>(1), reinterpret_cast<const void*>(0x1000),
-                 reinterpret_cast<const void*>(0xDEADBEEFull),
-                 reinterpret_cast<const void*>(freedAddress), inside,
-                 reinterpret_cast<const void*>(UINTPTR_MAX),
-                 reinterpret_cast<const void*>(
-                     static_cast<uintptr_t>(reinterpret_cast<uintptr_t>(&car) & 0xFFFFFFFFu))});
+                {0, 1, 0x1000, 0xDEADBEEFull, freedHandle, freedAddress, carAddress,
+                 carAddress + 8, UINTPTR_MAX, carAddress & 0xFFFFFFFFu});
 
         std::string error;
         {
@@ -184,7 +187,7 @@ TEST(HostileScript, ACarOnNoWeaponSlotNeverFires)
     level.playerCar = CPRef(&car);
 
     CPScriptState lua;
-    lua_pushlightuserdata(lua.Get(), &car);
+    script::PushObject(lua.Get(), &car);
     lua_setglobal(lua.Get(), "Car");
     std::string error;
     EXPECT_TRUE(lua.RunString(R"(

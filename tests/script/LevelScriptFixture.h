@@ -6,6 +6,7 @@
 #include "game/PCar.h"
 #include "game/PLevel.h"
 #include "game/PPlayer.h"
+#include "script/PScriptArgs.h"
 #include "script/PScriptState.h"
 #include "tests/core/TempFolder.h"
 
@@ -71,9 +72,9 @@ class LevelScriptFixture : public ::testing::Test
         return car;
     }
 
-    void Global(const char* name, const void* address)
+    void Global(const char* name, const IPObject* object)
     {
-        lua_pushlightuserdata(lua.Get(), const_cast<void*>(address));
+        script::PushObject(lua.Get(), object);
         lua_setglobal(lua.Get(), name);
     }
 

@@ -22,11 +22,12 @@ TEST_F(ObjectFunctions, HandlesRoundTripThroughTheirText)
 {
     Run(R"(
         local text = PointerToString(Object)
-        expect(text, ObjectText, "all of the address")
+        expect(text, ObjectText, "all of the handle")
         expect(StringToPointer(text), Object, "back to the object")
         expect(PointerToString(StringToPointer(text)), text, "and back to the text")
         expect(StringToPointer("  +" .. text .. "xyz"), Object, "blanks, sign, trailing letters")
         expect(StringToPointer(tonumber(text) and text or ""), Object, "number-like text")
+        expect(string.format("%.0f", tonumber(text)), text, "exact as a Lua number")
     )");
 }
 

@@ -1,10 +1,13 @@
 #include "script/PScriptArgs.h"
 
 #include "core/PGameObject.h"
+#include "core/PObjectList.h"
 #include "tests/script/ScriptFixture.h"
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <string>
 
 namespace
 {
@@ -200,29 +203,59 @@ TEST_F(ScriptArgs, StringsTakeNumbersAndRefuseEverythingElse)
     }
 }
 
-TEST_F(ScriptArgs, OnlyLiveObjectsInLightUserdataAreObjects)
+TEST_F(ScriptArgs, OnlyHandlesOfLiveObjectsInLightUserdataAreObjects)
 {
     auto* live = Make<CPGameObject>("live");
     auto* doomed = new CPGameObject("doomed");
-    const void* deadAddress = doomed;
+    const uint64_t deadHandle = CPObjectList::Global().HandleOf(doomed);
     delete doomed;
-    int notAnObject = 0;
+    const uint64_t liveHandle = CPObjectList::Global().HandleOf(live);
     SetGlobal("Live", live);
-    SetGlobal("Dead", deadAddress);
-    SetGlobal("Forged", &notAnObject);
-    SetGlobal("Inside", reinterpret_cast<const char*>(live) + 8);
+    SetRawGlobal("Dead", deadHandle);
+    SetRawGlobal("Address", reinterpret_cast<uintptr_t>(live));
+    SetRawGlobal("Next", liveHandle + 1000000);
+    SetRawGlobal("Small", 12);
 
     Run(R"(
         expect(Object(Live), Live, "live object")
         local null = Object(nil)
         expect(type(null), "userdata", "null is a light userdata")
         expect(null ~= nil, true, "null is not nil")
-        for what, value in pairs({dead = Dead, forged = Forged, inside = Inside,
+        for what, value in pairs({dead = Dead, address = Address, next = Next, small = Small,
                                   full = io.stdout, proxy = newproxy(), number = 12,
                                   text = "12"}) do
             expect(Object(value), null, what)
         end
     )");
+    EXPECT_GE(liveHandle, CPObjectList::kFirstHandle);
+    EXPECT_LT(liveHandle, uint64_t(1) << 53) << "exact in a Lua number";
+}
+
+// The release build's allocator hands a freed block to the next object of its size at once;
+// here the new object is built in the very storage of the old one.
+TEST_F(ScriptArgs, AHandleToAFreedObjectNeverNamesTheObjectMadeAtItsAddress)
+{
+    alignas(CPGameObject) unsigned char storage[sizeof(CPGameObject)];
+    auto* old = new (storage) CPGameObject("old");
+    SetGlobal("Old", old);
+    const std::string oldText = ObjectToText(old);
+    old->~CPGameObject();
+    auto* successor = new (storage) CPGameObject("new");
+    ASSERT_EQ(static_cast<void*>(successor), static_cast<void*>(old)) << "the address repeats";
+    SetGlobal("New", successor);
+    lua_pushstring(L(), oldText.c_str());
+    lua_setglobal(L(), "OldText");
+
+    Run(R"(
+        local null = Object(nil)
+        expect(Object(Old), null, "the old handle")
+        expect(Old ~= New, true, "two handles")
+        expect(Object(New), New, "the new object")
+        expect(PointerToString(Old), "0", "the old handle prints as null")
+        expect(StringToPointer(OldText), null, "the old handle's text")
+        expect(StringToPointer(PointerToString(New)), New, "the new handle's text")
+    )");
+    successor->~CPGameObject();
 }
 
 TEST_F(ScriptArgs, ObjectsAreTakenForTheirOwnKindAndEveryKindTheyDeriveFrom)
@@ -231,10 +264,9 @@ TEST_F(ScriptArgs, ObjectsAreTakenForTheirOwnKindAndEveryKindTheyDeriveFrom)
     SetGlobal("Vehicle", Make<Vehicle>());
     SetGlobal("Truck", Make<Truck>());
     auto* doomed = new Truck;
-    // Kept as a number: the script only gets the address of the destroyed object.
-    const volatile auto deadTruck = reinterpret_cast<uintptr_t>(doomed);
+    const uint64_t deadTruck = CPObjectList::Global().HandleOf(doomed);
     delete doomed;
-    SetGlobal("DeadTruck", reinterpret_cast<const void*>(deadTruck));
+    SetRawGlobal("DeadTruck", deadTruck);
 
     Run(R"(
         local function kinds(value)

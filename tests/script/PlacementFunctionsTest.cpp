@@ -113,7 +113,7 @@ TEST_F(PlacementFunctions, ClonesAreNewObjectsOfTheSameNameAndBox)
         expect(Clone(nil), StringToPointer("0"), "nothing from nothing")
     )");
     lua_getglobal(L(), "Copy");
-    auto* copy = static_cast<CPGameObject*>(static_cast<IPObject*>(lua_touserdata(L(), -1)));
+    auto* copy = script::ObjectArgAs<CPGameObject>(L(), -1);
     lua_pop(L(), 1);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetName(), "Box");

@@ -2,6 +2,7 @@
 #include "game/PPhysicData.h"
 #include "game/PPhysicWorld.h"
 #include "interface/PWindow.h"
+#include "script/PScriptArgs.h"
 #include "script/PScriptState.h"
 #include "tests/interface/InterfaceFixture.h"
 #include "tests/script/ClipRecorder.h"
@@ -232,7 +233,7 @@ TEST_F(EngineStateTest, TheWindowNamedAfterTheCommittedEngineIsShownOrHidden)
     writer.AddWindow({"v8", 0, 0, 64, 32, 0, 0, 64, 32, {}, {}});
     writer.AddWindow({"v12", 0, 0, 64, 32, 0, 0, 64, 32, {}, {}});
     CPInterface* display = Load(writer.GetText());
-    lua_pushlightuserdata(lua.Get(), display);
+    script::PushObject(lua.Get(), display);
     lua_setglobal(lua.Get(), "Display");
     CPWindow* v8 = display->FindWindow("v8");
     CPWindow* v12 = display->FindWindow("v12");

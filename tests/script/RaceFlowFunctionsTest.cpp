@@ -3,6 +3,7 @@
 #include "core/PGlobalTimer.h"
 #include "core/PTime.h"
 #include "game/PLevel.h"
+#include "game/PPlayer.h"
 #include "tests/app/HostLevelFixture.h"
 
 #include <algorithm>
@@ -236,4 +237,54 @@ assert(track >= 0 and track <= 6.2831855)
 )"),
               0)
         << errors.str();
+}
+
+TEST_F(RaceFlowFunctionsTest, WhatOutlivesALevelLetsGoOfItsObjects)
+{
+    // The bonus list of the game data keeps the level's car and a copy the script made; the
+    // car goes with its level, the copy stays. The next level's pickup, ClearBonuses and the
+    // end of the run then meet no freed object.
+    engine->gameData.playerType = CPPlayer::kSunguard; // the player's car is found as nearest
+    EXPECT_EQ(Run(R"(
+InitLevel('level1', false, false)
+StartLevel()
+local cars = {}
+for _, nearest in ipairs({GetNearestSunguardPlayer, GetNearestMoonguardPlayer}) do
+    local x, y, z, car = nearest(0, 0, 0)
+    if car then
+        cars[#cars + 1] = car
+        AddBonus(car, #cars)
+    end
+end
+assert(#cars > 0, "no car of the level")
+AddBonus(Clone(cars[1]), 99)
+DeleteLevel()
+assert(GetBonusesCount() == 1, "bonuses left: " .. GetBonusesCount())
+assert(GetBonusList()[1][2] == 99, "the copy stays")
+InitLevel('level1', false, false)
+StartLevel()
+SetUpdateTime(true)
+AddBonus(cars[1], 5)
+assert(GetBonusList()[2][1] == StringToPointer("0"), "a freed car's handle is null")
+local frames = 0
+function OnFrame()
+    frames = frames + 1
+    if frames == 3 then
+        ClearBonuses()
+        StopLevel()
+        DeleteLevel()
+        InitLevel('level1', false, false)
+        StartLevel()
+        SetUpdateTime(true)
+        for _, nearest in ipairs({GetNearestSunguardPlayer, GetNearestMoonguardPlayer}) do
+            local x, y, z, car = nearest(0, 0, 0)
+            if car then AddBonus(car, 7) end
+        end
+    end
+end
+)",
+                  6),
+              0)
+        << errors.str();
+    EXPECT_TRUE(engine->gameData.bonusList.empty()) << "the run's level went with its bonuses";
 }

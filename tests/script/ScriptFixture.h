@@ -3,10 +3,12 @@
 #include "core/PCommandDispatcher.h"
 #include "core/PObject.h"
 #include "core/PTaskManager.h"
+#include "script/PScriptArgs.h"
 #include "script/PScriptState.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,9 +47,17 @@ template <class Base> struct ScriptFixtureOn : Base
 
     lua_State* L() const { return lua.Get(); }
 
-    void SetGlobal(const char* name, const void* address)
+    // The object as scripts get it: its handle.
+    void SetGlobal(const char* name, const IPObject* object)
     {
-        lua_pushlightuserdata(L(), const_cast<void*>(address));
+        script::PushObject(L(), object);
+        lua_setglobal(L(), name);
+    }
+
+    // A light userdata holding the value as it is, for handles no object was given.
+    void SetRawGlobal(const char* name, uint64_t value)
+    {
+        lua_pushlightuserdata(L(), reinterpret_cast<void*>(uintptr_t(value)));
         lua_setglobal(L(), name);
     }
 

@@ -1,5 +1,7 @@
 #include "Sound/NSound.h"
+#include "core/PObjectList.h"
 #include "game/PLightning.h"
+#include "script/PScriptObjects.h"
 #include "script/RaceAccess.h"
 #include "tests/app/HostLevelFixture.h"
 #include "tests/game/PathFixture.h"
@@ -177,7 +179,7 @@ TEST_F(WeaponFunctions, AStrikeIsMadeForTheScriptAndFliesFromItsStart)
         expect(UpdateTrasser(Strike), 1, "flying")
     )");
     lua_getglobal(L(), "Strike");
-    auto* strike = dynamic_cast<CPLightning*>(static_cast<IPObject*>(lua_touserdata(L(), -1)));
+    auto* strike = script::ObjectArgAs<CPLightning>(L(), -1);
     lua_pop(L(), 1);
     ASSERT_NE(strike, nullptr);
     EXPECT_EQ(strike->GetParameterText(), "bolt");
@@ -198,6 +200,34 @@ TEST_F(WeaponFunctions, AStrikeIsMadeForTheScriptAndFliesFromItsStart)
 
     EXPECT_NE(Fails("StartLighting({}, 1, 2, 3)").find("bad argument #1"), std::string::npos);
     EXPECT_NE(Fails("StartLighting()").find("bad argument #1"), std::string::npos);
+}
+
+// A script that makes objects and releases them in a loop keeps to the same memory: a released
+// copy or strike is freed at the end of the frame, and the bonus list lets go of it first.
+TEST_F(WeaponFunctions, MadeObjectsThatTheScriptReleasesAreFreedAtTheFrameEnd)
+{
+    Run("Kept = Clone(Box)");
+    const size_t before = CPObjectList::Global().Objects().size();
+    Run(R"(
+        for i = 1, 500 do
+            Release(Clone(Box))
+            Release(StartLighting("bolt", 1, 2, 3, 0, 4, 0))
+        end
+        Held = Clone(Box)
+        AddBonus(Held, 3)
+        Release(Held)
+        expect(GetBonusesCount(), 0, "a released copy is no bonus")
+        Release(Box)
+    )");
+    DeleteAllPending();
+    EXPECT_EQ(CPObjectList::Global().Objects().size(), before);
+    Run(R"(
+        expect(PointerToString(Held), "0", "the released copy is gone")
+        expect(PointerToString(Kept) ~= "0", true, "the kept copy's handle")
+        expect(PointerToString(Box) ~= "0", true, "the level's object is not the script's")
+    )");
+    script::DeleteMadeObjects();
+    Run(R"(expect(PointerToString(Kept), "0", "freed with the run"))");
 }
 
 namespace
