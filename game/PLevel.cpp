@@ -60,12 +60,7 @@ void DeleteCurrentLevel()
     // The world's bodies and cars belong to the level's objects: none is stepped once they go.
     if (CPPhysicWorld* world = GetPhysicWorld())
         world->Destroy();
-    // The frame's batches point into the level's cars and scene: a level deleted in the middle
-    // of a frame must not leave them to the drawing.
-    if (CPRender* render = GetRenderer())
-        if (auto* list = render->GetRenderList().As<CPRenderList>())
-            list->ClearFrame();
-    delete level;
+    delete level; // its destructor empties the frame's batches first
 }
 
 CPLevel::CPLevel() : lastFrameTime(plat::GetMilliseconds())
@@ -80,6 +75,12 @@ CPLevel::~CPLevel()
     if (raceUpdater)
         raceUpdater->Stop();
     raceUpdater.reset();
+    // The frame's batches hold counted pointers to the parts the race submitted (cars,
+    // shadows, scene, ground): they let go before the trees are deleted, however the level
+    // goes, or the list's release later writes into freed parts.
+    if (CPRender* render = GetRenderer())
+        if (auto* list = render->GetRenderList().As<CPRenderList>())
+            list->ClearFrame();
     camera.reset();
     quadTree.reset();
     branchTree.reset();

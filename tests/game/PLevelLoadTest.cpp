@@ -512,6 +512,37 @@ TEST_F(LevelTest, AComputerCarWithoutPhysicsDataRacesWithoutABodyWhereItWasPlace
     EXPECT_NE(driven->GetPosition(), start) << "the car after it has its body and falls";
 }
 
+TEST_F(LevelTest, APlayerCarWithoutPhysicsDataStandsThroughTheRaceAndTheLevelGoesCleanly)
+{
+    demolevel::Write(Here(), CPDemoLevel{});
+    std::filesystem::remove(Here() / "Data/Meshes/jeep.rdf");
+    WriteText("Data/Meshes/wrong.rdf", "mesh = marker.msh\n");
+    ASSERT_TRUE(Load("level1"));
+    const auto* player = level->playerCar.As<CPPlayer>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_FALSE(player->GetPhysicData().IsValid()) << "the fallback description stands in";
+    const plat::Vector3 placed = player->GetPosition();
+
+    level->Start();
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        FrameStep = 1.0f / 60.0f;
+        ++FrameSerial;
+        engine->tasks.RunFrame();
+    }
+    FrameStep = 0.0f;
+    EXPECT_EQ(player->GetCarObject(), nullptr) << "no physical car";
+    EXPECT_EQ(engine->physics.GetCars().size(), level->cars.size()) << "the computer cars' only";
+    EXPECT_EQ(player->GetPosition(), placed) << "nothing moves a car without a body";
+
+    // The last frame was never drawn: its batches still hold the level's parts when the
+    // level is deleted directly, not through the script's delete.
+    ASSERT_FALSE(engine->renderList.GetFrameBatches().empty());
+    level.reset();
+    EXPECT_TRUE(engine->renderList.GetFrameBatches().empty())
+        << "the batches let go of the deleted level's parts";
+}
+
 TEST_F(LevelTest, ComputerCarsStayWithinTheRaceSlots)
 {
     std::vector<CPLevelEntry> entries{LevelEntry("player", {0, 0, 0})};
