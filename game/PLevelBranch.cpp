@@ -6,7 +6,6 @@
 #include "Render/PRenderObject.h"
 #include "Render/PRenderable.h"
 #include "core/PGameObject.h"
-#include "core/PObjectList.h"
 #include "core/PRayQuery.h"
 #include "core/PSettings.h"
 #include "game/PDoomedObjects.h"
