@@ -9,6 +9,7 @@
 #include "core/PObjectList.h"
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
+#include "game/PDoomedObjects.h"
 #include "game/PLevel.h"
 #include "interface/PInterface.h"
 #include "platform/fs/FileIo.h"
@@ -172,12 +173,12 @@ bool RunFrames(CPScriptState& lua, CPHostEngine& engine, const CPScriptProcess& 
             // The frame is not drawn, but its batches still hold what the processes submitted:
             // they let go of it now, before the run's end deletes the level that owns it.
             engine.renderList.ClearFrame();
-            DeleteAllPending();
+            DeletePendingObjects();
             return Report(errors, error);
         }
         // Drawn before pending objects go: the batches still point at what was submitted.
         Add(totals, drawing.DrawFrame());
-        DeleteAllPending();
+        DeletePendingObjects();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         totals.engineSeconds += seconds;
         totals.worstFrameSeconds = std::max(totals.worstFrameSeconds, seconds);

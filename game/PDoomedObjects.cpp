@@ -1,6 +1,7 @@
 #include "game/PDoomedObjects.h"
 
 #include "core/PGameObject.h"
+#include "core/PObjectList.h"
 #include "game/PGameData.h"
 
 CPDoomedObjects CollectDoomedObjects(const std::vector<CPGameObject*>& roots)
@@ -25,4 +26,11 @@ void LetGoOfDoomedObjects(const CPDoomedObjects& doomed)
         return;
     if (CPGameData* data = GetGameData())
         data->ForgetBonuses(doomed);
+}
+
+void DeletePendingObjects()
+{
+    const std::list<IPObject*>& pending = PendingObjects();
+    LetGoOfDoomedObjects(CPDoomedObjects(pending.begin(), pending.end()));
+    DeleteAllPending();
 }

@@ -15,3 +15,6 @@ using CPDoomedObjects = std::unordered_set<const IPObject*>;
 CPDoomedObjects CollectDoomedObjects(const std::vector<CPGameObject*>& roots);
 // Every holder outside the trees (the game data's bonus list) drops what it holds of them.
 void LetGoOfDoomedObjects(const CPDoomedObjects& doomed);
+// DeleteAllPending, after the holders have let go of the pending objects: a script may hand
+// an object it has released to a holder again before the frame ends.
+void DeletePendingObjects();

@@ -6,9 +6,9 @@
 #include "Render/PRenderObject.h"
 #include "Render/PRenderable.h"
 #include "core/PGameObject.h"
-#include "core/PObjectList.h"
 #include "core/PRayQuery.h"
 #include "core/PSettings.h"
+#include "game/PDoomedObjects.h"
 
 #include <algorithm>
 #include <optional>
@@ -292,7 +292,7 @@ void CPLevelBranch::Subdivide(int32_t depth)
             objects[i] = work.items[i].object;
         LayOutDrawOrder();
     }
-    DeleteAllPending();
+    DeletePendingObjects();
     // The tree brings the static parts' world copies up to date while the level loads, not
     // in the first frame that draws them.
     for (const CPRef& object : staticObjects)

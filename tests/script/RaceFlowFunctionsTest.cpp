@@ -288,3 +288,28 @@ end
         << errors.str();
     EXPECT_TRUE(engine->gameData.bonusList.empty()) << "the run's level went with its bonuses";
 }
+
+TEST_F(RaceFlowFunctionsTest, AnObjectAddedAfterItsReleaseLeavesTheBonusListBeforeItIsFreed)
+{
+    // Released in the body, the copy is freed at the end of the first frame.
+    engine->gameData.playerType = CPPlayer::kSunguard;
+    EXPECT_EQ(Run(R"(
+InitLevel('level1', false, false)
+StartLevel()
+local x, y, z, car = GetNearestSunguardPlayer(0, 0, 0)
+local copy = Clone(car)
+Release(copy)
+AddBonus(copy, 4)
+local frames = 0
+function OnFrame()
+    frames = frames + 1
+    if frames == 2 then
+        assert(GetBonusesCount() == 0, "bonuses left: " .. GetBonusesCount())
+        ClearBonuses()
+    end
+end
+)",
+                  3),
+              0)
+        << errors.str();
+}
