@@ -718,6 +718,7 @@ TEST_F(RaceFlowTest, TheGhostIsDrawnWhateverTheLevelNumber)
         list.ClearFrame();
     }
     render.SetRenderList(CPRef());
+    part->SetMaterial(CPRef()); // the paint dies with this test; the ghost outlives it
 }
 
 TEST_F(RaceFlowTest, TheChaseCameraLooksIntoTheFollowedCarsSteering)
