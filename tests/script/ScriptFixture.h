@@ -3,7 +3,9 @@
 #include "core/PCommandDispatcher.h"
 #include "core/PObject.h"
 #include "core/PTaskManager.h"
+#include "game/PDoomedObjects.h"
 #include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 #include "script/PScriptState.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,10 @@ template <class Base> struct ScriptFixtureOn : Base
 
     ~ScriptFixtureOn() override
     {
+        // What the scripts made and the frame's end would free goes with the test, as the
+        // end of a run frees it, so no test leaves objects for the next to count.
+        DeletePendingObjects();
+        script::DeleteMadeObjects();
         SetTaskManager(nullptr);
         tasks.reset();
         while (!owned.empty())
