@@ -39,9 +39,11 @@ bool CannotBeRead(const std::string& fileName, const std::optional<CPSaveFile>& 
     return !header && !CPSaveFile::IsFree(fileName);
 }
 
-bool WriteSave(const CPGameData& data, const std::string& fileName)
+// `standing` is the header of the file there now, as the caller read it.
+bool WriteSave(const CPGameData& data, const std::string& fileName,
+               const std::optional<CPSaveFile>& standing)
 {
-    if (CannotBeRead(fileName, CPSaveFile::ReadHeader(fileName)))
+    if (CannotBeRead(fileName, standing))
     {
         ReportUnreadable(fileName);
         return false;
@@ -159,7 +161,7 @@ int NewPlayer(lua_State* L)
     data.playerName = name;
     const std::string fileName = CPSaveFile::SlotFileName(0);
     const std::optional<CPSaveFile> replaced = CPSaveFile::ReadHeader(fileName);
-    if (WriteSave(data, fileName) && replaced && replaced->profileName != data.profileName)
+    if (WriteSave(data, fileName, replaced) && replaced && replaced->profileName != data.profileName)
         GetErrorLog()->Write(0, "The new player's save replaced the save of \"" +
                                     replaced->profileName + "\" in " + fileName);
     return 0;
@@ -203,7 +205,8 @@ int SaveGame(lua_State* L)
         }
         data.saveSlot = *slot;
     }
-    WriteSave(data, CPSaveFile::SlotFileName(data.saveSlot));
+    const std::string fileName = CPSaveFile::SlotFileName(data.saveSlot);
+    WriteSave(data, fileName, CPSaveFile::ReadHeader(fileName));
     return 0;
 }
 
