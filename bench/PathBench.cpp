@@ -1,10 +1,14 @@
 // Mapping game names to real paths, as every file open does, in a game folder laid out like
 // the game's: mixed-case folders, 400 textures in one of them. The readers lower-case their
 // names, so the lower-case lookup of a mixed-case file is the common case; the exact spelling
-// and a missing file are timed beside it.
+// and a missing file are timed beside it. A name padded with "./" steps to 64 KB is timed
+// against the same name padded to 64 bytes: the counter "per_byte_vs_short" is its cost per
+// byte over the short one's, which stays near 1 when a lookup grows with the name's length.
 #include "platform/fs/Path.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +51,41 @@ void Resolve(benchmark::State& state, const std::string& gameName)
         benchmark::DoNotOptimize(plat::ResolvePath(gameName));
 }
 
+// "./" steps, then the file, `bytes` long in all.
+std::string DotStepsName(size_t bytes)
+{
+    const std::string file = "data/textures/tex_200.dds";
+    std::string name;
+    while (name.size() + file.size() < bytes)
+        name += "./";
+    return name + file;
+}
+
+double SecondsToResolve(const std::string& gameName, int times)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i)
+        benchmark::DoNotOptimize(plat::ResolvePath(gameName));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void LongDotStepsName(benchmark::State& state)
+{
+    static LookupFolder folder;
+    const std::string longName = DotStepsName(64 * 1024);
+    const std::string shortName = DotStepsName(64);
+    // As many short lookups as make up the long name's bytes, so both sides read as much.
+    const int shortTimes = static_cast<int>(longName.size() / shortName.size());
+    double longSeconds = 0;
+    double shortSeconds = 0;
+    for (auto _ : state)
+    {
+        longSeconds += SecondsToResolve(longName, 1);
+        shortSeconds += SecondsToResolve(shortName, shortTimes);
+    }
+    state.counters["per_byte_vs_short"] = longSeconds / shortSeconds;
+}
+
 void LowerCaseName(benchmark::State& state)
 {
     Resolve(state, "data\\textures\\tex_200.dds");
@@ -66,4 +105,5 @@ void MissingName(benchmark::State& state)
 BENCHMARK(LowerCaseName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExactName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MissingName)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LongDotStepsName)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -11,9 +11,11 @@ namespace plat
 {
 namespace
 {
-// Candidate paths one lookup may try when folders hold several spellings of a name: far more
-// than any real game folder needs, and a stop for one made to hold very many.
-constexpr int kMaxCandidates = 64;
+// Times one lookup may come back to a step to try another spelling after a dead end, when
+// folders hold several spellings of a name: far more than any real game folder needs, and a
+// stop for one made to hold very many. Going down costs nothing, so a deep path alone never
+// runs out.
+constexpr int kMaxReturns = 64;
 
 RefusedNameReport& RefusalReport()
 {
@@ -21,22 +23,29 @@ RefusedNameReport& RefusalReport()
     return report;
 }
 
-std::vector<std::string> SplitComponents(const std::string& path)
+bool IsSeparator(char c)
 {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path)
+    return c == '/' || c == '\\';
+}
+
+// The steps a path takes, in order. Empty components (doubled or trailing separators) and "."
+// steps name the folder they are in and are dropped, so a name padded with any number of "./"
+// costs no more than the plain one.
+std::vector<std::string_view> NamedSteps(std::string_view path)
+{
+    std::vector<std::string_view> steps;
+    size_t start = 0;
+    while (start <= path.size())
     {
-        if (c == '/' || c == '\\')
-        {
-            parts.push_back(part);
-            part.clear();
-        }
-        else
-            part.push_back(c);
+        size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end]))
+            ++end;
+        const std::string_view step = path.substr(start, end - start);
+        if (!step.empty() && step != ".")
+            steps.push_back(step);
+        start = end + 1;
     }
-    parts.push_back(part);
-    return parts;
+    return steps;
 }
 
 bool Exists(const std::string& path)
@@ -45,9 +54,11 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string Join(const std::string& folder, const std::string& name)
+void AppendStep(std::string& path, std::string_view step)
 {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    if (!path.empty() && path.back() != '/')
+        path.push_back('/');
+    path.append(step);
 }
 
 // The entries of the folder other than `wanted` itself whose names equal it without regard
@@ -68,70 +79,126 @@ std::vector<std::string> OtherSpellings(const std::string& folder, const std::st
     return names;
 }
 
-// Depth first over the spellings of each component, the given one first, then the others in
-// turn: the first path that exists in full wins, so a "DATA" made beside "Data" hides no file
-// of either. When none exists the answer is the first that got deepest, the rest spelled as
+// Depth first over the spellings of each step, the given one first, then the others in turn:
+// the first path that exists in full wins, so a "DATA" made beside "Data" hides no file of
+// either. When none exists the answer is the first that got deepest, the rest spelled as
 // given, so it also names a file to create in the folder that exists.
+// The descent keeps one path string and a stack of steps, each knowing where its folder's
+// path ends, so time and memory grow with the name's length, not with its square.
 class CaseSearch
 {
   public:
-    explicit CaseSearch(std::vector<std::string> components) : parts(std::move(components)) {}
+    explicit CaseSearch(std::string_view path)
+        : parts(NamedSteps(path)), folderItself(path.empty() ? "" : ".")
+    {
+        // A rooted name starts at the root, not in the current folder.
+        if (!path.empty() && IsSeparator(path.front()))
+            current = "/";
+        steps.reserve(parts.size());
+    }
 
     std::string Run()
     {
-        // A rooted name starts at the root, not in the current folder.
-        const bool rooted = parts.size() > 1 && parts[0].empty();
-        const std::string start = rooted ? "/" : "";
-        if (Descend(start, rooted ? 1 : 0))
-            return found;
-        std::string path = deepest;
-        for (size_t i = deepestIndex; i < parts.size(); ++i)
-            if (!parts[i].empty())
-                path = Join(path, parts[i]);
-        return path;
+        size_t index = 0;
+        while (index < parts.size())
+        {
+            if (!EnterStep(index) && !NextSpelling())
+                return MissingPath();
+            index = steps.size();
+        }
+        // Nothing but "." steps: the name is the current folder.
+        return current.empty() ? folderItself : current;
     }
 
   private:
-    // `path` exists (or is the current folder); the components from `index` on follow it.
-    bool Descend(const std::string& path, size_t index)
+    struct Step
     {
-        if (index == parts.size())
-        {
-            found = path;
+        size_t folderLength = 0;
+        bool othersListed = false;
+        std::vector<std::string> others;
+        size_t nextOther = 0;
+    };
+
+    // Takes the step's given spelling when it exists, else its first other one (a ".." step
+    // always goes through).
+    bool EnterStep(size_t index)
+    {
+        const std::string_view part = parts[index];
+        steps.push_back({current.size()});
+        if (part != "..")
+            NoteDepth(index);
+        AppendStep(current, part);
+        if (part == ".." || Exists(current))
             return true;
-        }
-        const std::string& part = parts[index];
-        if (part.empty())
-            return Descend(path, index + 1);
-        if (part == "." || part == "..")
-            return Descend(Join(path, part), index + 1);
-        if (!reachedAny || index > deepestIndex)
+        current.resize(steps.back().folderLength);
+        return TakeOtherSpelling(index);
+    }
+
+    // Backs up to the nearest step with a spelling left and takes it; false when none is left
+    // or the search has come back too often.
+    bool NextSpelling()
+    {
+        while (!steps.empty() && returnsLeft > 0)
         {
-            reachedAny = true;
-            deepest = path;
-            deepestIndex = index;
-        }
-        const std::string given = Join(path, part);
-        if (Exists(given) && Try(given, index))
-            return true;
-        for (const std::string& spelling : OtherSpellings(path, part))
-            if (Try(Join(path, spelling), index))
+            const size_t index = steps.size() - 1;
+            current.resize(steps.back().folderLength);
+            if (current.size() < deepest.size())
+                deepestOnPath = false;
+            if (parts[index] != ".." && TakeOtherSpelling(index))
+            {
+                --returnsLeft;
                 return true;
+            }
+            steps.pop_back();
+        }
         return false;
     }
 
-    bool Try(const std::string& candidate, size_t index)
+    bool TakeOtherSpelling(size_t index)
     {
-        if (candidatesLeft == 0)
+        Step& step = steps[index];
+        if (!step.othersListed)
+        {
+            step.others = OtherSpellings(current, std::string(parts[index]));
+            step.othersListed = true;
+        }
+        if (step.nextOther == step.others.size())
             return false;
-        --candidatesLeft;
-        return Descend(candidate, index + 1);
+        AppendStep(current, step.others[step.nextOther++]);
+        return true;
     }
 
-    std::vector<std::string> parts;
-    int candidatesLeft = kMaxCandidates;
-    std::string found;
+    // Remembers the existing folder where the descent first reached step `index`, when no
+    // earlier path got as deep. It usually extends the last one, so it is appended to, not
+    // copied.
+    void NoteDepth(size_t index)
+    {
+        if (reachedAny && index <= deepestIndex)
+            return;
+        reachedAny = true;
+        deepestIndex = index;
+        if (deepestOnPath)
+            deepest.append(current, deepest.size());
+        else
+            deepest = current;
+        deepestOnPath = true;
+    }
+
+    std::string MissingPath() const
+    {
+        std::string path = deepest;
+        for (size_t i = deepestIndex; i < parts.size(); ++i)
+            AppendStep(path, parts[i]);
+        return path;
+    }
+
+    std::vector<std::string_view> parts;
+    std::string folderItself;
+    std::string current;
+    std::vector<Step> steps;
+    int returnsLeft = kMaxReturns;
     bool reachedAny = false;
+    bool deepestOnPath = true;
     std::string deepest;
     size_t deepestIndex = 0;
 };
@@ -184,7 +251,7 @@ std::string ResolvePath(const std::string& gameName)
 
 std::string ResolveGivenPath(const std::string& path)
 {
-    return CaseSearch(SplitComponents(path)).Run();
+    return CaseSearch(path).Run();
 }
 
 bool IsDirectory(const std::string& realPath)

@@ -52,7 +52,7 @@ TEST_F(PathTest, GameNamesFindTheFileWhateverTheirCaseAndSeparators)
         {"DATA/meshes\\CAR.rdf", "Data/Meshes/Car.rdf"},
         {"dAtA", "Data"},
         {"data\\", "Data"},
-        {".\\data\\meshes", "./Data/Meshes"},
+        {".\\data\\meshes", "Data/Meshes"},
         // A missing part keeps its spelling, and so does everything after it.
         {"data\\Sounds\\Engine.WAV", "Data/Sounds/Engine.WAV"},
         {"data\\meshes\\Wheel.rdf", "Data/Meshes/Wheel.rdf"},
@@ -62,6 +62,45 @@ TEST_F(PathTest, GameNamesFindTheFileWhateverTheirCaseAndSeparators)
         EXPECT_EQ(plat::ResolvePath(c.gameName), c.real) << c.gameName;
     EXPECT_EQ(plat::ResolveGivenPath("data\\meshes\\..\\MESHES\\car.rdf"),
               "Data/Meshes/../Meshes/Car.rdf");
+}
+
+TEST_F(PathTest, DotStepsAreDroppedHoweverManyThereAre)
+{
+    std::string dots;
+    while (dots.size() < 64 * 1024)
+        dots += "./";
+    std::string aSteps;
+    std::string plainASteps;
+    while (aSteps.size() < 64 * 1024)
+    {
+        aSteps += "a/./";
+        plainASteps += "a/";
+    }
+    const Case cases[] = {
+        {dots + "data\\meshes\\car.rdf", "Data/Meshes/Car.rdf"},
+        {"data/" + dots + "meshes/./" + dots + "car.rdf", "Data/Meshes/Car.rdf"},
+        {".", "."},
+        {"./.\\", "."},
+        // Missing from the first step: spelled as given, less the "." steps.
+        {aSteps + "car.rdf", plainASteps + "car.rdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ResolvePath(c.gameName), c.real) << c.gameName.substr(0, 40);
+    EXPECT_EQ(plat::ResolveGivenPath("/" + dots), "/");
+}
+
+TEST_F(PathTest, ADeepPathIsFoundHoweverManyStepsItTakes)
+{
+    std::string name;
+    fs::path folder = root;
+    for (int depth = 0; depth < 100; ++depth)
+    {
+        folder /= "D";
+        name += "d/";
+    }
+    fs::create_directories(folder);
+    std::ofstream(folder / "End.txt") << "x";
+    EXPECT_TRUE(plat::IsRegularFile(plat::ResolvePath(name + "end.txt")));
 }
 
 TEST_F(PathTest, AbsoluteNamesAndFolders)
