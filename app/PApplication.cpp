@@ -8,6 +8,8 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/Dialog.h"
 
+#include <string>
+
 CPApplication* Application = nullptr;
 
 namespace
@@ -31,6 +33,14 @@ void TearDownBrowser()
         plat::OleUninitialize();
         OleInitialised = false;
     }
+}
+
+// An unusable statisticsHost has been reported already; there is then nothing to open.
+void OpenStatisticsPage()
+{
+    const std::string address = StatisticsPageAddress();
+    if (!address.empty())
+        plat::OpenWebAddress(address);
 }
 } // namespace
 
@@ -57,7 +67,7 @@ void CPApplication::Run()
     TearDownBrowser();
 
     if (StartsGame(result))
-        OpenReportingFailure(kGameExecutable);
+        plat::LaunchProgram(kGameExecutable);
     else
-        plat::ShellOpen(StatisticsPageAddress());
+        OpenStatisticsPage();
 }

@@ -4,8 +4,6 @@
 #include "platform/com/Ole.h"
 #include "platform/shell/Shell.h"
 
-#include <iostream>
-
 bool OleInitialised = false;
 
 namespace
@@ -90,10 +88,10 @@ void OnCommand(plat::WindowHandle window, int32_t id)
         plat::EndDialog(window, id);
         break;
     case kIdGameSettings:
-        OpenReportingFailure(kSettingsTool);
+        plat::LaunchProgram(kSettingsTool);
         break;
     case kIdReadme:
-        plat::ShellOpen(kReadmeFile);
+        plat::OpenDocument(kReadmeFile);
         break;
     }
 }
@@ -127,10 +125,4 @@ intptr_t LauncherDialogProc(plat::WindowHandle window, uint32_t message, uintptr
     default:
         return 0;
     }
-}
-
-void OpenReportingFailure(const std::string& target)
-{
-    if (!plat::ShellOpen(target))
-        std::cerr << "Brelock: could not start \"" << target << "\"\n";
 }

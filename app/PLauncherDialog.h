@@ -3,7 +3,6 @@
 #include "platform/ui/Dialog.h"
 
 #include <cstdint>
-#include <string>
 
 constexpr int32_t kLauncherDialog = 101;
 
@@ -29,7 +28,3 @@ intptr_t LauncherDialogProc(plat::WindowHandle window, uint32_t message, uintptr
 
 // Whether the start dialog initialised OLE, so that the run undoes only what was done.
 extern bool OleInitialised;
-
-// Opens a program or document as the desktop would; a program that cannot be started
-// is reported on standard error and the run goes on.
-void OpenReportingFailure(const std::string& target);

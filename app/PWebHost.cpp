@@ -69,8 +69,10 @@ void CPWebHost::Embed(plat::WindowHandle frameWindow)
     web->PutTop(0);
     web->PutWidth(area.right);
     web->PutHeight(area.bottom);
+    // A publisherHost that gives no web address has been reported; the frame then stays empty.
     PageAddress = PublisherPageAddress();
-    web->Navigate2(plat::WideFromUtf8(PageAddress));
+    if (!PageAddress.empty())
+        web->Navigate2(plat::WideFromUtf8(PageAddress));
     web->Release();
 }
 

@@ -6,8 +6,6 @@
 #include "script/PScriptArgs.h"
 #include "script/PScriptProcess.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -15,17 +13,6 @@ namespace script
 {
 namespace
 {
-// "http://" or "https://" in any case, and no NUL byte, which would cut the address short.
-bool IsWebAddress(std::string_view text)
-{
-    if (text.find('\0') != std::string_view::npos)
-        return false;
-    std::string scheme(text.substr(0, text.find("://") + 1));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme == "http:" || scheme == "https:";
-}
-
 // The name as GameFileNameArg answers it: empty when refused.
 bool CanOpenForReading(std::string_view name)
 {
@@ -42,22 +29,27 @@ bool CanOpenForReading(std::string_view name)
 }
 } // namespace
 
-// A web address or a document, handed to the desktop's opener as one argument. A document is
-// a file name like any other and stays inside the game folder.
+// A web address or a document, handed to the desktop's opener; nothing a script names is ever
+// run as a program. A document is a file name like any other and stays inside the game folder.
 int GoURLlink(lua_State* L)
 {
-    const std::string_view target =
-        IsWebAddress(StringArg(L, 1)) ? StringArg(L, 1) : GameFileNameArg(L, 1);
-    if (!target.empty())
-        plat::ShellOpen(std::string(target));
+    const std::string_view text = StringArg(L, 1);
+    if (plat::IsWebAddress(text))
+    {
+        plat::OpenWebAddress(std::string(text));
+        return 0;
+    }
+    const std::string_view name = GameFileNameArg(L, 1);
+    if (!name.empty())
+        plat::OpenDocument(std::string(name));
     return 0;
 }
 
 int GoURL(lua_State* L)
 {
-    const std::string_view target = GameFileNameArg(L, 1);
-    if (CanOpenForReading(target))
-        plat::ShellOpen(std::string(target));
+    const std::string_view name = GameFileNameArg(L, 1);
+    if (CanOpenForReading(name))
+        plat::OpenDocument(std::string(name));
     return 0;
 }
 

@@ -2,9 +2,12 @@
 
 #include "platform/fs/Path.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@ namespace plat
 {
 namespace
 {
+constexpr const char* kOpener = "xdg-open";
+
 std::function<bool(const std::vector<std::string>&)> programStarter;
 
 bool IsExecutableFile(const std::string& path)
@@ -29,6 +34,48 @@ bool EndsWithExe(const std::string& name)
     for (char& c : tail)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return tail == ".exe";
+}
+
+// The real path of a program of the game folder, or empty when there is none to run.
+std::string FindFolderProgram(const std::string& name)
+{
+    const std::string path = ResolvePath(name);
+    if (IsExecutableFile(path))
+        return path;
+    if (!EndsWithExe(name))
+        return {};
+    const std::string bare = ResolvePath(name.substr(0, name.size() - 4));
+    return IsExecutableFile(bare) ? bare : std::string();
+}
+
+// A relative path is handed over as "./path", so that neither the opener nor a script's
+// interpreter can take a name starting with "-" for an option.
+std::string AsPathArgument(const std::string& path)
+{
+    return path.front() == '/' ? path : "./" + path;
+}
+
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// A name or address as a message shows it: control characters would act on the terminal,
+// and a script's text may be any length.
+std::string Quoted(std::string_view text)
+{
+    constexpr size_t kShown = 200;
+    std::string quoted = "\"";
+    for (char c : text.substr(0, kShown))
+        quoted += IsControl(c) ? '?' : c;
+    quoted += text.size() > kShown ? "...\"" : "\"";
+    return quoted;
+}
+
+void ReportFailure(const std::string& what)
+{
+    std::cerr << program_invocation_short_name << ": " << what << '\n';
 }
 
 // The program's path: as given when it holds a slash, else the first executable of PATH.
@@ -105,33 +152,48 @@ bool SpawnDetached(const std::vector<std::string>& argv)
 }
 } // namespace
 
-std::vector<std::string> ShellCommandFor(const std::string& target)
+bool IsWebAddress(std::string_view text)
 {
-    if (target.empty())
-        return {};
-    bool isAddress = target.find("://") != std::string::npos;
-    if (!isAddress)
-    {
-        std::string path = ResolvePath(target);
-        if (IsExecutableFile(path))
-            return {path.find('/') == std::string::npos ? "./" + path : path};
-        if (EndsWithExe(target))
-        {
-            std::string bare = ResolvePath(target.substr(0, target.size() - 4));
-            if (IsExecutableFile(bare))
-                return {bare.find('/') == std::string::npos ? "./" + bare : bare};
-            return {};
-        }
-        if (!IsRegularFile(path) && !IsDirectory(path))
-            return {};
-        return {"xdg-open", path};
-    }
-    return {"xdg-open", target};
+    if (std::any_of(text.begin(), text.end(), IsControl))
+        return false;
+    const size_t schemeEnd = text.find("://");
+    if (schemeEnd == std::string_view::npos)
+        return false;
+    std::string scheme(text.substr(0, schemeEnd));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "http" || scheme == "https";
 }
 
-bool ShellOpen(const std::string& target)
+bool LaunchProgram(const std::string& name)
 {
-    return StartProgram(ShellCommandFor(target));
+    const std::string path = FindFolderProgram(name);
+    if (!path.empty() && StartProgram({AsPathArgument(path)}))
+        return true;
+    ReportFailure("could not start " + Quoted(name));
+    return false;
+}
+
+bool OpenDocument(const std::string& name)
+{
+    const std::string path = ResolvePath(name);
+    if ((IsRegularFile(path) || IsDirectory(path)) && StartProgram({kOpener, AsPathArgument(path)}))
+        return true;
+    ReportFailure("could not open " + Quoted(name));
+    return false;
+}
+
+bool OpenWebAddress(const std::string& address)
+{
+    if (!IsWebAddress(address))
+    {
+        ReportFailure("refused to open " + Quoted(address) + ": not an http or https address");
+        return false;
+    }
+    if (StartProgram({kOpener, address}))
+        return true;
+    ReportFailure("could not open " + Quoted(address));
+    return false;
 }
 
 bool StartProgram(const std::vector<std::string>& argv)

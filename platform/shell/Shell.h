@@ -2,29 +2,30 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat
 {
-// What "open" was asked to do: the program started (with its arguments), or
-// nothing when it failed.
-struct ShellRequest
-{
-    std::string target; // as the caller named it
-    std::vector<std::string> argv;
-};
+// Whether a text may be handed to the desktop or a web view as a web address: it starts with
+// "http://" or "https://" in any case and holds no NUL or other control character. Any other
+// scheme would let a setting or a script open local files or run handlers.
+bool IsWebAddress(std::string_view text);
 
-// Opens a target as the desktop would: an executable file of the current folder is
-// started ("X.exe" also finds "X"); a document or web address goes to xdg-open as one
-// argument. Never waits, never goes through a shell. Answers whether it started.
-bool ShellOpen(const std::string& target);
+// What the desktop's "open" does, said by the caller rather than guessed from the file: the
+// launcher starts its own programs and opens everything else. None of them waits or goes
+// through a shell; each reports a failure on standard error and answers whether it started.
+
+// Starts a program of the game folder with no arguments ("X.exe" also finds "X").
+bool LaunchProgram(const std::string& name);
+// Hands a document (or folder) of the game folder to xdg-open, whatever its mode bits.
+bool OpenDocument(const std::string& name);
+// Hands a web address to xdg-open; anything IsWebAddress refuses is not handed over.
+bool OpenWebAddress(const std::string& address);
 
 // Starts a program by argument vector without waiting; the first element is looked up
 // on PATH when it holds no slash.
 bool StartProgram(const std::vector<std::string>& argv);
-
-// The argument vector ShellOpen would start, or empty when there is nothing to start.
-std::vector<std::string> ShellCommandFor(const std::string& target);
 
 // Tests put a recorder here; an empty function restores real starting.
 void SetProgramStarter(std::function<bool(const std::vector<std::string>&)> starter);

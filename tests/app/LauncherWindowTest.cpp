@@ -133,12 +133,9 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         folder = fs::temp_directory_path() / ("launcher-window-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "recorder");
-        fs::create_directories(folder / "splash" / "brelock");
-        std::ofstream(folder / "splash" / "brelock" / "pads.php")
-            << "<html><body style='background:#224'><h1 style='color:#fff'>News</h1></body>"
-               "</html>\n";
-        std::ofstream(folder / "config.cfg") << "publisherHost=file://" << folder.string()
-                                             << "\nstatisticsHost=stats.invalid:8080\n";
+        // Nothing listens on the discard port: the web view shows its error page at once.
+        std::ofstream(folder / "config.cfg")
+            << "publisherHost=127.0.0.1:9\nstatisticsHost=stats.invalid:8080\n";
         Script("_Brelock.exe", "echo started > '" + (folder / "game-started").string() + "'");
         Script("recorder/xdg-open",
                "printf '%s\\n' \"$@\" >> '" + (folder / "opened.txt").string() + "'");

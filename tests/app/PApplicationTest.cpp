@@ -162,7 +162,7 @@ TEST_F(LauncherRunTest, SettingsAndReadmeStartEachTimeAndLeaveTheDialogOpen)
     Run({DialogHeadless::Command(1001), DialogHeadless::Command(1005),
          DialogHeadless::Command(1001), DialogHeadless::Command(1005),
          DialogHeadless::Command(1002)});
-    const std::string readme = "start xdg-open README - THIS ONE IS ACTUALLY IMPORTANT.txt";
+    const std::string readme = "start xdg-open ./README - THIS ONE IS ACTUALLY IMPORTANT.txt";
     EXPECT_EQ(Started(), (std::vector<std::string>{"start ./settings", readme, "start ./settings",
                                                    readme, statistics}));
 }
@@ -178,14 +178,40 @@ TEST_F(LauncherRunTest, FailedStartsAreReportedAndTheRunGoesOn)
 {
     std::filesystem::remove("_Brelock.exe");
     std::filesystem::remove("settings");
+    std::filesystem::remove("README - THIS ONE IS ACTUALLY IMPORTANT.txt");
     ::testing::internal::CaptureStderr();
-    Run({DialogHeadless::Command(1001), DialogHeadless::Command(1000)});
+    Run({DialogHeadless::Command(1001), DialogHeadless::Command(1005),
+         DialogHeadless::Command(1000)});
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("\"settings.exe\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"README - THIS ONE IS ACTUALLY IMPORTANT.txt\""), std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("\"_Brelock.exe\""), std::string::npos) << errors;
     EXPECT_TRUE(Started().empty());
     EXPECT_EQ(Count("com uninit"), 1u);
     EXPECT_EQ(ExitFlag, 1);
+}
+
+// Hosts that would hand the web view or the desktop a local file, another scheme or an option
+// are refused: neither page is shown or opened, and the run goes on to its end.
+TEST_F(LauncherRunTest, HostsThatGiveNoWebAddressAreReportedAndSkipped)
+{
+    WriteFile("config.cfg", "publisherHost=javascript://alert(1)\n"
+                            "statisticsHost=file:///etc/passwd#\n");
+    ::testing::internal::CaptureStderr();
+    Run({DialogHeadless::Command(1002)});
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("publisherHost"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("statisticsHost"), std::string::npos) << errors;
+    for (const std::string& line : dialog.log)
+        EXPECT_EQ(line.rfind("browser navigate", 0), std::string::npos) << line;
+    EXPECT_TRUE(Started().empty());
+    EXPECT_EQ(Count("com uninit"), 1u);
+
+    dialog.log.clear();
+    WriteFile("config.cfg", "statisticsHost=-x://y\n");
+    Run({DialogHeadless::Close()});
+    EXPECT_TRUE(Started().empty());
 }
 
 TEST_F(LauncherRunTest, DefaultHostsServeBothPagesWithoutAConfigFile)

@@ -35,7 +35,7 @@ struct CommandCase
 TEST_F(LauncherDialogTest, CommandsEndTheDialogOrStartProgramsByTheLowWordOfTheirId)
 {
     const std::string settings = "start ./settings";
-    const std::string readme = "start xdg-open README - THIS ONE IS ACTUALLY IMPORTANT.txt";
+    const std::string readme = "start xdg-open ./README - THIS ONE IS ACTUALLY IMPORTANT.txt";
     const CommandCase cases[] = {
         {1000, true, 1000, {}},
         {1001, false, 0, {settings}},
@@ -71,6 +71,21 @@ TEST_F(LauncherDialogTest, CommandsEndTheDialogOrStartProgramsByTheLowWordOfThei
                 started.push_back(line);
         }
         EXPECT_EQ(started, c.started);
+    }
+}
+
+// On a FAT or NTFS game folder every file shows as executable; the read-me is still a document.
+TEST_F(LauncherDialogTest, ReadmeIsOpenedWhateverItsModeBits)
+{
+    for (const char* text : {"read me\n", "#!/bin/sh\necho ran > ran\n"})
+    {
+        SCOPED_TRACE(text);
+        WriteFile(kReadmeFile, text);
+        std::filesystem::permissions(kReadmeFile, std::filesystem::perms(0755));
+        dialog.log.clear();
+        Send(plat::kMsgCommand, kIdReadme);
+        EXPECT_EQ(dialog.log, std::vector<std::string>{
+                                  "start xdg-open ./README - THIS ONE IS ACTUALLY IMPORTANT.txt"});
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -46,53 +48,138 @@ class ShellTest : public ::testing::Test
     fs::path previous;
 };
 
-TEST_F(ShellTest, ProgramsStartDirectlyAndDocumentsGoToTheDesktopOpener)
+TEST(WebAddressTest, OnlyHttpAndHttpsWithoutControlCharactersPass)
 {
     struct Case
     {
-        std::string target;
-        Argv argv;
+        std::string text;
+        bool passes;
     };
     const Case cases[] = {
-        {"_Brelock.exe", {"./_Brelock.exe"}},
-        {"settings.exe", {"./settings"}},
-        {"SETTINGS.EXE", {"./settings"}},
-        {"settings", {"./settings"}},
-        {"tools\\HELPER.exe", {"Tools/helper"}},
-        {"README - THIS ONE IS ACTUALLY IMPORTANT.txt",
-         {"xdg-open", "README - THIS ONE IS ACTUALLY IMPORTANT.txt"}},
-        {"readme - this one is actually important.TXT",
-         {"xdg-open", "README - THIS ONE IS ACTUALLY IMPORTANT.txt"}},
-        {"tools", {"xdg-open", "Tools"}},
-        {"http://127.0.0.1:8765/stats/brelock.html",
-         {"xdg-open", "http://127.0.0.1:8765/stats/brelock.html"}},
-        // Nothing to start: a missing program or document, or a program that cannot run.
-        {"game.exe", {}},
-        {"plain.exe", {}},
-        {"missing.txt", {}},
-        {"", {}},
+        {"http://127.0.0.1:8765/stats/brelock.html", true},
+        {"HTTPS://Example.org/a b;ls", true},
+        {"hTtP://x", true},
+        {"file:///etc/passwd#/stats/brelock.html", false},
+        {"ssh://host/stats/brelock.html", false},
+        {"javascript://alert(1)", false},
+        {"-x://y/stats/brelock.html", false},
+        {" http://example.org", false},
+        {"xhttp://example.org", false},
+        {"http:/example.org", false},
+        {"example.org", false},
+        {"", false},
+        {std::string("http://example.org\0.txt", 23), false},
+        {"http://example.org/\n--help", false},
+        {"http://example.org/\x1b]0;x\x07", false},
+        {"http://example.org/\x7f", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plat::ShellCommandFor(c.target), c.argv) << c.target;
+        EXPECT_EQ(plat::IsWebAddress(c.text), c.passes) << testing::PrintToString(c.text);
 }
 
-TEST_F(ShellTest, OpenHandsTheCommandToTheStarterAndReportsItsAnswer)
+// The launcher's programs are started; every document, whatever its mode bits, and every web
+// address goes to the desktop's opener, and nothing that fails goes unreported.
+TEST_F(ShellTest, ProgramsStartAndDocumentsAndAddressesGoToTheDesktopOpener)
 {
+    std::ofstream("-help.txt") << "a name like an option";
     std::vector<Argv> started;
-    bool answer = true;
     plat::SetProgramStarter(
         [&](const Argv& argv)
         {
             started.push_back(argv);
-            return answer;
+            return true;
         });
-    EXPECT_TRUE(plat::ShellOpen("settings.exe"));
-    answer = false;
-    EXPECT_FALSE(plat::ShellOpen("README - THIS ONE IS ACTUALLY IMPORTANT.txt"));
-    EXPECT_FALSE(plat::ShellOpen("missing.exe"));
-    EXPECT_EQ(started,
-              (std::vector<Argv>{{"./settings"},
-                                 {"xdg-open", "README - THIS ONE IS ACTUALLY IMPORTANT.txt"}}));
+    using Call = bool (*)(const std::string&);
+    const Call program = plat::LaunchProgram;
+    const Call document = plat::OpenDocument;
+    const Call address = plat::OpenWebAddress;
+    struct Case
+    {
+        Call call;
+        std::string target;
+        Argv argv; // empty: nothing is started and a line goes to standard error
+    };
+    const Case cases[] = {
+        {program, "_Brelock.exe", {"./_Brelock.exe"}},
+        {program, "settings.exe", {"./settings"}},
+        {program, "SETTINGS.EXE", {"./settings"}},
+        {program, "settings", {"./settings"}},
+        {program, "tools\\HELPER.exe", {"./Tools/helper"}},
+        {program, "game.exe", {}},
+        {program, "plain.exe", {}},
+        {program, "README - THIS ONE IS ACTUALLY IMPORTANT.txt", {}},
+        {document,
+         "README - THIS ONE IS ACTUALLY IMPORTANT.txt",
+         {"xdg-open", "./README - THIS ONE IS ACTUALLY IMPORTANT.txt"}},
+        {document,
+         "readme - this one is actually important.TXT",
+         {"xdg-open", "./README - THIS ONE IS ACTUALLY IMPORTANT.txt"}},
+        {document, "settings", {"xdg-open", "./settings"}},
+        {document, "-help.txt", {"xdg-open", "./-help.txt"}},
+        {document, "tools", {"xdg-open", "./Tools"}},
+        {document, "missing.txt", {}},
+        {document, "", {}},
+        {address,
+         "http://127.0.0.1:8765/stats/brelock.html",
+         {"xdg-open", "http://127.0.0.1:8765/stats/brelock.html"}},
+        {address, "file:///etc/passwd#/stats/brelock.html", {}},
+        {address, "-x://y/stats/brelock.html", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        started.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.call(c.target), !c.argv.empty());
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started, c.argv.empty() ? std::vector<Argv>{} : std::vector<Argv>{c.argv});
+        EXPECT_EQ(errors.empty(), !c.argv.empty()) << errors;
+    }
+}
+
+TEST_F(ShellTest, AStartThatFailsIsReportedOnOneLineWithoutControlCharacters)
+{
+    plat::SetProgramStarter([](const Argv&) { return false; });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(plat::LaunchProgram("settings.exe"));
+    EXPECT_FALSE(plat::OpenWebAddress("http://example.org/"));
+    EXPECT_FALSE(plat::OpenWebAddress("http://example.org/\x1b[2J\n" + std::string(5000, 'a')));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("\"settings.exe\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"http://example.org/\""), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos);
+    EXPECT_LT(errors.size(), 1000u);
+}
+
+// With real starting, a read-me that is executable and starts with "#!" is handed to whatever
+// xdg-open is on PATH, and never run itself.
+TEST_F(ShellTest, AnExecutableReadmeIsOpenedNotRun)
+{
+    fs::create_directories(root / "opener");
+    std::ofstream(root / "opener" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (root / "opened").string() << "'\n";
+    fs::permissions(root / "opener" / "xdg-open", fs::perms::owner_all);
+    std::ofstream("Readme.txt") << "#!/bin/sh\necho ran > '" << (root / "ran").string() << "'\n";
+    fs::permissions("Readme.txt", fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    const char* path = std::getenv("PATH");
+    const std::string previousPath = path ? path : "/usr/bin:/bin";
+    ::setenv("PATH", ((root / "opener").string() + ":" + previousPath).c_str(), 1);
+    const bool started = plat::OpenDocument("readme.TXT");
+    ::setenv("PATH", previousPath.c_str(), 1);
+    ASSERT_TRUE(started);
+
+    std::string opened;
+    for (int i = 0; i < 100 && opened.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(root / "opened");
+        std::getline(in, opened);
+    }
+    EXPECT_EQ(opened, "./Readme.txt");
+    EXPECT_FALSE(fs::exists(root / "ran"));
 }
 
 TEST_F(ShellTest, StartsARealProgramWithoutWaitingAndReportsOneThatCannotStart)

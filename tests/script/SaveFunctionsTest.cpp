@@ -467,9 +467,13 @@ TEST_F(SaveFunctions, SmallFunctionsAnswerAsTheyShould)
     EXPECT_TRUE(process.IsStopRequested());
 }
 
+// Documents, however their mode bits read, and web addresses go to the desktop's opener; no
+// other scheme and nothing a script names is started as a program.
 TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
 {
     folder.Write("Data/Manual.txt", "read me");
+    folder.Write("Data/Run.txt", "#!/bin/sh\necho ran > ran\n");
+    std::filesystem::permissions(folder.Path("Data/Run.txt"), std::filesystem::perms(0755));
     std::vector<std::vector<std::string>> started;
     plat::SetProgramStarter(
         [&](const std::vector<std::string>& argv)
@@ -477,6 +481,7 @@ TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
             started.push_back(argv);
             return true;
         });
+    testing::internal::CaptureStderr();
     Run(R"(
         expect(IsFileExists('data\\manual.TXT'), true, 'present')
         expect(IsFileExists('Data'), false, 'a folder')
@@ -485,11 +490,23 @@ TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
         GoURL('absent.txt')
         GoURL('http://example.org')
         GoURL('data\\manual.txt')
+        GoURL('data\\run.txt')
+        GoURLlink('data\\run.txt')
         GoURLlink('http://example.org/a b;ls')
+        GoURLlink('file:///etc/passwd')
+        GoURLlink('javascript://alert(1)')
+        GoURLlink('-x://y')
+        GoURLlink('http://example.org/\n--help')
+        GoURLlink('absent.txt')
     )");
+    const std::string errors = testing::internal::GetCapturedStderr();
     plat::SetProgramStarter({});
-    ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[0].back(), "Data/Manual.txt");
-    EXPECT_EQ(started[1], (std::vector<std::string>{"xdg-open", "http://example.org/a b;ls"}));
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(started, (std::vector<Argv>{{"xdg-open", "./Data/Manual.txt"},
+                                          {"xdg-open", "./Data/Run.txt"},
+                                          {"xdg-open", "./Data/Run.txt"},
+                                          {"xdg-open", "http://example.org/a b;ls"}}));
+    EXPECT_NE(errors.find("\"absent.txt\""), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("ran")));
     EXPECT_NE(Fails("GoURLlink({})").find("bad argument"), std::string::npos);
 }
