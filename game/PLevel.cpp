@@ -79,8 +79,15 @@ CPLevel::~CPLevel()
     // shadows, scene, ground): they let go before the trees are deleted, however the level
     // goes, or the list's release later writes into freed parts.
     if (CPRender* render = GetRenderer())
+    {
         if (auto* list = render->GetRenderList().As<CPRenderList>())
             list->ClearFrame();
+        // The device's log of the frame so far names this level's textures and buffers, and
+        // only a drawn frame empties it: a script that loads and deletes levels with no frame
+        // between would have it keep every load's calls for the rest of the run.
+        if (plat::Device* device = render->GetDevice())
+            device->ClearLog();
+    }
     camera.reset();
     quadTree.reset();
     branchTree.reset();

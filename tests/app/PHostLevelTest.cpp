@@ -2,6 +2,7 @@
 
 #include "core/PErrorLog.h"
 #include "game/PLevel.h"
+#include "tests/platform/memory/LiveHeap.h"
 
 class HostLevelTest : public HostLevelFixture
 {
@@ -73,4 +74,25 @@ end
     EXPECT_EQ(heard, "place\ngame_over\ninit_game_interface\n");
     EXPECT_NE(report.str().find("frames: 3\n"), std::string::npos) << report.str();
     EXPECT_EQ(GetCurrentLevel(), nullptr);
+}
+
+// A script may load and delete levels in a loop without a frame drawn between: whatever a
+// load files away for the run must go with its level, or every cycle keeps its share.
+TEST_F(HostLevelTest, LevelsLoadedAndDeletedInOneFrameLeaveTheHeapAsItWas)
+{
+    const auto cycles = [](int count)
+    {
+        return "for i = 1, " + std::to_string(count) +
+               " do InitLevel('level1', false, false) DeleteLevel() end";
+    };
+    // The first cycles also fill the managers' caches, which live as long as the engine.
+    ASSERT_EQ(Run(cycles(20)), 0) << errors.str();
+    const size_t after20 = LiveHeapBytes();
+    ASSERT_EQ(Run(cycles(180)), 0) << errors.str();
+    const size_t after200 = LiveHeapBytes();
+    // Room for the blocks the allocator keeps back, no more: 100 bytes kept per cycle would
+    // already exceed it.
+    constexpr size_t kAllocatorSlack = 16 * 1024;
+    EXPECT_LE(after200, after20 + kAllocatorSlack)
+        << "180 more cycles kept " << (after200 - after20) << " bytes";
 }
