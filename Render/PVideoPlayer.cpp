@@ -12,12 +12,16 @@
 #include "core/PTime.h"
 #include "platform/fs/Path.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace
 {
 constexpr const char* kVideoFolder = "Data\\Video\\";
-}
+// The sound track's streaming buffer holds this much decoded sound and is kept full each step:
+// enough to ride out a slow frame, and the same for a track of any length.
+constexpr uint32_t kSoundAheadSeconds = 2;
+constexpr uint32_t kSoundChunkBytes = 4096;
+} // namespace
 
 int32_t NextPowerOfTwo(int32_t n)
 {
@@ -55,6 +59,7 @@ int32_t CPVideoPlayer::Reopen()
 
 void CPVideoPlayer::ReleaseAll()
 {
+    soundStream.reset();
     soundTrack.reset();
     stream.reset();
 }
@@ -83,7 +88,8 @@ int32_t CPVideoPlayer::PlayFile(const std::string& name, bool withoutSound)
     }
 
     // No fixed-size path buffer: a long name opens or fails like any other.
-    const int32_t opened = stream->Open(plat::ResolvePath(kVideoFolder + name));
+    const std::string path = plat::ResolvePath(kVideoFolder + name);
+    const int32_t opened = stream->Open(path);
     if (Failed(opened))
     {
         ReportVideoError(identity.source, __LINE__, opened);
@@ -98,7 +104,7 @@ int32_t CPVideoPlayer::PlayFile(const std::string& name, bool withoutSound)
         return prepared;
     if (!noSound)
     {
-        const int32_t sound = PrepareSoundTrack();
+        const int32_t sound = PrepareSoundTrack(path);
         if (Failed(sound))
             return sound;
     }
@@ -147,41 +153,50 @@ void CPVideoPlayer::ReleaseTexture()
     textureHeight = 0;
 }
 
-int32_t CPVideoPlayer::PrepareSoundTrack()
+int32_t CPVideoPlayer::PrepareSoundTrack(const std::string& realPath)
 {
     if (!soundDevice || !stream->HasSoundTrack())
         return plat::kOk;
-    plat::VideoSoundTrack track;
-    const int32_t read = stream->ReadSoundTrack(plat::kBufferBytesMax, track);
-    if (Failed(read))
+    auto track = std::make_unique<plat::VideoSoundTrack>();
+    const int32_t opened = track->Open(realPath);
+    if (Failed(opened))
     {
-        ReportVideoError(identity.source, __LINE__, read);
-        return read;
+        ReportVideoError(identity.source, __LINE__, opened);
+        return opened;
     }
-    // A track too short for a buffer plays as silence.
-    if (track.samples.size() < plat::kBufferBytesMin)
-        return plat::kOk;
-    plat::SoundBufferDesc desc;
-    desc.flags = plat::kBufferCtrlVolume;
-    desc.bufferBytes = static_cast<uint32_t>(track.samples.size());
-    desc.format = track.format;
-    int32_t result = soundDevice->CreateSoundBuffer(desc, &soundTrack);
-    plat::SoundLock lock;
+    const plat::WaveFormat& format = track->GetFormat();
+    int32_t result = soundDevice->CreateSoundStream(
+        format, format.avgBytesPerSec * kSoundAheadSeconds, &soundStream);
     if (Succeeded(result))
-        result = soundTrack->Lock(0, desc.bufferBytes, &lock);
-    if (Succeeded(result))
-    {
-        std::memcpy(lock.first, track.samples.data(), lock.firstBytes);
-        result = soundTrack->Unlock(lock);
-    }
-    if (Succeeded(result))
-        result = soundTrack->SetVolume(VolumeToAttenuation(cfg::soundVolume));
+        result = soundStream->SetVolume(VolumeToAttenuation(cfg::soundVolume));
     if (Failed(result))
     {
         ReportSoundError(identity.source, __LINE__, result);
-        soundTrack.reset();
+        soundStream.reset();
+        return result;
     }
-    return result;
+    soundTrack = std::move(track);
+    FeedSoundTrack();
+    return plat::kOk;
+}
+
+// Decodes what the streaming buffer has room for; once the track is spent the buffer plays
+// out what it holds and stops.
+void CPVideoPlayer::FeedSoundTrack()
+{
+    if (!soundStream)
+        return;
+    uint8_t chunk[kSoundChunkBytes];
+    while (!soundTrack->AtEnd() && soundStream->Room() > 0)
+    {
+        const uint32_t read =
+            soundTrack->Read(chunk, std::min<uint32_t>(soundStream->Room(), kSoundChunkBytes));
+        if (read == 0)
+            break;
+        soundStream->Write(chunk, read);
+    }
+    if (soundTrack->AtEnd())
+        soundStream->MarkEnd();
 }
 
 void CPVideoPlayer::ShowOnEntry()
@@ -197,28 +212,28 @@ bool CPVideoPlayer::Start()
 {
     if (!IPProcess::Start())
         return false;
-    if (soundTrack)
-        soundTrack->Play(0, 0);
+    if (soundStream)
+        soundStream->Play();
     return true;
 }
 
 void CPVideoPlayer::Suspend()
 {
-    if (soundTrack)
-        soundTrack->Stop();
+    if (soundStream)
+        soundStream->Stop();
 }
 
 void CPVideoPlayer::Resume()
 {
-    if (IsRunning() && soundTrack)
-        soundTrack->Play(0, 0);
+    if (IsRunning() && soundStream)
+        soundStream->Play();
 }
 
 void CPVideoPlayer::Stop()
 {
     IPProcess::Stop();
-    if (soundTrack)
-        soundTrack->Stop();
+    if (soundStream)
+        soundStream->Stop();
 }
 
 int32_t CPVideoPlayer::Update()
@@ -230,6 +245,7 @@ int32_t CPVideoPlayer::Update()
         return 0;
     }
     playTime += FrameStep;
+    FeedSoundTrack();
     switch (stream->Advance(playTime))
     {
     case plat::VideoAdvance::NewFrame:

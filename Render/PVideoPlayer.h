@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/PProcess.h"
-#include "platform/audio/SoundBuffer.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/audio/SoundStream.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Texture.h"
+#include "platform/video/VideoSoundTrack.h"
 #include "platform/video/VideoStream.h"
 
 #include <cstdint>
@@ -33,16 +34,18 @@ struct CPVideoIdentity
 
 // A video file played onto a power-of-two texture that a texture-manager entry shows. Play
 // prepares the file; the task manager then runs the player, and each step takes the frame due
-// at the play time into the texture until the stream ends, which stops the process.
+// at the play time into the texture until the stream ends, which stops the process. The sound
+// track is decoded as it plays: each step tops up a streaming sound buffer a couple of seconds
+// long, so a long video costs no more to start or to hold than a short one.
 class CPVideoPlayer : public IPProcess
 {
   public:
     ~CPVideoPlayer() override;
 
-    // Makes the stream object; the sound track is read from it when a file is played.
+    // Makes the stream object; the sound track is opened beside it when a file is played.
     int32_t Open();
     int32_t Reopen();
-    // Drops the stream and the sound track; the texture stays for the next file.
+    // Drops the stream, the sound track and its buffer; the texture stays for the next file.
     void ReleaseAll();
 
     bool Start() override;
@@ -65,8 +68,8 @@ class CPVideoPlayer : public IPProcess
     int32_t GetFrameState() const { return frameState; }
     bool IsNoSound() const { return noSound; }
     const plat::VideoStream* GetStream() const { return stream.get(); }
-    // The sound track's buffer; null without sound or without a track.
-    plat::SoundBuffer* GetSoundTrack() const { return soundTrack.get(); }
+    // The sound track's streaming buffer; null without sound or without a track.
+    plat::SoundStream* GetSoundStream() const { return soundStream.get(); }
     plat::Device* GetDevice() const { return device; }
 
   protected:
@@ -77,14 +80,16 @@ class CPVideoPlayer : public IPProcess
   private:
     int32_t PrepareTexture(uint32_t width, uint32_t height);
     void ReleaseTexture();
-    int32_t PrepareSoundTrack();
+    int32_t PrepareSoundTrack(const std::string& realPath);
+    void FeedSoundTrack();
     void ShowOnEntry();
     void WriteFrame();
 
     CPVideoIdentity identity;
     plat::SoundDevice* soundDevice; // the driver's; may be null (no sound track then)
     std::unique_ptr<plat::VideoStream> stream;
-    std::unique_ptr<plat::SoundBuffer> soundTrack;
+    std::unique_ptr<plat::VideoSoundTrack> soundTrack;
+    std::unique_ptr<plat::SoundStream> soundStream;
     CPVideoRect sourceRect;
     plat::Texture* texture = nullptr; // owned; the entry only shows it
     plat::Device* device = nullptr;

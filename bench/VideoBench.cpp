@@ -1,13 +1,32 @@
-// Video playback cost: one player step that decodes a 640 x 480 frame and writes it into the
-// player's 1024 x 512 texture, against copying an already decoded frame of the same size into
-// the same texture (the least any player must do a frame). Target: at most 2 ms a frame on one
-// core. The video is written by the benchmark itself.
+// Video playback costs, each against a baseline measured in the same run.
+//
+// PlayerStepDecodesIntoTexture: one player step that decodes a 640 x 480 frame and writes it
+// into the player's 1024 x 512 texture, against CopyDecodedFrameIntoTexture, copying an already
+// decoded frame of the same size into the same texture (the least any player must do a frame).
+// Target: at most 2 ms a frame on one core.
+//
+// PlayLongVideoAgainstShort: Play of a 30-minute video with a 48 kHz stereo sound track against
+// Play of a 10-second one of the same kind; vs_short is the ratio of their processor time per
+// Play. Target: at most 2.
+//
+// PeakMemoryLongVideoAgainstShort: the peak resident memory while each of the two is played and
+// then run for 5 seconds of picture and sound, above the resident memory just before. The peak is
+// the kernel's high-water mark of the process (VmHWM in /proc/self/status), reset through
+// /proc/self/clear_refs before each video. Target: long_minus_short_mb within a few MB.
+//
+// The videos are written by the benchmark into a temporary folder and removed at its end: the
+// sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
+// of it uncompressed sound. The low rate keeps apart a cost that is not the sound's: opening an
+// AVI file reads its whole index, about a microsecond a chunk (two chunks a second here, fifty
+// at 25 frames a second), and the picture and the sound track each open the file.
 #include "Render/PAVIPlayer.h"
 #include "Render/PRender.h"
 #include "Render/PTexture.h"
 #include "Render/PTextureManager.h"
 #include "core/PSettings.h"
 #include "core/PTime.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/clock/Clock.h"
 #include "platform/gfx/Device.h"
 #include "tests/platform/video/TestVideoFile.h"
 
@@ -15,8 +34,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,11 +49,38 @@ constexpr int kHeight = 480;
 constexpr int kFramesPerSecond = 25;
 constexpr int kFrames = 50;
 
-// A game folder holding "Data/Video/bench.avi", made current while the benchmark runs.
+constexpr int kSoundVideoFramesPerSecond = 1;
+constexpr int kShortSeconds = 10;
+constexpr int kLongSeconds = 30 * 60;
+constexpr float kPlayedSeconds = 5.0f;
+
+videotest::VideoSpec PictureSpec()
+{
+    videotest::VideoSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.framesPerSecond = kFramesPerSecond;
+    spec.frameCount = kFrames;
+    return spec;
+}
+
+videotest::VideoSpec SoundVideoSpec(int seconds)
+{
+    videotest::VideoSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    spec.framesPerSecond = kSoundVideoFramesPerSecond;
+    spec.frameCount = seconds * kSoundVideoFramesPerSecond;
+    spec.soundRate = 48000;
+    spec.soundChannels = 2;
+    return spec;
+}
+
+// A game folder holding the given videos under "Data/Video", made current while it lives.
 class BenchFolder
 {
   public:
-    BenchFolder()
+    explicit BenchFolder(const std::vector<std::pair<std::string, videotest::VideoSpec>>& videos)
     {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brelockvideo.XXXXXX").string();
@@ -39,12 +89,9 @@ class BenchFolder
         root = pattern;
         previous = std::filesystem::current_path();
         std::filesystem::create_directories(root / "Data" / "Video");
-        videotest::VideoSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.framesPerSecond = kFramesPerSecond;
-        spec.frameCount = kFrames;
-        ready = videotest::WriteVideo((root / "Data" / "Video" / "bench.avi").string(), spec);
+        ready = true;
+        for (const auto& [name, spec] : videos)
+            ready = ready && videotest::WriteVideo((root / "Data" / "Video" / name).string(), spec);
         std::filesystem::current_path(root);
     }
     ~BenchFolder()
@@ -63,45 +110,109 @@ class BenchFolder
     std::filesystem::path previous;
 };
 
+// The two sound videos, written once for every benchmark that plays them.
+const BenchFolder& SoundVideos()
+{
+    static const BenchFolder folder(
+        {{"short.avi", SoundVideoSpec(kShortSeconds)}, {"long.avi", SoundVideoSpec(kLongSeconds)}});
+    return folder;
+}
+
+// What a player needs around it: a device to make its texture on, and the texture manager
+// whose entry shows it.
+struct PlayerStage
+{
+    PlayerStage()
+    {
+        cfg::screenBPP = 32;
+        render.SetDevice(&device);
+    }
+    ~PlayerStage() { delete textures.FindTexture("video"); }
+
+    plat::Device device;
+    CPRender render;
+    CPTextureManager textures;
+    plat::SoundDevice soundDevice;
+};
+
+double ProcessorSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// A field of /proc/self/status, in kB.
+long StatusKilobytes(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+// The resident memory a video's Play and its first seconds take above what was resident
+// before, in MB; negative when the kernel offers no high-water mark to reset.
+double PeakMegabytesPlaying(PlayerStage& stage, const std::string& name)
+{
+    uint32_t now = 0;
+    plat::SetMillisecondSource([&now] { return now; });
+    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
+    // Both start from the state the short video leaves: libraries opened, texture made, and
+    // the memory its decoders took free again for the next.
+    player.Play("short.avi", false);
+
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5" << std::flush;
+    const bool reset = clear.good();
+    const long before = StatusKilobytes("VmRSS");
+    player.Play(name, false);
+    player.Start();
+    FrameStep = 1.0f / 60;
+    for (int frame = 0; frame < kPlayedSeconds * 60 && player.IsRunning(); ++frame)
+    {
+        now += 16;
+        player.Update();
+    }
+    const long peak = StatusKilobytes("VmHWM");
+    plat::SetMillisecondSource({});
+    if (!reset || before < 0 || peak < 0)
+        return -1.0;
+    return static_cast<double>(peak - before) / 1024.0;
+}
+
 void BM_PlayerStepDecodesIntoTexture(benchmark::State& state)
 {
-    BenchFolder folder;
+    BenchFolder folder({{"bench.avi", PictureSpec()}});
     if (!folder.ready)
     {
         state.SkipWithError("could not write the video");
         return;
     }
-    cfg::screenBPP = 32;
-    plat::Device device;
-    CPRender render;
-    render.SetDevice(&device);
-    CPTextureManager textures;
+    PlayerStage stage;
+    CPAVIPlayer player(nullptr, kFirstVideoPlayer);
+    auto restart = [&]
     {
-        CPAVIPlayer player(nullptr, kFirstVideoPlayer);
-        auto restart = [&]
+        player.Play("bench.avi", true);
+        player.Start();
+    };
+    restart();
+    FrameStep = 1.0f / kFramesPerSecond;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        player.Update();
+        if (!player.IsRunning())
         {
-            player.Play("bench.avi", true);
-            player.Start();
-        };
-        restart();
-        FrameStep = 1.0f / kFramesPerSecond;
-        int64_t frames = 0;
-        for (auto _ : state)
-        {
-            player.Update();
-            if (!player.IsRunning())
-            {
-                state.PauseTiming();
-                frames += player.GetFrameState();
-                restart();
-                state.ResumeTiming();
-            }
+            state.PauseTiming();
+            frames += player.GetFrameState();
+            restart();
+            state.ResumeTiming();
         }
-        frames += player.GetFrameState();
-        state.counters["frames"] = static_cast<double>(frames);
-        state.SetItemsProcessed(frames);
     }
-    delete textures.FindTexture("video");
+    frames += player.GetFrameState();
+    state.counters["frames"] = static_cast<double>(frames);
+    state.SetItemsProcessed(frames);
 }
 
 // The baseline: a decoded 640 x 480 X8R8G8B8 frame copied row by row into a 1024 x 512 texture.
@@ -119,9 +230,61 @@ void BM_CopyDecodedFrameIntoTexture(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_PlayLongVideoAgainstShort(benchmark::State& state)
+{
+    if (!SoundVideos().ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    PlayerStage stage;
+    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
+    player.Play("short.avi", false); // opens the libraries outside the timing
+
+    const double start = ProcessorSeconds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(player.Play("long.avi", false));
+    const double longPlay = (ProcessorSeconds() - start) / static_cast<double>(state.iterations());
+
+    // The baseline on the short video, as many times, outside the timed loop.
+    const double before = ProcessorSeconds();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+        benchmark::DoNotOptimize(player.Play("short.avi", false));
+    const double shortPlay =
+        (ProcessorSeconds() - before) / static_cast<double>(state.iterations());
+    state.counters["long_play_ms"] = longPlay * 1000.0;
+    state.counters["short_play_ms"] = shortPlay * 1000.0;
+    state.counters["vs_short"] = longPlay / shortPlay;
+}
+
+void BM_PeakMemoryLongVideoAgainstShort(benchmark::State& state)
+{
+    if (!SoundVideos().ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    PlayerStage stage;
+    for (auto _ : state)
+    {
+        const double shortPeak = PeakMegabytesPlaying(stage, "short.avi");
+        const double longPeak = PeakMegabytesPlaying(stage, "long.avi");
+        if (shortPeak < 0.0 || longPeak < 0.0)
+        {
+            state.SkipWithError("no resettable high-water mark in /proc/self");
+            return;
+        }
+        state.counters["short_peak_mb"] = shortPeak;
+        state.counters["long_peak_mb"] = longPeak;
+        state.counters["long_minus_short_mb"] = longPeak - shortPeak;
+    }
+}
 } // namespace
 
 BENCHMARK(BM_PlayerStepDecodesIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyDecodedFrameIntoTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayLongVideoAgainstShort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,9 +1,11 @@
 // Video files as the players read them: whatever the bytes, opening fails with a video result
 // and leaves the stream closed, or the stream plays to its end, writing frames only inside the
-// target and a sound track no longer than asked for.
+// target; its sound track, when it opens, reads in whole sample frames, never more than asked
+// for, until it ends.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/video/VideoResult.h"
+#include "platform/video/VideoSoundTrack.h"
 #include "platform/video/VideoStream.h"
 
 #include <cstddef>
@@ -14,6 +16,7 @@ namespace
 {
 constexpr uint32_t kEdge = 64;
 constexpr uint32_t kTrackBytes = 1u << 16;
+constexpr uint32_t kTrackPiece = 1001;
 constexpr int kSteps = 600;
 } // namespace
 
@@ -45,7 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             stream.WriteFrame(target);
     }
     plat::VideoSoundTrack track;
-    if (plat::Succeeded(stream.ReadSoundTrack(kTrackBytes, track)))
-        FuzzCheck(track.samples.size() <= kTrackBytes);
+    if (plat::Failed(track.Open(file.path)))
+        return 0;
+    const uint32_t frameBytes = track.GetFormat().blockAlign;
+    FuzzCheck(frameBytes == 2 || frameBytes == 4);
+    // Exactly the piece asked for, so a write past it is caught by the sanitizer.
+    std::vector<uint8_t> piece(kTrackPiece);
+    for (uint32_t total = 0; total < kTrackBytes && !track.AtEnd();)
+    {
+        const uint32_t read = track.Read(piece.data(), kTrackPiece);
+        FuzzCheck(read <= kTrackPiece && read % frameBytes == 0);
+        FuzzCheck(read == kTrackPiece / frameBytes * frameBytes || track.AtEnd());
+        total += read;
+    }
     return 0;
 }

@@ -32,6 +32,25 @@ int32_t CheckDescription(const SoundBufferDesc& desc)
 }
 } // namespace
 
+template <typename Made, typename... Arguments>
+int32_t SoundDevice::Make(std::unique_ptr<Made>* made, const Arguments&... arguments)
+{
+    if (creationsToRefuse > 0)
+    {
+        --creationsToRefuse;
+        return kOutOfMemory;
+    }
+    try
+    {
+        made->reset(new Made(arguments...));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return kOutOfMemory;
+    }
+    return kOk;
+}
+
 int32_t SoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc,
                                        std::unique_ptr<SoundBuffer>* buffer)
 {
@@ -41,19 +60,19 @@ int32_t SoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc,
     const int32_t check = CheckDescription(desc);
     if (Failed(check))
         return check;
-    if (creationsToRefuse > 0)
-    {
-        --creationsToRefuse;
-        return kOutOfMemory;
-    }
-    try
-    {
-        buffer->reset(new SoundBuffer(desc));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return kOutOfMemory;
-    }
-    return kOk;
+    return Make(buffer, desc);
+}
+
+int32_t SoundDevice::CreateSoundStream(const WaveFormat& format, uint32_t bytes,
+                                       std::unique_ptr<SoundStream>* stream)
+{
+    if (!stream)
+        return kInvalidArg;
+    stream->reset();
+    if (!ValidPcmFormat(format))
+        return kAudioBadFormat;
+    if (bytes < kBufferBytesMin || bytes > kBufferBytesMax || bytes % format.blockAlign != 0)
+        return kInvalidArg;
+    return Make(stream, format, bytes);
 }
 } // namespace plat

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "platform/Result.h"
-#include "platform/audio/WaveFormat.h"
 #include "platform/gfx/GfxTypes.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace plat
 {
@@ -31,13 +29,6 @@ struct VideoFrameTarget
     Format format = Format::Unknown;
 };
 
-// The whole sound track as interleaved 16-bit PCM.
-struct VideoSoundTrack
-{
-    WaveFormat format;
-    std::vector<uint8_t> samples;
-};
-
 // One video file, decoded in order on the calling thread. A broken packet is skipped, and a
 // file that ends early simply ends the stream: nothing in a file makes it crash or loop.
 class VideoStream
@@ -59,10 +50,6 @@ class VideoStream
     uint32_t GetHeight() const;
     bool HasSoundTrack() const;
 
-    // Decodes the sound track (mono or stereo; more channels are mixed down to two) into at
-    // most maxBytes. kVideoUnsupportedStream without a decodable track.
-    Result ReadSoundTrack(uint32_t maxBytes, VideoSoundTrack& track) const;
-
     // Takes the last frame whose time (seconds from the start) is at most `seconds`. Frames
     // whose time has passed unseen are decoded but never converted.
     VideoAdvance Advance(double seconds);
@@ -75,7 +62,6 @@ class VideoStream
   private:
     struct Decoder;
     std::unique_ptr<Decoder> decoder;
-    std::string path;
 };
 
 } // namespace plat

@@ -5,8 +5,12 @@
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/clock/Clock.h"
 #include "platform/video/VideoResult.h"
 #include "tests/platform/video/TestVideoFile.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -35,6 +39,7 @@ class VideoPlayerTest : public RenderTest
         player.reset();
         player1.reset();
         GetErrorLog()->SetSink({});
+        plat::SetMillisecondSource({});
         FrameStep = 0.0f;
         RenderTest::TearDown();
     }
@@ -76,12 +81,60 @@ class VideoPlayerTest : public RenderTest
         return videotest::PixelAt(copy, rect.pitch, texture->GetFormat(), x, y);
     }
 
-    static int32_t Volume(const plat::SoundBuffer* buffer)
+    static int32_t Volume(const plat::SoundStream* sound)
     {
         int32_t volume = 1;
-        EXPECT_EQ(buffer->GetVolume(&volume), plat::kOk);
+        EXPECT_EQ(sound->GetVolume(&volume), plat::kOk);
         return volume;
     }
+
+    static bool Playing(const plat::SoundStream* sound)
+    {
+        uint32_t status = 0;
+        EXPECT_EQ(sound->GetStatus(&status), plat::kOk);
+        return (status & plat::kBufferStatusPlaying) != 0;
+    }
+
+    // Sample n of the sound stream, read from its ring.
+    static int16_t StreamSample(const plat::SoundStream& sound, uint64_t n)
+    {
+        int16_t sample = 0;
+        std::memcpy(&sample, sound.Bytes().data() + n * 2 % sound.Capacity(), 2);
+        return sample;
+    }
+
+    // The sample the test writer puts at index n of a track written 800 samples a picture.
+    static int16_t WrittenSample(uint64_t n)
+    {
+        return static_cast<int16_t>((static_cast<int>(n % 800) % 64 - 32) * 500);
+    }
+
+    // A ten-second video of 16 x 16 pictures with an 8000 Hz mono track: 160,000 bytes of sound.
+    void MakeTenSecondVideo(const std::string& name)
+    {
+        videotest::VideoSpec spec;
+        spec.width = 16;
+        spec.height = 16;
+        spec.frameCount = 100;
+        spec.soundRate = 8000;
+        std::filesystem::create_directories(root / "Data" / "Video");
+        ASSERT_TRUE(videotest::WriteVideo((root / "Data" / "Video" / name).string(), spec));
+    }
+
+    void UseTestClock()
+    {
+        plat::SetMillisecondSource([this] { return now; });
+    }
+
+    // One player step of `seconds`, on the frame step and on the sound's clock alike.
+    void Step(CPVideoPlayer& videoPlayer, float seconds)
+    {
+        FrameStep = seconds;
+        now += static_cast<uint32_t>(seconds * 1000.0f + 0.5f);
+        videoPlayer.Update();
+    }
+
+    uint32_t now = 1000;
 
     plat::SoundDevice soundDevice;
     std::unique_ptr<CPAVIPlayer> player;
@@ -234,20 +287,17 @@ TEST_F(VideoPlayerTest, SoundTrackVolumeFollowsTheVolumeLaw)
         CPAVIPlayer& used = c.second ? *player1 : *player;
         ASSERT_EQ(used.Play(c.file, c.noSound), plat::kOk);
         EXPECT_EQ(used.IsNoSound(), c.noSound && !c.second);
-        ASSERT_EQ(used.GetSoundTrack() != nullptr, c.hasBuffer);
+        ASSERT_EQ(used.GetSoundStream() != nullptr, c.hasBuffer);
         if (!c.hasBuffer)
             continue;
-        EXPECT_EQ(Volume(used.GetSoundTrack()), c.volume);
-        EXPECT_EQ(used.GetSoundTrack()->Bytes().size(), 2u * 800 * 2) << "the track's samples";
-        EXPECT_EQ(used.GetSoundTrack()->Description().format->samplesPerSec, 8000u);
+        EXPECT_EQ(Volume(used.GetSoundStream()), c.volume);
+        EXPECT_EQ(used.GetSoundStream()->Written(), 2u * 800 * 2) << "the track's samples";
+        EXPECT_EQ(used.GetSoundStream()->Format().samplesPerSec, 8000u);
 
-        uint32_t status = 0;
         ASSERT_TRUE(used.Start());
-        used.GetSoundTrack()->GetStatus(&status);
-        EXPECT_EQ(status & plat::kBufferStatusPlaying, plat::kBufferStatusPlaying);
+        EXPECT_TRUE(Playing(used.GetSoundStream()));
         used.Stop();
-        used.GetSoundTrack()->GetStatus(&status);
-        EXPECT_EQ(status & plat::kBufferStatusPlaying, 0u);
+        EXPECT_FALSE(Playing(used.GetSoundStream()));
     }
     EXPECT_TRUE(reports.empty());
 }
@@ -277,7 +327,7 @@ TEST_F(VideoPlayerTest, FilesThatCannotPlayAreReportedAndFailThenTheRunEndsAtOnc
         EXPECT_EQ(player->Play(c.file, false), c.expected);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].rfind("DXError if Render/PAVIPlayer on line ", 0), 0u) << reports[0];
-        EXPECT_EQ(player->GetSoundTrack(), nullptr);
+        EXPECT_EQ(player->GetSoundStream(), nullptr);
 
         // The script starts the player anyway; its first step ends the run.
         player->SetPriority(400);
@@ -335,9 +385,7 @@ TEST_F(VideoPlayerTest, FramesReachTheTextureAtTheirTimesAndTheEndStopsTheProces
         EXPECT_TRUE(videotest::Near(TexturePixel(*player, 39, 23), step.colour));
         EXPECT_EQ(player->IsRunning(), step.running);
     }
-    uint32_t status = 1;
-    player->GetSoundTrack()->GetStatus(&status);
-    EXPECT_EQ(status & plat::kBufferStatusPlaying, 0u) << "the end stops the sound track";
+    EXPECT_FALSE(Playing(player->GetSoundStream())) << "the end stops the sound track";
     tasks.RunFrame();
     EXPECT_FALSE(tasks.IsListed(player.get()));
     EXPECT_TRUE(reports.empty());
@@ -363,5 +411,65 @@ TEST_F(VideoPlayerTest, TruncatedVideoPlaysWhatItHoldsAndEnds)
     EXPECT_FALSE(player->IsRunning());
     EXPECT_GT(player->GetFrameState(), 0);
     EXPECT_LT(player->GetFrameState(), 20);
+    EXPECT_TRUE(reports.empty());
+}
+
+// The sound track is decoded as the video plays: Play decodes two seconds of it, whatever the
+// video's length, and each step tops the buffer up again with the samples that follow.
+TEST_F(VideoPlayerTest, TheSoundTrackIsDecodedAsItPlaysAFewSecondsAhead)
+{
+    UseTestClock();
+    MakeTenSecondVideo("long.avi");
+    ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
+    const plat::SoundStream* sound = player->GetSoundStream();
+    ASSERT_NE(sound, nullptr);
+    const uint64_t total = 160000;
+    EXPECT_EQ(sound->Capacity(), 32000u) << "two seconds of 8000 Hz mono";
+    EXPECT_EQ(sound->Written(), 32000u) << "Play decodes only what the buffer holds";
+
+    ASSERT_TRUE(player->Start());
+    for (int frame = 1; frame <= 250 && player->IsRunning(); ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Step(*player, 0.05f);
+        const uint64_t played = sound->Played();
+        ASSERT_EQ(sound->Queued(), std::min<uint64_t>(sound->Capacity(), total - played));
+        if (sound->Queued() == 0)
+            continue;
+        // What is queued is the track's own samples, in order, across the ring's wrap.
+        const uint64_t first = played / 2;
+        const uint64_t last = sound->Written() / 2 - 1;
+        for (uint64_t n : {first, (first + last) / 2, last})
+            ASSERT_EQ(StreamSample(*sound, n), WrittenSample(n)) << "sample " << n;
+    }
+    EXPECT_FALSE(player->IsRunning()) << "the picture ended";
+    EXPECT_EQ(sound->Written(), total) << "the whole track went through the buffer";
+    EXPECT_EQ(sound->Starved(), 0u);
+    EXPECT_FALSE(Playing(sound));
+    EXPECT_EQ(player->GetFrameState(), 100);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(VideoPlayerTest, PlayingAgainRestartsTheSoundTrack)
+{
+    UseTestClock();
+    MakeTenSecondVideo("long.avi");
+    ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
+    ASSERT_TRUE(player->Start());
+    for (int frame = 0; frame < 30; ++frame)
+        Step(*player, 0.1f);
+    ASSERT_EQ(player->GetSoundStream()->Played(), 48000u);
+
+    ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
+    const plat::SoundStream* sound = player->GetSoundStream();
+    EXPECT_EQ(sound->Played(), 0u);
+    EXPECT_EQ(sound->Written(), 32000u);
+    for (uint64_t n : {0, 1, 799, 800, 15999})
+        EXPECT_EQ(StreamSample(*sound, n), WrittenSample(n)) << "sample " << n;
+    ASSERT_TRUE(player->Start());
+    Step(*player, 0.5f);
+    EXPECT_EQ(sound->Played(), 8000u);
+    EXPECT_EQ(sound->Queued(), 32000u);
+    EXPECT_EQ(player->GetFrameState(), 1);
     EXPECT_TRUE(reports.empty());
 }

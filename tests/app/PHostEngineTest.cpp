@@ -75,8 +75,8 @@ TEST(HostEngine, MakesBothVideoPlayers)
         EXPECT_EQ(engine.textures.FindTexture("video1")->GetTexture(),
                   engine.video1.GetVideoTexture());
         EXPECT_EQ(engine.video.GetDevice(), &engine.device);
-        EXPECT_NE(engine.video.GetSoundTrack(), nullptr);
-        EXPECT_NE(engine.video1.GetSoundTrack(), nullptr);
+        EXPECT_NE(engine.video.GetSoundStream(), nullptr);
+        EXPECT_NE(engine.video1.GetSoundStream(), nullptr);
     }
     EXPECT_EQ(GetVideoPlayer(), nullptr);
     EXPECT_EQ(GetVideoPlayer1(), nullptr);

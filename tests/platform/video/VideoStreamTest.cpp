@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 namespace
@@ -89,75 +88,6 @@ TEST_F(VideoStreamTest, FramesArriveAtTheirTimesInEitherPixelFormat)
     }
 }
 
-TEST_F(VideoStreamTest, SoundTrackDecodesAs16BitPcm)
-{
-    videotest::VideoSpec spec;
-    spec.colours = {kRed, kGreen};
-    spec.soundRate = 8000;
-    spec.soundChannels = 1;
-    plat::VideoStream stream;
-    ASSERT_EQ(stream.Open(MakeVideo("sound.avi", spec)), plat::kOk);
-    ASSERT_TRUE(stream.HasSoundTrack());
-
-    plat::VideoSoundTrack track;
-    ASSERT_EQ(stream.ReadSoundTrack(1u << 20, track), plat::kOk);
-    EXPECT_EQ(track.format.formatTag, plat::kWaveFormatPcm);
-    EXPECT_EQ(track.format.channels, 1);
-    EXPECT_EQ(track.format.samplesPerSec, 8000u);
-    EXPECT_EQ(track.format.bitsPerSample, 16);
-    EXPECT_EQ(track.format.blockAlign, 2);
-    ASSERT_EQ(track.samples.size(), 2u * 800 * 2) << "two tenths of a second of mono samples";
-    int16_t second = 0;
-    std::memcpy(&second, track.samples.data() + 2, 2);
-    EXPECT_EQ(second, (1 - 32) * 500) << "the samples are the ones written";
-
-    ASSERT_EQ(stream.ReadSoundTrack(101, track), plat::kOk);
-    EXPECT_EQ(track.samples.size(), 100u) << "cut to the limit, in whole samples";
-}
-
-// A sound track is set up only within its bounds: one that declares a rate or a channel count
-// out of them is refused at once (the first case used to take most of a minute and hundreds of
-// megabytes), while its video still plays.
-TEST_F(VideoStreamTest, SoundTrackRatesAndChannelsOutOfBoundsAreRefused)
-{
-    const struct
-    {
-        uint32_t rate;
-        uint16_t channels;
-        plat::Result expected;
-        uint16_t channelsRead;
-    } cases[] = {
-        {1073749824, 1, plat::kVideoUnsupportedStream, 0},
-        {50, 1, plat::kVideoUnsupportedStream, 0},
-        {8000, 9, plat::kVideoUnsupportedStream, 0},
-        {8000, 6, plat::kOk, 2},
-        {200000, 1, plat::kOk, 1},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
-        CPVideoFileSpec spec;
-        spec.soundRate = c.rate;
-        spec.soundChannels = c.channels;
-        spec.soundSamples = 400;
-        folder.Write("declared.avi", videowriter::Avi(spec));
-
-        plat::VideoStream stream;
-        ASSERT_EQ(stream.Open(folder.Path("declared.avi")), plat::kOk);
-        EXPECT_TRUE(stream.HasSoundTrack());
-        plat::VideoSoundTrack track;
-        ASSERT_EQ(stream.ReadSoundTrack(1u << 20, track), c.expected);
-        EXPECT_EQ(track.format.channels, c.channelsRead);
-        if (c.expected == plat::kOk)
-        {
-            EXPECT_EQ(track.format.samplesPerSec, c.rate);
-            EXPECT_EQ(track.samples.size(), 400u * c.channelsRead * 2);
-        }
-        EXPECT_EQ(stream.Advance(0.0), plat::VideoAdvance::NewFrame);
-        EXPECT_EQ(stream.Advance(0.1), plat::VideoAdvance::NewFrame);
-    }
-}
-
 // A frame's time comes from the file only within bounds: a single picture that declares a
 // rate of one frame in eleven days still ends after the usual frame time.
 TEST_F(VideoStreamTest, FrameTimesOutOfBoundsFallBackToTheUsualOne)
@@ -207,8 +137,6 @@ TEST_F(VideoStreamTest, FilesThatCannotPlayFailCleanly)
         std::vector<uint8_t> bits(64);
         EXPECT_EQ(stream.WriteFrame({bits.data(), 16, 4, 4, plat::Format::X8R8G8B8}),
                   plat::kVideoNotOpen);
-        plat::VideoSoundTrack track;
-        EXPECT_EQ(stream.ReadSoundTrack(100, track), plat::kVideoNotOpen);
     }
 }
 
@@ -249,9 +177,6 @@ TEST_F(VideoStreamTest, TruncatedFilesOpenAndEndOrFailButNeverHang)
         }
         EXPECT_EQ(step, plat::VideoAdvance::Ended);
         EXPECT_LE(stream.GetFramesTaken(), 12u);
-        plat::VideoSoundTrack track;
-        stream.ReadSoundTrack(1u << 20, track);
-        EXPECT_LE(track.samples.size(), 12u * 800 * 2);
     }
     EXPECT_GE(opened, 1) << "a file cut late still opens and plays what it holds";
 }

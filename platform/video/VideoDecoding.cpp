@@ -1,0 +1,113 @@
+#include "platform/video/VideoDecoding.h"
+
+#include "platform/fs/Path.h"
+#include "platform/gfx/ImageInfo.h"
+#include "platform/video/VideoResult.h"
+
+namespace plat
+{
+namespace video_detail
+{
+namespace
+{
+
+// The library's own chatter about broken files would reach standard error; failures reach
+// the engine as result codes instead.
+void QuietLibraries()
+{
+    static const bool quiet = (Av().av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
+}
+
+// What a file declares is checked before a decoder, scaler or resampler is set up from it: the
+// libraries size their tables and buffers by these numbers, and a resampler made for a
+// billion samples a second takes most of a minute and hundreds of megabytes to set up.
+constexpr int kMinSampleRate = 100;
+constexpr int kMaxSampleRate = 200000;
+constexpr int kMaxSourceChannels = 8; // 7.1 sound at most
+
+bool PictureWithinBounds(int width, int height)
+{
+    // Frames larger than any texture could never be shown.
+    const int maxEdge = static_cast<int>(kMaxImageEdge);
+    return width > 0 && height > 0 && width <= maxEdge && height <= maxEdge;
+}
+
+bool SoundWithinBounds(int sampleRate, int channels)
+{
+    return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && channels > 0 &&
+           channels <= kMaxSourceChannels;
+}
+
+// Checked as the file declares it, and again once the decoder has read its own headers.
+template <typename Parameters> bool WithinBounds(AVMediaType kind, const Parameters* stream)
+{
+    return kind == AVMEDIA_TYPE_VIDEO
+               ? PictureWithinBounds(stream->width, stream->height)
+               : SoundWithinBounds(stream->sample_rate, stream->ch_layout.nb_channels);
+}
+
+} // namespace
+
+Result OpenContainer(const std::string& realPath, FormatPtr& format)
+{
+    QuietLibraries();
+    if (!IsRegularFile(realPath))
+        return kVideoFileNotFound;
+    AVFormatContext* opened = nullptr;
+    if (Av().avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
+        return kVideoInvalidFile;
+    format.reset(opened);
+    if (Av().avformat_find_stream_info(opened, nullptr) < 0)
+        return kVideoInvalidFile;
+    return kOk;
+}
+
+int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
+{
+    const AVCodec* decoder = nullptr;
+    const int index = Av().av_find_best_stream(format, kind, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder || !WithinBounds(kind, format->streams[index]->codecpar))
+        return -1;
+    codec.reset(Av().avcodec_alloc_context3(decoder));
+    if (!codec ||
+        Av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0)
+        return -1;
+    // Frames are decoded on the caller's thread, one after another, as the players need them.
+    codec->thread_count = 1;
+    if (Av().avcodec_open2(codec.get(), decoder, nullptr) < 0 || !WithinBounds(kind, codec.get()))
+        return -1;
+    return index;
+}
+
+PacketPump::PacketPump(AVFormatContext* format, AVCodecContext* codec, int streamIndex)
+    : format(format), codec(codec), streamIndex(streamIndex), packet(Av().av_packet_alloc())
+{
+}
+
+bool PacketPump::Next(AVFrame* frame)
+{
+    if (!packet)
+        return false;
+    // Each turn either consumes a packet of the finite file or drains the decoder once.
+    for (;;)
+    {
+        const int received = Av().avcodec_receive_frame(codec, frame);
+        if (received == 0)
+            return true;
+        if (received != AVERROR(EAGAIN) || draining)
+            return false;
+        if (Av().av_read_frame(format, packet.get()) < 0)
+        {
+            draining = true;
+            Av().avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (packet->stream_index == streamIndex)
+            Av().avcodec_send_packet(codec, packet.get());
+        Av().av_packet_unref(packet.get());
+    }
+}
+
+} // namespace video_detail
+} // namespace plat

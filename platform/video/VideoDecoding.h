@@ -1,0 +1,82 @@
+#pragma once
+
+// What the picture and the sound track of a video share: owners of the decoding library's
+// objects, opening a file and its best stream of a kind, and feeding packets to a decoder.
+
+#include "platform/Result.h"
+#include "platform/video/VideoLibrary.h"
+
+#include <memory>
+#include <string>
+
+namespace plat
+{
+namespace video_detail
+{
+
+// Only reached once a file was opened, which needs the library: every object of it is made
+// then or later.
+inline const VideoLibrary& Av()
+{
+    return *GetVideoLibrary();
+}
+
+struct FormatCloser
+{
+    void operator()(AVFormatContext* context) const { Av().avformat_close_input(&context); }
+};
+struct CodecCloser
+{
+    void operator()(AVCodecContext* context) const { Av().avcodec_free_context(&context); }
+};
+struct FrameCloser
+{
+    void operator()(AVFrame* frame) const { Av().av_frame_free(&frame); }
+};
+struct PacketCloser
+{
+    void operator()(AVPacket* packet) const { Av().av_packet_free(&packet); }
+};
+struct ScaleCloser
+{
+    void operator()(SwsContext* context) const { Av().sws_freeContext(context); }
+};
+struct ResampleCloser
+{
+    void operator()(SwrContext* context) const { Av().swr_free(&context); }
+};
+
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
+using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
+using ScalePtr = std::unique_ptr<SwsContext, ScaleCloser>;
+using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
+
+// kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found.
+Result OpenContainer(const std::string& realPath, FormatPtr& format);
+
+// Index of the best stream of the kind with an opened decoder, or -1. A stream that declares
+// sizes or rates out of bounds is refused before anything is set up from them.
+int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec);
+
+// Packets of one stream through its decoder. Broken packets are dropped; a read error ends
+// the input as the end of the file does, so the decoder still hands out what it holds.
+class PacketPump
+{
+  public:
+    PacketPump(AVFormatContext* format, AVCodecContext* codec, int streamIndex);
+
+    // False when the stream has no further frame.
+    bool Next(AVFrame* frame);
+
+  private:
+    AVFormatContext* format;
+    AVCodecContext* codec;
+    int streamIndex;
+    PacketPtr packet;
+    bool draining = false;
+};
+
+} // namespace video_detail
+} // namespace plat

@@ -1,0 +1,167 @@
+#include "platform/audio/AudioResult.h"
+#include "platform/audio/SoundDevice.h"
+#include "platform/clock/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace plat;
+
+namespace
+{
+// 1000 stereo 16-bit frames a second: four bytes a millisecond.
+WaveFormat StereoAt1000()
+{
+    WaveFormat format;
+    format.formatTag = kWaveFormatPcm;
+    format.channels = 2;
+    format.samplesPerSec = 1000;
+    format.blockAlign = 4;
+    format.avgBytesPerSec = 4000;
+    format.bitsPerSample = 16;
+    return format;
+}
+
+// Bytes 0, 1, 2, ... of a stream, so each byte tells where it was written from.
+std::vector<uint8_t> Counting(size_t from, size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    std::iota(bytes.begin(), bytes.end(), static_cast<uint8_t>(from));
+    return bytes;
+}
+
+class SoundStreamTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        SetMillisecondSource([this] { return now; });
+        ASSERT_EQ(device.CreateSoundStream(StereoAt1000(), 400, &stream), kOk);
+    }
+    void TearDown() override { SetMillisecondSource({}); }
+
+    uint32_t Write(size_t from, size_t count)
+    {
+        const std::vector<uint8_t> bytes = Counting(from, count);
+        return stream->Write(bytes.data(), static_cast<uint32_t>(count));
+    }
+
+    bool Playing() const
+    {
+        uint32_t status = 0;
+        EXPECT_EQ(stream->GetStatus(&status), kOk);
+        return (status & kBufferStatusPlaying) != 0;
+    }
+
+    uint32_t now = 7000;
+    SoundDevice device;
+    std::unique_ptr<SoundStream> stream;
+};
+} // namespace
+
+TEST(SoundStreamDevice, RefusesFormatsAndSizesTheRingCannotHold)
+{
+    WaveFormat notPcm = StereoAt1000();
+    notPcm.formatTag = 2;
+    WaveFormat badAlign = StereoAt1000();
+    badAlign.blockAlign = 3;
+    const struct
+    {
+        const char* what;
+        WaveFormat format;
+        uint32_t bytes;
+        int32_t expected;
+    } cases[] = {
+        {"valid", StereoAt1000(), 400, kOk},
+        {"not PCM", notPcm, 400, kAudioBadFormat},
+        {"wrong block align", badAlign, 400, kAudioBadFormat},
+        {"too small", StereoAt1000(), 0, kInvalidArg},
+        {"part of a frame", StereoAt1000(), 402, kInvalidArg},
+        {"too large", StereoAt1000(), kBufferBytesMax + 1, kInvalidArg},
+    };
+    for (const auto& c : cases)
+    {
+        SoundDevice device;
+        std::unique_ptr<SoundStream> stream;
+        EXPECT_EQ(device.CreateSoundStream(c.format, c.bytes, &stream), c.expected) << c.what;
+        EXPECT_EQ(stream != nullptr, c.expected == kOk) << c.what;
+    }
+    SoundDevice device;
+    std::unique_ptr<SoundStream> stream;
+    device.RefuseCreations(1);
+    EXPECT_EQ(device.CreateSoundStream(StereoAt1000(), 400, &stream), kOutOfMemory);
+    EXPECT_EQ(device.CreateSoundStream(StereoAt1000(), 400, &stream), kOk);
+}
+
+TEST_F(SoundStreamTest, WritesWrapAroundTheRingAndNeverOverrunThePlayPosition)
+{
+    EXPECT_EQ(Write(0, 403), 400u) << "no more than the ring holds";
+    EXPECT_EQ(stream->Room(), 0u);
+    EXPECT_EQ(Write(400, 4), 0u);
+    EXPECT_EQ(stream->Played(), 0u) << "nothing plays before Play";
+
+    ASSERT_EQ(stream->Play(), kOk);
+    now += 30; // 120 bytes played
+    EXPECT_EQ(stream->Played(), 120u);
+    EXPECT_EQ(stream->Queued(), 280u);
+    EXPECT_EQ(Write(400, 122), 120u) << "whole frames into the room the play made";
+    EXPECT_EQ(stream->Written(), 520u);
+
+    // Stream bytes 400..519 took the places of bytes 0..119.
+    const std::vector<uint8_t>& ring = stream->Bytes();
+    EXPECT_EQ(ring[0], static_cast<uint8_t>(400));
+    EXPECT_EQ(ring[119], static_cast<uint8_t>(519));
+    EXPECT_EQ(ring[120], 120) << "what is still to play is untouched";
+    EXPECT_EQ(ring[399], static_cast<uint8_t>(399));
+    EXPECT_EQ(stream->Starved(), 0u);
+}
+
+TEST_F(SoundStreamTest, PlayingWaitsForSoundNotWrittenInTime)
+{
+    Write(0, 200);
+    stream->Play();
+    now += 80; // wanted 320 bytes, had 200
+    EXPECT_EQ(stream->Played(), 200u);
+    EXPECT_EQ(stream->Starved(), 120u);
+    EXPECT_TRUE(Playing()) << "a stream that waits for sound still plays";
+
+    now += 10; // a further 40 bytes of silence before the writer comes back
+    Write(200, 100);
+    EXPECT_EQ(stream->Starved(), 160u);
+    EXPECT_EQ(stream->Played(), 200u) << "playing goes on from where it waited";
+    now += 5;
+    EXPECT_EQ(stream->Played(), 220u);
+}
+
+TEST_F(SoundStreamTest, StopKeepsThePlaceAndTheMarkedEndStopsPlaying)
+{
+    Write(0, 400);
+    stream->Play();
+    now += 25;
+    stream->Stop();
+    now += 500;
+    EXPECT_FALSE(Playing());
+    EXPECT_EQ(stream->Played(), 100u);
+    EXPECT_EQ(stream->Starved(), 0u);
+
+    stream->MarkEnd();
+    EXPECT_EQ(Write(400, 8), 0u) << "nothing is written after the end";
+    stream->Play();
+    now += 74;
+    EXPECT_TRUE(Playing());
+    now += 1;
+    EXPECT_FALSE(Playing()) << "the sound written has played out";
+    EXPECT_EQ(stream->Played(), 400u);
+    EXPECT_EQ(stream->Starved(), 0u) << "running out at the end is no wait for sound";
+}
+
+TEST_F(SoundStreamTest, VolumeStaysInTheDeviceRange)
+{
+    EXPECT_EQ(stream->SetVolume(-437), kOk);
+    EXPECT_EQ(stream->SetVolume(1), kInvalidArg);
+    EXPECT_EQ(stream->SetVolume(kVolumeMin - 1), kInvalidArg);
+    int32_t volume = 0;
+    ASSERT_EQ(stream->GetVolume(&volume), kOk);
+    EXPECT_EQ(volume, -437);
+}
