@@ -308,6 +308,8 @@ void CPPhysicWorld::DeleteCar(CPGameObject* object)
     cars.erase(found);
 }
 
+// The data keeps its ground candidates: emptied, they would read as a car that has left the
+// ground, and the participant's update would put a car taken out of the race back on the track.
 void CPPhysicWorld::ReleaseBody(const CPRef& dataRef)
 {
     auto* data = dynamic_cast<CPPhysicData*>(dataRef.Get());
@@ -332,7 +334,6 @@ void CPPhysicWorld::ReleaseBody(const CPRef& dataRef)
     {
         return;
     }
-    data->groundCandidateCount = 0;
     parkDepth -= 500.0f;
     if (parkDepth < -100000.0f)
         parkDepth = -1000.0f;
