@@ -121,12 +121,12 @@ class CPPhysicWorld : public IPProcess
     {
         return cells[static_cast<size_t>(cell.i) * cellsY + cell.j];
     }
-    // The cells a triangle's corners fall in, widened by one cell on each side and held to
-    // the grid: the cells worth testing against the triangle.
+    // The cells worth testing against a triangle: from one cell before the lowest cell its
+    // corners fall in (at least 0) up to the highest such cell, an end held to the last cell.
     struct CellRange
     {
         CPCellIndex from;
-        CPCellIndex to; // inclusive
+        CPCellIndex end; // exclusive
     };
     CellRange CandidateCells(const plat::physics::Triangle& triangle) const;
     // Memory the cells and their lists would take at most, given the triangles' candidates.
