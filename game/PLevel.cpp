@@ -201,6 +201,10 @@ void CPLevel::SetCameraView(int32_t view)
         camera->fixedView = view == 2;
     if (CPRender* render = GetRenderer())
         render->UpdateScreenGrid(cameraSettings[static_cast<size_t>(view)].blur);
+    // Only the chase views turn the yaw to the car's heading, as the camera's own rules have
+    // it; the script-side account of the views turns it for the fixed view as well. The fixed
+    // view places its own eye and look-at point and reads no yaw, and the next chase view
+    // chosen turns it then.
     if (camera && view != 2 && activeCar)
     {
         // The car drives along its local -y.
