@@ -122,7 +122,8 @@ class CPPhysicWorld : public IPProcess
         return cells[static_cast<size_t>(cell.i) * cellsY + cell.j];
     }
     // The cells worth testing against a triangle: from one cell before the lowest cell its
-    // corners fall in (at least 0) up to the highest such cell, an end held to the last cell.
+    // corners fall in (at least 0) up to and with the highest such cell, never the grid's last
+    // cell (the spare cells past the ground's bounds hold no corner).
     struct CellRange
     {
         CPCellIndex from;
