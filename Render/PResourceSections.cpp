@@ -202,6 +202,10 @@ void CPResourceLoader::LoadPartAnimation(const std::string& fileName, PartAnimat
     {
         std::string name = file.ReadString();
         ToLower(name);
+        // A key count below 0 or beyond the bytes left marks a broken file. Taken as it
+        // stands, a huge count would read and allocate that many keys of zeros past the data's
+        // end (out of a file of a few bytes), and after a wrong count nothing more stands where
+        // the format puts it: this track and the rest of the file are dropped.
         const int32_t keys = file.ReadInt();
         if (file.ReadPastEnd() || keys < 0 ||
             static_cast<int64_t>(keys) * kKeyBytes > file.GetLength() - file.GetCursor())

@@ -188,6 +188,9 @@ void CPGameObject::AppendChild(CPRef child)
 
 CPRef CPGameObject::FindChild(const std::string& childName) const
 {
+    // An empty entry is what an earlier GetPart that missed left behind, not a child: taken as
+    // the answer, it would turn every later search for that name into null even when a deeper
+    // part carries it. The search goes on past it.
     auto named = childrenByName.find(childName);
     if (named != childrenByName.end() && named->second.IsValid())
         return named->second;

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 CPLevel* CurrentLevel = nullptr;
 
@@ -207,6 +208,10 @@ void CPLevel::SetCameraView(int32_t view)
         camera->fixedView = view == 2;
     if (CPRender* render = GetRenderer())
         render->UpdateScreenGrid(cameraSettings[static_cast<size_t>(view)].blur);
+    // Only the chase views turn the yaw to the car's heading, as the camera's own rules have
+    // it; the script-side account of the views turns it for the fixed view as well. The fixed
+    // view places its own eye and look-at point and reads no yaw, and the next chase view
+    // chosen turns it then.
     if (camera && view != 2 && activeCar)
     {
         // The car drives along its local -y.
@@ -267,6 +272,26 @@ int32_t GridIndex(float offset, int32_t cells)
     if (!(index > 0.0f))
         return 0;
     return index >= static_cast<float>(cells) ? cells - 1 : static_cast<int32_t>(index);
+}
+
+// The grid columns or rows from trunc(low x 0.1) to trunc(high x 0.1), the lower end raised to
+// 0 and the upper lowered to cells - 1 and nothing more: a span wholly off the grid is empty
+// (from > to). An upper end that is not a number empties the span too.
+std::pair<int32_t, int32_t> GridSpan(float low, float high, int32_t cells)
+{
+    const float first = std::trunc(low * kCellsPerUnit);
+    const float last = std::trunc(high * kCellsPerUnit);
+    int32_t from = 0;
+    if (first >= static_cast<float>(cells))
+        from = cells;
+    else if (first > 0.0f)
+        from = static_cast<int32_t>(first);
+    int32_t to = -1;
+    if (last >= static_cast<float>(cells - 1))
+        to = cells - 1;
+    else if (last >= 0.0f)
+        to = static_cast<int32_t>(last);
+    return {from, to};
 }
 
 // Whether the player car is near enough to the segment for the level's lists to be tested:
@@ -363,10 +388,10 @@ void CPLevel::QueryGridSphere(const plat::Vector3& centre, float radius, std::ve
     // The cells around the player car, not around the sphere.
     if (!gridCells.empty())
     {
-        const int32_t fromX = GridIndex(levelWidth * 0.5f + p.x - kPlayerReach, gridWidth);
-        const int32_t toX = GridIndex(levelWidth * 0.5f + p.x + kPlayerReach, gridWidth);
-        const int32_t fromY = GridIndex(levelHeight * 0.5f + p.y - kPlayerReach, gridHeight);
-        const int32_t toY = GridIndex(levelHeight * 0.5f + p.y + kPlayerReach, gridHeight);
+        const float x = levelWidth * 0.5f + p.x;
+        const float y = levelHeight * 0.5f + p.y;
+        const auto [fromX, toX] = GridSpan(x - kPlayerReach, x + kPlayerReach, gridWidth);
+        const auto [fromY, toY] = GridSpan(y - kPlayerReach, y + kPlayerReach, gridHeight);
         for (int32_t ix = fromX; ix <= toX; ++ix)
             for (int32_t iy = fromY; iy <= toY; ++iy)
                 AppendMeeting(gridCells[static_cast<size_t>(ix * gridHeight + iy)], centre, radius,

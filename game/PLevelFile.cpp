@@ -2,6 +2,8 @@
 
 #include "core/PFileReader.h"
 
+#include <algorithm>
+
 namespace
 {
 int32_t BytesAfterCursor(const CPFileReader& reader)
@@ -9,10 +11,11 @@ int32_t BytesAfterCursor(const CPFileReader& reader)
     return reader.GetLength() - reader.GetCursor();
 }
 
-// A count that the remaining bytes can hold, each item taking at least `itemBytes`.
+// A count that the remaining bytes can hold, each item taking at least `itemBytes`; a count
+// below 0 holds no items and always fits.
 bool CountFits(const CPFileReader& reader, int32_t count, int32_t itemBytes)
 {
-    return count >= 0 && count <= BytesAfterCursor(reader) / itemBytes;
+    return count <= BytesAfterCursor(reader) / itemBytes;
 }
 
 plat::Vector3 ReadVector(CPFileReader& reader)
@@ -43,8 +46,10 @@ bool CPLevelFile::Read(CPFileReader& reader)
 {
     *this = CPLevelFile();
     reader.SetCursor(kHeaderBytes);
-    const int32_t lights = reader.ReadInt();
-    if (reader.ReadPastEnd() || lights < 0)
+    // A light count below 1 holds no records at all: reckoned as 28 x (count - 1) bytes, the
+    // further records of such a count would take a negative size and move the cursor back.
+    const int32_t lights = std::max(reader.ReadInt(), 0);
+    if (reader.ReadPastEnd())
         return false;
     if (lights > 0)
     {
@@ -58,7 +63,7 @@ bool CPLevelFile::Read(CPFileReader& reader)
     const int32_t objectCount = reader.ReadInt();
     if (reader.ReadPastEnd() || !CountFits(reader, objectCount, kMinEntryBytes))
         return false;
-    std::vector<CPLevelEntry> read(static_cast<size_t>(objectCount));
+    std::vector<CPLevelEntry> read(static_cast<size_t>(std::max(objectCount, 0)));
     for (CPLevelEntry& entry : read)
         if (!ReadEntry(reader, entry))
             return false;
@@ -68,6 +73,6 @@ bool CPLevelFile::Read(CPFileReader& reader)
         return false;
     lightCount = lights;
     entries = std::move(read);
-    pathCount = paths;
+    pathCount = std::max(paths, 0);
     return true;
 }

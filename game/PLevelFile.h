@@ -33,10 +33,12 @@ struct CPLevelFile
     static constexpr int32_t kMinPathBytes = 12;
 
     // Reads from the reader's start up to and with the path count. Every count is held
-    // against the bytes that remain before anything is taken from it; false for a file that
-    // is cut short or whose counts claim more than it holds, with nothing filled.
+    // against the bytes that remain before anything is taken from it; a count below 0 holds
+    // no records. False for a file that is cut short or whose counts claim more than it
+    // holds, with nothing filled.
     bool Read(CPFileReader& reader);
 
+    // The light records and the path records that follow, never below 0.
     int32_t lightCount = 0;
     std::vector<CPLevelEntry> entries;
     int32_t pathCount = 0;

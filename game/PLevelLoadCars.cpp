@@ -92,7 +92,12 @@ void CPLevelLoader::LoadComputerCars()
 {
     const std::string base =
         CPLevel::OpponentModelBase(name, level.singleMode, level.playerCarModel);
-    // The race flow keeps per-car records for kCarSlots cars, the player's too in the demo.
+    // Each car is steered through the computer-driver record of its index, and there are only
+    // so many: five opponents, then the traffic records, whose count is held to kCarSlots too.
+    // The race keeps its per-car track and lap records for kCarSlots cars as well, the
+    // player's car among them in the demo. A broken level file may list enemy entries without
+    // end, each costing a body, a car and its sounds (past the physics world's body pool) for
+    // a car no driver steers: the cars are held to kCarSlots.
     const size_t limit = static_cast<size_t>(CPLevel::kCarSlots - (level.rollingDemo ? 1 : 0));
     CPAIManager* drivers = GetAIManager();
     for (size_t i = 0; i < starts.opponents.size() && level.cars.size() < limit; ++i)

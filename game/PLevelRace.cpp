@@ -146,10 +146,13 @@ void CPLevel::Start()
     }
 
     stopped = false;
-    if (auto* scene = levelScene.As<CPGameObject>())
-        scene->Activate(kScenePriority);
+    // The player car before the scene, as the level's own start rules order them. The
+    // script-side account of StartLevel names the scene first; the level's rules win, so the
+    // scripts hear the player car's "add_object" first.
     if (auto* player = playerCar.As<CPGameObject>())
         player->Activate(kScenePriority);
+    if (auto* scene = levelScene.As<CPGameObject>())
+        scene->Activate(kScenePriority);
     checkpointCursor = 0;
     levelTimeLeft = kStartTimeLimit;
 

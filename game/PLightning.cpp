@@ -99,6 +99,10 @@ int32_t CPLightning::Update(CPRef& hitCar)
     if (travelled > kTravelLimit)
         return kExpired;
 
+    // A strike without a direction stands where it started, and its trace would shrink to
+    // the test of one point: a car that merely drove onto that point would be struck by a bolt
+    // aimed nowhere, and a point inside a car's box meets none of its faces, so the sparks
+    // would get no face to turn by. Such a strike only runs out its travel.
     if (plat::Vec3LengthSq(direction) > 0.0f)
     {
         CPRayQuery query;

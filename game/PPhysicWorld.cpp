@@ -308,6 +308,8 @@ void CPPhysicWorld::DeleteCar(CPGameObject* object)
     cars.erase(found);
 }
 
+// The data keeps its ground candidates: emptied, they would read as a car that has left the
+// ground, and the participant's update would put a car taken out of the race back on the track.
 void CPPhysicWorld::ReleaseBody(const CPRef& dataRef)
 {
     auto* data = dynamic_cast<CPPhysicData*>(dataRef.Get());
@@ -332,7 +334,6 @@ void CPPhysicWorld::ReleaseBody(const CPRef& dataRef)
     {
         return;
     }
-    data->groundCandidateCount = 0;
     parkDepth -= 500.0f;
     if (parkDepth < -100000.0f)
         parkDepth = -1000.0f;
@@ -480,8 +481,8 @@ size_t CPPhysicWorld::GridBytesAtMost() const
         if (triangle.indices[0] < 0)
             continue;
         const CellRange range = CandidateCells(triangle);
-        listed += static_cast<size_t>(range.to.i - range.from.i + 1) *
-                  static_cast<size_t>(range.to.j - range.from.j + 1);
+        listed += static_cast<size_t>(range.end.i - range.from.i) *
+                  static_cast<size_t>(range.end.j - range.from.j);
     }
     const size_t cellCount = static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY);
     return cellCount * sizeof(CPGroundCell) + listed * sizeof(int32_t);
@@ -490,9 +491,9 @@ size_t CPPhysicWorld::GridBytesAtMost() const
 void CPPhysicWorld::AddToGrid(int32_t t)
 {
     const CellRange range = CandidateCells(groundTriangles[static_cast<size_t>(t)]);
-    for (int32_t i = range.from.i; i <= range.to.i; ++i)
+    for (int32_t i = range.from.i; i < range.end.i; ++i)
     {
-        for (int32_t j = range.from.j; j <= range.to.j; ++j)
+        for (int32_t j = range.from.j; j < range.end.j; ++j)
         {
             if (!TriangleOverlapsCell(t, {i, j}))
                 continue;

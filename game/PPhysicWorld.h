@@ -121,12 +121,13 @@ class CPPhysicWorld : public IPProcess
     {
         return cells[static_cast<size_t>(cell.i) * cellsY + cell.j];
     }
-    // The cells a triangle's corners fall in, widened by one cell on each side and held to
-    // the grid: the cells worth testing against the triangle.
+    // The cells worth testing against a triangle: from one cell before the lowest cell its
+    // corners fall in (at least 0) up to and with the highest such cell, never the grid's last
+    // cell (the spare cells past the ground's bounds hold no corner).
     struct CellRange
     {
         CPCellIndex from;
-        CPCellIndex to; // inclusive
+        CPCellIndex end; // exclusive
     };
     CellRange CandidateCells(const plat::physics::Triangle& triangle) const;
     // Memory the cells and their lists would take at most, given the triangles' candidates.

@@ -279,6 +279,10 @@ void CPPlayer::Fire(CPGameObject& part, const plat::Vector3& aim, float elevatio
         FireShot(part, muzzle, plat::Vec3Normalize(aim), elevation);
         if (weaponKind != kNoShot)
         {
+            // The wait is one over the rate of fire. A rate of 0 (also a missing one, or one
+            // that is no number) would wait forever after the first shot, and a negative rate
+            // would let the weapon fire on every update until its load is gone: such a weapon
+            // fires once a second.
             fireCooldown = weapon.rateOfFire > 0.0f ? 1.0f / weapon.rateOfFire : 1.0f;
             *slotAmmo = available - cost;
         }

@@ -94,18 +94,50 @@ TEST_F(LevelFileTest, CutOrLyingFilesAreRefusedWithNothingFilled)
         int32_t value;
         const char* what;
     } lies[] = {{16, 0x7fffffff, "light count"},
-                {16, -1, "negative light count"},
                 {objectCountAt, 3, "one entry more than the file holds"},
                 {objectCountAt, 0x7fffffff, "huge object count"},
-                {objectCountAt, -5, "negative object count"},
                 {objectCountAt + 4, 0x7ffffff0, "name length"},
                 {objectCountAt + 4, -3, "negative name length"},
-                {pathCountAt, 2, "a path more than the file holds"},
-                {pathCountAt, -1, "negative path count"}};
+                {pathCountAt, 2, "a path more than the file holds"}};
     for (const auto& lie : lies)
     {
         CPLevelFile level;
         EXPECT_FALSE(ReadLevel(patched(lie.at, lie.value), level)) << lie.what;
         EXPECT_TRUE(level.entries.empty()) << lie.what;
+    }
+}
+
+// A count below 0 holds no records: the next count follows at once and the file reads on.
+TEST_F(LevelFileTest, NegativeCountsReadNoRecords)
+{
+    auto withObjectCount = [](std::vector<uint8_t> bytes, int32_t count)
+    {
+        const size_t at = 16 + 4 + 52;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(uint32_t(count) >> (8 * i));
+        return bytes;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t lights;
+        size_t entries;
+        int32_t paths;
+    } cases[] = {
+        {"light count -1", LevelBytes(-1, {"player", "tree1"}, 1), 0, 2, 1},
+        {"light count -2000000000", LevelBytes(-2000000000, {"player"}, 2), 0, 1, 2},
+        {"object count -5", withObjectCount(LevelBytes(1, {}, 1), -5), 1, 0, 1},
+        {"path count -1", LevelBytes(3, {"player"}, -1), 3, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        CPLevelFile level;
+        ASSERT_TRUE(ReadLevel(c.bytes, level)) << c.what;
+        EXPECT_EQ(level.lightCount, c.lights) << c.what;
+        EXPECT_EQ(level.entries.size(), c.entries) << c.what;
+        EXPECT_EQ(level.pathCount, c.paths) << c.what;
+        if (!level.entries.empty())
+            EXPECT_EQ(level.entries[0].name, "player") << c.what;
     }
 }

@@ -387,13 +387,31 @@ TEST_F(LevelTest, CutAndLyingFilesAreRefusedWithNothingBuilt)
     };
     const size_t objectCountAt = 16 + 4 + 52;
     refused(patched(16, 0x7fffffff), "light count");
-    refused(patched(16, -2), "negative light count");
     refused(patched(objectCountAt, 0x10000000), "object count");
-    refused(patched(objectCountAt, -1), "negative object count");
     refused(patched(objectCountAt + 4, 0x7ffffff0), "first name length");
 
     WriteBytes("Data/Levels/level1.lvl", whole);
     EXPECT_TRUE(Load("level1")) << "the whole file";
+}
+
+// Negative counts hold no records: each next count follows at once and the level loads, with
+// no objects and no paths.
+TEST_F(LevelTest, NegativeCountsLoadALevelWithoutTheirRecords)
+{
+    CPDemoLevel demo;
+    demolevel::Write(Here(), demo);
+    CPFileWriter file("unused");
+    for (int i = 0; i < 4; ++i)
+        file.WriteFloat(0.0f);
+    for (const int32_t count : {-1, -3, -1}) // lights, objects, paths
+        file.WriteInt(count);
+    WriteBytes("Data/Levels/level1.lvl", file.GetBuffer());
+
+    ASSERT_TRUE(Load("level1"));
+    EXPECT_NE(level->camera, nullptr);
+    EXPECT_TRUE(level->cars.empty());
+    EXPECT_TRUE(level->placedObjects.empty());
+    EXPECT_EQ(level->centerPath, nullptr);
 }
 
 TEST_F(LevelTest, MissingPartsLeaveARunningLevel)

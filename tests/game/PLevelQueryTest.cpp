@@ -183,6 +183,50 @@ TEST_F(LevelQueryTest, SphereQueryGathersAroundThePlayerCar)
     }
 }
 
+// The cells within 10 of the player car, cut to the grid: a car on the border still reaches the
+// border cells, a car far enough outside reaches none.
+TEST_F(LevelQueryTest, SphereQueryCellsAroundAPlayerCarOnOrOffTheGrid)
+{
+    level->levelWidth = level->levelHeight = 3000;
+    level->CreateGrid();
+    for (const auto& [name, at] : std::vector<std::pair<const char*, plat::Vector3>>{
+             {"middle", {0, 5, 0}},
+             {"west", {-1495, 0, 0}},
+             {"east", {1495, 0, 0}},
+             {"south", {0, -1495, 0}},
+             {"north", {0, 1495, 0}}})
+        level->AddToGrid(Solid(name, at));
+
+    struct Case
+    {
+        plat::Vector3 player;
+        Names found;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {"middle", "player"}},
+        // On each border.
+        {{-1500, 0, 0}, {"player", "west"}},
+        {{1500, 0, 0}, {"east", "player"}},
+        {{0, -1500, 0}, {"player", "south"}},
+        {{0, 1500, 0}, {"north", "player"}},
+        // 15 outside on the low side: the nearer end still truncates to the border cell.
+        {{-1515, 0, 0}, {"player", "west"}},
+        // Beyond each side: no cell at all.
+        {{-1530, 0, 0}, {"player"}},
+        {{1530, 0, 0}, {"player"}},
+        {{0, -1530, 0}, {"player"}},
+        {{0, 1530, 0}, {"player"}},
+        {{0, 1e30f, 0}, {"player"}},
+    };
+    for (const Case& c : cases)
+    {
+        level->playerCar = Solid("player", c.player);
+        std::vector<CPRef> found;
+        level->QueryGridSphere({0, 0, 0}, 1e31f, found);
+        EXPECT_EQ(Sorted(found), c.found) << c.player.x << ", " << c.player.y;
+    }
+}
+
 TEST_F(LevelQueryTest, GridFilesObjectsInTheirCellsAndClampsTheRest)
 {
     struct Case

@@ -228,7 +228,7 @@ TEST_F(RaceFlowTest, StartResetsTheRaceAndTellsTheGameMenu)
     EXPECT_EQ(data.playerRace.lapTimes, (std::vector<float>{0.0f, 4.0f})) << "lap 0 counts as 1";
 }
 
-TEST_F(RaceFlowTest, StartActivatesTheSceneBeforeThePlayerCar)
+TEST_F(RaceFlowTest, StartActivatesThePlayerCarBeforeTheScene)
 {
     CPPlayer* scene = Walker({}, "scene");
     CPPlayer* player = Walker({}, "player");
@@ -237,8 +237,8 @@ TEST_F(RaceFlowTest, StartActivatesTheSceneBeforeThePlayerCar)
     level->levelScene = CPRef(scene);
     level->playerCar = CPRef(player);
     level->Start();
-    EXPECT_EQ(Heard(), (Events{"main add_object " + ObjectToText(scene),
-                               "main add_object " + ObjectToText(player),
+    EXPECT_EQ(Heard(), (Events{"main add_object " + ObjectToText(player),
+                               "main add_object " + ObjectToText(scene),
                                "gamemenu set_money 0.00", "gamemenu init_game_interface"}));
 }
 

@@ -150,6 +150,37 @@ TEST(PPhysicWorldGrid, TrianglesAreListedInEveryCellTheyOverlap)
             EXPECT_EQ(world.GetCell({i, j}).count, int32_t(world.GetCell({i, j}).triangles.size()));
 }
 
+// A triangle is tried in the cells from one before its lowest corner cell up to its highest
+// corner cell. A flat triangle along a cell line overlaps every cell that touches the line, so
+// the range alone decides where it is listed.
+TEST(PPhysicWorldGrid, TrianglesAreTriedUpToTheirHighestCornerCell)
+{
+    const struct
+    {
+        const char* what;
+        Vector3 a, b, c;
+        std::vector<CPCellIndex> cells;
+    } cases[] = {
+        {"flat along y = 0", {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {{0, 0}}},
+        {"flat along x = 0", {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {{0, 0}}},
+        {"flat along y = 4", {5, 4, 0}, {6, 4, 0}, {7, 4, 0}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {"inside one cell", {5, 5, 0}, {7, 5, 0}, {5, 7, 0}, {{1, 1}}},
+    };
+    for (const auto& c : cases)
+    {
+        CPPhysicWorld world;
+        ASSERT_TRUE(OneTriangle(c.a, c.b, c.c).BuildInto(world)) << c.what;
+        std::vector<CPCellIndex> listed;
+        for (int32_t i = 0; i < world.GetCellsX(); ++i)
+            for (int32_t j = 0; j < world.GetCellsY(); ++j)
+                if (world.CellHasTriangle(0, {i, j}))
+                    listed.push_back({i, j});
+        std::sort(listed.begin(), listed.end(), [](const CPCellIndex& l, const CPCellIndex& r)
+                  { return l.j != r.j ? l.j < r.j : l.i < r.i; });
+        EXPECT_EQ(listed, c.cells) << c.what;
+    }
+}
+
 TEST(PPhysicWorldGrid, IndicesOutsideTheVertexTableAreLeftOut)
 {
     CPPhysicWorld world;

@@ -4,10 +4,12 @@
 #include "interface/PWindow.h"
 #include "script/PScriptArgs.h"
 #include "script/PScriptState.h"
+#include "tests/game/PathFixture.h"
 #include "tests/interface/InterfaceFixture.h"
 #include "tests/script/ClipRecorder.h"
 #include "tests/script/RaceScriptFixture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,40 @@ TEST_F(RaceCarFunctions, KillingACarHidesItAndTakesItOutOfThePhysics)
     EXPECT_EQ(DataOf(car)->rigidBody, nullptr) << "the body went back to the world";
     EXPECT_FALSE(body->Active());
     EXPECT_TRUE(objects.front()->IsVisible()) << "an object without physics data stays";
+}
+
+// A car taken out of the race no longer reads the ground; it must not count as one that has
+// left it, which the per-frame check would put back on the track (fading the followed car's
+// screen) every second.
+TEST_F(RaceCarFunctions, AKilledCarStaysWhereItWasAndTheScreenDoesNotFade)
+{
+    PathFiles files;
+    level->centerPath = files.Load(PathFiles::Rectangle(20, -30, 50, 30), true);
+    CPPlayer* rival = Opponent("Rival", {-10, 0, 1}, 0);
+    auto frame = [&]
+    {
+        ++FrameSerial;
+        world.Update(); // the physics runs ahead of the race update, as in a level
+        for (CPPlayer* participant : {car, rival})
+            participant->Update(FrameStep);
+    };
+    for (int i = 0; i < 60; ++i)
+        frame();
+    for (CPPlayer* participant : {car, rival})
+    {
+        ASSERT_LT(std::fabs(participant->GetPosition().x), 11.0f) << "resting where it was put";
+        ASSERT_GT(DataOf(participant)->groundCandidateCount, 0);
+    }
+
+    Run("KillPlayer(Current) KillPlayer(Rival)");
+    const plat::Vector3 killedAt[2] = {car->GetPosition(), rival->GetPosition()};
+    for (int i = 0; i < 180; ++i)
+    {
+        frame();
+        ASSERT_EQ(car->GetPosition(), killedAt[0]) << "frame " << i;
+        ASSERT_EQ(rival->GetPosition(), killedAt[1]) << "frame " << i;
+        ASSERT_EQ(car->fadeOut, 0) << "frame " << i;
+    }
 }
 
 TEST_F(RaceCarFunctions, TriggersNeedAWeaponAndAmmunition)
