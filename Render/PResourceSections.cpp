@@ -15,6 +15,8 @@
 #include "core/PStringUtil.h"
 #include "core/PTokenizer.h"
 
+#include <algorithm>
+
 namespace
 {
 // The bytes of one key: a duration and twelve matrix values.
@@ -202,12 +204,13 @@ void CPResourceLoader::LoadPartAnimation(const std::string& fileName, PartAnimat
     {
         std::string name = file.ReadString();
         ToLower(name);
-        // A key count below 0 or beyond the bytes left marks a broken file. Taken as it
-        // stands, a huge count would read and allocate that many keys of zeros past the data's
-        // end (out of a file of a few bytes), and after a wrong count nothing more stands where
-        // the format puts it: this track and the rest of the file are dropped.
-        const int32_t keys = file.ReadInt();
-        if (file.ReadPastEnd() || keys < 0 ||
+        // A key count below 0 reads no keys: the track is filed without any (it plays
+        // nothing) and the next track follows at once. A count beyond the bytes left marks a
+        // broken file: taken as it stands, a huge count would read and allocate that many keys
+        // of zeros past the data's end (out of a file of a few bytes), and after such a count
+        // nothing more stands where the format puts it, so this track and the rest are dropped.
+        const int32_t keys = std::max(file.ReadInt(), 0);
+        if (file.ReadPastEnd() ||
             static_cast<int64_t>(keys) * kKeyBytes > file.GetLength() - file.GetCursor())
             return;
         std::vector<plat::Matrix> matrices;

@@ -12,6 +12,7 @@
 #include "core/PTime.h"
 #include "game/PCar.h"
 #include "game/PLevel.h"
+#include "game/PPhysicData.h"
 #include "game/PPhysicWorld.h"
 
 namespace
@@ -73,6 +74,12 @@ void CPPlayer::MakeShadow()
     tree->SetStaticTree(true);
     if (auto* drawable = dynamic_cast<IPRenderable*>(tree->GetDrawable().Get()))
         drawable->SetStatic(false);
+}
+
+bool CPPlayer::HasRigidBody() const
+{
+    const auto* data = ExactFirstCast<const CPPhysicData>(GetPhysicData().Get());
+    return data != nullptr && data->rigidBody != nullptr;
 }
 
 CPCar* CPPlayer::GetCarObject() const
@@ -167,7 +174,7 @@ void CPPlayer::Render(CPRenderList& list)
     if (CurrentCamera != nullptr && InView(*CurrentCamera))
     {
         list.AddSubtree(CPRef(this));
-        if (shadow.IsValid() && ShadowInRange(*CurrentCamera))
+        if (shadow.IsValid() && HasRigidBody() && ShadowInRange(*CurrentCamera))
         {
             if (CPRender* render = GetRenderer())
                 render->ProjectShadow(shadow, GetWorldMatrix(), GetPhysicData());

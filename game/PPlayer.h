@@ -51,7 +51,8 @@ class CPPlayer : public CPGameObject
     uint32_t GetFlags() const { return participantFlags; }
 
     // The frame's drawing: the car when the main camera sees it, its ground shadow when the
-    // camera is also within 100, and the screen fade when it is the level's current car.
+    // camera is also within 100 and the car is in the race (HasRigidBody), and the screen
+    // fade when it is the level's current car.
     void Render(CPRenderList& list);
     // What drawing the participant needs of the camera: the car in its view, and near
     // enough (within 100) for the ground shadow.
@@ -65,7 +66,7 @@ class CPPlayer : public CPGameObject
     // to the car, pickups and the collision sound.
     void Update(float dt);
     // Puts a flipped, falling or groundless car (or any car when forced) back on the
-    // centre path, at most once a second.
+    // centre path, at most once a second; never a car out of the race (HasRigidBody).
     void CheckFlipAndRespawn(bool force);
     // Touches the level's bonuses and triggers.
     void CollectBonuses();
@@ -152,6 +153,10 @@ class CPPlayer : public CPGameObject
     uint8_t collided = 0;
 
   private:
+    // False once the car is taken out of the race: its rigid body went back to the physics
+    // world, and the ground it last read and the flip state it was left in no longer stand
+    // for a car on the track. Such a car is never put back and casts no shadow.
+    bool HasRigidBody() const;
     void DeleteShadow();
     bool IsCurrentCar() const;
     void UpdateDestroyed(float dt);

@@ -324,6 +324,9 @@ void CPPlayer::UpdateBoost(float dt)
 
 void CPPlayer::CheckFlipAndRespawn(bool force)
 {
+    // A car taken out of the race stays where it was taken out, however it was left.
+    if (locked != 0 || respawnCooldown > 0.0f || !HasRigidBody())
+        return;
     const plat::Vector4 v = GetVelocity();
     const bool falling = (v.x * v.x + v.y * v.y) * 1.5f < v.z * v.z && v.z < -5.0f;
     const plat::Vector3 down =
@@ -331,9 +334,7 @@ void CPPlayer::CheckFlipAndRespawn(bool force)
     const float t = -down.z;
     const float tilt = std::fabs(t) < 0.0001f ? 0.0f : ClampedAcos(t);
     const auto* data = ExactFirstCast<const CPPhysicData>(GetPhysicData().Get());
-    const bool groundless = data != nullptr && data->groundCandidateCount == 0;
-    if (locked != 0 || respawnCooldown > 0.0f)
-        return;
+    const bool groundless = data->groundCandidateCount == 0;
     if (groundless || force || falling || std::fabs(tilt) > kFlipTilt)
         Respawn();
 }

@@ -23,4 +23,6 @@ struct CPPartTrack
 namespace partanimationwriter
 {
 void Write(CPFileWriter& file, const std::vector<CPPartTrack>& tracks);
-}
+// One track as it follows the track count: its name, key count and keys.
+void WriteTrack(CPFileWriter& file, const CPPartTrack& track);
+} // namespace partanimationwriter

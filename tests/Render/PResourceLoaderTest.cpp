@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -659,4 +660,53 @@ TEST_F(LoaderTest, PartAnimationFilesDriveTheirPartsToTheKeyedPoses)
     Write("Data/Animations/lying.pan", std::string("\x01\0\0\0\x04\0\0\0door\xff\xff\xff\x7f", 16));
     loader.LoadPartAnimation("lying.pan", none);
     EXPECT_TRUE(none.empty());
+}
+
+// A key count below 0 reads no keys: that track is filed without any and plays nothing, and
+// the next track is read where it stands.
+TEST_F(LoaderTest, ANegativeKeyCountGivesAKeylessTrackAndTheNextTrackIsRead)
+{
+    for (const int32_t count : {-1, std::numeric_limits<int32_t>::min()})
+    {
+        SCOPED_TRACE(count);
+        CPFileWriter file("unused");
+        file.WriteInt(2);
+        file.WriteString("a");
+        file.WriteInt(count);
+        partanimationwriter::WriteTrack(file, {"b", {{1, plat::MatrixTranslation(5, 6, 7)}}});
+        WriteFile("Data/Animations/negative.pan", file);
+
+        CPResourceLoader::PartAnimationMap tracks;
+        loader.LoadPartAnimation("negative.pan", tracks);
+        ASSERT_EQ(tracks.size(), 2u);
+        const struct
+        {
+            const char* name;
+            size_t keys;
+            plat::Vector3 heldAt;
+        } played[] = {{"a", 0, {1, 2, 3}}, {"b", 1, {5, 6, 7}}};
+        for (const auto& track : played)
+        {
+            auto* animation = tracks[track.name].As<CPPartAnimation>();
+            ASSERT_NE(animation, nullptr) << track.name;
+            EXPECT_EQ(animation->GetKeyCount(), track.keys) << track.name;
+            // Played as a looping "idle" animation: it holds the part on its key, or where it
+            // stood without one, and stops.
+            CPGameObject* part = new CPGameObject(track.name);
+            roots.push_back(part);
+            part->SetPosition({1, 2, 3});
+            part->UpdateTransforms();
+            animation->SetPart(part);
+            part->AddAnimation("idle", animation);
+            tracks.erase(track.name);
+            animation->Start();
+            FrameStep = 0.25f;
+            animation->Update();
+            FrameStep = 0.0f;
+            EXPECT_FALSE(animation->IsRunning()) << track.name;
+            const plat::Matrix& world = part->GetWorldMatrix();
+            EXPECT_EQ((plat::Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}), track.heldAt)
+                << track.name;
+        }
+    }
 }

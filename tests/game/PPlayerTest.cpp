@@ -1,10 +1,7 @@
 #include "CarFixture.h"
+#include "CarView.h"
 
-#include "Render/PIVBlock.h"
-#include "Render/PMaterial.h"
 #include "Render/PPerspectiveCamera.h"
-#include "Render/PRenderList.h"
-#include "Render/PRenderObject.h"
 #include "Sound/NSound.h"
 #include "game/PLevel.h"
 
@@ -143,47 +140,16 @@ class PPlayerRenderTest : public CarTest
     void SetUp() override
     {
         CarTest::SetUp();
-        camera.eye = {0, 0, 3};
-        camera.target = {0, 10, 0};
-        camera.up = {0, 0, 1};
-        camera.fieldOfView = 1.0f;
-        camera.nearPlane = 0.5f;
-        camera.farPlane = 1000.0f;
-        camera.projectionDirty = camera.viewDirty = true;
-        camera.Update();
-        CurrentCamera = &camera;
-
+        view.Look({0, 0, 3}, {0, 10, 0});
         car = BuildCar({0, 20, 1.2f});
-        Paint(*AddPart(*car, "body", {}), bodyPaint);
-        auto* shadowObject = new CPGameObject("shadow"); // the car owns its shadow
-        Paint(*shadowObject, shadowPaint);
-        shadowObject->CopyNodeTransform(CPBoundingBox({}, {1.0f, 2.0f, 0.5f}));
-        car->shadow = CPRef(shadowObject);
+        cartest::CarView::Paint(*AddPart(*car, "body", {}), view.bodyPaint);
+        view.GiveShadow(*car);
     }
 
     void TearDown() override
     {
-        CurrentCamera = nullptr;
-        list.ClearFrame(); // the batches let go of the parts before they go
+        view.list.ClearFrame(); // the batches let go of the parts before they go
         CarTest::TearDown();
-    }
-
-    static void Paint(CPGameObject& object, CPMaterial& material)
-    {
-        auto* part = new CPRenderObject(&object); // the object owns it
-        std::vector<CPVertex> square(4);
-        square[1].position = {1, 0, 0};
-        square[2].position = {1, 1, 0};
-        square[3].position = {0, 1, 0};
-        part->SetGeometry(square, {0, 1, 2, 0, 2, 3});
-        part->SetMaterial(CPRef(&material));
-        object.SetDrawable(CPRef(part), CPGameObject::kMeshNode);
-    }
-
-    size_t Drawn(const CPMaterial& material) const
-    {
-        const CPIVBlock* batch = list.FindFrameBatch(&material);
-        return batch ? batch->GetParts().size() : 0;
     }
 
     void MoveCar(const Vector3& to)
@@ -192,10 +158,7 @@ class PPlayerRenderTest : public CarTest
         car->UpdateTransforms();
     }
 
-    CPPerspectiveCamera camera;
-    CPMaterial bodyPaint{1, CPRef(), CPRef()};
-    CPMaterial shadowPaint{120, CPRef(), CPRef()};
-    CPRenderList list{CPRef()};
+    cartest::CarView view;
     CPPlayer* car = nullptr;
 };
 
@@ -218,15 +181,15 @@ TEST_F(PPlayerRenderTest, TheCarInViewIsDrawnAndItsShadowOnlyWithin100)
     for (const auto& c : cases)
     {
         MoveCar(c.at);
-        car->Render(list);
-        EXPECT_EQ(Drawn(bodyPaint), c.body) << c.at.y;
-        EXPECT_EQ(Drawn(shadowPaint), c.shadow) << c.at.y;
-        list.ClearFrame();
+        car->Render(view.list);
+        EXPECT_EQ(view.Drawn(view.bodyPaint), c.body) << c.at.y;
+        EXPECT_EQ(view.Drawn(view.shadowPaint), c.shadow) << c.at.y;
+        view.list.ClearFrame();
     }
 
     // The shadow lies on the ground triangles the body touched, just above them.
     MoveCar({0, 20, 1});
-    car->Render(list);
+    car->Render(view.list);
     const auto* decal = car->shadow.As<CPGameObject>()->GetDrawable().As<CPRenderObject>();
     ASSERT_FALSE(decal->GetSourceVertices().empty());
     for (const CPVertex& vertex : decal->GetSourceVertices())
@@ -241,19 +204,19 @@ TEST_F(PPlayerRenderTest, OnlyTheLevelsCurrentCarRunsTheScreenFade)
     render.fadeMaximum = 255;
     render.fade = 7.0f;
     car->fadeOut = 1;
-    car->Render(list);
+    car->Render(view.list);
     EXPECT_FLOAT_EQ(render.fade, 7.0f) << "no level";
 
     CPLevel level;
     level.activeCar = car;
     FrameStep = 0.05f;
-    car->Render(list);
+    car->Render(view.list);
     EXPECT_FLOAT_EQ(car->fadeClock, 0.05f);
     EXPECT_NEAR(render.fade, 255.0f * 0.5f, 1e-3f);
 
     CPPlayer other;
     other.fadeOut = 1;
-    other.Render(list);
+    other.Render(view.list);
     EXPECT_FLOAT_EQ(other.fadeClock, 0.0f);
 }
 } // namespace

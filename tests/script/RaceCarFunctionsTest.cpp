@@ -4,12 +4,12 @@
 #include "interface/PWindow.h"
 #include "script/PScriptArgs.h"
 #include "script/PScriptState.h"
+#include "tests/game/CarView.h"
 #include "tests/game/PathFixture.h"
 #include "tests/interface/InterfaceFixture.h"
 #include "tests/script/ClipRecorder.h"
 #include "tests/script/RaceScriptFixture.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,37 +88,86 @@ TEST_F(RaceCarFunctions, KillingACarHidesItAndTakesItOutOfThePhysics)
     EXPECT_TRUE(objects.front()->IsVisible()) << "an object without physics data stays";
 }
 
-// A car taken out of the race no longer reads the ground; it must not count as one that has
-// left it, which the per-frame check would put back on the track (fading the followed car's
-// screen) every second.
-TEST_F(RaceCarFunctions, AKilledCarStaysWhereItWasAndTheScreenDoesNotFade)
+// A car taken out of the race has handed its rigid body back: whatever it was doing, the
+// per-frame check and Spawn leave it where it was (no fade of the followed car's screen),
+// and it casts no shadow on the road where it stands unseen.
+struct KilledCars : RaceCarFunctions
+{
+    void TearDown() override
+    {
+        view.list.ClearFrame(); // the batches let go of the parts before they go
+        RaceCarFunctions::TearDown();
+    }
+
+    cartest::CarView view;
+};
+
+TEST_F(KilledCars, StayWhereTheyWereTakenOutWithoutAFadeOrAShadow)
 {
     PathFiles files;
     level->centerPath = files.Load(PathFiles::Rectangle(20, -30, 50, 30), true);
-    CPPlayer* rival = Opponent("Rival", {-10, 0, 1}, 0);
-    auto frame = [&]
+    const plat::Quaternion upright{0, 0, 0, 1};
+    const plat::Quaternion onRoof = plat::QuaternionRotationAxis({1, 0, 0}, plat::kPi);
+    const struct
     {
-        ++FrameSerial;
-        world.Update(); // the physics runs ahead of the race update, as in a level
-        for (CPPlayer* participant : {car, rival})
-            participant->Update(FrameStep);
+        const char* what;
+        plat::Vector3 at;
+        plat::Quaternion rotation;
+        int physicsFrames; // before it is taken out
+        bool groundless, flipped, falling;
+    } cases[] = {
+        {"resting", {-10, 0, 1}, upright, 60, false, false, false},
+        {"off the map", {90, 0, 1}, upright, 60, true, false, true},
+        {"on its roof", {-10, 0, 1.5f}, onRoof, 60, false, true, false},
+        {"falling", {-10, 0, 40}, upright, 60, false, false, true},
+        {"before its first ground query", {-10, 0, 1}, upright, 0, true, false, false},
     };
-    for (int i = 0; i < 60; ++i)
-        frame();
-    for (CPPlayer* participant : {car, rival})
+    for (const auto& c : cases)
     {
-        ASSERT_LT(std::fabs(participant->GetPosition().x), 11.0f) << "resting where it was put";
-        ASSERT_GT(DataOf(participant)->groundCandidateCount, 0);
-    }
+        SCOPED_TRACE(c.what);
+        CPPlayer* taken = BuildCar(c.at);
+        taken->SetRotation(c.rotation);
+        Attach(taken);
+        taken->UpdateTransforms();
+        SetGlobal("Taken", taken);
+        level->activeCar = taken;
+        view.GiveShadow(*taken);
+        for (int i = 0; i < c.physicsFrames; ++i)
+        {
+            ++FrameSerial;
+            world.Update();
+        }
+        const plat::Vector4 v = taken->GetVelocity();
+        const plat::Vector3 up = plat::QuaternionRotate(taken->GetRotation(), {0, 0, 1});
+        ASSERT_EQ(DataOf(taken)->groundCandidateCount == 0, c.groundless);
+        ASSERT_EQ(up.z < 0.34f, c.flipped) << "tilted past 70 degrees";
+        ASSERT_EQ(v.z < -5.0f, c.falling);
 
-    Run("KillPlayer(Current) KillPlayer(Rival)");
-    const plat::Vector3 killedAt[2] = {car->GetPosition(), rival->GetPosition()};
-    for (int i = 0; i < 180; ++i)
-    {
-        frame();
-        ASSERT_EQ(car->GetPosition(), killedAt[0]) << "frame " << i;
-        ASSERT_EQ(rival->GetPosition(), killedAt[1]) << "frame " << i;
-        ASSERT_EQ(car->fadeOut, 0) << "frame " << i;
+        Run("KillPlayer(Taken)");
+        const plat::Vector3 killedAt = taken->GetPosition();
+        view.Look(killedAt + plat::Vector3{0, -15, 8}, killedAt);
+        ASSERT_TRUE(taken->InView(view.camera) && taken->ShadowInRange(view.camera));
+        int moved = 0, putBack = 0, fades = 0, shadows = 0;
+        for (int frame = 0; frame <= 600; ++frame)
+        {
+            const float cooldown = taken->respawnCooldown;
+            const uint8_t fading = taken->fadeOut;
+            if (frame == 600) // after 600 frames of the per-frame check, the script's
+                Run("Spawn(Taken)");
+            ++FrameSerial;
+            world.Update(); // the physics runs ahead of the race update, as in a level
+            taken->Update(FrameStep);
+            putBack += taken->respawnCooldown > cooldown;
+            fades += taken->fadeOut != 0 && fading == 0;
+            moved += taken->GetPosition() != killedAt;
+            view.list.ClearFrame();
+            taken->Render(view.list);
+            shadows += view.Drawn(view.shadowPaint) != 0;
+        }
+        EXPECT_EQ(putBack, 0);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(fades, 0);
+        EXPECT_EQ(shadows, 0);
     }
 }
 
