@@ -497,6 +497,9 @@ TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
         GoURLlink('javascript://alert(1)')
         GoURLlink('-x://y')
         GoURLlink('http://example.org/\n--help')
+        GoURLlink('http://example.org/\194\155[2J')
+        GoURLlink('http://example.org/\155[2J')
+        GoURLlink('http://example.org/\194\133')
         GoURLlink('absent.txt')
     )");
     const std::string errors = testing::internal::GetCapturedStderr();
