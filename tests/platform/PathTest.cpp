@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include <unistd.h>
 
 namespace
 {
@@ -154,8 +154,11 @@ TEST_F(PathTest, NamesThatLeaveTheGameFolderNameNoFileAndAreReported)
     plat::RefusedNameReport engineReport =
         plat::SetRefusedNameReport([&](const std::string& name) { reported.push_back(name); });
     const std::string refused[] = {
-        "../" + outside, "Data\\Meshes\\..\\..\\..\\" + outside, root.string() + "/../" + outside,
-        "C:\\boot.ini",  std::string("Data\\b.TXT\0.png", 15),
+        "../" + outside,
+        "Data\\Meshes\\..\\..\\..\\" + outside,
+        root.string() + "/../" + outside,
+        "C:\\boot.ini",
+        std::string("Data\\b.TXT\0.png", 15),
     };
     for (const std::string& name : refused)
         EXPECT_EQ(plat::ResolvePath(name), "") << name;
@@ -208,6 +211,7 @@ TEST_F(PathTest, ASearchOverManySpellingsIsBounded)
     // Found only after the other 255 combinations: the search gives up well before.
     EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath("AB/AB/AB/AB/end.txt")));
 }
+
 TEST_F(PathTest, AFolderSearchedInVainIsPassedOverWhicheverSpellingLeadsToIt)
 {
     // A deep folder without the file, linked under the other spellings of its name but one,
@@ -234,7 +238,7 @@ TEST_F(PathTest, RealCopiesOfADeepFolderUnderManySpellingsEndTheSearchAfterAFewD
     std::ofstream(root / "abC" / chain / "Far.txt") << "x";
     const std::string name = "abc/" + Repeated("d/", 40);
     EXPECT_EQ(plat::ResolvePath(name + "near.txt"), "ABC/" + chain + "Near.txt");
-    // Seven descents in all: more than twice the name's steps.
+    // Reached only by the eighth descent: more steps than the search may take.
     EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath(name + "far.txt")));
 }
 } // namespace
