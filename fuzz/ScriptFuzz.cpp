@@ -78,6 +78,8 @@ const char* const kStrings[] = {
     "%s%n",
     "a,b,,c",
     "intro.avi",
+    "www.example.com",
+    "http://x/\xC2\x9B\x9B",
 };
 
 // The handles scripts would hold for the objects, and the one a freed object had.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 namespace script
 {
@@ -27,6 +28,18 @@ bool CanOpenForReading(std::string_view name)
     std::fclose(file);
     return true;
 }
+
+// A text starting with "www." that names nothing in the game folder is a web address written
+// without its scheme, as menus often give it and the desktop's opener takes it.
+bool IsAddressWithoutScheme(std::string_view text)
+{
+    if (text.size() < 4 || ::strncasecmp(text.data(), "www.", 4) != 0)
+        return false;
+    if (!plat::IsGameFileName(text))
+        return true;
+    const std::string path = plat::ResolvePath(std::string(text));
+    return !plat::IsRegularFile(path) && !plat::IsDirectory(path);
+}
 } // namespace
 
 // A web address or a document, handed to the desktop's opener; nothing a script names is ever
@@ -37,6 +50,11 @@ int GoURLlink(lua_State* L)
     if (plat::IsWebAddress(text))
     {
         plat::OpenWebAddress(std::string(text));
+        return 0;
+    }
+    if (IsAddressWithoutScheme(text))
+    {
+        plat::OpenWebAddress("http://" + std::string(text));
         return 0;
     }
     const std::string_view name = GameFileNameArg(L, 1);

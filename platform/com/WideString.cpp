@@ -1,46 +1,12 @@
 #include "platform/com/WideString.h"
 
-#include <cstdint>
+#include "platform/text/Utf8.h"
 
 namespace plat
 {
 namespace
 {
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at `at`, advancing past it; every continuation byte is checked
-// against the end and its form before it is used.
-char32_t DecodeUtf8(const std::string& text, size_t& at)
-{
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    uint8_t lead = byte(at);
-    size_t length = lead < 0x80           ? 1
-                    : (lead >> 5) == 0x6  ? 2
-                    : (lead >> 4) == 0xE  ? 3
-                    : (lead >> 3) == 0x1E ? 4
-                                          : 0;
-    if (length == 0)
-    {
-        ++at;
-        return kReplacement;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i)
-    {
-        // A sequence cut short, by the end or by another lead, is one replacement.
-        if (at + i >= text.size() || (byte(at + i) & 0xC0) != 0x80)
-        {
-            at += i;
-            return kReplacement;
-        }
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    at += length;
-    static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return kReplacement;
-    return code;
-}
 
 void AppendUtf8(std::string& out, char32_t code)
 {
@@ -73,7 +39,9 @@ std::u16string WideFromUtf8(const std::string& text)
     size_t at = 0;
     while (at < text.size())
     {
-        char32_t code = DecodeUtf8(text, at);
+        const Utf8Character character = ReadUtf8Character(text, at);
+        at += character.length;
+        char32_t code = character.code.value_or(kReplacement);
         if (code >= 0x10000)
         {
             code -= 0x10000;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <set>
 #include <strings.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,8 +15,7 @@ namespace
 {
 // Times one lookup may come back to a step to try another spelling after a dead end, when
 // folders hold several spellings of a name: far more than any real game folder needs, and a
-// stop for one made to hold very many. Going down costs nothing, so a deep path alone never
-// runs out.
+// stop for one made to hold very many.
 constexpr int kMaxReturns = 64;
 
 RefusedNameReport& RefusalReport()
@@ -48,12 +49,6 @@ std::vector<std::string_view> NamedSteps(std::string_view path)
     return steps;
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 void AppendStep(std::string& path, std::string_view step)
 {
     if (!path.empty() && path.back() != '/')
@@ -84,12 +79,16 @@ std::vector<std::string> OtherSpellings(const std::string& folder, const std::st
 // either. When none exists the answer is the first that got deepest, the rest spelled as
 // given, so it also names a file to create in the folder that exists.
 // The descent keeps one path string and a stack of steps, each knowing where its folder's
-// path ends, so time and memory grow with the name's length, not with its square.
+// path ends, so time and memory grow with the name's length, not with its square. A folder
+// where the rest of the name was not found is remembered by its identity, so another spelling
+// or a link that leads to it again is passed over at once: many spellings linked to one deep
+// folder make it searched once.
 class CaseSearch
 {
   public:
     explicit CaseSearch(std::string_view path)
-        : parts(NamedSteps(path)), folderItself(path.empty() ? "" : ".")
+        : parts(NamedSteps(path)), folderItself(path.empty() ? "" : "."),
+          stepsLeft(2 * parts.size() + kMaxReturns)
     {
         // A rooted name starts at the root, not in the current folder.
         if (!path.empty() && IsSeparator(path.front()))
@@ -102,8 +101,9 @@ class CaseSearch
         size_t index = 0;
         while (index < parts.size())
         {
-            if (!EnterStep(index) && !NextSpelling())
+            if (stepsLeft == 0 || (!EnterStep(index) && !NextSpelling()))
                 return MissingPath();
+            --stepsLeft;
             index = steps.size();
         }
         // Nothing but "." steps: the name is the current folder.
@@ -111,9 +111,19 @@ class CaseSearch
     }
 
   private:
+    // A real folder, whichever spelling or link led to it. Not known for the folder the search
+    // starts in, nor after a ".." step, which is never looked at.
+    struct Folder
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool known = false;
+    };
+
     struct Step
     {
         size_t folderLength = 0;
+        Folder folder;
         bool othersListed = false;
         std::vector<std::string> others;
         size_t nextOther = 0;
@@ -124,13 +134,20 @@ class CaseSearch
     bool EnterStep(size_t index)
     {
         const std::string_view part = parts[index];
-        steps.push_back({current.size()});
+        Step& step = steps.emplace_back();
+        step.folderLength = current.size();
+        step.folder = reached;
         if (part != "..")
             NoteDepth(index);
         AppendStep(current, part);
-        if (part == ".." || Exists(current))
+        if (part == "..")
+        {
+            reached = {};
             return true;
-        current.resize(steps.back().folderLength);
+        }
+        if (CanGoOn(index))
+            return true;
+        current.resize(step.folderLength);
         return TakeOtherSpelling(index);
     }
 
@@ -149,6 +166,8 @@ class CaseSearch
                 --returnsLeft;
                 return true;
             }
+            // Every spelling of the step has been tried: the rest is not in this folder.
+            NoteDeadEnd(steps.back().folder, index);
             steps.pop_back();
         }
         return false;
@@ -162,10 +181,34 @@ class CaseSearch
             step.others = OtherSpellings(current, std::string(parts[index]));
             step.othersListed = true;
         }
-        if (step.nextOther == step.others.size())
+        while (step.nextOther < step.others.size())
+        {
+            AppendStep(current, step.others[step.nextOther++]);
+            if (CanGoOn(index))
+                return true;
+            current.resize(step.folderLength);
+        }
+        return false;
+    }
+
+    // Whether the spelling just taken for step `index` exists and, when it is a folder, is not
+    // one where the rest of the name was already searched in vain.
+    bool CanGoOn(size_t index)
+    {
+        struct stat info;
+        if (::stat(current.c_str(), &info) != 0)
             return false;
-        AppendStep(current, step.others[step.nextOther++]);
+        const Folder folder{info.st_dev, info.st_ino, true};
+        if (deadEnds.count({folder.device, folder.inode, index + 1}) != 0)
+            return false;
+        reached = folder;
         return true;
+    }
+
+    void NoteDeadEnd(const Folder& folder, size_t index)
+    {
+        if (folder.known)
+            deadEnds.insert({folder.device, folder.inode, index});
     }
 
     // Remembers the existing folder where the descent first reached step `index`, when no
@@ -196,7 +239,15 @@ class CaseSearch
     std::string folderItself;
     std::string current;
     std::vector<Step> steps;
+    // The folder the last step taken reached.
+    Folder reached;
+    // Folders searched in vain for the name from a step on, with that step.
+    std::set<std::tuple<dev_t, ino_t, size_t>> deadEnds;
     int returnsLeft = kMaxReturns;
+    // Steps the whole search may take: the name's own descent, as much again in other
+    // spellings after dead ends, and one a return. So whatever the folder tree holds (real
+    // copies of a deep folder under many spellings), a lookup costs a few descents at most.
+    size_t stepsLeft;
     bool reachedAny = false;
     bool deepestOnPath = true;
     std::string deepest;

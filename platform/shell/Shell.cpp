@@ -1,6 +1,7 @@
 #include "platform/shell/Shell.h"
 
 #include "platform/fs/Path.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -55,20 +56,42 @@ std::string AsPathArgument(const std::string& path)
     return path.front() == '/' ? path : "./" + path;
 }
 
-bool IsControl(char c)
+// Bytes of a text; none when the length is 0.
+struct ByteSpan
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
+    size_t start = 0;
+    size_t length = 0;
+};
+
+// The first character of the text that a terminal or the opener could act on: a C0 or C1
+// control, DEL, or bytes that are no valid UTF-8 (a terminal may take a lone 0x9B, or an
+// overlong form, for a control); none when the text holds no such character.
+ByteSpan FirstControl(std::string_view text)
+{
+    for (size_t at = 0; at < text.size();)
+    {
+        const Utf8Character character = ReadUtf8Character(text, at);
+        const std::optional<char32_t> code = character.code;
+        if (!code || *code < 0x20 || (*code >= 0x7F && *code <= 0x9F))
+            return {at, character.length};
+        at += character.length;
+    }
+    return {};
 }
 
-// A name or address as a message shows it: control characters would act on the terminal,
-// and a script's text may be any length.
+// A name or address as a message shows it: each control is shown as '?', since it would act
+// on the terminal, and a script's text may be any length.
 std::string Quoted(std::string_view text)
 {
     constexpr size_t kShown = 200;
     std::string quoted = "\"";
-    for (char c : text.substr(0, kShown))
-        quoted += IsControl(c) ? '?' : c;
+    std::string_view rest = text.substr(0, kShown);
+    for (ByteSpan control = FirstControl(rest); control.length != 0; control = FirstControl(rest))
+    {
+        quoted.append(rest.substr(0, control.start)).push_back('?');
+        rest.remove_prefix(control.start + control.length);
+    }
+    quoted.append(rest);
     quoted += text.size() > kShown ? "...\"" : "\"";
     return quoted;
 }
@@ -154,7 +177,7 @@ bool SpawnDetached(const std::vector<std::string>& argv)
 
 bool IsWebAddress(std::string_view text)
 {
-    if (std::any_of(text.begin(), text.end(), IsControl))
+    if (FirstControl(text).length != 0)
         return false;
     const size_t schemeEnd = text.find("://");
     if (schemeEnd == std::string_view::npos)

@@ -8,8 +8,9 @@
 namespace plat
 {
 // Whether a text may be handed to the desktop or a web view as a web address: it starts with
-// "http://" or "https://" in any case and holds no NUL or other control character. Any other
-// scheme would let a setting or a script open local files or run handlers.
+// "http://" or "https://" in any case, is valid UTF-8 and holds no control character (C0, DEL
+// or C1, NUL included). Any other scheme would let a setting or a script open local files or
+// run handlers.
 bool IsWebAddress(std::string_view text);
 
 // What the desktop's "open" does, said by the caller rather than guessed from the file: the

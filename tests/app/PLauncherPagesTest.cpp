@@ -27,6 +27,8 @@ TEST(LauncherPagesTest, HostSettingMayCarryAPortAndAWebSchemeOnly)
         {"-x://y", ""},
         {"example.org/\x1b[2J", ""},
         {"example.org/\ttab", ""},
+        {"example.org/\xC2\x9B[2J", ""},
+        {"example.org/\x9B[2J", ""},
         {std::string("example.org\0.local", 18), ""},
     };
     for (const Case& c : cases)

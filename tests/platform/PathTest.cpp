@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,29 @@ struct Case
     std::string gameName;
     std::string real;
 };
+
+// Every spelling of `name`, its letters in either case.
+std::vector<std::string> AllSpellings(const std::string& name)
+{
+    std::vector<std::string> spellings;
+    for (unsigned mask = 0; mask < (1u << name.size()); ++mask)
+    {
+        std::string spelling = name;
+        for (size_t i = 0; i < name.size(); ++i)
+            if (mask & (1u << i))
+                spelling[i] = static_cast<char>(std::toupper(spelling[i]));
+        spellings.push_back(spelling);
+    }
+    return spellings;
+}
+
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
 
 class PathTest : public ::testing::Test
 {
@@ -186,5 +210,35 @@ TEST_F(PathTest, ASearchOverManySpellingsIsBounded)
     EXPECT_EQ(plat::ResolvePath("ab/ab/ab/ab/end.txt"), "ab/ab/ab/ab/end.txt");
     // Found only after the other 255 combinations: the search gives up well before.
     EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath("AB/AB/AB/AB/end.txt")));
+}
+
+TEST_F(PathTest, AFolderSearchedInVainIsPassedOverWhicheverSpellingLeadsToIt)
+{
+    // A deep folder without the file, linked under the other spellings of its name but one,
+    // which comes last and holds the file: more links than the search may come back.
+    const std::string chain = Repeated("D/", 100);
+    fs::create_directories(root / "abcdefg" / chain);
+    fs::create_directories(root / "abcdefG" / chain);
+    std::ofstream(root / "abcdefG" / chain / "Found.txt") << "x";
+    for (const std::string& spelling : AllSpellings("abcdefg"))
+        if (spelling != "abcdefg" && spelling != "abcdefG")
+            fs::create_directory_symlink("abcdefg", root / spelling);
+    const std::string name = "abcdefg/" + Repeated("d/", 100);
+    EXPECT_EQ(plat::ResolvePath(name + "found.txt"), "abcdefG/" + chain + "Found.txt");
+    EXPECT_EQ(plat::ResolvePath(name + "missing"), "abcdefg/" + chain + "missing");
+}
+
+TEST_F(PathTest, RealCopiesOfADeepFolderUnderManySpellingsEndTheSearchAfterAFewDescents)
+{
+    // Every spelling of "abc" is a real 40-deep folder; only two hold a file.
+    const std::string chain = Repeated("D/", 40);
+    for (const std::string& spelling : AllSpellings("abc"))
+        fs::create_directories(root / spelling / chain);
+    std::ofstream(root / "ABC" / chain / "Near.txt") << "x";
+    std::ofstream(root / "abC" / chain / "Far.txt") << "x";
+    const std::string name = "abc/" + Repeated("d/", 40);
+    EXPECT_EQ(plat::ResolvePath(name + "near.txt"), "ABC/" + chain + "Near.txt");
+    // Reached only by the eighth descent: more steps than the search may take.
+    EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath(name + "far.txt")));
 }
 } // namespace

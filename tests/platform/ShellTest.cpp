@@ -77,6 +77,62 @@ TEST(WebAddressTest, OnlyHttpAndHttpsWithoutControlCharactersPass)
         EXPECT_EQ(plat::IsWebAddress(c.text), c.passes) << testing::PrintToString(c.text);
 }
 
+// Beyond ASCII a terminal acts on the C1 controls, and some take a byte that is no valid UTF-8
+// for one: such an address is never handed over, and a message shows each as one '?'.
+TEST_F(ShellTest, ControlsBeyondAsciiAndInvalidBytesAreRefusedAndMasked)
+{
+    struct Case
+    {
+        std::string tail; // after "http://x/"
+        bool opened;
+        std::string shown;
+    };
+    const std::string longTail(190, 'a');
+    const Case cases[] = {
+        {"\xC2\x9B[2J", false, "?[2J"}, // a control sequence introducer
+        {"\x9B[2J", false, "?[2J"},     // the same as one byte
+        {"\xC2\x85", false, "?"},       // next line
+        {"\xC2\x80", false, "?"},
+        {"\xC2\x9F", false, "?"},
+        {"\x1B[2J\x7F", false, "?[2J?"},
+        {"\xC0\x9B", false, "?"},         // an overlong escape
+        {"\xE0\x82\x9B", false, "?"},     // an overlong introducer
+        {"\xED\xA0\x80", false, "?"},     // a surrogate
+        {"\xF4\x90\x80\x80", false, "?"}, // beyond U+10FFFF
+        {"\xFF", false, "?"},
+        {"\xE2\x82-", false, "?-"}, // cut short by another character
+        {"\xE2\x82", false, "?"},   // cut short by the end
+        {"caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC\xF0\x9F\x9A\x97\xEF\xBF\xBD", true,
+         "caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC\xF0\x9F\x9A\x97\xEF\xBF\xBD"},
+        // Cut for the message inside a character: the half left is masked too.
+        {longTail + "\xC3\xA9", true, longTail + "?..."},
+    };
+    std::vector<Argv> started;
+    plat::SetProgramStarter(
+        [&](const Argv& argv)
+        {
+            started.push_back(argv);
+            return false;
+        });
+    for (const Case& c : cases)
+    {
+        const std::string address = "http://x/" + c.tail;
+        SCOPED_TRACE(testing::PrintToString(address));
+        started.clear();
+        EXPECT_EQ(plat::IsWebAddress(address), c.opened);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(plat::OpenWebAddress(address));
+        EXPECT_FALSE(plat::OpenDocument(address));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started.size(), c.opened ? 1u : 0u);
+        const std::string quoted = "\"http://x/" + c.shown + "\"";
+        EXPECT_NE(errors.find((c.opened ? "could not open " : "refused to open ") + quoted),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("could not open " + quoted), std::string::npos) << errors;
+    }
+}
+
 // The launcher's programs are started; every document, whatever its mode bits, and every web
 // address goes to the desktop's opener, and nothing that fails goes unreported.
 TEST_F(ShellTest, ProgramsStartAndDocumentsAndAddressesGoToTheDesktopOpener)

@@ -468,10 +468,12 @@ TEST_F(SaveFunctions, SmallFunctionsAnswerAsTheyShould)
 }
 
 // Documents, however their mode bits read, and web addresses go to the desktop's opener; no
-// other scheme and nothing a script names is started as a program.
+// other scheme and nothing a script names is started as a program. A link starting with "www."
+// that names no file of the game folder is a web address.
 TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
 {
     folder.Write("Data/Manual.txt", "read me");
+    folder.Write("Www.Example.org", "a file named like an address");
     folder.Write("Data/Run.txt", "#!/bin/sh\necho ran > ran\n");
     std::filesystem::permissions(folder.Path("Data/Run.txt"), std::filesystem::perms(0755));
     std::vector<std::vector<std::string>> started;
@@ -497,7 +499,17 @@ TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
         GoURLlink('javascript://alert(1)')
         GoURLlink('-x://y')
         GoURLlink('http://example.org/\n--help')
+        GoURLlink('http://example.org/\194\155[2J')
+        GoURLlink('http://example.org/\155[2J')
+        GoURLlink('http://example.org/\194\133')
         GoURLlink('absent.txt')
+        GoURLlink('www.example.com')
+        GoURLlink('WWW.Example.com:8080/a?b')
+        GoURLlink('www.example.org')
+        GoURLlink('www.example.com/\27[2J')
+        GoURLlink('wwwexample.com')
+        GoURL('www.example.com')
+        GoURL('www.example.org')
     )");
     const std::string errors = testing::internal::GetCapturedStderr();
     plat::SetProgramStarter({});
@@ -505,8 +517,15 @@ TEST_F(SaveFunctions, FilesAndAddressesOpenInsideTheGameFolderOnly)
     EXPECT_EQ(started, (std::vector<Argv>{{"xdg-open", "./Data/Manual.txt"},
                                           {"xdg-open", "./Data/Run.txt"},
                                           {"xdg-open", "./Data/Run.txt"},
-                                          {"xdg-open", "http://example.org/a b;ls"}}));
+                                          {"xdg-open", "http://example.org/a b;ls"},
+                                          {"xdg-open", "http://www.example.com"},
+                                          {"xdg-open", "http://WWW.Example.com:8080/a?b"},
+                                          {"xdg-open", "./Www.Example.org"},
+                                          {"xdg-open", "./Www.Example.org"}}));
     EXPECT_NE(errors.find("\"absent.txt\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"wwwexample.com\""), std::string::npos) << errors;
+    for (const std::string& report : reports)
+        EXPECT_EQ(report.find("Example.com:8080"), std::string::npos) << report;
     EXPECT_FALSE(std::filesystem::exists(folder.Path("ran")));
     EXPECT_NE(Fails("GoURLlink({})").find("bad argument"), std::string::npos);
 }
