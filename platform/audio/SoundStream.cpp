@@ -18,8 +18,15 @@ void SoundStream::Advance() const
 {
     if (!playing)
         return;
+    // Only time that moved forward since the last reading counts, modulo 2^32 so that the
+    // count's wrap is no jump: a clock that reads earlier than before would move the position
+    // back, and the ring would then claim to hold more than it can.
     const uint32_t now = GetMilliseconds();
-    const uint64_t frames = uint64_t(now - anchorTick) * format.samplesPerSec / 1000;
+    const uint32_t step = now - lastTick;
+    lastTick = now;
+    if (static_cast<int32_t>(step) > 0)
+        millisecondsSinceAnchor += step;
+    const uint64_t frames = millisecondsSinceAnchor * format.samplesPerSec / 1000;
     const uint64_t reached = anchorPlayed + frames * format.blockAlign;
     if (reached < written || (reached == written && !ended))
     {
@@ -36,7 +43,7 @@ void SoundStream::Advance() const
 void SoundStream::Anchor() const
 {
     anchorPlayed = played;
-    anchorTick = GetMilliseconds();
+    millisecondsSinceAnchor = 0;
 }
 
 uint32_t SoundStream::Queued() const
@@ -81,6 +88,7 @@ int32_t SoundStream::Play()
 {
     Advance();
     Anchor();
+    lastTick = GetMilliseconds();
     playing = true;
     return kOk;
 }

@@ -11,8 +11,8 @@ namespace plat
 // position, for sound too long to hold whole. While playing, the position advances on the
 // platform clock at the format's rate, but never past what was written: the time it would have
 // gone further is counted as starved (played as silence), and playing goes on from there once
-// more is written. After the end is marked, playing stops where the written sound ends. No
-// audio output is opened.
+// more is written. A clock that reads earlier than before moves nothing. After the end is
+// marked, playing stops where the written sound ends. No audio output is opened.
 class SoundStream
 {
   public:
@@ -56,12 +56,14 @@ class SoundStream
     bool ended = false;
     int32_t volume = 0;
     // Mutable because reading the position catches it up with the clock.
-    // The position is counted from an anchor that moves only when playing starts, stops or
-    // waits for sound, so no fraction of a sample is lost between readings.
+    // The position is counted from an anchor that moves only when playing starts or waits for
+    // sound, so no fraction of a sample is lost between readings; the time since is added up
+    // reading by reading, so a clock that steps back adds nothing.
     mutable bool playing = false;
     mutable uint64_t played = 0;
     mutable uint64_t anchorPlayed = 0;
-    mutable uint32_t anchorTick = 0;
+    mutable uint64_t millisecondsSinceAnchor = 0;
+    mutable uint32_t lastTick = 0;
     mutable uint64_t starved = 0;
 };
 } // namespace plat
