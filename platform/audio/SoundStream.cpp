@@ -34,7 +34,10 @@ void SoundStream::Advance() const
         return;
     }
     if (!ended)
+    {
         starved += reached - written;
+        overdue += reached - written;
+    }
     played = written;
     Anchor();
     playing = !ended;
@@ -44,6 +47,22 @@ void SoundStream::Anchor() const
 {
     anchorPlayed = played;
     millisecondsSinceAnchor = 0;
+}
+
+// The sound that fell due while playing waited for it is dropped as it comes: played late, it
+// would leave the sound behind the clock, and behind the picture it goes with, for good.
+uint32_t SoundStream::Skip(uint32_t bytes)
+{
+    Advance();
+    const uint32_t skipped = static_cast<uint32_t>(std::min<uint64_t>(overdue, bytes));
+    if (skipped == 0)
+        return 0;
+    // Nothing is queued while sound is overdue: playing waits at the written end.
+    overdue -= skipped;
+    written += skipped;
+    played = written;
+    Anchor();
+    return skipped;
 }
 
 uint32_t SoundStream::Queued() const
@@ -68,13 +87,15 @@ uint32_t SoundStream::Write(const uint8_t* data, uint32_t bytes)
 {
     if (ended || !data)
         return 0;
-    const uint32_t taken = std::min(bytes, Room()) / format.blockAlign * format.blockAlign;
+    const uint32_t skipped = Skip(bytes / format.blockAlign * format.blockAlign);
+    const uint32_t taken =
+        std::min(bytes - skipped, Room()) / format.blockAlign * format.blockAlign;
     const uint32_t at = static_cast<uint32_t>(written % ring.size());
     const uint32_t first = std::min<uint32_t>(taken, Capacity() - at);
-    std::memcpy(ring.data() + at, data, first);
-    std::memcpy(ring.data(), data + first, taken - first);
+    std::memcpy(ring.data() + at, data + skipped, first);
+    std::memcpy(ring.data(), data + skipped + first, taken - first);
     written += taken;
-    return taken;
+    return skipped + taken;
 }
 
 void SoundStream::MarkEnd()

@@ -473,3 +473,33 @@ TEST_F(VideoPlayerTest, PlayingAgainRestartsTheSoundTrack)
     EXPECT_EQ(player->GetFrameState(), 1);
     EXPECT_TRUE(reports.empty());
 }
+
+// A step longer than the sound read ahead (a level loading after a video, say) starves the
+// sound; what fell due meanwhile is skipped, so from the next step on the sound is where the
+// picture is and both end together, the track's end played.
+TEST_F(VideoPlayerTest, AfterAStepLongerThanTheSoundAheadTheSoundCatchesUpWithThePicture)
+{
+    UseTestClock();
+    MakeTenSecondVideo("long.avi");
+    ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
+    const plat::SoundStream* sound = player->GetSoundStream();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(player->Start());
+    for (int frame = 0; frame < 40; ++frame)
+        Step(*player, 0.05f);
+    Step(*player, 3.0f);
+    const uint64_t bytesPerSecond = 16000;
+    EXPECT_NEAR(double(sound->Played()), 5.0 * bytesPerSecond, 0.1 * bytesPerSecond)
+        << "the sound is where the picture is";
+    for (int frame = 0; frame < 200 && player->IsRunning(); ++frame)
+        Step(*player, 0.05f);
+    ASSERT_FALSE(player->IsRunning()) << "the picture ended";
+
+    EXPECT_EQ(sound->Written(), 160000u) << "the track went through the buffer to its end";
+    EXPECT_LE(sound->Written() - sound->Played(), bytesPerSecond / 10)
+        << "what was written has played when the picture ends";
+    // The track's last half second was written, not skipped.
+    for (uint64_t n = 76000; n < 80000; n += 333)
+        ASSERT_EQ(StreamSample(*sound, n), WrittenSample(n)) << "sample " << n;
+    EXPECT_TRUE(reports.empty());
+}

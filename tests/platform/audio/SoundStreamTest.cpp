@@ -117,7 +117,9 @@ TEST_F(SoundStreamTest, WritesWrapAroundTheRingAndNeverOverrunThePlayPosition)
     EXPECT_EQ(stream->Starved(), 0u);
 }
 
-TEST_F(SoundStreamTest, PlayingWaitsForSoundNotWrittenInTime)
+// Sound written after its time has passed is skipped, so that once the writer is back the
+// sound plays in step with the clock again.
+TEST_F(SoundStreamTest, SoundNotWrittenInTimeIsSkipped)
 {
     Write(0, 200);
     stream->Play();
@@ -127,11 +129,17 @@ TEST_F(SoundStreamTest, PlayingWaitsForSoundNotWrittenInTime)
     EXPECT_TRUE(Playing()) << "a stream that waits for sound still plays";
 
     now += 10; // a further 40 bytes of silence before the writer comes back
-    Write(200, 100);
+    EXPECT_EQ(Write(200, 100), 100u) << "all of it fell due while starved";
     EXPECT_EQ(stream->Starved(), 160u);
-    EXPECT_EQ(stream->Played(), 200u) << "playing goes on from where it waited";
+    EXPECT_EQ(stream->Played(), 300u);
+    EXPECT_EQ(stream->Queued(), 0u);
+    EXPECT_EQ(Write(300, 100), 100u);
+    EXPECT_EQ(stream->Played(), 360u) << "playing goes on where the clock is";
+    EXPECT_EQ(stream->Queued(), 40u);
+    EXPECT_EQ(stream->Bytes()[360], static_cast<uint8_t>(360));
     now += 5;
-    EXPECT_EQ(stream->Played(), 220u);
+    EXPECT_EQ(stream->Played(), 380u);
+    EXPECT_EQ(stream->Starved(), 160u);
 }
 
 TEST_F(SoundStreamTest, StopKeepsThePlaceAndTheMarkedEndStopsPlaying)
