@@ -33,12 +33,6 @@ bool PictureWithinBounds(int width, int height)
     return width > 0 && height > 0 && width <= maxEdge && height <= maxEdge;
 }
 
-bool SoundWithinBounds(int sampleRate, int channels)
-{
-    return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && channels > 0 &&
-           channels <= kMaxSourceChannels;
-}
-
 // Checked as the file declares it, and again once the decoder has read its own headers.
 template <typename Parameters> bool WithinBounds(AVMediaType kind, const Parameters* stream)
 {
@@ -48,6 +42,12 @@ template <typename Parameters> bool WithinBounds(AVMediaType kind, const Paramet
 }
 
 } // namespace
+
+bool SoundWithinBounds(int sampleRate, int channels)
+{
+    return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && channels > 0 &&
+           channels <= kMaxSourceChannels;
+}
 
 Result OpenContainer(const std::string& realPath, FormatPtr& format)
 {

@@ -11,9 +11,10 @@ namespace plat
 {
 
 // The sound track of a video file, decoded a piece at a time, as it is asked for, into
-// interleaved 16-bit PCM (mono or stereo; more channels are mixed down to two). It reads the
-// file on its own, so the sound can run ahead of the picture without holding the picture's
-// packets, and a track of any length costs the same to open.
+// interleaved 16-bit PCM (mono or stereo; more channels are mixed down to two) at the rate the
+// track opens with, whatever its later frames change to. It reads the file on its own, so the
+// sound can run ahead of the picture without holding the picture's packets, and a track of any
+// length costs the same to open.
 class VideoSoundTrack
 {
   public:

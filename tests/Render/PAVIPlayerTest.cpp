@@ -503,3 +503,56 @@ TEST_F(VideoPlayerTest, AfterAStepLongerThanTheSoundAheadTheSoundCatchesUpWithTh
         ASSERT_EQ(StreamSample(*sound, n), WrittenSample(n)) << "sample " << n;
     EXPECT_TRUE(reports.empty());
 }
+
+// A track whose channels or rate change mid-way is converted frame by frame into the format its
+// buffer was made with at Play, and plays to its end, as long as the track is.
+TEST_F(VideoPlayerTest, SoundTracksThatChangeChannelsOrRateMidWayPlayToTheirEnd)
+{
+    UseTestClock();
+    using videotest::SoundPart;
+    struct Case
+    {
+        const char* file;
+        const char* container;
+        AVCodecID codec;
+        std::vector<SoundPart> parts;
+    };
+    const Case cases[] = {
+        {"mp2.avi", "avi", AV_CODEC_ID_MP2, {{44100, 2, 0.5}, {44100, 1, 0.5}, {44100, 2, 0.5}}},
+        {"mp2.ts", "mpegts", AV_CODEC_ID_MP2, {{48000, 2, 0.5}, {48000, 1, 0.5}}},
+        {"mp3.avi", "avi", AV_CODEC_ID_MP3, {{44100, 2, 0.5}, {22050, 1, 0.5}, {44100, 2, 0.5}}},
+        {"aac.ts", "mpegts", AV_CODEC_ID_AAC, {{48000, 6, 0.5}, {48000, 2, 0.5}, {48000, 1, 0.5}}},
+    };
+    std::filesystem::create_directories(root / "Data" / "Video");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        videotest::VideoSpec spec;
+        spec.width = 16;
+        spec.height = 16;
+        spec.frameCount = 20;
+        spec.container = c.container;
+        spec.soundCodec = c.codec;
+        spec.soundParts = c.parts;
+        double trackSeconds = 0.0;
+        ASSERT_TRUE(
+            videotest::WriteVideo((root / "Data" / "Video" / c.file).string(), spec, trackSeconds));
+        // The longest frame these codecs decode: 1152 samples at the lowest rate.
+        double frameSeconds = 0.0;
+        for (const SoundPart& part : c.parts)
+            frameSeconds = std::max(frameSeconds, 1152.0 / part.rate);
+
+        ASSERT_EQ(player->Play(c.file, false), plat::kOk);
+        const plat::SoundStream* sound = player->GetSoundStream();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->Format().samplesPerSec, uint32_t(c.parts[0].rate)) << "the first part's";
+        EXPECT_EQ(sound->Format().channels, std::min(c.parts[0].channels, 2));
+        ASSERT_TRUE(player->Start());
+        for (int frame = 0; frame < 40 && player->IsRunning(); ++frame)
+            Step(*player, 0.1f);
+        EXPECT_FALSE(player->IsRunning());
+        const double written = double(sound->Written()) / sound->Format().avgBytesPerSec;
+        EXPECT_NEAR(written, trackSeconds, frameSeconds);
+    }
+    EXPECT_TRUE(reports.empty());
+}
