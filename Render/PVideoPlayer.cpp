@@ -21,6 +21,9 @@ constexpr const char* kVideoFolder = "Data\\Video\\";
 // enough to ride out a slow frame, and the same for a track of any length.
 constexpr uint32_t kSoundAheadSeconds = 2;
 constexpr uint32_t kSoundChunkBytes = 4096;
+// The sound's reader goes no further into the file than the sound ahead and this margin, for
+// files whose streams lie loosely interleaved.
+constexpr double kSoundReadMarginSeconds = 1.0;
 } // namespace
 
 int32_t NextPowerOfTwo(int32_t n)
@@ -180,17 +183,20 @@ int32_t CPVideoPlayer::PrepareSoundTrack(const std::string& realPath)
     return plat::kOk;
 }
 
-// Decodes what the streaming buffer has room for; once the track is spent the buffer plays
-// out what it holds and stops.
+// Decodes what the streaming buffer has room for, reading the file no further than the sound
+// due soon needs: a track that ends before the picture would otherwise have the rest of the
+// file read for it in one step. Once the track is spent the buffer plays out what it holds
+// and stops.
 void CPVideoPlayer::FeedSoundTrack()
 {
     if (!soundStream)
         return;
+    const double readUntil = playTime + kSoundAheadSeconds + kSoundReadMarginSeconds;
     uint8_t chunk[kSoundChunkBytes];
     while (!soundTrack->AtEnd() && soundStream->Room() > 0)
     {
-        const uint32_t read =
-            soundTrack->Read(chunk, std::min<uint32_t>(soundStream->Room(), kSoundChunkBytes));
+        const uint32_t read = soundTrack->Read(
+            chunk, std::min<uint32_t>(soundStream->Room(), kSoundChunkBytes), readUntil);
         if (read == 0)
             break;
         soundStream->Write(chunk, read);

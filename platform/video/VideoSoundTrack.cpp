@@ -126,24 +126,21 @@ struct VideoSoundTrack::Decoder
         pending.resize(at + static_cast<size_t>(std::max(converted, 0)) * frameBytes);
     }
 
-    // Decodes the next frame into `pending`; false once the track is spent.
-    bool Refill()
+    // Decodes the next frame into `pending`; at the end of the track, what the resampler
+    // still holds.
+    PumpResult Refill(double readUntil)
     {
-        if (flushed)
-            return false;
         pending.clear();
         pendingAt = 0;
-        if (pump->Next(frame.get()))
-        {
-            if (ReadyFor(*frame))
-                Convert(frame.get());
-        }
-        else
+        const PumpResult next = pump->Next(frame.get(), readUntil);
+        if (next == PumpResult::Frame && ReadyFor(*frame))
+            Convert(frame.get());
+        else if (next == PumpResult::End)
         {
             Convert(nullptr);
             flushed = true;
         }
-        return true;
+        return next;
     }
 };
 
@@ -198,7 +195,7 @@ const WaveFormat& VideoSoundTrack::GetFormat() const
     return format;
 }
 
-uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
+uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes, double readUntil)
 {
     if (!decoder || !out)
         return 0;
@@ -209,7 +206,7 @@ uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
     {
         if (d.PendingBytes() == 0)
         {
-            if (!d.Refill())
+            if (d.flushed || d.Refill(readUntil) == PumpResult::Later)
                 break;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "platform/audio/WaveFormat.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -31,9 +32,12 @@ class VideoSoundTrack
     // The PCM that Read hands out; an empty record while closed.
     const WaveFormat& GetFormat() const;
 
-    // Decodes the next whole sample frames into `out`, at most `maxBytes`; answers the bytes
-    // written, fewer than asked only at the end of the track.
-    uint32_t Read(uint8_t* out, uint32_t maxBytes);
+    // Decodes the next whole sample frames into `out`, at most `maxBytes`, reading the file no
+    // further than its other streams' packets timed up to `readUntil` (seconds from its
+    // start); answers the bytes written, fewer than asked at the end of the track or when the
+    // rest of it lies past that limit.
+    uint32_t Read(uint8_t* out, uint32_t maxBytes,
+                  double readUntil = std::numeric_limits<double>::infinity());
     bool AtEnd() const;
 
   private:
