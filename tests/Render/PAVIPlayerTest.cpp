@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/video/VideoResult.h"
 #include "tests/platform/video/TestVideoFile.h"
+#include "writers/PVideoWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -322,12 +323,19 @@ TEST_F(VideoPlayerTest, FilesThatCannotPlayAreReportedAndFailThenTheRunEndsAtOnc
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
+        ASSERT_EQ(player->Play("whole.avi", false), plat::kOk);
+        ASSERT_TRUE(player->Start());
+        Step(*player, 0.05f);
+        Step(*player, 0.1f);
+        ASSERT_EQ(player->GetFrameState(), 2);
+
         reports.clear();
         // A failure is answered as one, never as the success code 0.
         EXPECT_EQ(player->Play(c.file, false), c.expected);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].rfind("DXError if Render/PAVIPlayer on line ", 0), 0u) << reports[0];
         EXPECT_EQ(player->GetSoundStream(), nullptr);
+        EXPECT_EQ(player->GetFrameState(), 0) << "nothing of the previous video is kept";
 
         // The script starts the player anyway; its first step ends the run.
         player->SetPriority(400);
@@ -555,4 +563,65 @@ TEST_F(VideoPlayerTest, SoundTracksThatChangeChannelsOrRateMidWayPlayToTheirEnd)
         EXPECT_NEAR(written, trackSeconds, frameSeconds);
     }
     EXPECT_TRUE(reports.empty());
+}
+
+// A sound track that cannot be decoded, or gets no buffer, is reported, and the picture plays
+// alone from its first frame, as it plays without sound.
+TEST_F(VideoPlayerTest, ASoundTrackThatCannotPlayIsReportedAndThePicturePlaysAlone)
+{
+    cfg::screenBPP = 32;
+    MakeVideo("before.avi", 16, 16, {kRed, kGreen, kBlue, kGrey}, 8000);
+    struct Case
+    {
+        const char* what;
+        uint32_t rate;
+        uint16_t channels, formatTag, bits;
+        bool bufferRefused;
+    };
+    const Case cases[] = {
+        {"1 Hz", 1, 1, 1, 16, false},
+        {"99 Hz", 99, 1, 1, 16, false},
+        {"200001 Hz", 200001, 1, 1, 16, false},
+        {"9 channels", 8000, 9, 1, 16, false},
+        {"an unknown format tag", 8000, 1, 0x4A7B, 16, false},
+        {"0 bits", 8000, 1, 1, 0, false},
+        {"a buffer the device refuses", 8000, 1, 1, 16, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CPVideoFileSpec spec;
+        spec.frames = 3;
+        spec.soundRate = c.rate;
+        spec.soundChannels = c.channels;
+        spec.soundFormatTag = c.formatTag;
+        spec.soundBits = c.bits;
+        spec.soundSamples = 800;
+        Write("Data/Video/undecodable.avi", videowriter::Avi(spec));
+
+        ASSERT_EQ(player->Play("before.avi", false), plat::kOk);
+        ASSERT_TRUE(player->Start());
+        Step(*player, 0.15f);
+        Step(*player, 0.15f);
+        ASSERT_EQ(player->GetFrameState(), 2);
+
+        reports.clear();
+        if (c.bufferRefused)
+            soundDevice.RefuseCreations(1);
+        EXPECT_EQ(player->Play("undecodable.avi", false), plat::kOk) << "the picture plays";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].rfind("DXError if Render/PAVIPlayer on line ", 0), 0u) << reports[0];
+        EXPECT_EQ(player->GetSoundStream(), nullptr);
+        EXPECT_EQ(player->GetTextureWidth(), 16) << "the 8 x 8 picture's texture";
+        EXPECT_EQ(Entry("video")->GetTexture(), player->GetVideoTexture());
+        EXPECT_EQ(player->GetFrameState(), 0);
+
+        ASSERT_TRUE(player->Start());
+        Step(*player, 0.05f);
+        EXPECT_EQ(player->GetFrameState(), 1);
+        // The writer's pattern at (1, 1) of the first picture; later pictures are 40 brighter.
+        EXPECT_TRUE(videotest::Near(TexturePixel(*player, 1, 1), Rgb{32, 20, 20}));
+        EXPECT_TRUE(player->IsRunning());
+        player->Stop();
+    }
 }
