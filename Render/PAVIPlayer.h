@@ -28,7 +28,7 @@ class CPAVIPlayer : public CPVideoPlayer
 
     // Prepares "Data\Video\<name>"; the caller then starts the process. `noSound` is ignored
     // by a player that always plays the sound track. Success, or the failure that was
-    // reported.
+    // reported; a sound track that cannot be played is reported and the picture plays alone.
     int32_t Play(const std::string& name, bool noSound = false);
 
   private:

@@ -21,6 +21,9 @@ constexpr const char* kVideoFolder = "Data\\Video\\";
 // enough to ride out a slow frame, and the same for a track of any length.
 constexpr uint32_t kSoundAheadSeconds = 2;
 constexpr uint32_t kSoundChunkBytes = 4096;
+// The sound's reader goes no further into the file than the sound ahead and this margin, for
+// files whose streams lie loosely interleaved.
+constexpr double kSoundReadMarginSeconds = 1.0;
 } // namespace
 
 int32_t NextPowerOfTwo(int32_t n)
@@ -71,6 +74,10 @@ int32_t CPVideoPlayer::PlayFile(const std::string& name, bool withoutSound)
     // already running.
     if (IsRunning())
         IPProcess::Stop();
+    // Nothing of the previous video is kept, whether this one plays or not: a run started
+    // after a failed Play would otherwise go on from the old video's frames and play time.
+    frameState = 0;
+    playTime = 0.0;
     // Each failure is answered as it is: answering 0 after it would report a video that
     // cannot play as ready.
     const int32_t reopened = Reopen();
@@ -103,13 +110,7 @@ int32_t CPVideoPlayer::PlayFile(const std::string& name, bool withoutSound)
     if (Failed(prepared))
         return prepared;
     if (!noSound)
-    {
-        const int32_t sound = PrepareSoundTrack(path);
-        if (Failed(sound))
-            return sound;
-    }
-    frameState = 0;
-    playTime = 0.0;
+        PrepareSoundTrack(path);
     ShowOnEntry();
     return plat::kOk;
 }
@@ -153,16 +154,19 @@ void CPVideoPlayer::ReleaseTexture()
     textureHeight = 0;
 }
 
-int32_t CPVideoPlayer::PrepareSoundTrack(const std::string& realPath)
+// A track that cannot be played is reported and the picture plays alone, as it plays without
+// sound: failing Play for it left a script that starts the player anyway with the new picture
+// unshown and the old video's play time.
+void CPVideoPlayer::PrepareSoundTrack(const std::string& realPath)
 {
     if (!soundDevice || !stream->HasSoundTrack())
-        return plat::kOk;
+        return;
     auto track = std::make_unique<plat::VideoSoundTrack>();
     const int32_t opened = track->Open(realPath);
     if (Failed(opened))
     {
         ReportVideoError(identity.source, __LINE__, opened);
-        return opened;
+        return;
     }
     const plat::WaveFormat& format = track->GetFormat();
     int32_t result = soundDevice->CreateSoundStream(
@@ -173,24 +177,26 @@ int32_t CPVideoPlayer::PrepareSoundTrack(const std::string& realPath)
     {
         ReportSoundError(identity.source, __LINE__, result);
         soundStream.reset();
-        return result;
+        return;
     }
     soundTrack = std::move(track);
     FeedSoundTrack();
-    return plat::kOk;
 }
 
-// Decodes what the streaming buffer has room for; once the track is spent the buffer plays
-// out what it holds and stops.
+// Decodes what the streaming buffer has room for, reading the file no further than the sound
+// due soon needs: a track that ends before the picture would otherwise have the rest of the
+// file read for it in one step. Once the track is spent the buffer plays out what it holds
+// and stops.
 void CPVideoPlayer::FeedSoundTrack()
 {
     if (!soundStream)
         return;
+    const double readUntil = playTime + kSoundAheadSeconds + kSoundReadMarginSeconds;
     uint8_t chunk[kSoundChunkBytes];
     while (!soundTrack->AtEnd() && soundStream->Room() > 0)
     {
-        const uint32_t read =
-            soundTrack->Read(chunk, std::min<uint32_t>(soundStream->Room(), kSoundChunkBytes));
+        const uint32_t read = soundTrack->Read(
+            chunk, std::min<uint32_t>(soundStream->Room(), kSoundChunkBytes), readUntil);
         if (read == 0)
             break;
         soundStream->Write(chunk, read);

@@ -80,7 +80,7 @@ class CPVideoPlayer : public IPProcess
   private:
     int32_t PrepareTexture(uint32_t width, uint32_t height);
     void ReleaseTexture();
-    int32_t PrepareSoundTrack(const std::string& realPath);
+    void PrepareSoundTrack(const std::string& realPath);
     void FeedSoundTrack();
     void ShowOnEntry();
     void WriteFrame();

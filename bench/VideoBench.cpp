@@ -14,11 +14,18 @@
 // the kernel's high-water mark of the process (VmHWM in /proc/self/status), reset through
 // /proc/self/clear_refs before each video. Target: long_minus_short_mb within a few MB.
 //
+// BytesReadShortSoundAgainstFull: the bytes the process reads (rchar in /proc/self/io) during
+// Play and the next 60 frames at 60 a second, for a 60-second video whose sound track lasts 1 s,
+// against the same video with sound all along. Each step reads what its picture and sound need,
+// however early the sound ends. Target: vs_full at most 2.
+//
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
 // of it uncompressed sound. The low rate keeps apart a cost that is not the sound's: opening an
 // AVI file reads its whole index, about a microsecond a chunk (two chunks a second here, fifty
-// at 25 frames a second), and the picture and the sound track each open the file.
+// at 25 frames a second), and the picture and the sound track each open the file. The two
+// 60-second videos hold uncompressed 64 x 48 pictures at 25 a second and 48 kHz stereo sound,
+// about 25 MB with sound all along.
 #include "Render/PAVIPlayer.h"
 #include "Render/PRender.h"
 #include "Render/PTexture.h"
@@ -29,6 +36,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/gfx/Device.h"
 #include "tests/platform/video/TestVideoFile.h"
+#include "writers/PVideoWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +62,9 @@ constexpr int kShortSeconds = 10;
 constexpr int kLongSeconds = 30 * 60;
 constexpr float kPlayedSeconds = 5.0f;
 
+constexpr uint32_t kMinuteVideoSeconds = 60;
+constexpr int kReadFrames = 60;
+
 videotest::VideoSpec PictureSpec()
 {
     videotest::VideoSpec spec;
@@ -76,11 +87,27 @@ videotest::VideoSpec SoundVideoSpec(int seconds)
     return spec;
 }
 
+// A minute of uncompressed pictures with 48 kHz stereo sound for its first `soundSeconds`.
+CPVideoFileSpec MinuteVideoSpec(uint32_t soundSeconds)
+{
+    CPVideoFileSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.framesPerSecond = 25;
+    spec.frames = kMinuteVideoSeconds * spec.framesPerSecond;
+    spec.soundRate = 48000;
+    spec.soundChannels = 2;
+    spec.soundSamples = soundSeconds * spec.soundRate;
+    spec.soundPictures = soundSeconds * spec.framesPerSecond;
+    return spec;
+}
+
 // A game folder holding the given videos under "Data/Video", made current while it lives.
 class BenchFolder
 {
   public:
-    explicit BenchFolder(const std::vector<std::pair<std::string, videotest::VideoSpec>>& videos)
+    explicit BenchFolder(const std::vector<std::pair<std::string, videotest::VideoSpec>>& videos,
+                         const std::vector<std::pair<std::string, std::string>>& files = {})
     {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "brelockvideo.XXXXXX").string();
@@ -92,6 +119,11 @@ class BenchFolder
         ready = true;
         for (const auto& [name, spec] : videos)
             ready = ready && videotest::WriteVideo((root / "Data" / "Video" / name).string(), spec);
+        for (const auto& [name, bytes] : files)
+        {
+            std::ofstream out(root / "Data" / "Video" / name, std::ios::binary);
+            ready = ready && out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
         std::filesystem::current_path(root);
     }
     ~BenchFolder()
@@ -179,6 +211,36 @@ double PeakMegabytesPlaying(PlayerStage& stage, const std::string& name)
     if (!reset || before < 0 || peak < 0)
         return -1.0;
     return static_cast<double>(peak - before) / 1024.0;
+}
+
+// The bytes this process has read so far; -1 without /proc/self/io.
+long long BytesRead()
+{
+    std::ifstream in("/proc/self/io");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("rchar:", 0) == 0)
+            return std::strtoll(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// The bytes read by the video's Play and its first frames, in MB.
+double MegabytesReadPlaying(PlayerStage& stage, const std::string& name)
+{
+    uint32_t now = 0;
+    plat::SetMillisecondSource([&now] { return now; });
+    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
+    const long long before = BytesRead();
+    player.Play(name, false);
+    player.Start();
+    FrameStep = 1.0f / 60;
+    for (int frame = 1; frame <= kReadFrames && player.IsRunning(); ++frame)
+    {
+        now = frame * 1000 / 60;
+        player.Update();
+    }
+    const long long after = BytesRead();
+    plat::SetMillisecondSource({});
+    return before < 0 ? -1.0 : static_cast<double>(after - before) / (1024.0 * 1024.0);
 }
 
 void BM_PlayerStepDecodesIntoTexture(benchmark::State& state)
@@ -280,11 +342,39 @@ void BM_PeakMemoryLongVideoAgainstShort(benchmark::State& state)
         state.counters["long_minus_short_mb"] = longPeak - shortPeak;
     }
 }
+
+void BM_BytesReadShortSoundAgainstFull(benchmark::State& state)
+{
+    const BenchFolder folder(
+        {}, {{"short_sound.avi", videowriter::Avi(MinuteVideoSpec(1))},
+             {"full_sound.avi", videowriter::Avi(MinuteVideoSpec(kMinuteVideoSeconds))}});
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    PlayerStage stage;
+    MegabytesReadPlaying(stage, "full_sound.avi"); // opens the libraries outside the count
+    for (auto _ : state)
+    {
+        const double shortSound = MegabytesReadPlaying(stage, "short_sound.avi");
+        const double fullSound = MegabytesReadPlaying(stage, "full_sound.avi");
+        if (shortSound < 0.0 || fullSound < 0.0)
+        {
+            state.SkipWithError("no /proc/self/io");
+            return;
+        }
+        state.counters["short_sound_mb"] = shortSound;
+        state.counters["full_sound_mb"] = fullSound;
+        state.counters["vs_full"] = shortSound / fullSound;
+    }
+}
 } // namespace
 
 BENCHMARK(BM_PlayerStepDecodesIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyDecodedFrameIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayLongVideoAgainstShort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesReadShortSoundAgainstFull)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // Video files as the players read them: whatever the bytes, opening fails with a video result
 // and leaves the stream closed, or the stream plays to its end, writing frames only inside the
 // target; its sound track, when it opens, reads in whole sample frames, never more than asked
-// for, until it ends.
+// for, first with a reading limit that moves on as a player's does, then to its end.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/video/VideoResult.h"
@@ -18,6 +18,8 @@ constexpr uint32_t kEdge = 64;
 constexpr uint32_t kTrackBytes = 1u << 16;
 constexpr uint32_t kTrackPiece = 1001;
 constexpr int kSteps = 600;
+constexpr int kLimitedReads = 100;
+constexpr double kLimitStep = 0.1;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -54,7 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(frameBytes == 2 || frameBytes == 4);
     // Exactly the piece asked for, so a write past it is caught by the sanitizer.
     std::vector<uint8_t> piece(kTrackPiece);
-    for (uint32_t total = 0; total < kTrackBytes && !track.AtEnd();)
+    uint32_t total = 0;
+    for (int read = 1; read <= kLimitedReads && total < kTrackBytes && !track.AtEnd(); ++read)
+    {
+        const uint32_t got = track.Read(piece.data(), kTrackPiece, read * kLimitStep);
+        FuzzCheck(got <= kTrackPiece && got % frameBytes == 0);
+        total += got;
+    }
+    while (total < kTrackBytes && !track.AtEnd())
     {
         const uint32_t read = track.Read(piece.data(), kTrackPiece);
         FuzzCheck(read <= kTrackPiece && read % frameBytes == 0);

@@ -9,7 +9,6 @@ namespace
 {
 constexpr uint32_t kAviHasIndex = 0x10;
 constexpr uint32_t kIndexKeyFrame = 0x10;
-constexpr uint16_t kPcm = 1;
 constexpr uint16_t kSampleBytes = 2;
 
 void Put16(std::string& out, uint16_t value)
@@ -73,11 +72,18 @@ uint16_t SoundBlockBytes(const CPVideoFileSpec& spec)
     return static_cast<uint16_t>(spec.soundChannels * kSampleBytes);
 }
 
-// The sound of one picture's time: an even share of the track, the last picture taking the rest.
+uint32_t SoundPictures(const CPVideoFileSpec& spec)
+{
+    return spec.soundPictures == 0 ? spec.frames : std::min(spec.soundPictures, spec.frames);
+}
+
+// The sound of one picture's time: an even share of the track, the last picture that carries
+// it taking the rest.
 std::string SoundShare(const CPVideoFileSpec& spec, uint32_t frame)
 {
-    const uint32_t share = spec.soundSamples / spec.frames;
-    const uint32_t count = frame + 1 == spec.frames ? spec.soundSamples - share * frame : share;
+    const uint32_t pictures = SoundPictures(spec);
+    const uint32_t share = spec.soundSamples / pictures;
+    const uint32_t count = frame + 1 == pictures ? spec.soundSamples - share * frame : share;
     std::string out;
     for (uint32_t i = 0; i < count * spec.soundChannels; ++i)
         Put16(out, static_cast<uint16_t>((i % 64) * 500));
@@ -130,12 +136,12 @@ std::string SoundStreamList(const CPVideoFileSpec& spec)
 {
     const uint16_t block = SoundBlockBytes(spec);
     std::string format;
-    Put16(format, kPcm);
+    Put16(format, spec.soundFormatTag);
     Put16(format, spec.soundChannels);
     Put32(format, spec.soundRate);
     Put32(format, spec.soundRate * block);
     Put16(format, block);
-    Put16(format, kSampleBytes * 8);
+    Put16(format, spec.soundBits);
     return List("strl", StreamHeader("auds", "\0\0\0\0", block, spec.soundRate * block,
                                      spec.soundSamples, spec.soundSamples * block, block, spec) +
                             Chunk("strf", format));
@@ -183,7 +189,7 @@ std::string Avi(const CPVideoFileSpec& spec)
     for (uint32_t frame = 0; frame < spec.frames; ++frame)
     {
         add("00db", Picture(spec, frame));
-        if (sound)
+        if (sound && frame < SoundPictures(spec))
             add("01wb", SoundShare(spec, frame));
     }
     const std::string body =

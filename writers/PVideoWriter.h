@@ -15,7 +15,10 @@ struct CPVideoFileSpec
     uint32_t frames = 2;
     uint32_t soundRate = 0; // samples a second; 0: no sound track
     uint16_t soundChannels = 1;
-    uint32_t soundSamples = 0; // sample frames in the whole track, spread over the pictures
+    uint32_t soundSamples = 0;  // sample frames in the whole track, spread over the pictures
+    uint32_t soundPictures = 0; // the pictures whose time carries the track, from the first; 0: all
+    uint16_t soundFormatTag = 1; // as declared: the samples are 16-bit PCM whatever it says
+    uint16_t soundBits = 16;     // as declared
 };
 
 namespace videowriter

@@ -76,7 +76,8 @@ std::string ActionsSeed()
     return input.ActionsText();
 }
 
-// Three pictures in each container the players read; one AVI with a stereo sound track.
+// Three pictures in each container the players read; one AVI with a stereo sound track, and
+// one whose sound ends long before its picture.
 void WriteVideoSeeds(const std::function<void(const std::string&, const std::string&)>& write)
 {
     CPVideoFileSpec spec;
@@ -89,6 +90,9 @@ void WriteVideoSeeds(const std::function<void(const std::string&, const std::str
     spec.soundChannels = 2;
     spec.soundSamples = 2400;
     write("sound.avi", videowriter::Avi(spec));
+    spec.frames = 30;
+    spec.soundPictures = 3;
+    write("short_sound.avi", videowriter::Avi(spec));
 }
 } // namespace
 

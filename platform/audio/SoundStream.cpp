@@ -18,8 +18,15 @@ void SoundStream::Advance() const
 {
     if (!playing)
         return;
+    // Only time that moved forward since the last reading counts, modulo 2^32 so that the
+    // count's wrap is no jump: a clock that reads earlier than before would move the position
+    // back, and the ring would then claim to hold more than it can.
     const uint32_t now = GetMilliseconds();
-    const uint64_t frames = uint64_t(now - anchorTick) * format.samplesPerSec / 1000;
+    const uint32_t step = now - lastTick;
+    lastTick = now;
+    if (static_cast<int32_t>(step) > 0)
+        millisecondsSinceAnchor += step;
+    const uint64_t frames = millisecondsSinceAnchor * format.samplesPerSec / 1000;
     const uint64_t reached = anchorPlayed + frames * format.blockAlign;
     if (reached < written || (reached == written && !ended))
     {
@@ -27,7 +34,10 @@ void SoundStream::Advance() const
         return;
     }
     if (!ended)
+    {
         starved += reached - written;
+        overdue += reached - written;
+    }
     played = written;
     Anchor();
     playing = !ended;
@@ -36,7 +46,23 @@ void SoundStream::Advance() const
 void SoundStream::Anchor() const
 {
     anchorPlayed = played;
-    anchorTick = GetMilliseconds();
+    millisecondsSinceAnchor = 0;
+}
+
+// The sound that fell due while playing waited for it is dropped as it comes: played late, it
+// would leave the sound behind the clock, and behind the picture it goes with, for good.
+uint32_t SoundStream::Skip(uint32_t bytes)
+{
+    Advance();
+    const uint32_t skipped = static_cast<uint32_t>(std::min<uint64_t>(overdue, bytes));
+    if (skipped == 0)
+        return 0;
+    // Nothing is queued while sound is overdue: playing waits at the written end.
+    overdue -= skipped;
+    written += skipped;
+    played = written;
+    Anchor();
+    return skipped;
 }
 
 uint32_t SoundStream::Queued() const
@@ -61,13 +87,15 @@ uint32_t SoundStream::Write(const uint8_t* data, uint32_t bytes)
 {
     if (ended || !data)
         return 0;
-    const uint32_t taken = std::min(bytes, Room()) / format.blockAlign * format.blockAlign;
+    const uint32_t skipped = Skip(bytes / format.blockAlign * format.blockAlign);
+    const uint32_t taken =
+        std::min(bytes - skipped, Room()) / format.blockAlign * format.blockAlign;
     const uint32_t at = static_cast<uint32_t>(written % ring.size());
     const uint32_t first = std::min<uint32_t>(taken, Capacity() - at);
-    std::memcpy(ring.data() + at, data, first);
-    std::memcpy(ring.data(), data + first, taken - first);
+    std::memcpy(ring.data() + at, data + skipped, first);
+    std::memcpy(ring.data(), data + skipped + first, taken - first);
     written += taken;
-    return taken;
+    return skipped + taken;
 }
 
 void SoundStream::MarkEnd()
@@ -81,6 +109,7 @@ int32_t SoundStream::Play()
 {
     Advance();
     Anchor();
+    lastTick = GetMilliseconds();
     playing = true;
     return kOk;
 }

@@ -10,9 +10,10 @@ namespace plat
 // A streaming sound buffer: a ring of PCM that its owner keeps writing ahead of the play
 // position, for sound too long to hold whole. While playing, the position advances on the
 // platform clock at the format's rate, but never past what was written: the time it would have
-// gone further is counted as starved (played as silence), and playing goes on from there once
-// more is written. After the end is marked, playing stops where the written sound ends. No
-// audio output is opened.
+// gone further is counted as starved (played as silence), and the sound that fell due meanwhile
+// is skipped when it is written, so that playing goes on in step with the clock. A clock that
+// reads earlier than before moves nothing. After the end is marked, playing stops where the
+// written sound ends. No audio output is opened.
 class SoundStream
 {
   public:
@@ -24,7 +25,8 @@ class SoundStream
     uint32_t Room() const { return Capacity() - Queued(); }
 
     // Appends whole sample frames, no more than there is room for; answers the bytes taken.
-    // Nothing is taken after the end was marked.
+    // Sound that fell due while playing waited for it is taken and skipped. Nothing is taken
+    // after the end was marked.
     uint32_t Write(const uint8_t* data, uint32_t bytes);
     // No more sound will be written.
     void MarkEnd();
@@ -49,6 +51,7 @@ class SoundStream
 
     void Advance() const;
     void Anchor() const;
+    uint32_t Skip(uint32_t bytes);
 
     WaveFormat format;
     std::vector<uint8_t> ring;
@@ -56,12 +59,16 @@ class SoundStream
     bool ended = false;
     int32_t volume = 0;
     // Mutable because reading the position catches it up with the clock.
-    // The position is counted from an anchor that moves only when playing starts, stops or
-    // waits for sound, so no fraction of a sample is lost between readings.
+    // The position is counted from an anchor that moves only when playing starts, waits for
+    // sound or skips it, so no fraction of a sample is lost between readings; the time since is
+    // added up reading by reading, so a clock that steps back adds nothing.
     mutable bool playing = false;
     mutable uint64_t played = 0;
     mutable uint64_t anchorPlayed = 0;
-    mutable uint32_t anchorTick = 0;
+    mutable uint64_t millisecondsSinceAnchor = 0;
+    mutable uint32_t lastTick = 0;
     mutable uint64_t starved = 0;
+    // Starved bytes whose sound was not written, and so not skipped, yet.
+    mutable uint64_t overdue = 0;
 };
 } // namespace plat

@@ -33,12 +33,6 @@ bool PictureWithinBounds(int width, int height)
     return width > 0 && height > 0 && width <= maxEdge && height <= maxEdge;
 }
 
-bool SoundWithinBounds(int sampleRate, int channels)
-{
-    return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && channels > 0 &&
-           channels <= kMaxSourceChannels;
-}
-
 // Checked as the file declares it, and again once the decoder has read its own headers.
 template <typename Parameters> bool WithinBounds(AVMediaType kind, const Parameters* stream)
 {
@@ -48,6 +42,12 @@ template <typename Parameters> bool WithinBounds(AVMediaType kind, const Paramet
 }
 
 } // namespace
+
+bool SoundWithinBounds(int sampleRate, int channels)
+{
+    return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && channels > 0 &&
+           channels <= kMaxSourceChannels;
+}
 
 Result OpenContainer(const std::string& realPath, FormatPtr& format)
 {
@@ -85,18 +85,20 @@ PacketPump::PacketPump(AVFormatContext* format, AVCodecContext* codec, int strea
 {
 }
 
-bool PacketPump::Next(AVFrame* frame)
+PumpResult PacketPump::Next(AVFrame* frame, double readUntil)
 {
     if (!packet)
-        return false;
+        return PumpResult::End;
     // Each turn either consumes a packet of the finite file or drains the decoder once.
     for (;;)
     {
         const int received = Av().avcodec_receive_frame(codec, frame);
         if (received == 0)
-            return true;
+            return PumpResult::Frame;
         if (received != AVERROR(EAGAIN) || draining)
-            return false;
+            return PumpResult::End;
+        if (othersReached > readUntil)
+            return PumpResult::Later;
         if (Av().av_read_frame(format, packet.get()) < 0)
         {
             draining = true;
@@ -105,8 +107,20 @@ bool PacketPump::Next(AVFrame* frame)
         }
         if (packet->stream_index == streamIndex)
             Av().avcodec_send_packet(codec, packet.get());
+        else if (packet->dts != AV_NOPTS_VALUE || packet->pts != AV_NOPTS_VALUE)
+            othersReached = SecondsOf(*packet);
         Av().av_packet_unref(packet.get());
     }
+}
+
+double PacketPump::SecondsOf(const AVPacket& other) const
+{
+    const int64_t stamp = other.dts != AV_NOPTS_VALUE ? other.dts : other.pts;
+    const double start = format->start_time == AV_NOPTS_VALUE
+                             ? 0.0
+                             : static_cast<double>(format->start_time) / AV_TIME_BASE;
+    return static_cast<double>(stamp) * av_q2d(format->streams[other.stream_index]->time_base) -
+           start;
 }
 
 } // namespace video_detail

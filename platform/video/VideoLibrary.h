@@ -17,6 +17,7 @@ namespace plat
 // video, not when a program starts: most runs play none, and loading them all cost most of
 // a short run's start-up.
 #define PLAT_VIDEO_FUNCTIONS(X)                                                                    \
+    X(av_channel_layout_compare)                                                                   \
     X(av_channel_layout_copy)                                                                      \
     X(av_channel_layout_default)                                                                   \
     X(av_channel_layout_uninit)                                                                    \

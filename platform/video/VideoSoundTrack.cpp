@@ -17,20 +17,53 @@ namespace
 {
 constexpr int kMaxTrackChannels = 2;
 constexpr int kTrackSampleBytes = 2;
+} // namespace
 
-ResamplePtr MakeResampler(const AVCodecContext* codec, int channels)
+namespace video_detail
+{
+// What a resampler reads: the channel layout, rate and sample format of the frames it was set
+// up for.
+struct ResampleSource
+{
+    AVChannelLayout layout{};
+    int rate = 0;
+    int format = AV_SAMPLE_FMT_NONE;
+
+    ResampleSource() = default;
+    ResampleSource(const ResampleSource&) = delete;
+    ResampleSource& operator=(const ResampleSource&) = delete;
+    ~ResampleSource() { Av().av_channel_layout_uninit(&layout); }
+
+    bool Matches(const AVFrame& frame) const
+    {
+        return frame.sample_rate == rate && frame.format == format &&
+               Av().av_channel_layout_compare(&frame.ch_layout, &layout) == 0;
+    }
+
+    // A layout that cannot be copied matches nothing, so the next frame sets up again.
+    void Set(const AVChannelLayout& fromLayout, int fromRate, int fromFormat)
+    {
+        Av().av_channel_layout_copy(&layout, &fromLayout);
+        rate = fromRate;
+        format = fromFormat;
+    }
+};
+
+// A resampler to interleaved 16-bit PCM of `channels` at `rate`.
+ResamplePtr MakeResampler(const AVChannelLayout& fromLayout, int fromRate, int fromFormat,
+                          int channels, int rate)
 {
     AVChannelLayout input{};
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        Av().av_channel_layout_default(&input, codec->ch_layout.nb_channels);
+    if (fromLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+        Av().av_channel_layout_default(&input, fromLayout.nb_channels);
     else
-        Av().av_channel_layout_copy(&input, &codec->ch_layout);
+        Av().av_channel_layout_copy(&input, &fromLayout);
     AVChannelLayout output{};
     Av().av_channel_layout_default(&output, channels);
     SwrContext* made = nullptr;
     const int configured =
-        Av().swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, codec->sample_rate, &input,
-                                 codec->sample_fmt, codec->sample_rate, 0, nullptr);
+        Av().swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input,
+                                 static_cast<AVSampleFormat>(fromFormat), fromRate, 0, nullptr);
     ResamplePtr resample(made);
     Av().av_channel_layout_uninit(&input);
     Av().av_channel_layout_uninit(&output);
@@ -38,13 +71,16 @@ ResamplePtr MakeResampler(const AVCodecContext* codec, int channels)
         return nullptr;
     return resample;
 }
-} // namespace
+} // namespace video_detail
 
 struct VideoSoundTrack::Decoder
 {
     FormatPtr format;
     CodecPtr codec;
     ResamplePtr resample;
+    ResampleSource source;
+    int channels = 0;
+    int rate = 0;
     std::unique_ptr<PacketPump> pump;
     FramePtr frame{Av().av_frame_alloc()};
     uint32_t frameBytes = 0;
@@ -55,33 +91,56 @@ struct VideoSoundTrack::Decoder
 
     size_t PendingBytes() const { return pending.size() - pendingAt; }
 
-    // Converts `inSamples` (none: what the resampler still holds) into `pending`.
-    void Convert(const uint8_t** in, int inSamples)
+    // A track may change its channels, rate or sample format mid-way (sound joined from
+    // pieces): a resampler set up for other frames would read channels they do not have, or
+    // play them at the wrong speed. It is set up again for the frame, after handing out what
+    // the old one still holds; the output format stays. False when the frame cannot be read.
+    bool ReadyFor(const AVFrame& decoded)
     {
-        pending.clear();
-        pendingAt = 0;
+        if (source.Matches(decoded))
+            return true;
+        if (!SoundWithinBounds(decoded.sample_rate, decoded.ch_layout.nb_channels))
+            return false;
+        ResamplePtr made =
+            MakeResampler(decoded.ch_layout, decoded.sample_rate, decoded.format, channels, rate);
+        if (!made)
+            return false;
+        Convert(nullptr);
+        resample = std::move(made);
+        source.Set(decoded.ch_layout, decoded.sample_rate, decoded.format);
+        return true;
+    }
+
+    // Appends what the resampler makes of `in` (none: what it still holds) to `pending`.
+    void Convert(const AVFrame* in)
+    {
+        const int inSamples = in ? in->nb_samples : 0;
         const int room = Av().swr_get_out_samples(resample.get(), inSamples);
         if (room <= 0)
             return;
-        pending.resize(static_cast<size_t>(room) * frameBytes);
-        uint8_t* out = pending.data();
-        const int converted = Av().swr_convert(resample.get(), &out, room, in, inSamples);
-        pending.resize(static_cast<size_t>(std::max(converted, 0)) * frameBytes);
+        const size_t at = pending.size();
+        pending.resize(at + static_cast<size_t>(room) * frameBytes);
+        uint8_t* out = pending.data() + at;
+        const uint8_t** inData = in ? const_cast<const uint8_t**>(in->extended_data) : nullptr;
+        const int converted = Av().swr_convert(resample.get(), &out, room, inData, inSamples);
+        pending.resize(at + static_cast<size_t>(std::max(converted, 0)) * frameBytes);
     }
 
-    // Decodes the next frame into `pending`; false once the track is spent.
-    bool Refill()
+    // Decodes the next frame into `pending`; at the end of the track, what the resampler
+    // still holds.
+    PumpResult Refill(double readUntil)
     {
-        if (flushed)
-            return false;
-        if (pump->Next(frame.get()))
-            Convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-        else
+        pending.clear();
+        pendingAt = 0;
+        const PumpResult next = pump->Next(frame.get(), readUntil);
+        if (next == PumpResult::Frame && ReadyFor(*frame))
+            Convert(frame.get());
+        else if (next == PumpResult::End)
         {
-            Convert(nullptr, 0);
+            Convert(nullptr);
             flushed = true;
         }
-        return true;
+        return next;
     }
 };
 
@@ -104,16 +163,20 @@ Result VideoSoundTrack::Open(const std::string& realPath)
     const int index = OpenBestStream(made->format.get(), AVMEDIA_TYPE_AUDIO, made->codec);
     if (index < 0)
         return kVideoUnsupportedStream;
-    const int channels = std::min(made->codec->ch_layout.nb_channels, kMaxTrackChannels);
-    made->resample = MakeResampler(made->codec.get(), channels);
+    const AVCodecContext& codec = *made->codec;
+    made->channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
+    made->rate = codec.sample_rate;
+    made->resample = MakeResampler(codec.ch_layout, codec.sample_rate, codec.sample_fmt,
+                                   made->channels, made->rate);
     if (!made->resample)
         return kVideoUnsupportedStream;
-    made->frameBytes = static_cast<uint32_t>(channels * kTrackSampleBytes);
+    made->source.Set(codec.ch_layout, codec.sample_rate, codec.sample_fmt);
+    made->frameBytes = static_cast<uint32_t>(made->channels * kTrackSampleBytes);
     made->pump = std::make_unique<PacketPump>(made->format.get(), made->codec.get(), index);
 
-    const uint32_t rate = static_cast<uint32_t>(made->codec->sample_rate);
+    const uint32_t rate = static_cast<uint32_t>(made->rate);
     format.formatTag = kWaveFormatPcm;
-    format.channels = static_cast<uint16_t>(channels);
+    format.channels = static_cast<uint16_t>(made->channels);
     format.samplesPerSec = rate;
     format.blockAlign = static_cast<uint16_t>(made->frameBytes);
     format.avgBytesPerSec = rate * made->frameBytes;
@@ -132,7 +195,7 @@ const WaveFormat& VideoSoundTrack::GetFormat() const
     return format;
 }
 
-uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
+uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes, double readUntil)
 {
     if (!decoder || !out)
         return 0;
@@ -143,7 +206,7 @@ uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
     {
         if (d.PendingBytes() == 0)
         {
-            if (!d.Refill())
+            if (d.flushed || d.Refill(readUntil) == PumpResult::Later)
                 break;
             continue;
         }

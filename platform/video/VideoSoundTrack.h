@@ -4,6 +4,7 @@
 #include "platform/audio/WaveFormat.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -11,9 +12,10 @@ namespace plat
 {
 
 // The sound track of a video file, decoded a piece at a time, as it is asked for, into
-// interleaved 16-bit PCM (mono or stereo; more channels are mixed down to two). It reads the
-// file on its own, so the sound can run ahead of the picture without holding the picture's
-// packets, and a track of any length costs the same to open.
+// interleaved 16-bit PCM (mono or stereo; more channels are mixed down to two) at the rate the
+// track opens with, whatever its later frames change to. It reads the file on its own, so the
+// sound can run ahead of the picture without holding the picture's packets, and a track of any
+// length costs the same to open.
 class VideoSoundTrack
 {
   public:
@@ -30,9 +32,12 @@ class VideoSoundTrack
     // The PCM that Read hands out; an empty record while closed.
     const WaveFormat& GetFormat() const;
 
-    // Decodes the next whole sample frames into `out`, at most `maxBytes`; answers the bytes
-    // written, fewer than asked only at the end of the track.
-    uint32_t Read(uint8_t* out, uint32_t maxBytes);
+    // Decodes the next whole sample frames into `out`, at most `maxBytes`, reading the file no
+    // further than its other streams' packets timed up to `readUntil` (seconds from its
+    // start); answers the bytes written, fewer than asked at the end of the track or when the
+    // rest of it lies past that limit.
+    uint32_t Read(uint8_t* out, uint32_t maxBytes,
+                  double readUntil = std::numeric_limits<double>::infinity());
     bool AtEnd() const;
 
   private:

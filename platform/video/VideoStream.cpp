@@ -79,7 +79,7 @@ struct VideoStream::Decoder
     {
         if (hasPending || exhausted)
             return;
-        hasPending = pump->Next(pending.get());
+        hasPending = pump->Next(pending.get()) == PumpResult::Frame;
         exhausted = !hasPending;
         if (hasPending)
             pendingTime = TimeOf(pending.get());

@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/video/VideoResult.h"
 #include "tests/platform/video/TestVideoFile.h"
+#include "writers/PVideoWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -322,12 +323,19 @@ TEST_F(VideoPlayerTest, FilesThatCannotPlayAreReportedAndFailThenTheRunEndsAtOnc
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
+        ASSERT_EQ(player->Play("whole.avi", false), plat::kOk);
+        ASSERT_TRUE(player->Start());
+        Step(*player, 0.05f);
+        Step(*player, 0.1f);
+        ASSERT_EQ(player->GetFrameState(), 2);
+
         reports.clear();
         // A failure is answered as one, never as the success code 0.
         EXPECT_EQ(player->Play(c.file, false), c.expected);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].rfind("DXError if Render/PAVIPlayer on line ", 0), 0u) << reports[0];
         EXPECT_EQ(player->GetSoundStream(), nullptr);
+        EXPECT_EQ(player->GetFrameState(), 0) << "nothing of the previous video is kept";
 
         // The script starts the player anyway; its first step ends the run.
         player->SetPriority(400);
@@ -472,4 +480,148 @@ TEST_F(VideoPlayerTest, PlayingAgainRestartsTheSoundTrack)
     EXPECT_EQ(sound->Queued(), 32000u);
     EXPECT_EQ(player->GetFrameState(), 1);
     EXPECT_TRUE(reports.empty());
+}
+
+// A step longer than the sound read ahead (a level loading after a video, say) starves the
+// sound; what fell due meanwhile is skipped, so from the next step on the sound is where the
+// picture is and both end together, the track's end played.
+TEST_F(VideoPlayerTest, AfterAStepLongerThanTheSoundAheadTheSoundCatchesUpWithThePicture)
+{
+    UseTestClock();
+    MakeTenSecondVideo("long.avi");
+    ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
+    const plat::SoundStream* sound = player->GetSoundStream();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(player->Start());
+    for (int frame = 0; frame < 40; ++frame)
+        Step(*player, 0.05f);
+    Step(*player, 3.0f);
+    const uint64_t bytesPerSecond = 16000;
+    EXPECT_NEAR(double(sound->Played()), 5.0 * bytesPerSecond, 0.1 * bytesPerSecond)
+        << "the sound is where the picture is";
+    for (int frame = 0; frame < 200 && player->IsRunning(); ++frame)
+        Step(*player, 0.05f);
+    ASSERT_FALSE(player->IsRunning()) << "the picture ended";
+
+    EXPECT_EQ(sound->Written(), 160000u) << "the track went through the buffer to its end";
+    EXPECT_LE(sound->Written() - sound->Played(), bytesPerSecond / 10)
+        << "what was written has played when the picture ends";
+    // The track's last half second was written, not skipped.
+    for (uint64_t n = 76000; n < 80000; n += 333)
+        ASSERT_EQ(StreamSample(*sound, n), WrittenSample(n)) << "sample " << n;
+    EXPECT_TRUE(reports.empty());
+}
+
+// A track whose channels or rate change mid-way is converted frame by frame into the format its
+// buffer was made with at Play, and plays to its end, as long as the track is.
+TEST_F(VideoPlayerTest, SoundTracksThatChangeChannelsOrRateMidWayPlayToTheirEnd)
+{
+    UseTestClock();
+    using videotest::SoundPart;
+    struct Case
+    {
+        const char* file;
+        const char* container;
+        AVCodecID codec;
+        std::vector<SoundPart> parts;
+    };
+    const Case cases[] = {
+        {"mp2.avi", "avi", AV_CODEC_ID_MP2, {{44100, 2, 0.5}, {44100, 1, 0.5}, {44100, 2, 0.5}}},
+        {"mp2.ts", "mpegts", AV_CODEC_ID_MP2, {{48000, 2, 0.5}, {48000, 1, 0.5}}},
+        {"mp3.avi", "avi", AV_CODEC_ID_MP3, {{44100, 2, 0.5}, {22050, 1, 0.5}, {44100, 2, 0.5}}},
+        {"aac.ts", "mpegts", AV_CODEC_ID_AAC, {{48000, 6, 0.5}, {48000, 2, 0.5}, {48000, 1, 0.5}}},
+    };
+    std::filesystem::create_directories(root / "Data" / "Video");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        videotest::VideoSpec spec;
+        spec.width = 16;
+        spec.height = 16;
+        spec.frameCount = 20;
+        spec.container = c.container;
+        spec.soundCodec = c.codec;
+        spec.soundParts = c.parts;
+        double trackSeconds = 0.0;
+        ASSERT_TRUE(
+            videotest::WriteVideo((root / "Data" / "Video" / c.file).string(), spec, trackSeconds));
+        // The longest frame these codecs decode: 1152 samples at the lowest rate.
+        double frameSeconds = 0.0;
+        for (const SoundPart& part : c.parts)
+            frameSeconds = std::max(frameSeconds, 1152.0 / part.rate);
+
+        ASSERT_EQ(player->Play(c.file, false), plat::kOk);
+        const plat::SoundStream* sound = player->GetSoundStream();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->Format().samplesPerSec, uint32_t(c.parts[0].rate)) << "the first part's";
+        EXPECT_EQ(sound->Format().channels, std::min(c.parts[0].channels, 2));
+        ASSERT_TRUE(player->Start());
+        for (int frame = 0; frame < 40 && player->IsRunning(); ++frame)
+            Step(*player, 0.1f);
+        EXPECT_FALSE(player->IsRunning());
+        const double written = double(sound->Written()) / sound->Format().avgBytesPerSec;
+        EXPECT_NEAR(written, trackSeconds, frameSeconds);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// A sound track that cannot be decoded, or gets no buffer, is reported, and the picture plays
+// alone from its first frame, as it plays without sound.
+TEST_F(VideoPlayerTest, ASoundTrackThatCannotPlayIsReportedAndThePicturePlaysAlone)
+{
+    cfg::screenBPP = 32;
+    MakeVideo("before.avi", 16, 16, {kRed, kGreen, kBlue, kGrey}, 8000);
+    struct Case
+    {
+        const char* what;
+        uint32_t rate;
+        uint16_t channels, formatTag, bits;
+        bool bufferRefused;
+    };
+    const Case cases[] = {
+        {"1 Hz", 1, 1, 1, 16, false},
+        {"99 Hz", 99, 1, 1, 16, false},
+        {"200001 Hz", 200001, 1, 1, 16, false},
+        {"9 channels", 8000, 9, 1, 16, false},
+        {"an unknown format tag", 8000, 1, 0x4A7B, 16, false},
+        {"0 bits", 8000, 1, 1, 0, false},
+        {"a buffer the device refuses", 8000, 1, 1, 16, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CPVideoFileSpec spec;
+        spec.frames = 3;
+        spec.soundRate = c.rate;
+        spec.soundChannels = c.channels;
+        spec.soundFormatTag = c.formatTag;
+        spec.soundBits = c.bits;
+        spec.soundSamples = 800;
+        Write("Data/Video/undecodable.avi", videowriter::Avi(spec));
+
+        ASSERT_EQ(player->Play("before.avi", false), plat::kOk);
+        ASSERT_TRUE(player->Start());
+        Step(*player, 0.15f);
+        Step(*player, 0.15f);
+        ASSERT_EQ(player->GetFrameState(), 2);
+
+        reports.clear();
+        if (c.bufferRefused)
+            soundDevice.RefuseCreations(1);
+        EXPECT_EQ(player->Play("undecodable.avi", false), plat::kOk) << "the picture plays";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].rfind("DXError if Render/PAVIPlayer on line ", 0), 0u) << reports[0];
+        EXPECT_EQ(player->GetSoundStream(), nullptr);
+        EXPECT_EQ(player->GetTextureWidth(), 16) << "the 8 x 8 picture's texture";
+        EXPECT_EQ(Entry("video")->GetTexture(), player->GetVideoTexture());
+        EXPECT_EQ(player->GetFrameState(), 0);
+
+        ASSERT_TRUE(player->Start());
+        Step(*player, 0.05f);
+        EXPECT_EQ(player->GetFrameState(), 1);
+        // The writer's pattern at (1, 1) of the first picture; later pictures are 40 brighter.
+        EXPECT_TRUE(videotest::Near(TexturePixel(*player, 1, 1), Rgb{32, 20, 20}));
+        EXPECT_TRUE(player->IsRunning());
+        player->Stop();
+    }
 }

@@ -117,7 +117,9 @@ TEST_F(SoundStreamTest, WritesWrapAroundTheRingAndNeverOverrunThePlayPosition)
     EXPECT_EQ(stream->Starved(), 0u);
 }
 
-TEST_F(SoundStreamTest, PlayingWaitsForSoundNotWrittenInTime)
+// Sound written after its time has passed is skipped, so that once the writer is back the
+// sound plays in step with the clock again.
+TEST_F(SoundStreamTest, SoundNotWrittenInTimeIsSkipped)
 {
     Write(0, 200);
     stream->Play();
@@ -127,11 +129,17 @@ TEST_F(SoundStreamTest, PlayingWaitsForSoundNotWrittenInTime)
     EXPECT_TRUE(Playing()) << "a stream that waits for sound still plays";
 
     now += 10; // a further 40 bytes of silence before the writer comes back
-    Write(200, 100);
+    EXPECT_EQ(Write(200, 100), 100u) << "all of it fell due while starved";
     EXPECT_EQ(stream->Starved(), 160u);
-    EXPECT_EQ(stream->Played(), 200u) << "playing goes on from where it waited";
+    EXPECT_EQ(stream->Played(), 300u);
+    EXPECT_EQ(stream->Queued(), 0u);
+    EXPECT_EQ(Write(300, 100), 100u);
+    EXPECT_EQ(stream->Played(), 360u) << "playing goes on where the clock is";
+    EXPECT_EQ(stream->Queued(), 40u);
+    EXPECT_EQ(stream->Bytes()[360], static_cast<uint8_t>(360));
     now += 5;
-    EXPECT_EQ(stream->Played(), 220u);
+    EXPECT_EQ(stream->Played(), 380u);
+    EXPECT_EQ(stream->Starved(), 160u);
 }
 
 TEST_F(SoundStreamTest, StopKeepsThePlaceAndTheMarkedEndStopsPlaying)
@@ -164,4 +172,51 @@ TEST_F(SoundStreamTest, VolumeStaysInTheDeviceRange)
     int32_t volume = 0;
     ASSERT_EQ(stream->GetVolume(&volume), kOk);
     EXPECT_EQ(volume, -437);
+}
+
+// Whatever the clock answers, the position never moves back, the ring never holds more than
+// it can and nothing plays that was not written. The writer fills the room after each reading,
+// as the video players do.
+TEST_F(SoundStreamTest, ClocksThatStepBackWrapOrJumpNeverOverrunTheRing)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<uint32_t> readings; // the first is the clock at Play
+        uint64_t played;                // bytes played after the last reading
+    } cases[] = {
+        {"steady", {7000, 7030, 7060}, 240},
+        {"a step back after playing", {7000, 7030, 7010, 7040}, 240},
+        {"a step back behind Play", {7000, 6990, 7000}, 40},
+        {"a wrap at 2^32", {0xFFFFFFF0u, 0xFFFFFFFFu, 0x10, 0x20}, 192},
+        {"a step back across the wrap", {0x10, 0x20, 0xFFFFFFF0u, 0x8}, 160},
+        {"a jump of 2^31 ms", {1000, 1000 + 0x80000000u, 1020 + 0x80000000u}, 80},
+        {"back and forth", {5000, 5050, 2000, 2025, 2060}, 440},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        now = c.readings.front();
+        ASSERT_EQ(device.CreateSoundStream(StereoAt1000(), 400, &stream), kOk);
+        stream->Play();
+        uint64_t lastPlayed = 0;
+        for (uint32_t reading : c.readings)
+        {
+            SCOPED_TRACE(reading);
+            now = reading;
+            const uint64_t played = stream->Played();
+            EXPECT_GE(played, lastPlayed) << "the position moved back";
+            EXPECT_LE(played, stream->Written()) << "played what was not written";
+            if (stream->Queued() > stream->Capacity())
+            {
+                ADD_FAILURE() << "the ring claims to hold " << stream->Queued() << " bytes";
+                break; // a write would run past its end
+            }
+            const uint32_t room = stream->Room();
+            const std::vector<uint8_t> bytes = Counting(stream->Written(), room);
+            EXPECT_EQ(stream->Write(bytes.data(), room), room);
+            lastPlayed = played;
+        }
+        EXPECT_EQ(stream->Played(), c.played);
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Writes small video files for the video tests and benchmarks: MPEG-4 video pictures, each
-// frame one solid colour (or a pattern), optionally with a 16-bit PCM sound track, in an AVI
+// frame one solid colour (or a pattern), optionally with a sound track (16-bit PCM, or any codec
+// the libraries encode, joined from parts of other rates and channels), in an AVI or another
 // container. Nothing here is committed as data; every test makes the files it plays.
 
 extern "C"
@@ -12,10 +13,12 @@ extern "C"
 }
 
 #include "platform/gfx/GfxTypes.h"
+#include "tests/platform/video/TestSoundTrack.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,10 @@ struct VideoSpec
     int frameCount = 0;
     int soundRate = 0; // 0: no sound track
     int soundChannels = 1;
+    // In place of soundRate and soundChannels: a track joined from parts.
+    std::vector<SoundPart> soundParts;
+    AVCodecID soundCodec = AV_CODEC_ID_PCM_S16LE;
+    const char* container = "avi";
 };
 
 class VideoWriter
@@ -50,9 +57,13 @@ class VideoWriter
     {
         this->spec = spec;
         const bool written = Begin(path) && Frames() && Finish();
+        soundSeconds = sound ? sound->Seconds() : 0.0;
         Free();
         return written;
     }
+
+    // The sound track's length as written.
+    double SoundSeconds() const { return soundSeconds; }
 
   private:
     int Count() const
@@ -63,7 +74,7 @@ class VideoWriter
     bool Begin(const std::string& path)
     {
         av_log_set_level(AV_LOG_QUIET);
-        if (avformat_alloc_output_context2(&output, nullptr, "avi", path.c_str()) < 0)
+        if (avformat_alloc_output_context2(&output, nullptr, spec.container, path.c_str()) < 0)
             return false;
         const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
         if (!videoCodec)
@@ -86,7 +97,7 @@ class VideoWriter
             return false;
         videoStream->time_base = video->time_base;
 
-        if (spec.soundRate > 0 && !BeginSound())
+        if (!BeginSound())
             return false;
         if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
             return false;
@@ -95,20 +106,14 @@ class VideoWriter
 
     bool BeginSound()
     {
-        const AVCodec* soundCodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
-        if (!soundCodec)
-            return false;
-        soundStream = avformat_new_stream(output, nullptr);
-        sound = avcodec_alloc_context3(soundCodec);
-        sound->sample_fmt = AV_SAMPLE_FMT_S16;
-        sound->sample_rate = spec.soundRate;
-        av_channel_layout_default(&sound->ch_layout, spec.soundChannels);
-        sound->time_base = {1, spec.soundRate};
-        if (avcodec_open2(sound, soundCodec, nullptr) < 0 ||
-            avcodec_parameters_from_context(soundStream->codecpar, sound) < 0)
-            return false;
-        soundStream->time_base = sound->time_base;
-        return true;
+        std::vector<SoundPart> parts = spec.soundParts;
+        if (parts.empty() && spec.soundRate > 0)
+            parts.push_back({spec.soundRate, spec.soundChannels,
+                             static_cast<double>(Count()) / spec.framesPerSecond});
+        if (parts.empty())
+            return true;
+        sound = std::make_unique<SoundTrackWriter>();
+        return sound->Begin(output, spec.soundCodec, std::move(parts), spec.framesPerSecond);
     }
 
     bool Frames()
@@ -118,7 +123,6 @@ class VideoWriter
         frame->width = spec.width;
         frame->height = spec.height;
         bool ok = av_frame_get_buffer(frame, 0) >= 0;
-        const int samplesPerFrame = spec.soundRate / spec.framesPerSecond;
         for (int i = 0; ok && i < Count(); ++i)
         {
             ok = av_frame_make_writable(frame) >= 0;
@@ -126,8 +130,9 @@ class VideoWriter
             frame->pts = i;
             frame->quality = video->global_quality;
             ok = ok && Encode(video, videoStream, frame);
+            // Each picture is followed by the sound of its time.
             if (ok && sound)
-                ok = SoundFrame(i, samplesPerFrame);
+                ok = sound->WriteUntil((i + 1) * kTrackTicks / spec.framesPerSecond);
         }
         av_frame_free(&frame);
         return ok;
@@ -163,26 +168,6 @@ class VideoWriter
     static uint8_t ChromaB(Rgb c) { return Clip(128 - 0.1482 * c.r - 0.2910 * c.g + 0.4392 * c.b); }
     static uint8_t ChromaR(Rgb c) { return Clip(128 + 0.4392 * c.r - 0.3678 * c.g - 0.0714 * c.b); }
 
-    bool SoundFrame(int index, int samples)
-    {
-        AVFrame* frame = av_frame_alloc();
-        frame->format = sound->sample_fmt;
-        frame->sample_rate = sound->sample_rate;
-        frame->nb_samples = samples;
-        av_channel_layout_copy(&frame->ch_layout, &sound->ch_layout);
-        bool ok = av_frame_get_buffer(frame, 0) >= 0;
-        if (ok)
-        {
-            auto* pcm = reinterpret_cast<int16_t*>(frame->data[0]);
-            for (int i = 0; i < samples * spec.soundChannels; ++i)
-                pcm[i] = static_cast<int16_t>((i % 64 - 32) * 500);
-            frame->pts = static_cast<int64_t>(index) * samples;
-            ok = Encode(sound, soundStream, frame);
-        }
-        av_frame_free(&frame);
-        return ok;
-    }
-
     bool Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
     {
         if (avcodec_send_frame(codec, frame) < 0)
@@ -213,7 +198,7 @@ class VideoWriter
     {
         bool ok = Encode(video, videoStream, nullptr);
         if (sound)
-            ok = Encode(sound, soundStream, nullptr) && ok;
+            ok = sound->Finish() && ok;
         ok = av_write_trailer(output) >= 0 && ok;
         return avio_closep(&output->pb) >= 0 && ok;
     }
@@ -221,7 +206,7 @@ class VideoWriter
     void Free()
     {
         avcodec_free_context(&video);
-        avcodec_free_context(&sound);
+        sound.reset();
         if (output)
         {
             if (output->pb)
@@ -234,9 +219,9 @@ class VideoWriter
     VideoSpec spec;
     AVFormatContext* output = nullptr;
     AVCodecContext* video = nullptr;
-    AVCodecContext* sound = nullptr;
     AVStream* videoStream = nullptr;
-    AVStream* soundStream = nullptr;
+    std::unique_ptr<SoundTrackWriter> sound;
+    double soundSeconds = 0.0;
 };
 
 // X8R8G8B8 and R5G6B5 pixels read back as 8-bit channels.
@@ -265,6 +250,15 @@ inline bool Near(Rgb a, Rgb b)
 inline bool WriteVideo(const std::string& path, const VideoSpec& spec)
 {
     return VideoWriter().Write(path, spec);
+}
+
+// Also answers the sound track's length as written.
+inline bool WriteVideo(const std::string& path, const VideoSpec& spec, double& soundSeconds)
+{
+    VideoWriter writer;
+    const bool written = writer.Write(path, spec);
+    soundSeconds = writer.SoundSeconds();
+    return written;
 }
 
 } // namespace videotest

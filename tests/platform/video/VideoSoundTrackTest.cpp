@@ -176,3 +176,37 @@ TEST(VideoSoundTrack, TruncatedFilesReadWhatTheyHoldAndEnd)
     }
     EXPECT_GE(opened, 1) << "a file cut late still opens and plays what it holds";
 }
+
+// A track that ends before the picture is not looked for in the rest of the file at once:
+// reading stops at the first packet of the picture past the limit and goes on as it moves.
+TEST(VideoSoundTrack, ATrackShorterThanThePictureIsReadNoFurtherThanTheLimit)
+{
+    TempFolder folder;
+    CPVideoFileSpec spec;
+    spec.frames = 100; // ten seconds
+    spec.soundRate = 8000;
+    spec.soundSamples = 8000;
+    spec.soundPictures = 10; // the first second
+    folder.Write("short.avi", videowriter::Avi(spec));
+
+    plat::VideoSoundTrack track;
+    ASSERT_EQ(track.Open(folder.Path("short.avi")), plat::kOk);
+    std::vector<uint8_t> buffer(64000);
+    const struct
+    {
+        double readUntil;
+        uint32_t bytes;
+        bool atEnd;
+    } reads[] = {
+        {3.0, 16000, false}, // the whole track, and no more of the file than up to 3 s
+        {3.0, 0, false},
+        {9.0, 0, false},
+        {10.0, 0, true}, // past the last picture: the end of the file
+    };
+    for (const auto& read : reads)
+    {
+        SCOPED_TRACE(read.readUntil);
+        EXPECT_EQ(track.Read(buffer.data(), 64000, read.readUntil), read.bytes);
+        EXPECT_EQ(track.AtEnd(), read.atEnd);
+    }
+}
