@@ -140,11 +140,13 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         Script("recorder/xdg-open",
                "printf '%s\\n' \"$@\" >> '" + (folder / "opened.txt").string() + "'");
 
-        // Xvfb picks a free display itself and writes its number to the pipe.
+        // Xvfb picks a free display itself and writes its number to the pipe. It must not
+        // reset when its last client leaves: a reset cuts off every client that connected
+        // meanwhile, and the launcher starts while short-lived xdotool clients come and go.
         int pipeEnds[2];
         ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
         xvfbPid = Spawn({xvfb, "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                         "1024x768x24", "-nolisten", "tcp"},
+                         "1024x768x24", "-nolisten", "tcp", "-noreset"},
                         BaseEnvironment(), folder, pipeEnds[1], folder / "xvfb.log");
         ::close(pipeEnds[1]);
         std::string number;
