@@ -246,9 +246,10 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         ASSERT_TRUE(Tool(args)) << command << " failed: " << ReadFile(folder / "xdotool.out");
     }
 
-    // Starts the launcher and waits until its window is shown. The launcher that ends first
-    // (without a display it opens the statistics page) fails the wait at once.
-    void StartLauncher()
+    // Starts the launcher and waits until its window is shown, sending the keys given (if
+    // any) at every look for it. The launcher that ends first (without a display it opens the
+    // statistics page) fails the wait at once.
+    void StartLauncher(const std::string& keysWhileWaiting = {})
     {
         const std::string program = std::string(BRELOCK_BINARY_DIR) + "/Brelock";
         ASSERT_TRUE(fs::exists(program)) << program;
@@ -259,6 +260,8 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         Eventually(
             [&]
             {
+                if (!keysWhileWaiting.empty())
+                    Tool({"key", keysWhileWaiting});
                 window = Tool({"search", "--onlyvisible", "--name", "^Brelock$"});
                 return window || LauncherEnded(0ms);
             },
@@ -365,11 +368,15 @@ TEST_P(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
     EXPECT_FALSE(fs::exists(folder / "game-started"));
 }
 
-// No control has the focus at start-up, so Enter is the OK command, which does nothing; a
-// Tab then gives "Start Game" the focus, and Enter presses it.
+// No control has the focus from the moment the dialog takes keys, so Enter is the OK command,
+// which does nothing, also while the window is being shown; a Tab then gives "Start Game" the
+// focus, and Enter presses it.
 TEST_P(LauncherWindowTest, EnterAtStartUpDoesNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(StartLauncher());
+    // Into the centred window's place, so that the keys reach it once it is there (not the
+    // point PointIntoWindow moves to, which the pointer must then move to).
+    ASSERT_NO_FATAL_FAILURE(Drive({"mousemove", "--sync", "378", "264"}));
+    ASSERT_NO_FATAL_FAILURE(StartLauncher("Return"));
     ASSERT_NO_FATAL_FAILURE(PointIntoWindow());
     ASSERT_NO_FATAL_FAILURE(Drive({"key", "Return"}));
     EXPECT_FALSE(LauncherEnded(1s)) << "Enter ended the dialog";
