@@ -332,9 +332,10 @@ int RunHost(const CPHostOptions& options, CPHostEngine& engine, std::ostream& er
     // The script's interfaces name its process as their owner: they go with the run.
     DeleteAllInterfaces();
     // A level the script loaded (InitLevel) and did not delete goes with the run too, and so
-    // do the objects made for the script.
+    // do the objects made for the script and those it released after the last frame's end.
     DeleteCurrentLevel();
     script::DeleteMadeObjects();
+    DeletePendingObjects();
     if (options.strict)
         GetErrorLog()->SetSink({});
     if (options.stats)

@@ -4,6 +4,7 @@
 #include "core/PObjectList.h"
 #include "game/PDoomedObjects.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace
@@ -51,5 +52,13 @@ void DeleteMadeObjects()
             LetGoOfDoomedObjects(CollectDoomedObjects({root}));
             DeleteObjectTree(root);
         }
+}
+
+size_t CountMadeObjects()
+{
+    const CPObjectList& objects = CPObjectList::Global();
+    return static_cast<size_t>(std::count_if(MadeHandles().begin(), MadeHandles().end(),
+                                             [&](uint64_t handle)
+                                             { return objects.FindByHandle(handle) != nullptr; }));
 }
 } // namespace script

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CPGameObject;
@@ -18,4 +19,6 @@ void AdoptMadeObject(CPGameObject* root);
 bool ReleaseMadeObject(IPObject* object);
 // Frees every made tree still alive.
 void DeleteMadeObjects();
+// How many made trees are still alive.
+size_t CountMadeObjects();
 } // namespace script

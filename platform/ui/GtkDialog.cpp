@@ -4,6 +4,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cerrno>
+#include <iostream>
+
 namespace plat
 {
 namespace
@@ -153,7 +156,11 @@ void FlushEvents()
 intptr_t GtkDialog::RunModal(Window& dialog, intptr_t param)
 {
     if (!gtk_init_check(nullptr, nullptr))
+    {
+        // The caller goes on as after a close; without this line nothing would say why.
+        std::cerr << program_invocation_short_name << ": no display to show the dialog on\n";
         return kDialogFailed;
+    }
 
     GList* focusChain = nullptr;
     GtkWidget* window = MakeDialogWindow(dialog, &focusChain);

@@ -4,6 +4,8 @@
 #include "app/PHostEngine.h"
 #include "core/PObjectList.h"
 #include "core/PSettings.h"
+#include "game/PDoomedObjects.h"
+#include "script/PScriptObjects.h"
 #include "tests/core/TempFolder.h"
 #include "writers/PDemoLevelWriter.h"
 
@@ -47,6 +49,14 @@ class HostLevelFixture : public ::testing::Test
     }
 
     static size_t LiveObjects() { return CPObjectList::Global().Objects().size(); }
+    // The live objects once nothing waits to be freed by a frame's end or a run's end, so a
+    // count taken before a run sees only what the run itself may not leave behind.
+    static size_t SettledObjects()
+    {
+        DeletePendingObjects();
+        script::DeleteMadeObjects();
+        return LiveObjects();
+    }
 
     TempFolder folder;
     std::filesystem::path previous;

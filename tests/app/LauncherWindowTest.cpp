@@ -72,18 +72,20 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return child;
 }
 
-// Waits for a child for at most `limit`; answers whether it ended.
-bool WaitFor(pid_t child, std::chrono::milliseconds limit)
+// Waits for a child for at most `limit`; answers its exit status once it has ended (it is
+// then reaped, so a later wait for it would wait in vain).
+std::optional<int> WaitFor(pid_t child, std::chrono::milliseconds limit)
 {
     auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end)
+    for (;;)
     {
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child)
-            return true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= end)
+            return std::nullopt;
         std::this_thread::sleep_for(50ms);
     }
-    return false;
 }
 
 void Stop(pid_t child)
@@ -140,11 +142,13 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         Script("recorder/xdg-open",
                "printf '%s\\n' \"$@\" >> '" + (folder / "opened.txt").string() + "'");
 
-        // Xvfb picks a free display itself and writes its number to the pipe.
+        // Xvfb picks a free display itself and writes its number to the pipe. It must not
+        // reset when its last client leaves: a reset cuts off every client that connected
+        // meanwhile, and the launcher starts while short-lived xdotool clients come and go.
         int pipeEnds[2];
         ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
         xvfbPid = Spawn({xvfb, "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
-                         "1024x768x24", "-nolisten", "tcp"},
+                         "1024x768x24", "-nolisten", "tcp", "-noreset"},
                         BaseEnvironment(), folder, pipeEnds[1], folder / "xvfb.log");
         ::close(pipeEnds[1]);
         std::string number;
@@ -218,43 +222,84 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         return env;
     }
 
-    std::string Tool(std::vector<std::string> args)
+    // Runs xdotool on the display; answers what it printed, or nothing when it failed (a
+    // search that finds nothing fails too) or did not end in time.
+    std::optional<std::string> Tool(std::vector<std::string> args)
     {
         args.insert(args.begin(), xdotool);
         const fs::path output = folder / "xdotool.out";
         pid_t tool = Spawn(args, DisplayEnvironment(), folder, -1, output);
-        if (!WaitFor(tool, 10s))
-        {
+        const std::optional<int> status = WaitFor(tool, 10s);
+        if (!status)
             Stop(tool);
-            return {};
-        }
+        if (status != 0)
+            return std::nullopt;
         return ReadFile(output);
     }
 
-    void StartLauncher()
+    // An xdotool command the test cannot go on without.
+    void Drive(const std::vector<std::string>& args)
+    {
+        std::string command = "xdotool";
+        for (const std::string& arg : args)
+            command += " " + arg;
+        ASSERT_TRUE(Tool(args)) << command << " failed: " << ReadFile(folder / "xdotool.out");
+    }
+
+    // Starts the launcher and waits until its window is shown, sending the keys given (if
+    // any) at every look for it. The launcher that ends first (without a display it opens the
+    // statistics page) fails the wait at once.
+    void StartLauncher(const std::string& keysWhileWaiting = {})
     {
         const std::string program = std::string(BRELOCK_BINARY_DIR) + "/Brelock";
         ASSERT_TRUE(fs::exists(program)) << program;
+        const auto started = std::chrono::steady_clock::now();
         launcherPid = Spawn({program}, LauncherEnvironment(), folder, -1, folder / "launcher.log");
-        std::string window;
-        bool shown = Eventually(
+        launcherStatus.reset();
+        std::optional<std::string> window;
+        Eventually(
             [&]
             {
+                if (!keysWhileWaiting.empty())
+                    Tool({"key", keysWhileWaiting});
                 window = Tool({"search", "--onlyvisible", "--name", "^Brelock$"});
-                return !window.empty();
+                return window || LauncherEnded(0ms);
             },
-            30s);
-        ASSERT_TRUE(shown) << ReadFile(folder / "launcher.log");
-        windowId = window.substr(0, window.find('\n'));
+            kWindowLimit);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        ASSERT_FALSE(launcherStatus)
+            << "the launcher ended with status " << *launcherStatus << " after " << waited.count()
+            << " ms, before its window was found; it printed: " << ReadFile(folder / "launcher.log")
+            << "; it opened: " << ReadFile(folder / "opened.txt")
+            << (fs::exists(folder / "game-started") ? "; it started the game" : "");
+        ASSERT_TRUE(window) << "no launcher window after " << waited.count()
+                            << " ms; it printed: " << ReadFile(folder / "launcher.log");
+        windowId = window->substr(0, window->find('\n'));
+    }
+
+    // Whether the launcher has ended within the limit; once it has, every later question
+    // answers at once.
+    bool LauncherEnded(std::chrono::milliseconds limit)
+    {
+        if (!launcherStatus && launcherPid > 0)
+            launcherStatus = WaitFor(launcherPid, limit);
+        if (launcherStatus)
+            launcherPid = -1;
+        return launcherStatus.has_value();
     }
 
     // The window's top-left corner on the screen.
-    std::pair<int, int> WindowOrigin()
+    std::optional<std::pair<int, int>> WindowOrigin()
     {
-        std::stringstream shell(Tool({"getwindowgeometry", "--shell", windowId}));
+        const std::optional<std::string> geometry =
+            Tool({"getwindowgeometry", "--shell", windowId});
+        if (!geometry)
+            return std::nullopt;
+        std::stringstream shell(*geometry);
         std::string line;
-        int x = 0;
-        int y = 0;
+        std::optional<int> x;
+        std::optional<int> y;
         while (std::getline(shell, line))
         {
             if (line.rfind("X=", 0) == 0)
@@ -262,22 +307,29 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
             if (line.rfind("Y=", 0) == 0)
                 y = std::stoi(line.substr(2));
         }
-        return {x, y};
+        if (!x || !y)
+            return std::nullopt;
+        return std::pair{*x, *y};
     }
 
     // With no window manager the pointer's window has the keyboard. The point is not the
     // screen's centre, where the pointer starts: a move there would never be seen.
     void PointIntoWindow()
     {
-        auto [left, top] = WindowOrigin();
-        Tool({"mousemove", "--sync", std::to_string(left + 300), std::to_string(top + 200)});
+        const std::optional<std::pair<int, int>> origin = WindowOrigin();
+        ASSERT_TRUE(origin) << "the launcher window " << windowId << " has no place on the screen";
+        ASSERT_NO_FATAL_FAILURE(Drive({"mousemove", "--sync", std::to_string(origin->first + 300),
+                                       std::to_string(origin->second + 200)}));
     }
 
     void ExpectLauncherEnds()
     {
-        EXPECT_TRUE(WaitFor(launcherPid, 30s)) << ReadFile(folder / "launcher.log");
-        launcherPid = -1;
+        EXPECT_TRUE(LauncherEnded(30s)) << ReadFile(folder / "launcher.log");
     }
+
+    // The window comes within seconds even on a loaded two-core machine; the limit only
+    // bounds a failing wait.
+    static constexpr std::chrono::milliseconds kWindowLimit = 30s;
 
     fs::path folder;
     std::string xdotool;
@@ -285,45 +337,51 @@ class LauncherWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
     std::string windowId;
     pid_t xvfbPid = -1;
     pid_t launcherPid = -1;
+    std::optional<int> launcherStatus;
 };
 
 TEST_P(LauncherWindowTest, StartGameStartsTheGameAndCloseOpensTheStatisticsPage)
 {
-    StartLauncher();
+    ASSERT_NO_FATAL_FAILURE(StartLauncher());
+    const std::optional<std::pair<int, int>> origin = WindowOrigin();
+    ASSERT_TRUE(origin);
     // The window is centred on the 1024 x 768 screen.
-    auto [left, top] = WindowOrigin();
-    EXPECT_EQ(left, 178);
-    EXPECT_EQ(top, 114);
-    PointIntoWindow();
-    Tool({"key", "Escape"});
-    EXPECT_FALSE(WaitFor(launcherPid, 1s)) << "Escape ended the dialog";
+    EXPECT_EQ(*origin, std::pair(178, 114));
+    const auto [left, top] = *origin;
+    ASSERT_NO_FATAL_FAILURE(PointIntoWindow());
+    ASSERT_NO_FATAL_FAILURE(Drive({"key", "Escape"}));
+    EXPECT_FALSE(LauncherEnded(1s)) << "Escape ended the dialog";
     // "Start Game": 7, 310 dialog units, 135 x 23 pixels, inside the one-pixel border.
-    Tool({"mousemove", "--sync", std::to_string(left + 1 + 11 + 67),
-          std::to_string(top + 1 + 504 + 11), "click", "1"});
+    ASSERT_NO_FATAL_FAILURE(Drive({"mousemove", "--sync", std::to_string(left + 1 + 11 + 67),
+                                   std::to_string(top + 1 + 504 + 11), "click", "1"}));
     ExpectLauncherEnds();
     EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "game-started"); }, 10s));
     EXPECT_FALSE(fs::exists(folder / "opened.txt"));
 
     fs::remove(folder / "game-started");
-    StartLauncher();
-    PointIntoWindow();
-    Tool({"key", "--clearmodifiers", "alt+F4"});
+    ASSERT_NO_FATAL_FAILURE(StartLauncher());
+    ASSERT_NO_FATAL_FAILURE(PointIntoWindow());
+    ASSERT_NO_FATAL_FAILURE(Drive({"key", "--clearmodifiers", "alt+F4"}));
     ExpectLauncherEnds();
     EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "opened.txt"); }, 10s));
     EXPECT_EQ(ReadFile(folder / "opened.txt"), "http://stats.invalid:8080/stats/brelock.html\n");
     EXPECT_FALSE(fs::exists(folder / "game-started"));
 }
 
-// No control has the focus at start-up, so Enter is the OK command, which does nothing; a
-// Tab then gives "Start Game" the focus, and Enter presses it.
+// No control has the focus from the moment the dialog takes keys, so Enter is the OK command,
+// which does nothing, also while the window is being shown; a Tab then gives "Start Game" the
+// focus, and Enter presses it.
 TEST_P(LauncherWindowTest, EnterAtStartUpDoesNothing)
 {
-    StartLauncher();
-    PointIntoWindow();
-    Tool({"key", "Return"});
-    EXPECT_FALSE(WaitFor(launcherPid, 1s)) << "Enter ended the dialog";
+    // Into the centred window's place, so that the keys reach it once it is there (not the
+    // point PointIntoWindow moves to, which the pointer must then move to).
+    ASSERT_NO_FATAL_FAILURE(Drive({"mousemove", "--sync", "378", "264"}));
+    ASSERT_NO_FATAL_FAILURE(StartLauncher("Return"));
+    ASSERT_NO_FATAL_FAILURE(PointIntoWindow());
+    ASSERT_NO_FATAL_FAILURE(Drive({"key", "Return"}));
+    EXPECT_FALSE(LauncherEnded(1s)) << "Enter ended the dialog";
     EXPECT_FALSE(fs::exists(folder / "game-started"));
-    Tool({"key", "Tab", "Return"});
+    ASSERT_NO_FATAL_FAILURE(Drive({"key", "Tab", "Return"}));
     ExpectLauncherEnds();
     EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "game-started"); }, 10s));
     EXPECT_FALSE(fs::exists(folder / "opened.txt"));

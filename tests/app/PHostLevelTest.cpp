@@ -29,13 +29,26 @@ TEST_F(HostLevelTest, ALevelThatCannotLoadIsReportedAndNotKept)
 {
     std::string reported;
     GetErrorLog()->SetSink([&](int32_t, const std::string& text) { reported += text; });
-    const size_t before = LiveObjects();
+    const size_t before = SettledObjects();
     std::filesystem::remove(folder.Path("Data/Levels/level1.lvl"));
     const int status = Run("InitLevel('level1', false, false)", 2);
     GetErrorLog()->SetSink({});
     EXPECT_EQ(status, 0) << errors.str();
     EXPECT_NE(reported.find("\"level1\""), std::string::npos) << reported;
     EXPECT_EQ(GetCurrentLevel(), nullptr);
+    EXPECT_EQ(LiveObjects(), before);
+}
+
+// What a script releases is freed at the frame's end; a run that ends before its first frame
+// frees it itself, or a later run's frames would.
+TEST_F(HostLevelTest, WhatAScriptReleasesGoesWithARunThatDrawsNoFrame)
+{
+    const std::string releasesAStrike = "Release(StartLighting('bolt', 1, 2, 3, 0, 4, 0))";
+    // A first run fills the managers' caches, which live as long as the engine.
+    ASSERT_EQ(Run(releasesAStrike, 0), 0) << errors.str();
+    const size_t before = SettledObjects();
+    ASSERT_EQ(Run(releasesAStrike, 0), 0) << errors.str();
+    EXPECT_TRUE(PendingObjects().empty());
     EXPECT_EQ(LiveObjects(), before);
 }
 

@@ -2,10 +2,12 @@
 #include "core/PGameObject.h"
 #include "core/PObjectList.h"
 #include "core/PSettings.h"
+#include "game/PDoomedObjects.h"
 #include "game/PLevel.h"
 #include "game/PPlayer.h"
 #include "platform/shell/Shell.h"
 #include "script/PScriptArgs.h"
+#include "script/PScriptObjects.h"
 #include "script/PScriptProcess.h"
 #include "script/PScriptState.h"
 #include "script/PScriptTables.h"
@@ -165,8 +167,11 @@ TEST(HostileScript, EveryFunctionSurvivesHostileArguments)
         lua_getglobal(lua.Get(), "HostileCalls");
         EXPECT_GT(lua_tonumber(lua.Get(), -1), 10000.0);
         lua_pop(lua.Get(), 1);
-        // What the script left running holds the objects above; it ends before they do.
+        // What the script left running holds the objects above; it ends before they do. So
+        // do the trees made for the script and those it released, as at the end of a run.
         engine.tasks.KillAll();
+        script::DeleteMadeObjects();
+        DeletePendingObjects();
     }
     plat::SetProgramStarter({});
     std::filesystem::current_path(previous);

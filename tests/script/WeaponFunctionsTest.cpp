@@ -207,6 +207,7 @@ TEST_F(WeaponFunctions, AStrikeIsMadeForTheScriptAndFliesFromItsStart)
 TEST_F(WeaponFunctions, MadeObjectsThatTheScriptReleasesAreFreedAtTheFrameEnd)
 {
     Run("Kept = Clone(Box)");
+    DeletePendingObjects(); // counted once nothing waits for a frame's end
     const size_t before = CPObjectList::Global().Objects().size();
     Run(R"(
         for i = 1, 500 do

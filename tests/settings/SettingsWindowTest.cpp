@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -74,14 +75,15 @@ class SettingsWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         fs::remove(ErrorsPath());
     }
 
-    void Start(const std::vector<std::string>& extraEnv = {})
+    // Whether the program could be started.
+    [[nodiscard]] bool Start(const std::vector<std::string>& extraEnv = {})
     {
         std::vector<std::string> all = env;
         all.insert(all.end(), extraEnv.begin(), extraEnv.end());
         int errors = ::open(ErrorsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         program = testproc::Spawn({kProgram}, all, folder.string(), -1, errors);
         ::close(errors);
-        ASSERT_GT(program, 0);
+        return program > 0;
     }
 
     // What the program printed on stderr, kept beside its folder.
@@ -128,10 +130,12 @@ class SettingsWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
         return found.substr(0, found.find('\n'));
     }
 
+    // The controls the window wrote once drawn; none when it wrote nothing in time.
     std::map<std::string, DumpedControl> WaitForDump()
     {
         fs::path path = folder / "form.dump";
-        WaitFor("form dump", [&] { return fs::exists(path); });
+        if (!WaitFor("form dump", [&] { return fs::exists(path); }))
+            return {};
         std::map<std::string, DumpedControl> controls;
         std::stringstream lines(ReadFile(path));
         std::string line;
@@ -165,10 +169,10 @@ class SettingsWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
     };
 
     // Where the window is on the screen, once it has been placed there.
-    WindowBox Geometry(const std::string& window)
+    std::optional<WindowBox> Geometry(const std::string& window)
     {
         WindowBox box;
-        WaitFor("placed window", [&] {
+        const bool placed = WaitFor("placed window", [&] {
             std::stringstream shell(Xdotool({"getwindowgeometry", "--shell", window}));
             std::string line;
             while (std::getline(shell, line))
@@ -189,6 +193,8 @@ class SettingsWindowTest : public ::testing::TestWithParam<testfonts::FontSet>
             }
             return box.width > 1;
         });
+        if (!placed)
+            return std::nullopt;
         return box;
     }
 
@@ -208,8 +214,9 @@ TEST_P(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
 {
     std::ofstream(folder / "setup.ini", std::ios::binary)
         << "dynamiclighting=2\r\ndividetexturesize=16\r\nproducelogfiles=1\r\npostprocessing=0\r\n";
-    Start();
+    ASSERT_TRUE(Start());
     std::map<std::string, DumpedControl> controls = WaitForDump();
+    ASSERT_FALSE(controls.empty());
     EXPECT_EQ(windowCaption, "  Game Settings");
 
     // Positions are the layout's twips at 15 a pixel; the frame's controls sit inside the frame
@@ -263,14 +270,15 @@ TEST_P(SettingsWindowTest, ShowsTheFileAndAcceptWritesTheChangedSwitches)
     ASSERT_FALSE(window.empty());
     // The window is the layout's 377x225 pixels whatever the fonts, and holds every control;
     // the long description wraps within its own width.
-    WindowBox box = Geometry(window);
-    EXPECT_EQ(box.width, 377);
-    EXPECT_EQ(box.height, 225);
+    const std::optional<WindowBox> box = Geometry(window);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->width, 377);
+    EXPECT_EQ(box->height, 225);
     for (const auto& [name, control] : controls)
     {
         SCOPED_TRACE(name);
-        EXPECT_LE(control.x + control.width, box.width);
-        EXPECT_LE(control.y + control.height, box.height);
+        EXPECT_LE(control.x + control.width, box->width);
+        EXPECT_LE(control.y + control.height, box->height);
     }
 
     Click(window, controls["optHigh"]);
@@ -295,8 +303,8 @@ TEST_P(SettingsWindowTest, KeyboardFollowsTheTabOrder)
 {
     std::ofstream(folder / "setup.ini", std::ios::binary)
         << "dynamiclighting=0\r\ndividetexturesize=16\r\nproducelogfiles=0\r\npostprocessing=0\r\n";
-    Start();
-    WaitForDump();
+    ASSERT_TRUE(Start());
+    ASSERT_FALSE(WaitForDump().empty());
     std::string window = WaitForWindow("  Game Settings");
     ASSERT_FALSE(window.empty());
 
@@ -317,8 +325,9 @@ TEST_P(SettingsWindowTest, CancelEndsAndWritesNothing)
 {
     const std::string original = "dividetexturesize=4\npostprocessing=1\n";
     std::ofstream(folder / "setup.ini", std::ios::binary) << original;
-    Start();
+    ASSERT_TRUE(Start());
     std::map<std::string, DumpedControl> controls = WaitForDump();
+    ASSERT_FALSE(controls.empty());
     EXPECT_EQ(controls["optLow"].value, "1");
     EXPECT_EQ(controls["chkBloom"].value, "1");
     std::string window = WaitForWindow("  Game Settings");
@@ -336,8 +345,9 @@ TEST_P(SettingsWindowTest, ClosingTheWindowIsCancel)
 {
     const std::string original = "dynamiclighting=1\r\ndividetexturesize=16\r\n";
     std::ofstream(folder / "setup.ini", std::ios::binary) << original;
-    Start();
+    ASSERT_TRUE(Start());
     std::map<std::string, DumpedControl> controls = WaitForDump();
+    ASSERT_FALSE(controls.empty());
     std::string window = WaitForWindow("  Game Settings");
     ASSERT_FALSE(window.empty());
 
@@ -353,14 +363,15 @@ TEST_P(SettingsWindowTest, ClosingTheWindowIsCancel)
 
 TEST_P(SettingsWindowTest, MissingSetupIniShowsTheMessageAndNoWindow)
 {
-    Start();
+    ASSERT_TRUE(Start());
     std::string message = WaitForWindow("Missing file!");
     ASSERT_FALSE(message.empty());
     EXPECT_TRUE(Xdotool({"search", "--name", "^  Game Settings$"}).empty());
     // With no window to belong to, the box sits in the middle of the 800x600 screen.
-    WindowBox box = Geometry(message);
-    EXPECT_NEAR(box.x + box.width / 2, 400, 2);
-    EXPECT_NEAR(box.y + box.height / 2, 300, 2);
+    const std::optional<WindowBox> box = Geometry(message);
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->x + box->width / 2, 400, 2);
+    EXPECT_NEAR(box->y + box->height / 2, 300, 2);
     PressReturn(message);
     EXPECT_EQ(testproc::WaitExit(program, 20000), 1);
     program = -1;
@@ -371,8 +382,9 @@ TEST_P(SettingsWindowTest, ViewLogThatCannotStartReportsAndEnds)
 {
     std::ofstream(folder / "setup.ini", std::ios::binary) << "producelogfiles=1\r\n";
     // No viewer can be found on this path.
-    Start({"PATH=" + folder.string()});
+    ASSERT_TRUE(Start({"PATH=" + folder.string()}));
     std::map<std::string, DumpedControl> controls = WaitForDump();
+    ASSERT_FALSE(controls.empty());
     std::string window = WaitForWindow("  Game Settings");
     ASSERT_FALSE(window.empty());
 

@@ -102,7 +102,9 @@ inline std::string Capture(const std::vector<std::string>& argv,
 }
 
 // An X server of our own on a display number the server picks itself, so tests running at
-// the same time never collide.
+// the same time never collide. It does not reset when its last client leaves: a reset cuts
+// off every client that connected meanwhile, and a program starts while short-lived xdotool
+// clients come and go.
 class XvfbDisplay
 {
   public:
@@ -112,8 +114,9 @@ class XvfbDisplay
         if (::pipe(ready) != 0)
             return;
         std::string fd = std::to_string(ready[1]);
-        server =
-            Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
+        server = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                        "-noreset"},
+                       {});
         ::close(ready[1]);
         pollfd wait = {ready[0], POLLIN, 0};
         std::string number;
