@@ -19,6 +19,8 @@ constexpr int kMaxTrackChannels = 2;
 constexpr int kTrackSampleBytes = 2;
 } // namespace
 
+// Not in the unnamed namespace: the track's decoder, a member of a class with linkage, holds
+// a ResampleSource.
 namespace video_detail
 {
 // What a resampler reads: the channel layout, rate and sample format of the frames it was set
@@ -97,17 +99,22 @@ struct VideoSoundTrack::Decoder
     // the old one still holds; the output format stays. False when the frame cannot be read.
     bool ReadyFor(const AVFrame& decoded)
     {
-        if (source.Matches(decoded))
-            return true;
-        if (!SoundWithinBounds(decoded.sample_rate, decoded.ch_layout.nb_channels))
-            return false;
-        ResamplePtr made =
-            MakeResampler(decoded.ch_layout, decoded.sample_rate, decoded.format, channels, rate);
+        return source.Matches(decoded) ||
+               (SoundWithinBounds(decoded.sample_rate, decoded.ch_layout.nb_channels) &&
+                SetUpFor(decoded.ch_layout, decoded.sample_rate, decoded.format));
+    }
+
+    // Sets the resampler up for frames of this layout, rate and sample format, into the
+    // track's output format; false when it cannot be, the old one then kept.
+    bool SetUpFor(const AVChannelLayout& fromLayout, int fromRate, int fromFormat)
+    {
+        ResamplePtr made = MakeResampler(fromLayout, fromRate, fromFormat, channels, rate);
         if (!made)
             return false;
-        Convert(nullptr);
+        if (resample)
+            Convert(nullptr);
         resample = std::move(made);
-        source.Set(decoded.ch_layout, decoded.sample_rate, decoded.format);
+        source.Set(fromLayout, fromRate, fromFormat);
         return true;
     }
 
@@ -166,11 +173,8 @@ Result VideoSoundTrack::Open(const std::string& realPath)
     const AVCodecContext& codec = *made->codec;
     made->channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
     made->rate = codec.sample_rate;
-    made->resample = MakeResampler(codec.ch_layout, codec.sample_rate, codec.sample_fmt,
-                                   made->channels, made->rate);
-    if (!made->resample)
+    if (!made->SetUpFor(codec.ch_layout, codec.sample_rate, codec.sample_fmt))
         return kVideoUnsupportedStream;
-    made->source.Set(codec.ch_layout, codec.sample_rate, codec.sample_fmt);
     made->frameBytes = static_cast<uint32_t>(made->channels * kTrackSampleBytes);
     made->pump = std::make_unique<PacketPump>(made->format.get(), made->codec.get(), index);
 
