@@ -21,9 +21,6 @@ constexpr const char* kVideoFolder = "Data\\Video\\";
 // enough to ride out a slow frame, and the same for a track of any length.
 constexpr uint32_t kSoundAheadSeconds = 2;
 constexpr uint32_t kSoundChunkBytes = 4096;
-// The sound's reader goes no further into the file than the sound ahead and this margin, for
-// files whose streams lie loosely interleaved.
-constexpr double kSoundReadMarginSeconds = 1.0;
 } // namespace
 
 int32_t NextPowerOfTwo(int32_t n)
@@ -110,7 +107,7 @@ int32_t CPVideoPlayer::PlayFile(const std::string& name, bool withoutSound)
     if (Failed(prepared))
         return prepared;
     if (!noSound)
-        PrepareSoundTrack(path);
+        PrepareSoundTrack();
     ShowOnEntry();
     return plat::kOk;
 }
@@ -157,12 +154,12 @@ void CPVideoPlayer::ReleaseTexture()
 // A track that cannot be played is reported and the picture plays alone, as it plays without
 // sound: failing Play for it left a script that starts the player anyway with the new picture
 // unshown and the old video's play time.
-void CPVideoPlayer::PrepareSoundTrack(const std::string& realPath)
+void CPVideoPlayer::PrepareSoundTrack()
 {
     if (!soundDevice || !stream->HasSoundTrack())
         return;
     auto track = std::make_unique<plat::VideoSoundTrack>();
-    const int32_t opened = track->Open(realPath);
+    const int32_t opened = track->Open(*stream);
     if (Failed(opened))
     {
         ReportVideoError(identity.source, __LINE__, opened);
@@ -183,26 +180,36 @@ void CPVideoPlayer::PrepareSoundTrack(const std::string& realPath)
     FeedSoundTrack();
 }
 
-// Decodes what the streaming buffer has room for, reading the file no further than the sound
-// due soon needs: a track that ends before the picture would otherwise have the rest of the
-// file read for it in one step. Once the track is spent the buffer plays out what it holds
-// and stops.
+// Decodes what the streaming buffer has room for. Once the track is spent the buffer plays out
+// what it holds and stops.
 void CPVideoPlayer::FeedSoundTrack()
 {
-    if (!soundStream)
-        return;
-    const double readUntil = playTime + kSoundAheadSeconds + kSoundReadMarginSeconds;
     uint8_t chunk[kSoundChunkBytes];
     while (!soundTrack->AtEnd() && soundStream->Room() > 0)
     {
-        const uint32_t read = soundTrack->Read(
-            chunk, std::min<uint32_t>(soundStream->Room(), kSoundChunkBytes), readUntil);
+        const uint32_t read =
+            soundTrack->Read(chunk, std::min<uint32_t>(soundStream->Room(), kSoundChunkBytes));
         if (read == 0)
             break;
         soundStream->Write(chunk, read);
     }
     if (soundTrack->AtEnd())
         soundStream->MarkEnd();
+}
+
+// The picture's play time is the video's one clock: the sound stands still while it does,
+// skips to it when behind, and runs no further ahead than its buffer.
+void CPVideoPlayer::FollowPlayTime()
+{
+    if (!soundStream)
+        return;
+    soundStream->FollowClock(playTime);
+    FeedSoundTrack();
+}
+
+bool CPVideoPlayer::SoundPlayedOut() const
+{
+    return !soundStream || (soundTrack->AtEnd() && soundStream->Queued() == 0);
 }
 
 void CPVideoPlayer::ShowOnEntry()
@@ -251,18 +258,13 @@ int32_t CPVideoPlayer::Update()
         return 0;
     }
     playTime += FrameStep;
-    FeedSoundTrack();
-    switch (stream->Advance(playTime))
-    {
-    case plat::VideoAdvance::NewFrame:
+    const plat::VideoAdvance advance = stream->Advance(playTime);
+    if (advance == plat::VideoAdvance::NewFrame)
         WriteFrame();
-        break;
-    case plat::VideoAdvance::Ended:
+    FollowPlayTime();
+    // A sound track longer than the picture plays to its end under the last frame.
+    if (advance == plat::VideoAdvance::Ended && SoundPlayedOut())
         Stop();
-        break;
-    case plat::VideoAdvance::SameFrame:
-        break;
-    }
     return 0;
 }
 

@@ -34,9 +34,10 @@ struct CPVideoIdentity
 
 // A video file played onto a power-of-two texture that a texture-manager entry shows. Play
 // prepares the file; the task manager then runs the player, and each step takes the frame due
-// at the play time into the texture until the stream ends, which stops the process. The sound
-// track is decoded as it plays: each step tops up a streaming sound buffer a couple of seconds
-// long, so a long video costs no more to start or to hold than a short one.
+// at the play time into the texture until the picture and the sound have ended, which stops the
+// process. The sound track is read by the picture's reader and decoded as it plays: each step
+// tops up a streaming sound buffer a couple of seconds long, which follows the play time, so a
+// long video costs no more to start or to hold than a short one.
 class CPVideoPlayer : public IPProcess
 {
   public:
@@ -80,8 +81,10 @@ class CPVideoPlayer : public IPProcess
   private:
     int32_t PrepareTexture(uint32_t width, uint32_t height);
     void ReleaseTexture();
-    void PrepareSoundTrack(const std::string& realPath);
+    void PrepareSoundTrack();
     void FeedSoundTrack();
+    void FollowPlayTime();
+    bool SoundPlayedOut() const;
     void ShowOnEntry();
     void WriteFrame();
 

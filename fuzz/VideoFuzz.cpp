@@ -1,7 +1,7 @@
 // Video files as the players read them: whatever the bytes, opening fails with a video result
 // and leaves the stream closed, or the stream plays to its end, writing frames only inside the
-// target; its sound track, when it opens, reads in whole sample frames, never more than asked
-// for, first with a reading limit that moves on as a player's does, then to its end.
+// target, while its sound track, when it opens beside it on the same reader, reads in whole
+// sample frames, never more than asked for, step by step as a player's does, then to its end.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
 #include "platform/video/VideoResult.h"
@@ -18,8 +18,15 @@ constexpr uint32_t kEdge = 64;
 constexpr uint32_t kTrackBytes = 1u << 16;
 constexpr uint32_t kTrackPiece = 1001;
 constexpr int kSteps = 600;
-constexpr int kLimitedReads = 100;
-constexpr double kLimitStep = 0.1;
+
+// One read of the track, checked: whole sample frames, never more than asked for.
+uint32_t ReadPiece(plat::VideoSoundTrack& track, std::vector<uint8_t>& piece)
+{
+    const uint32_t frameBytes = track.GetFormat().blockAlign;
+    const uint32_t read = track.Read(piece.data(), kTrackPiece);
+    FuzzCheck(read <= kTrackPiece && read % frameBytes == 0);
+    return read;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -38,36 +45,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FuzzCheck(stream.GetWidth() > 0 && stream.GetHeight() > 0);
 
-    // Exactly the target's bytes, so a write past it is caught by the sanitizer.
+    plat::VideoSoundTrack track;
+    const bool withSound = plat::Succeeded(track.Open(stream));
+    FuzzCheck(!withSound || track.GetFormat().blockAlign == 2 || track.GetFormat().blockAlign == 4);
+    // Exactly the target's and the piece's bytes, so a write past either is caught by the
+    // sanitizer.
     std::vector<uint8_t> bits(size_t{kEdge} * kEdge * 2);
     const plat::VideoFrameTarget target{bits.data(), kEdge * 2, kEdge, kEdge, plat::Format::R5G6B5};
+    std::vector<uint8_t> piece(kTrackPiece);
+    uint32_t total = 0;
     for (int step = 1; step <= kSteps; ++step)
     {
         const plat::VideoAdvance advance = stream.Advance(step * 0.1);
-        if (advance == plat::VideoAdvance::Ended)
-            break;
         if (advance == plat::VideoAdvance::NewFrame)
             stream.WriteFrame(target);
+        if (withSound && total < kTrackBytes && !track.AtEnd())
+            total += ReadPiece(track, piece);
+        if (advance == plat::VideoAdvance::Ended)
+            break;
     }
-    plat::VideoSoundTrack track;
-    if (plat::Failed(track.Open(file.path)))
-        return 0;
-    const uint32_t frameBytes = track.GetFormat().blockAlign;
-    FuzzCheck(frameBytes == 2 || frameBytes == 4);
-    // Exactly the piece asked for, so a write past it is caught by the sanitizer.
-    std::vector<uint8_t> piece(kTrackPiece);
-    uint32_t total = 0;
-    for (int read = 1; read <= kLimitedReads && total < kTrackBytes && !track.AtEnd(); ++read)
+    while (withSound && total < kTrackBytes && !track.AtEnd())
     {
-        const uint32_t got = track.Read(piece.data(), kTrackPiece, read * kLimitStep);
-        FuzzCheck(got <= kTrackPiece && got % frameBytes == 0);
-        total += got;
-    }
-    while (total < kTrackBytes && !track.AtEnd())
-    {
-        const uint32_t read = track.Read(piece.data(), kTrackPiece);
-        FuzzCheck(read <= kTrackPiece && read % frameBytes == 0);
-        FuzzCheck(read == kTrackPiece / frameBytes * frameBytes || track.AtEnd());
+        const uint32_t read = ReadPiece(track, piece);
+        // Once the picture is done, nothing holds the reader back but the track's end.
+        FuzzCheck(read ==
+                      kTrackPiece / track.GetFormat().blockAlign * track.GetFormat().blockAlign ||
+                  track.AtEnd());
         total += read;
     }
     return 0;

@@ -2,94 +2,72 @@
 
 #include "platform/Result.h"
 #include "platform/audio/SoundBuffer.h"
-#include "platform/clock/Clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plat
 {
+namespace
+{
+// Sample frames no clock reading goes beyond: 2^50, thousands of years at any rate, so a
+// position in bytes never overflows.
+constexpr double kMaxClockFrames = 1125899906842624.0;
+} // namespace
+
 SoundStream::SoundStream(const WaveFormat& format, uint32_t capacity)
     : format(format), ring(capacity, 0)
 {
 }
 
-void SoundStream::Advance() const
+uint64_t SoundStream::BytesAt(double seconds) const
 {
-    if (!playing)
-        return;
-    // Only time that moved forward since the last reading counts, modulo 2^32 so that the
-    // count's wrap is no jump: a clock that reads earlier than before would move the position
-    // back, and the ring would then claim to hold more than it can.
-    const uint32_t now = GetMilliseconds();
-    const uint32_t step = now - lastTick;
-    lastTick = now;
-    if (static_cast<int32_t>(step) > 0)
-        millisecondsSinceAnchor += step;
-    const uint64_t frames = millisecondsSinceAnchor * format.samplesPerSec / 1000;
-    const uint64_t reached = anchorPlayed + frames * format.blockAlign;
-    if (reached < written || (reached == written && !ended))
-    {
-        played = reached;
-        return;
-    }
-    if (!ended)
-    {
-        starved += reached - written;
-        overdue += reached - written;
-    }
-    played = written;
-    Anchor();
-    playing = !ended;
+    // A clock added up from steps in seconds lands a hair short of a whole sample as often as
+    // on it; that hair is no reason to hold a sample back.
+    constexpr double kRounding = 1e-6;
+    const double frames =
+        std::min(std::floor(seconds * format.samplesPerSec + kRounding), kMaxClockFrames);
+    return static_cast<uint64_t>(frames) * format.blockAlign;
 }
 
-void SoundStream::Anchor() const
+void SoundStream::FollowClock(double seconds)
 {
-    anchorPlayed = played;
-    millisecondsSinceAnchor = 0;
-}
-
-// The sound that fell due while playing waited for it is dropped as it comes: played late, it
-// would leave the sound behind the clock, and behind the picture it goes with, for good.
-uint32_t SoundStream::Skip(uint32_t bytes)
-{
-    Advance();
-    const uint32_t skipped = static_cast<uint32_t>(std::min<uint64_t>(overdue, bytes));
-    if (skipped == 0)
-        return 0;
-    // Nothing is queued while sound is overdue: playing waits at the written end.
-    overdue -= skipped;
-    written += skipped;
-    played = written;
-    Anchor();
-    return skipped;
+    // NaN and times before the start fail the test and move nothing.
+    if (!playing || !(seconds > 0.0))
+        return;
+    const uint64_t target = BytesAt(seconds);
+    if (target <= due)
+        return;
+    const uint64_t waited = std::max(due, written);
+    if (!ended && target > waited)
+        starved += target - waited;
+    due = target;
+    if (PlayedOut())
+        playing = false;
 }
 
 uint32_t SoundStream::Queued() const
 {
-    Advance();
-    return static_cast<uint32_t>(written - played);
+    return written > due ? static_cast<uint32_t>(written - due) : 0;
 }
 
 uint64_t SoundStream::Played() const
 {
-    Advance();
-    return played;
+    return std::min(due, written);
 }
 
-uint64_t SoundStream::Starved() const
-{
-    Advance();
-    return starved;
-}
-
+// The sound that fell due while playing waited for it is dropped as it comes: played late, it
+// would leave the sound behind the clock, and behind the picture it goes with, for good.
 uint32_t SoundStream::Write(const uint8_t* data, uint32_t bytes)
 {
     if (ended || !data)
         return 0;
-    const uint32_t skipped = Skip(bytes / format.blockAlign * format.blockAlign);
-    const uint32_t taken =
-        std::min(bytes - skipped, Room()) / format.blockAlign * format.blockAlign;
+    const uint32_t whole = bytes / format.blockAlign * format.blockAlign;
+    const uint32_t skipped =
+        due > written ? static_cast<uint32_t>(std::min<uint64_t>(due - written, whole)) : 0;
+    written += skipped;
+    const uint32_t taken = std::min(whole - skipped, Room());
     const uint32_t at = static_cast<uint32_t>(written % ring.size());
     const uint32_t first = std::min<uint32_t>(taken, Capacity() - at);
     std::memcpy(ring.data() + at, data + skipped, first);
@@ -100,23 +78,19 @@ uint32_t SoundStream::Write(const uint8_t* data, uint32_t bytes)
 
 void SoundStream::MarkEnd()
 {
-    // Time already waited for sound stays counted as starved.
-    Advance();
     ended = true;
+    if (PlayedOut())
+        playing = false;
 }
 
 int32_t SoundStream::Play()
 {
-    Advance();
-    Anchor();
-    lastTick = GetMilliseconds();
-    playing = true;
+    playing = !PlayedOut();
     return kOk;
 }
 
 int32_t SoundStream::Stop()
 {
-    Advance();
     playing = false;
     return kOk;
 }
@@ -125,7 +99,6 @@ int32_t SoundStream::GetStatus(uint32_t* status) const
 {
     if (!status)
         return kInvalidArg;
-    Advance();
     *status = playing ? kBufferStatusPlaying : 0;
     return kOk;
 }

@@ -8,11 +8,11 @@
 namespace plat
 {
 // A streaming sound buffer: a ring of PCM that its owner keeps writing ahead of the play
-// position, for sound too long to hold whole. While playing, the position advances on the
-// platform clock at the format's rate, but never past what was written: the time it would have
-// gone further is counted as starved (played as silence), and the sound that fell due meanwhile
-// is skipped when it is written, so that playing goes on in step with the clock. A clock that
-// reads earlier than before moves nothing. After the end is marked, playing stops where the
+// position, for sound too long to hold whole. Its position follows the clock it is given (the
+// time on the sound's own line, from its first byte), forward only and only while playing, but
+// never past what was written: the time it would have gone further is counted as starved
+// (played as silence), and the sound that fell due meanwhile is skipped when it is written, so
+// that playing goes on in step with the clock. After the end is marked, playing stops where the
 // written sound ends. No audio output is opened.
 class SoundStream
 {
@@ -25,11 +25,15 @@ class SoundStream
     uint32_t Room() const { return Capacity() - Queued(); }
 
     // Appends whole sample frames, no more than there is room for; answers the bytes taken.
-    // Sound that fell due while playing waited for it is taken and skipped. Nothing is taken
-    // after the end was marked.
+    // Sound whose time the clock has passed is taken and skipped. Nothing is taken after the
+    // end was marked.
     uint32_t Write(const uint8_t* data, uint32_t bytes);
     // No more sound will be written.
     void MarkEnd();
+
+    // Moves the play position to `seconds` on the sound's line while playing; a time earlier
+    // than one given before, or one given while stopped, moves nothing.
+    void FollowClock(double seconds);
 
     int32_t Play();
     int32_t Stop();
@@ -40,7 +44,7 @@ class SoundStream
     // Bytes since the start of the stream.
     uint64_t Written() const { return written; }
     uint64_t Played() const;
-    uint64_t Starved() const;
+    uint64_t Starved() const { return starved; }
     // The ring's bytes: stream byte n lies at n % Capacity() until it is overwritten.
     const std::vector<uint8_t>& Bytes() const { return ring; }
 
@@ -49,26 +53,17 @@ class SoundStream
     friend class SoundDevice;
     SoundStream(const WaveFormat& format, uint32_t capacity);
 
-    void Advance() const;
-    void Anchor() const;
-    uint32_t Skip(uint32_t bytes);
+    uint64_t BytesAt(double seconds) const;
+    bool PlayedOut() const { return ended && due >= written; }
 
     WaveFormat format;
     std::vector<uint8_t> ring;
     uint64_t written = 0;
+    // Where the clock has taken the play position; past `written` while starved.
+    uint64_t due = 0;
+    uint64_t starved = 0;
     bool ended = false;
+    bool playing = false;
     int32_t volume = 0;
-    // Mutable because reading the position catches it up with the clock.
-    // The position is counted from an anchor that moves only when playing starts, waits for
-    // sound or skips it, so no fraction of a sample is lost between readings; the time since is
-    // added up reading by reading, so a clock that steps back adds nothing.
-    mutable bool playing = false;
-    mutable uint64_t played = 0;
-    mutable uint64_t anchorPlayed = 0;
-    mutable uint64_t millisecondsSinceAnchor = 0;
-    mutable uint32_t lastTick = 0;
-    mutable uint64_t starved = 0;
-    // Starved bytes whose sound was not written, and so not skipped, yet.
-    mutable uint64_t overdue = 0;
 };
 } // namespace plat

@@ -80,48 +80,5 @@ int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
     return index;
 }
 
-PacketPump::PacketPump(AVFormatContext* format, AVCodecContext* codec, int streamIndex)
-    : format(format), codec(codec), streamIndex(streamIndex), packet(Av().av_packet_alloc())
-{
-}
-
-PumpResult PacketPump::Next(AVFrame* frame, double readUntil)
-{
-    if (!packet)
-        return PumpResult::End;
-    // Each turn either consumes a packet of the finite file or drains the decoder once.
-    for (;;)
-    {
-        const int received = Av().avcodec_receive_frame(codec, frame);
-        if (received == 0)
-            return PumpResult::Frame;
-        if (received != AVERROR(EAGAIN) || draining)
-            return PumpResult::End;
-        if (othersReached > readUntil)
-            return PumpResult::Later;
-        if (Av().av_read_frame(format, packet.get()) < 0)
-        {
-            draining = true;
-            Av().avcodec_send_packet(codec, nullptr);
-            continue;
-        }
-        if (packet->stream_index == streamIndex)
-            Av().avcodec_send_packet(codec, packet.get());
-        else if (packet->dts != AV_NOPTS_VALUE || packet->pts != AV_NOPTS_VALUE)
-            othersReached = SecondsOf(*packet);
-        Av().av_packet_unref(packet.get());
-    }
-}
-
-double PacketPump::SecondsOf(const AVPacket& other) const
-{
-    const int64_t stamp = other.dts != AV_NOPTS_VALUE ? other.dts : other.pts;
-    const double start = format->start_time == AV_NOPTS_VALUE
-                             ? 0.0
-                             : static_cast<double>(format->start_time) / AV_TIME_BASE;
-    return static_cast<double>(stamp) * av_q2d(format->streams[other.stream_index]->time_base) -
-           start;
-}
-
 } // namespace video_detail
 } // namespace plat

@@ -1,12 +1,11 @@
 #pragma once
 
 // What the picture and the sound track of a video share: owners of the decoding library's
-// objects, opening a file and its best stream of a kind, and feeding packets to a decoder.
+// objects, and opening a file and its best stream of a kind.
 
 #include "platform/Result.h"
 #include "platform/video/VideoLibrary.h"
 
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -63,37 +62,6 @@ bool SoundWithinBounds(int sampleRate, int channels);
 // Index of the best stream of the kind with an opened decoder, or -1. A stream that declares
 // sizes or rates out of bounds is refused before anything is set up from them.
 int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec);
-
-enum class PumpResult
-{
-    Frame, // the next frame was decoded
-    Later, // the file was read to the reading limit without finding the next frame
-    End,   // the stream has no further frame
-};
-
-// Packets of one stream through its decoder. Broken packets are dropped; a read error ends
-// the input as the end of the file does, so the decoder still hands out what it holds.
-class PacketPump
-{
-  public:
-    PacketPump(AVFormatContext* format, AVCodecContext* codec, int streamIndex);
-
-    // Reading for the stream stops at a packet of another stream timed after `readUntil`
-    // (seconds from the start of the file) and goes on once the limit has passed it: a stream
-    // that ends early would otherwise have the rest of the file read for it at once.
-    PumpResult Next(AVFrame* frame, double readUntil = std::numeric_limits<double>::infinity());
-
-  private:
-    double SecondsOf(const AVPacket& packet) const;
-
-    AVFormatContext* format;
-    AVCodecContext* codec;
-    int streamIndex;
-    PacketPtr packet;
-    bool draining = false;
-    // The time of the last packet of another stream that was read.
-    double othersReached = -std::numeric_limits<double>::infinity();
-};
 
 } // namespace video_detail
 } // namespace plat

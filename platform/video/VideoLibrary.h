@@ -5,6 +5,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -24,12 +25,15 @@ namespace plat
     X(av_find_best_stream)                                                                         \
     X(av_frame_alloc)                                                                              \
     X(av_frame_free)                                                                               \
+    X(av_get_bytes_per_sample)                                                                     \
     X(av_guess_frame_rate)                                                                         \
     X(av_log_set_level)                                                                            \
+    X(av_opt_set_int)                                                                              \
     X(av_packet_alloc)                                                                             \
     X(av_packet_free)                                                                              \
     X(av_packet_unref)                                                                             \
     X(av_read_frame)                                                                               \
+    X(av_sample_fmt_is_planar)                                                                     \
     X(avcodec_alloc_context3)                                                                      \
     X(avcodec_free_context)                                                                        \
     X(avcodec_open2)                                                                               \
@@ -42,6 +46,7 @@ namespace plat
     X(swr_alloc_set_opts2)                                                                         \
     X(swr_convert)                                                                                 \
     X(swr_free)                                                                                    \
+    X(swr_get_delay)                                                                               \
     X(swr_get_out_samples)                                                                         \
     X(swr_init)                                                                                    \
     X(sws_freeContext)                                                                             \

@@ -1,10 +1,14 @@
 #include "platform/video/VideoSoundTrack.h"
 
 #include "platform/fs/Path.h"
-#include "platform/video/VideoDecoding.h"
+#include "platform/video/PacketPump.h"
+#include "platform/video/VideoDemuxer.h"
+#include "platform/video/VideoResampler.h"
 #include "platform/video/VideoResult.h"
+#include "platform/video/VideoStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -17,137 +21,143 @@ namespace
 {
 constexpr int kMaxTrackChannels = 2;
 constexpr int kTrackSampleBytes = 2;
-} // namespace
+// A track that opens at a lower rate is played at this one: a later frame of a high rate would
+// otherwise be downsampled hundreds of times, and its filter alone take most of a second.
+constexpr int kMinTrackRate = 8000;
+// Timestamps this close to where the track has come to are taken as following on: codecs and
+// containers round them, and the resampler holds a few samples back.
+constexpr double kTimestampSlackSeconds = 0.03;
 
-// Not in the unnamed namespace: the track's decoder, a member of a class with linkage, holds
-// a ResampleSource.
-namespace video_detail
+// What the codec says its frames are, before the first is decoded.
+AVFrame KindOfFrames(const AVCodecContext& codec)
 {
-// What a resampler reads: the channel layout, rate and sample format of the frames it was set
-// up for.
-struct ResampleSource
-{
-    AVChannelLayout layout{};
-    int rate = 0;
-    int format = AV_SAMPLE_FMT_NONE;
-
-    ResampleSource() = default;
-    ResampleSource(const ResampleSource&) = delete;
-    ResampleSource& operator=(const ResampleSource&) = delete;
-    ~ResampleSource() { Av().av_channel_layout_uninit(&layout); }
-
-    bool Matches(const AVFrame& frame) const
-    {
-        return frame.sample_rate == rate && frame.format == format &&
-               Av().av_channel_layout_compare(&frame.ch_layout, &layout) == 0;
-    }
-
-    // A layout that cannot be copied matches nothing, so the next frame sets up again.
-    void Set(const AVChannelLayout& fromLayout, int fromRate, int fromFormat)
-    {
-        Av().av_channel_layout_copy(&layout, &fromLayout);
-        rate = fromRate;
-        format = fromFormat;
-    }
-};
-
-// A resampler to interleaved 16-bit PCM of `channels` at `rate`.
-ResamplePtr MakeResampler(const AVChannelLayout& fromLayout, int fromRate, int fromFormat,
-                          int channels, int rate)
-{
-    AVChannelLayout input{};
-    if (fromLayout.order == AV_CHANNEL_ORDER_UNSPEC)
-        Av().av_channel_layout_default(&input, fromLayout.nb_channels);
-    else
-        Av().av_channel_layout_copy(&input, &fromLayout);
-    AVChannelLayout output{};
-    Av().av_channel_layout_default(&output, channels);
-    SwrContext* made = nullptr;
-    const int configured =
-        Av().swr_alloc_set_opts2(&made, &output, AV_SAMPLE_FMT_S16, rate, &input,
-                                 static_cast<AVSampleFormat>(fromFormat), fromRate, 0, nullptr);
-    ResamplePtr resample(made);
-    Av().av_channel_layout_uninit(&input);
-    Av().av_channel_layout_uninit(&output);
-    if (configured < 0 || Av().swr_init(resample.get()) < 0)
-        return nullptr;
-    return resample;
+    AVFrame kind{};
+    kind.ch_layout = codec.ch_layout; // borrowed, never freed here
+    kind.sample_rate = codec.sample_rate;
+    kind.format = codec.sample_fmt;
+    return kind;
 }
-} // namespace video_detail
+} // namespace
 
 struct VideoSoundTrack::Decoder
 {
-    FormatPtr format;
+    std::shared_ptr<VideoDemuxer> demuxer;
     CodecPtr codec;
-    ResamplePtr resample;
-    ResampleSource source;
-    int channels = 0;
-    int rate = 0;
+    int streamIndex = -1;
     std::unique_ptr<PacketPump> pump;
+    std::unique_ptr<VideoResampler> resampler;
     FramePtr frame{Av().av_frame_alloc()};
+    int rate = 0;
     uint32_t frameBytes = 0;
-    // Converted samples of the last decoded frame that were not handed out yet.
-    std::vector<uint8_t> pending;
-    size_t pendingAt = 0;
+    // The decoded frame being converted, and how many of its sample frames were.
+    bool hasFrame = false;
+    int frameUsed = 0;
+    // Sample frames of silence due before the frame's sound: a gap in the timestamps.
+    int64_t silence = 0;
+    // Converted sound not handed out yet: no more than one read's worth and what the
+    // resampler gives on top.
+    std::vector<uint8_t> converted;
+    size_t convertedAt = 0;
+    // Sample frames handed out: where on the time line the track has come to.
+    int64_t handedOut = 0;
     bool flushed = false;
 
-    size_t PendingBytes() const { return pending.size() - pendingAt; }
+    size_t ConvertedLeft() const { return converted.size() - convertedAt; }
+    bool FrameLeft() const { return hasFrame && frameUsed < frame->nb_samples; }
 
-    // A track may change its channels, rate or sample format mid-way (sound joined from
-    // pieces): a resampler set up for other frames would read channels they do not have, or
-    // play them at the wrong speed. It is set up again for the frame, after handing out what
-    // the old one still holds; the output format stays. False when the frame cannot be read.
+    // Where the next sample the track makes lies on the time line.
+    int64_t Reached() const
+    {
+        return handedOut + static_cast<int64_t>(ConvertedLeft() / frameBytes) + silence +
+               resampler->Held();
+    }
+
+    uint32_t HandOut(const void* from, uint32_t bytes, uint8_t* out)
+    {
+        if (from)
+            std::memcpy(out, from, bytes);
+        else
+            std::memset(out, 0, bytes);
+        handedOut += bytes / frameBytes;
+        return bytes;
+    }
+
+    uint32_t HandOutConverted(uint8_t* out, uint32_t room)
+    {
+        const uint32_t bytes = static_cast<uint32_t>(std::min<size_t>(room, ConvertedLeft()));
+        HandOut(converted.data() + convertedAt, bytes, out);
+        convertedAt += bytes;
+        if (convertedAt == converted.size())
+        {
+            converted.clear();
+            convertedAt = 0;
+        }
+        return bytes;
+    }
+
+    uint32_t HandOutSilence(uint8_t* out, uint32_t room)
+    {
+        const int64_t frames = std::min<int64_t>(silence, room / frameBytes);
+        silence -= frames;
+        return HandOut(nullptr, static_cast<uint32_t>(frames) * frameBytes, out);
+    }
+
+    // Converts only what the read still wants of the frame, so a frame is never converted
+    // whole, however many times larger its sound becomes at the track's rate.
+    void ConvertPiece(uint32_t room)
+    {
+        const int count =
+            std::min(resampler->InputFor(*frame, room / frameBytes), frame->nb_samples - frameUsed);
+        resampler->Convert(*frame, frameUsed, count, converted);
+        frameUsed += count;
+    }
+
+    // Decodes the next frame and places it on the time line; false when the reader can give
+    // nothing for now.
+    bool NextFrame()
+    {
+        hasFrame = false;
+        switch (pump->Next(frame.get()))
+        {
+        case PumpResult::Frame:
+            hasFrame = ReadyFor(*frame);
+            if (hasFrame)
+                Place(*frame);
+            return true;
+        case PumpResult::Later:
+            return false;
+        case PumpResult::End:
+            resampler->Drain(converted);
+            flushed = true;
+            return true;
+        }
+        return false;
+    }
+
+    // A frame out of bounds, or one no resampler can be set up for, is dropped.
     bool ReadyFor(const AVFrame& decoded)
     {
-        return source.Matches(decoded) ||
+        return resampler->Reads(decoded) ||
                (SoundWithinBounds(decoded.sample_rate, decoded.ch_layout.nb_channels) &&
-                SetUpFor(decoded.ch_layout, decoded.sample_rate, decoded.format));
+                resampler->SwitchTo(decoded, converted));
     }
 
-    // Sets the resampler up for frames of this layout, rate and sample format, into the
-    // track's output format; false when it cannot be, the old one then kept.
-    bool SetUpFor(const AVChannelLayout& fromLayout, int fromRate, int fromFormat)
+    void Place(const AVFrame& decoded)
     {
-        ResamplePtr made = MakeResampler(fromLayout, fromRate, fromFormat, channels, rate);
-        if (!made)
-            return false;
-        if (resample)
-            Convert(nullptr);
-        resample = std::move(made);
-        source.Set(fromLayout, fromRate, fromFormat);
-        return true;
-    }
-
-    // Appends what the resampler makes of `in` (none: what it still holds) to `pending`.
-    void Convert(const AVFrame* in)
-    {
-        const int inSamples = in ? in->nb_samples : 0;
-        const int room = Av().swr_get_out_samples(resample.get(), inSamples);
-        if (room <= 0)
+        frameUsed = 0;
+        const int64_t stamp = decoded.best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE)
+            return; // untimed: it follows on
+        const double due = demuxer->SecondsOf(streamIndex, stamp) * rate;
+        if (!std::isfinite(due))
             return;
-        const size_t at = pending.size();
-        pending.resize(at + static_cast<size_t>(room) * frameBytes);
-        uint8_t* out = pending.data() + at;
-        const uint8_t** inData = in ? const_cast<const uint8_t**>(in->extended_data) : nullptr;
-        const int converted = Av().swr_convert(resample.get(), &out, room, inData, inSamples);
-        pending.resize(at + static_cast<size_t>(std::max(converted, 0)) * frameBytes);
-    }
-
-    // Decodes the next frame into `pending`; at the end of the track, what the resampler
-    // still holds.
-    PumpResult Refill(double readUntil)
-    {
-        pending.clear();
-        pendingAt = 0;
-        const PumpResult next = pump->Next(frame.get(), readUntil);
-        if (next == PumpResult::Frame && ReadyFor(*frame))
-            Convert(frame.get());
-        else if (next == PumpResult::End)
-        {
-            Convert(nullptr);
-            flushed = true;
-        }
-        return next;
+        const double ahead = due - static_cast<double>(Reached());
+        const double slack = kTimestampSlackSeconds * rate;
+        if (ahead > slack)
+            silence += static_cast<int64_t>(std::min(ahead, double(INT64_MAX / 2)));
+        else if (ahead < -slack)
+            frameUsed = static_cast<int>(
+                std::min(-ahead * decoded.sample_rate / rate, double(decoded.nb_samples)));
     }
 };
 
@@ -157,36 +167,60 @@ VideoSoundTrack::~VideoSoundTrack() = default;
 
 Result VideoSoundTrack::Open(const std::string& realPath)
 {
-    decoder.reset();
-    format = {};
+    Close();
     if (!GetVideoLibrary())
         return IsRegularFile(realPath) ? kVideoUnsupportedStream : kVideoFileNotFound;
     auto made = std::make_unique<Decoder>();
-    if (!made->frame)
-        return kOutOfMemory;
-    const Result opened = OpenContainer(realPath, made->format);
+    made->demuxer = std::make_shared<VideoDemuxer>();
+    const Result opened = made->demuxer->Open(realPath);
     if (Failed(opened))
         return opened;
-    const int index = OpenBestStream(made->format.get(), AVMEDIA_TYPE_AUDIO, made->codec);
-    if (index < 0)
+    return OpenReader(std::move(made));
+}
+
+Result VideoSoundTrack::Open(const VideoStream& picture)
+{
+    Close();
+    std::shared_ptr<VideoDemuxer> reader = picture.Reader();
+    if (!reader)
+        return kVideoNotOpen;
+    auto made = std::make_unique<Decoder>();
+    made->demuxer = std::move(reader);
+    return OpenReader(std::move(made));
+}
+
+Result VideoSoundTrack::OpenReader(std::unique_ptr<Decoder> made)
+{
+    if (!made->frame)
+        return kOutOfMemory;
+    made->streamIndex = made->demuxer->OpenStream(AVMEDIA_TYPE_AUDIO, made->codec);
+    if (made->streamIndex < 0)
         return kVideoUnsupportedStream;
+    // From here on the pump closes the stream again whatever happens.
+    made->pump = std::make_unique<PacketPump>(made->demuxer, made->codec.get(), made->streamIndex);
     const AVCodecContext& codec = *made->codec;
-    made->channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
-    made->rate = codec.sample_rate;
-    if (!made->SetUpFor(codec.ch_layout, codec.sample_rate, codec.sample_fmt))
+    const int channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
+    made->rate = std::max(codec.sample_rate, kMinTrackRate);
+    made->frameBytes = static_cast<uint32_t>(channels * kTrackSampleBytes);
+    made->resampler = std::make_unique<VideoResampler>(channels, made->rate);
+    if (!made->resampler->SwitchTo(KindOfFrames(codec), made->converted))
         return kVideoUnsupportedStream;
-    made->frameBytes = static_cast<uint32_t>(made->channels * kTrackSampleBytes);
-    made->pump = std::make_unique<PacketPump>(made->format.get(), made->codec.get(), index);
 
     const uint32_t rate = static_cast<uint32_t>(made->rate);
     format.formatTag = kWaveFormatPcm;
-    format.channels = static_cast<uint16_t>(made->channels);
+    format.channels = static_cast<uint16_t>(channels);
     format.samplesPerSec = rate;
     format.blockAlign = static_cast<uint16_t>(made->frameBytes);
     format.avgBytesPerSec = rate * made->frameBytes;
     format.bitsPerSample = 8 * kTrackSampleBytes;
     decoder = std::move(made);
     return kOk;
+}
+
+void VideoSoundTrack::Close()
+{
+    decoder.reset();
+    format = {};
 }
 
 bool VideoSoundTrack::IsOpen() const
@@ -199,7 +233,7 @@ const WaveFormat& VideoSoundTrack::GetFormat() const
     return format;
 }
 
-uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes, double readUntil)
+uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
 {
     if (!decoder || !out)
         return 0;
@@ -208,23 +242,22 @@ uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes, double readUntil
     uint32_t done = 0;
     while (done < wanted)
     {
-        if (d.PendingBytes() == 0)
-        {
-            if (d.flushed || d.Refill(readUntil) == PumpResult::Later)
-                break;
-            continue;
-        }
-        const size_t count = std::min<size_t>(wanted - done, d.PendingBytes());
-        std::memcpy(out + done, d.pending.data() + d.pendingAt, count);
-        d.pendingAt += count;
-        done += static_cast<uint32_t>(count);
+        if (d.ConvertedLeft() > 0)
+            done += d.HandOutConverted(out + done, wanted - done);
+        else if (d.silence > 0)
+            done += d.HandOutSilence(out + done, wanted - done);
+        else if (d.FrameLeft())
+            d.ConvertPiece(wanted - done);
+        else if (d.flushed || !d.NextFrame())
+            break;
     }
     return done;
 }
 
 bool VideoSoundTrack::AtEnd() const
 {
-    return !decoder || (decoder->flushed && decoder->PendingBytes() == 0);
+    return !decoder || (decoder->flushed && decoder->ConvertedLeft() == 0 &&
+                        decoder->silence == 0 && !decoder->FrameLeft());
 }
 
 } // namespace plat

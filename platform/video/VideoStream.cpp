@@ -1,7 +1,8 @@
 #include "platform/video/VideoStream.h"
 
 #include "platform/fs/Path.h"
-#include "platform/video/VideoDecoding.h"
+#include "platform/video/PacketPump.h"
+#include "platform/video/VideoDemuxer.h"
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
@@ -42,10 +43,9 @@ AVPixelFormat TargetPixels(Format format)
 
 struct VideoStream::Decoder
 {
-    FormatPtr format;
+    std::shared_ptr<VideoDemuxer> demuxer = std::make_shared<VideoDemuxer>();
     CodecPtr codec;
     int streamIndex = -1;
-    bool hasSoundTrack = false;
     std::unique_ptr<PacketPump> pump;
     FramePtr current{Av().av_frame_alloc()};
     FramePtr pending{Av().av_frame_alloc()};
@@ -56,7 +56,6 @@ struct VideoStream::Decoder
     double currentEnd = 0.0;
     double defaultDuration = 0.0;
     double timeBase = 0.0;
-    int64_t startPts = 0;
     uint32_t framesTaken = 0;
     ScalePtr scale;
 
@@ -65,7 +64,7 @@ struct VideoStream::Decoder
         const int64_t pts = frame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE)
             return hasCurrent ? currentEnd : 0.0;
-        return static_cast<double>(pts - startPts) * timeBase;
+        return demuxer->SecondsOf(streamIndex, pts);
     }
 
     double DurationOf(const AVFrame* frame) const
@@ -75,12 +74,14 @@ struct VideoStream::Decoder
         return BoundedFrameTime(static_cast<double>(frame->pkt_duration) * timeBase);
     }
 
+    // The next frame, once the reader holds its packets: none yet is not the end.
     void FillPending()
     {
         if (hasPending || exhausted)
             return;
-        hasPending = pump->Next(pending.get()) == PumpResult::Frame;
-        exhausted = !hasPending;
+        const PumpResult next = pump->Next(pending.get());
+        hasPending = next == PumpResult::Frame;
+        exhausted = next == PumpResult::End;
         if (hasPending)
             pendingTime = TimeOf(pending.get());
     }
@@ -98,24 +99,20 @@ Result VideoStream::Open(const std::string& realPath)
     auto made = std::make_unique<Decoder>();
     if (!made->current || !made->pending)
         return kOutOfMemory;
-    const Result opened = OpenContainer(realPath, made->format);
+    const Result opened = made->demuxer->Open(realPath);
     if (Failed(opened))
         return opened;
-    made->streamIndex = OpenBestStream(made->format.get(), AVMEDIA_TYPE_VIDEO, made->codec);
+    made->streamIndex = made->demuxer->OpenStream(AVMEDIA_TYPE_VIDEO, made->codec);
     if (made->streamIndex < 0 || made->codec->pix_fmt == AV_PIX_FMT_NONE)
         return kVideoUnsupportedStream;
-    made->hasSoundTrack =
-        Av().av_find_best_stream(made->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
 
-    const AVStream* stream = made->format->streams[made->streamIndex];
+    AVFormatContext* file = made->demuxer->Format();
+    AVStream* stream = file->streams[made->streamIndex];
     made->timeBase = av_q2d(stream->time_base);
-    made->startPts = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const AVRational rate =
-        Av().av_guess_frame_rate(made->format.get(), const_cast<AVStream*>(stream), nullptr);
+    const AVRational rate = Av().av_guess_frame_rate(file, stream, nullptr);
     made->defaultDuration =
         BoundedFrameTime(rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0);
-    made->pump =
-        std::make_unique<PacketPump>(made->format.get(), made->codec.get(), made->streamIndex);
+    made->pump = std::make_unique<PacketPump>(made->demuxer, made->codec.get(), made->streamIndex);
     decoder = std::move(made);
     return kOk;
 }
@@ -142,7 +139,12 @@ uint32_t VideoStream::GetHeight() const
 
 bool VideoStream::HasSoundTrack() const
 {
-    return decoder && decoder->hasSoundTrack;
+    return decoder && decoder->demuxer->HasStream(AVMEDIA_TYPE_AUDIO);
+}
+
+std::shared_ptr<video_detail::VideoDemuxer> VideoStream::Reader() const
+{
+    return decoder ? decoder->demuxer : nullptr;
 }
 
 uint32_t VideoStream::GetFramesTaken() const
@@ -167,7 +169,7 @@ VideoAdvance VideoStream::Advance(double seconds)
     }
     if (taken)
         return VideoAdvance::NewFrame;
-    if (!d.hasPending && (!d.hasCurrent || seconds >= d.currentEnd))
+    if (d.exhausted && (!d.hasCurrent || seconds >= d.currentEnd))
         return VideoAdvance::Ended;
     return VideoAdvance::SameFrame;
 }

@@ -9,6 +9,10 @@
 
 namespace plat
 {
+namespace video_detail
+{
+class VideoDemuxer;
+}
 
 // What Advance found at the asked time.
 enum class VideoAdvance
@@ -29,8 +33,10 @@ struct VideoFrameTarget
     Format format = Format::Unknown;
 };
 
-// One video file, decoded in order on the calling thread. A broken packet is skipped, and a
-// file that ends early simply ends the stream: nothing in a file makes it crash or loop.
+// The picture of one video file, decoded in order on the calling thread. A broken packet is
+// skipped, and a file that ends early simply ends the stream: nothing in a file makes it crash
+// or loop. Its times are on the video's one time line (see VideoDemuxer), which the sound
+// track shares.
 class VideoStream
 {
   public:
@@ -45,6 +51,9 @@ class VideoStream
     Result Open(const std::string& realPath);
     void Close();
     bool IsOpen() const;
+
+    // The file's one reader, which the sound track played beside the picture shares.
+    std::shared_ptr<video_detail::VideoDemuxer> Reader() const;
 
     uint32_t GetWidth() const;
     uint32_t GetHeight() const;

@@ -1,9 +1,9 @@
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/SoundDevice.h"
-#include "platform/clock/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 
 using namespace plat;
@@ -36,10 +36,15 @@ class SoundStreamTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        SetMillisecondSource([this] { return now; });
         ASSERT_EQ(device.CreateSoundStream(StereoAt1000(), 400, &stream), kOk);
     }
-    void TearDown() override { SetMillisecondSource({}); }
+
+    // Moves the clock the stream follows on by `milliseconds`.
+    void Tick(uint32_t milliseconds)
+    {
+        now += milliseconds;
+        stream->FollowClock(now / 1000.0);
+    }
 
     uint32_t Write(size_t from, size_t count)
     {
@@ -54,7 +59,7 @@ class SoundStreamTest : public ::testing::Test
         return (status & kBufferStatusPlaying) != 0;
     }
 
-    uint32_t now = 7000;
+    uint32_t now = 0;
     SoundDevice device;
     std::unique_ptr<SoundStream> stream;
 };
@@ -102,7 +107,7 @@ TEST_F(SoundStreamTest, WritesWrapAroundTheRingAndNeverOverrunThePlayPosition)
     EXPECT_EQ(stream->Played(), 0u) << "nothing plays before Play";
 
     ASSERT_EQ(stream->Play(), kOk);
-    now += 30; // 120 bytes played
+    Tick(30); // 120 bytes played
     EXPECT_EQ(stream->Played(), 120u);
     EXPECT_EQ(stream->Queued(), 280u);
     EXPECT_EQ(Write(400, 122), 120u) << "whole frames into the room the play made";
@@ -123,12 +128,12 @@ TEST_F(SoundStreamTest, SoundNotWrittenInTimeIsSkipped)
 {
     Write(0, 200);
     stream->Play();
-    now += 80; // wanted 320 bytes, had 200
+    Tick(80); // wanted 320 bytes, had 200
     EXPECT_EQ(stream->Played(), 200u);
     EXPECT_EQ(stream->Starved(), 120u);
     EXPECT_TRUE(Playing()) << "a stream that waits for sound still plays";
 
-    now += 10; // a further 40 bytes of silence before the writer comes back
+    Tick(10); // a further 40 bytes of silence before the writer comes back
     EXPECT_EQ(Write(200, 100), 100u) << "all of it fell due while starved";
     EXPECT_EQ(stream->Starved(), 160u);
     EXPECT_EQ(stream->Played(), 300u);
@@ -137,30 +142,34 @@ TEST_F(SoundStreamTest, SoundNotWrittenInTimeIsSkipped)
     EXPECT_EQ(stream->Played(), 360u) << "playing goes on where the clock is";
     EXPECT_EQ(stream->Queued(), 40u);
     EXPECT_EQ(stream->Bytes()[360], static_cast<uint8_t>(360));
-    now += 5;
+    Tick(5);
     EXPECT_EQ(stream->Played(), 380u);
     EXPECT_EQ(stream->Starved(), 160u);
 }
 
-TEST_F(SoundStreamTest, StopKeepsThePlaceAndTheMarkedEndStopsPlaying)
+// Stopped, the stream holds its place whatever the clock does; played again, it goes on from
+// where the clock is.
+TEST_F(SoundStreamTest, StopHoldsThePlaceAndTheMarkedEndStopsPlaying)
 {
     Write(0, 400);
     stream->Play();
-    now += 25;
+    Tick(25);
     stream->Stop();
-    now += 500;
+    Tick(40);
     EXPECT_FALSE(Playing());
     EXPECT_EQ(stream->Played(), 100u);
-    EXPECT_EQ(stream->Starved(), 0u);
 
+    stream->Play();
+    Tick(10);
+    EXPECT_EQ(stream->Played(), 300u);
     stream->MarkEnd();
     EXPECT_EQ(Write(400, 8), 0u) << "nothing is written after the end";
-    stream->Play();
-    now += 74;
+    Tick(24);
     EXPECT_TRUE(Playing());
-    now += 1;
+    Tick(1);
     EXPECT_FALSE(Playing()) << "the sound written has played out";
     EXPECT_EQ(stream->Played(), 400u);
+    Tick(100);
     EXPECT_EQ(stream->Starved(), 0u) << "running out at the end is no wait for sound";
 }
 
@@ -177,33 +186,38 @@ TEST_F(SoundStreamTest, VolumeStaysInTheDeviceRange)
 // Whatever the clock answers, the position never moves back, the ring never holds more than
 // it can and nothing plays that was not written. The writer fills the room after each reading,
 // as the video players do.
-TEST_F(SoundStreamTest, ClocksThatStepBackWrapOrJumpNeverOverrunTheRing)
+TEST_F(SoundStreamTest, ClocksThatStepBackOrJumpNeverOverrunTheRing)
 {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
     const struct
     {
         const char* what;
-        std::vector<uint32_t> readings; // the first is the clock at Play
-        uint64_t played;                // bytes played after the last reading
+        std::vector<double> readings; // seconds
+        uint64_t played;              // bytes played after the last reading
     } cases[] = {
-        {"steady", {7000, 7030, 7060}, 240},
-        {"a step back after playing", {7000, 7030, 7010, 7040}, 240},
-        {"a step back behind Play", {7000, 6990, 7000}, 40},
-        {"a wrap at 2^32", {0xFFFFFFF0u, 0xFFFFFFFFu, 0x10, 0x20}, 192},
-        {"a step back across the wrap", {0x10, 0x20, 0xFFFFFFF0u, 0x8}, 160},
-        {"a jump of 2^31 ms", {1000, 1000 + 0x80000000u, 1020 + 0x80000000u}, 80},
-        {"back and forth", {5000, 5050, 2000, 2025, 2060}, 440},
+        {"steady", {0.03, 0.06}, 240},
+        {"a step back after playing", {0.03, 0.01, 0.04}, 160},
+        {"a time before the start", {-5.0, 0.01}, 40},
+        {"not a number", {0.02, nan, 0.03}, 120},
+        // All that is written after the jump fell due before it and is skipped.
+        {"a jump of years", {0.02, 1e11, 1e11 + 0.01}, 880},
+        {"infinity", {0.02, infinity}, 480},
+        {"back and forth", {0.05, 0.02, 0.025, 0.11}, 440},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        now = c.readings.front();
         ASSERT_EQ(device.CreateSoundStream(StereoAt1000(), 400, &stream), kOk);
         stream->Play();
         uint64_t lastPlayed = 0;
-        for (uint32_t reading : c.readings)
+        for (double reading : c.readings)
         {
             SCOPED_TRACE(reading);
-            now = reading;
+            const uint32_t room = stream->Room();
+            const std::vector<uint8_t> bytes = Counting(stream->Written(), room);
+            EXPECT_EQ(stream->Write(bytes.data(), room), room);
+            stream->FollowClock(reading);
             const uint64_t played = stream->Played();
             EXPECT_GE(played, lastPlayed) << "the position moved back";
             EXPECT_LE(played, stream->Written()) << "played what was not written";
@@ -212,11 +226,9 @@ TEST_F(SoundStreamTest, ClocksThatStepBackWrapOrJumpNeverOverrunTheRing)
                 ADD_FAILURE() << "the ring claims to hold " << stream->Queued() << " bytes";
                 break; // a write would run past its end
             }
-            const uint32_t room = stream->Room();
-            const std::vector<uint8_t> bytes = Counting(stream->Written(), room);
-            EXPECT_EQ(stream->Write(bytes.data(), room), room);
             lastPlayed = played;
         }
+        EXPECT_EQ(stream->Played() + stream->Queued(), stream->Written());
         EXPECT_EQ(stream->Played(), c.played);
     }
 }

@@ -177,9 +177,9 @@ TEST(VideoSoundTrack, TruncatedFilesReadWhatTheyHoldAndEnd)
     EXPECT_GE(opened, 1) << "a file cut late still opens and plays what it holds";
 }
 
-// A track that ends before the picture is not looked for in the rest of the file at once:
-// reading stops at the first packet of the picture past the limit and goes on as it moves.
-TEST(VideoSoundTrack, ATrackShorterThanThePictureIsReadNoFurtherThanTheLimit)
+// The picture and its sound track share one reader: what one stream reads past of the other's
+// waits in that stream's queue, so neither loses a packet, whichever runs ahead.
+TEST(VideoSoundTrack, TheTrackBesideThePictureSharesItsReaderAndLosesNoPacket)
 {
     TempFolder folder;
     CPVideoFileSpec spec;
@@ -189,24 +189,26 @@ TEST(VideoSoundTrack, ATrackShorterThanThePictureIsReadNoFurtherThanTheLimit)
     spec.soundPictures = 10; // the first second
     folder.Write("short.avi", videowriter::Avi(spec));
 
+    plat::VideoStream stream;
+    ASSERT_EQ(stream.Open(folder.Path("short.avi")), plat::kOk);
+    ASSERT_EQ(stream.Advance(0.0), plat::VideoAdvance::NewFrame);
     plat::VideoSoundTrack track;
-    ASSERT_EQ(track.Open(folder.Path("short.avi")), plat::kOk);
-    std::vector<uint8_t> buffer(64000);
-    const struct
+    ASSERT_EQ(track.Open(stream), plat::kOk);
+    EXPECT_EQ(ReadAll(track, 4000).size(), 16000u) << "the whole track, the picture standing";
+    EXPECT_TRUE(track.AtEnd());
+
+    int frames = 1;
+    for (int step = 1; step <= 120; ++step)
     {
-        double readUntil;
-        uint32_t bytes;
-        bool atEnd;
-    } reads[] = {
-        {3.0, 16000, false}, // the whole track, and no more of the file than up to 3 s
-        {3.0, 0, false},
-        {9.0, 0, false},
-        {10.0, 0, true}, // past the last picture: the end of the file
-    };
-    for (const auto& read : reads)
-    {
-        SCOPED_TRACE(read.readUntil);
-        EXPECT_EQ(track.Read(buffer.data(), 64000, read.readUntil), read.bytes);
-        EXPECT_EQ(track.AtEnd(), read.atEnd);
+        const plat::VideoAdvance advance = stream.Advance(step * 0.1);
+        if (advance == plat::VideoAdvance::Ended)
+            break;
+        frames += advance == plat::VideoAdvance::NewFrame;
     }
+    EXPECT_EQ(frames, 100);
+    EXPECT_EQ(stream.GetFramesTaken(), 100u);
+
+    plat::VideoStream closed;
+    EXPECT_EQ(track.Open(closed), plat::kVideoNotOpen);
+    EXPECT_FALSE(track.IsOpen());
 }

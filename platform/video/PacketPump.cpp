@@ -1,0 +1,56 @@
+#include "platform/video/PacketPump.h"
+
+#include "platform/video/VideoDemuxer.h"
+
+#include <utility>
+
+namespace plat
+{
+namespace video_detail
+{
+
+PacketPump::PacketPump(std::shared_ptr<VideoDemuxer> demuxer, AVCodecContext* codec,
+                       int streamIndex)
+    : demuxer(std::move(demuxer)), codec(codec), streamIndex(streamIndex)
+{
+}
+
+PacketPump::~PacketPump()
+{
+    demuxer->CloseStream(streamIndex);
+}
+
+PumpResult PacketPump::Next(AVFrame* frame)
+{
+    // Each turn either takes a packet of the finite file or drains the decoder once.
+    for (;;)
+    {
+        const int received = Av().avcodec_receive_frame(codec, frame);
+        if (received == 0)
+            return PumpResult::Frame;
+        if (received != AVERROR(EAGAIN) || draining)
+            return Ended();
+        PacketPtr packet;
+        switch (demuxer->Next(streamIndex, packet))
+        {
+        case PacketWait::Ready:
+            Av().avcodec_send_packet(codec, packet.get());
+            break;
+        case PacketWait::Later:
+            return PumpResult::Later;
+        case PacketWait::End:
+            draining = true;
+            Av().avcodec_send_packet(codec, nullptr);
+            break;
+        }
+    }
+}
+
+PumpResult PacketPump::Ended()
+{
+    demuxer->CloseStream(streamIndex);
+    return PumpResult::End;
+}
+
+} // namespace video_detail
+} // namespace plat

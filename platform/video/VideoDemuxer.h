@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/video/VideoDecoding.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace plat
+{
+namespace video_detail
+{
+
+// What a stream's decoder gets when it asks for its next packet.
+enum class PacketWait
+{
+    Ready, // the packet
+    Later, // the queues are full without one: the file is read further once they drain
+    End,   // the file holds no further packet of the stream
+};
+
+// The one reader of a video file, in the shape of FFmpeg's own player: the file is opened and
+// read once, in its own order, and each packet waits in the queue of its stream until that
+// stream's decoder takes it. A stream that nobody decodes (subtitles, data, a sound track
+// played without sound) is dropped as it is read. What the queues hold together is bounded, so
+// however the streams lie against each other in the file (one delayed, stored late, or ending
+// early), no step reads further than the bound, and no stream waits on another's clock.
+class VideoDemuxer
+{
+  public:
+    // What the queues may hold together, in bytes (a packet also counts its record): several
+    // seconds of any video the game plays.
+    static constexpr size_t kQueueBytes = size_t{16} << 20;
+
+    // kOk, kVideoFileNotFound or kVideoInvalidFile.
+    Result Open(const std::string& realPath);
+
+    // The best stream of the kind, with its decoder opened into `codec`, and its queue; -1 when
+    // the file has none that can be decoded. A stream that declares sizes or rates out of
+    // bounds is refused before anything is set up from them.
+    int OpenStream(AVMediaType kind, CodecPtr& codec);
+    // The stream's waiting packets go, and its later ones are dropped as they are read.
+    void CloseStream(int index);
+    bool HasStream(AVMediaType kind) const;
+
+    // The stream's next packet, in file order.
+    PacketWait Next(int index, PacketPtr& packet);
+
+    // A stamp of the stream in seconds on the video's one time line, whose 0 is the start of
+    // the earlier of the file's picture and sound.
+    double SecondsOf(int index, int64_t stamp) const;
+    const AVStream& Stream(int index) const { return *format->streams[index]; }
+    AVFormatContext* Format() const { return format.get(); }
+
+    size_t QueuedBytes() const { return queuedBytes; }
+
+  private:
+    struct Queue
+    {
+        bool open = false;
+        std::deque<PacketPtr> packets;
+    };
+
+    void ReadPacket();
+    void FindOrigin();
+    static size_t Cost(const AVPacket& packet);
+
+    FormatPtr format;
+    std::vector<Queue> queues;
+    size_t queuedBytes = 0;
+    bool ended = false;
+    double origin = 0.0;
+};
+
+} // namespace video_detail
+} // namespace plat
