@@ -2,7 +2,7 @@
 
 // Writes the sound track of a test video: one stream coded a part at a time, each part with its
 // own rate and channel count, as files whose sound changes mid-way hold it. The samples are a
-// sawtooth that restarts with each coded frame.
+// sawtooth that restarts with each coded frame, so no frame is silent.
 
 extern "C"
 {
@@ -13,6 +13,7 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -27,29 +28,68 @@ struct SoundPart
     int rate = 0;
     int channels = 0;
     double seconds = 0.0;
+    // Samples in each coded frame, for codecs that take a frame length; 0: the codec's own.
+    int frameSamples = 0;
+};
+
+// A stretch of the track's own time, counted from its first sample, that has no packets.
+struct SoundGap
+{
+    double fromSeconds = 0.0;
+    double toSeconds = 0.0;
+};
+
+// Where the track's packets are timed and how they reach the file.
+struct SoundTiming
+{
+    // The first packet is timed this late against the file's start.
+    double delaySeconds = 0.0;
+    // No packet is written whose time starts in one of these; the later ones keep their times.
+    std::vector<SoundGap> gaps;
+    // Packets go to the file in the order they are written, not interleaved by time.
+    bool inWrittenOrder = false;
 };
 
 // Track time is counted in ticks that every usual rate divides.
 constexpr int64_t kTrackTicks = 705600000;
 
+inline int64_t TrackTicks(double seconds)
+{
+    return std::llround(seconds * kTrackTicks);
+}
+
+// Hands a packet to the muxer, which interleaves it by time unless the caller keeps the order.
+inline bool Mux(AVFormatContext* output, AVPacket* packet, bool inWrittenOrder)
+{
+    return (inWrittenOrder ? av_write_frame(output, packet)
+                           : av_interleaved_write_frame(output, packet)) >= 0;
+}
+
 class SoundTrackWriter
 {
   public:
-    ~SoundTrackWriter() { avcodec_free_context(&coder); }
+    ~SoundTrackWriter()
+    {
+        av_frame_free(&sawtooth);
+        avcodec_free_context(&coder);
+    }
 
     // Adds the track's stream to `output`, declared as its first part is coded.
     // Codecs that take frames of any length get one a picture.
     bool Begin(AVFormatContext* output, AVCodecID codec, std::vector<SoundPart> parts,
-               int picturesPerSecond)
+               int picturesPerSecond, const SoundTiming& timing = {})
     {
         this->output = output;
         this->parts = std::move(parts);
         this->picturesPerSecond = picturesPerSecond;
+        inWrittenOrder = timing.inWrittenOrder;
         encoder = avcodec_find_encoder(codec);
-        stream = avformat_new_stream(output, nullptr);
-        if (!encoder || !stream || this->parts.empty() || !OpenPart() ||
-            avcodec_parameters_from_context(stream->codecpar, coder) < 0)
+        if (!encoder || this->parts.empty() || !TakeTiming(timing) || !LearnFrameLengths())
             return false;
+        stream = avformat_new_stream(output, nullptr);
+        if (!stream || !OpenPart() || avcodec_parameters_from_context(stream->codecpar, coder) < 0)
+            return false;
+        DeclareFrameLengths(stream->codecpar);
         stream->time_base = coder->time_base;
         return true;
     }
@@ -70,7 +110,8 @@ class SoundTrackWriter
                 ++part;
                 continue;
             }
-            if (!SendFrame(static_cast<int>(std::min<int64_t>(left, FrameSamples()))))
+            const int64_t samples = std::min({left, int64_t{FrameSamples()}, SamplesToGapEdge()});
+            if (!SendFrame(static_cast<int>(samples)))
                 return false;
         }
         return true;
@@ -78,71 +119,201 @@ class SoundTrackWriter
 
     bool Finish() { return WriteUntil(INT64_MAX); }
 
-    // The track's length as written: what its coded frames decode to.
+    // The track's length as written, gaps included: what its coded frames decode to.
     double Seconds() const { return static_cast<double>(writtenTicks) / kTrackTicks; }
 
   private:
+    // AVI times its sound by the bytes before it, so it can neither delay the track nor leave
+    // holes in it.
+    bool TakeTiming(const SoundTiming& timing)
+    {
+        const bool timed = timing.delaySeconds != 0.0 || !timing.gaps.empty();
+        if (timing.delaySeconds < 0.0 || (timed && std::strcmp(output->oformat->name, "avi") == 0))
+            return false;
+        delayTicks = TrackTicks(timing.delaySeconds);
+        for (const SoundGap& gap : timing.gaps)
+        {
+            if (gap.fromSeconds < 0.0 || gap.toSeconds <= gap.fromSeconds)
+                return false;
+            gapTicks.emplace_back(TrackTicks(gap.fromSeconds), TrackTicks(gap.toSeconds));
+        }
+        return true;
+    }
+
+    AVCodecContext* OpenCoder(const SoundPart& with) const
+    {
+        AVCodecContext* opened = avcodec_alloc_context3(encoder);
+        if (!opened)
+            return nullptr;
+        opened->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        opened->sample_rate = with.rate;
+        av_channel_layout_default(&opened->ch_layout, with.channels);
+        opened->time_base = {1, with.rate};
+        opened->bit_rate = 64000 * with.channels;
+        if (!AnyFrameLength())
+            opened->frame_size = with.frameSamples;
+        // A codec that keeps its own frame length can't code the one asked for.
+        if (avcodec_open2(opened, encoder, nullptr) < 0 ||
+            (with.frameSamples > 0 && !AnyFrameLength() && opened->frame_size != with.frameSamples))
+            avcodec_free_context(&opened);
+        return opened;
+    }
+
+    bool AnyFrameLength() const { return encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE; }
+
+    // Opens each part's coder once, so that a part the codec refuses fails before anything is
+    // written, and the track's header can declare every part's frame length.
+    bool LearnFrameLengths()
+    {
+        for (size_t at = 0; at < parts.size(); ++at)
+        {
+            AVCodecContext* probe = OpenCoder(parts[at]);
+            if (!probe)
+                return false;
+            const int64_t samples = PartSamples(parts[at]);
+            const int length = probe->frame_size;
+            avcodec_free_context(&probe);
+            shortestFrame = std::min(shortestFrame, length);
+            longestFrame = std::max(longestFrame, length);
+            if (length > 0 && samples % length != 0 && at + 1 < parts.size())
+                shortestFrame = std::min(shortestFrame, static_cast<int>(samples % length));
+        }
+        return true;
+    }
+
+    // A FLAC stream's header bounds the length of its frames and its decoder refuses longer
+    // ones, so a track of several parts declares them all. The frames' byte sizes are left
+    // unknown.
+    void DeclareFrameLengths(AVCodecParameters* declared) const
+    {
+        if (parts.size() < 2 || declared->codec_id != AV_CODEC_ID_FLAC ||
+            declared->extradata_size < 10)
+            return;
+        uint8_t* info = declared->extradata;
+        info[0] = static_cast<uint8_t>(shortestFrame >> 8);
+        info[1] = static_cast<uint8_t>(shortestFrame);
+        info[2] = static_cast<uint8_t>(longestFrame >> 8);
+        info[3] = static_cast<uint8_t>(longestFrame);
+        std::memset(info + 4, 0, 6);
+    }
+
+    static int64_t PartSamples(const SoundPart& of)
+    {
+        return static_cast<int64_t>(of.seconds * of.rate + 0.5);
+    }
+
     bool OpenPart()
     {
         const SoundPart& now = parts[part];
-        coder = avcodec_alloc_context3(encoder);
-        if (!coder)
-            return false;
-        coder->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        coder->sample_rate = now.rate;
-        av_channel_layout_default(&coder->ch_layout, now.channels);
-        coder->time_base = {1, now.rate};
-        coder->bit_rate = 64000 * now.channels;
-        partSamples = static_cast<int64_t>(now.seconds * now.rate + 0.5);
+        coder = OpenCoder(now);
+        partSamples = PartSamples(now);
         partSent = 0;
-        return avcodec_open2(coder, encoder, nullptr) >= 0;
+        frameSamples = coder && coder->frame_size > 0 ? coder->frame_size
+                       : now.frameSamples > 0         ? now.frameSamples
+                                                      : now.rate / picturesPerSecond;
+        av_frame_free(&sawtooth);
+        return coder != nullptr;
     }
 
-    int FrameSamples() const
+    int FrameSamples() const { return frameSamples; }
+
+    // Frames of any length end where a gap starts or stops, so that the gap is exact.
+    int64_t SamplesToGapEdge() const
     {
-        return coder->frame_size > 0 ? coder->frame_size : coder->sample_rate / picturesPerSecond;
+        int64_t nearest = INT64_MAX;
+        for (const auto& [from, to] : gapTicks)
+            for (const int64_t edge : {from, to})
+                if (edge > sentTicks)
+                    nearest = std::min(nearest, edge);
+        if (coder->frame_size > 0 || nearest == INT64_MAX)
+            return INT64_MAX;
+        return av_rescale_rnd(nearest - sentTicks, coder->sample_rate, kTrackTicks, AV_ROUND_UP);
     }
 
     bool SendFrame(int samples)
     {
-        AVFrame* frame = av_frame_alloc();
-        frame->format = coder->sample_fmt;
-        frame->sample_rate = coder->sample_rate;
-        frame->nb_samples = samples;
-        av_channel_layout_copy(&frame->ch_layout, &coder->ch_layout);
-        bool ok = av_frame_get_buffer(frame, 0) >= 0;
-        const int channels = coder->ch_layout.nb_channels;
-        for (int n = 0; ok && n < samples; ++n)
-            for (int c = 0; c < channels; ++c)
-                PutSample(frame, n, c, static_cast<int16_t>(((n * channels + c) % 64 - 32) * 500));
+        AVFrame* frame = Sawtooth(samples);
+        if (!frame)
+            return false;
         frame->pts = partSent;
         partSent += samples;
         sentTicks += av_rescale(samples, kTrackTicks, coder->sample_rate);
-        ok = ok && Drain(frame);
-        av_frame_free(&frame);
-        return ok;
+        return Drain(frame);
     }
 
-    static void PutSample(AVFrame* frame, int n, int channel, int16_t value)
+    // Frames of one length are alike, so one is made for each run of them and sent again;
+    // neither the coder nor this writer changes its samples once made.
+    AVFrame* Sawtooth(int samples)
+    {
+        if (sawtooth && sawtooth->nb_samples == samples)
+            return sawtooth;
+        av_frame_free(&sawtooth);
+        sawtooth = av_frame_alloc();
+        if (!sawtooth)
+            return nullptr;
+        sawtooth->format = coder->sample_fmt;
+        sawtooth->sample_rate = coder->sample_rate;
+        sawtooth->nb_samples = samples;
+        av_channel_layout_copy(&sawtooth->ch_layout, &coder->ch_layout);
+        if (av_frame_get_buffer(sawtooth, 0) < 0)
+            av_frame_free(&sawtooth);
+        else
+            FillSawtooth(sawtooth);
+        return sawtooth;
+    }
+
+    // The value of the `index`th sample of a frame, counted across its channels.
+    static int16_t SawtoothAt(int64_t index)
+    {
+        return static_cast<int16_t>((index % 64 - 32) * 500);
+    }
+
+    static void FillSawtooth(AVFrame* frame)
     {
         const auto format = static_cast<AVSampleFormat>(frame->format);
-        const bool planar = av_sample_fmt_is_planar(format);
-        uint8_t* plane = frame->extended_data[planar ? channel : 0];
-        const int at = planar ? n : n * frame->ch_layout.nb_channels + channel;
-        switch (av_get_packed_sample_fmt(format))
+        const int channels = frame->ch_layout.nb_channels;
+        if (!av_sample_fmt_is_planar(format))
         {
-        case AV_SAMPLE_FMT_S16:
-            reinterpret_cast<int16_t*>(plane)[at] = value;
-            break;
-        case AV_SAMPLE_FMT_S32:
-            reinterpret_cast<int32_t*>(plane)[at] = int32_t{value} * 65536;
-            break;
-        case AV_SAMPLE_FMT_FLT:
-            reinterpret_cast<float*>(plane)[at] = value / 32768.0f;
-            break;
-        default:
-            break;
+            Fill(frame->extended_data[0], av_get_packed_sample_fmt(format), 0, 1,
+                 int64_t{frame->nb_samples} * channels);
+            return;
         }
+        for (int c = 0; c < channels; ++c)
+            Fill(frame->extended_data[c], av_get_packed_sample_fmt(format), c, channels,
+                 frame->nb_samples);
+    }
+
+    // Writes `count` samples to `plane`, the first at `index`, each next `step` further on.
+    static void Fill(uint8_t* plane, AVSampleFormat packed, int64_t index, int step, int64_t count)
+    {
+        switch (packed)
+        {
+        case AV_SAMPLE_FMT_U8:
+            return FillAs<uint8_t>(plane, index, step, count,
+                                   [](int16_t v) { return v / 256 + 128; });
+        case AV_SAMPLE_FMT_S16:
+            return FillAs<int16_t>(plane, index, step, count, [](int16_t v) { return v; });
+        case AV_SAMPLE_FMT_S32:
+            return FillAs<int32_t>(plane, index, step, count,
+                                   [](int16_t v) { return int32_t{v} * 65536; });
+        case AV_SAMPLE_FMT_S64:
+            return FillAs<int64_t>(plane, index, step, count,
+                                   [](int16_t v) { return int64_t{v} << 48; });
+        case AV_SAMPLE_FMT_FLT:
+            return FillAs<float>(plane, index, step, count, [](int16_t v) { return v / 32768.0f; });
+        case AV_SAMPLE_FMT_DBL:
+            return FillAs<double>(plane, index, step, count, [](int16_t v) { return v / 32768.0; });
+        default:
+            return;
+        }
+    }
+
+    template <typename Sample, typename Scale>
+    static void FillAs(uint8_t* plane, int64_t index, int step, int64_t count, Scale scale)
+    {
+        Sample* out = reinterpret_cast<Sample*>(plane);
+        for (int64_t n = 0; n < count; ++n, index += step)
+            out[n] = static_cast<Sample>(scale(SawtoothAt(index)));
     }
 
     // Sends the frame (none: the end of the part) and writes the packets it gives, each stamped
@@ -158,7 +329,7 @@ class SoundTrackWriter
             const int received = avcodec_receive_packet(coder, packet);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 break;
-            ok = received >= 0 && Stamp(packet) && WritePacket(packet);
+            ok = received >= 0 && Place(packet);
             if (!ok)
                 break;
         }
@@ -166,12 +337,47 @@ class SoundTrackWriter
         return ok;
     }
 
+    bool Place(AVPacket* packet)
+    {
+        // An empty packet only brings the part's final header (FLAC's); one part's header is
+        // the track's, but a later part's would declare the whole track as that part.
+        if (packet->size == 0)
+            return parts.size() > 1 || WritePacket(StampedAtEnd(packet));
+        const int64_t from = writtenTicks;
+        if (!Stamp(packet))
+            return false;
+        return InGap(from) || WritePacket(packet);
+    }
+
+    bool InGap(int64_t ticks) const
+    {
+        return std::any_of(gapTicks.begin(), gapTicks.end(),
+                           [ticks](const auto& gap)
+                           { return gap.first <= ticks && ticks < gap.second; });
+    }
+
+    AVPacket* StampedAtEnd(AVPacket* packet) const
+    {
+        packet->pts = packet->dts = FileTime(writtenTicks);
+        packet->duration = 0;
+        packet->stream_index = stream->index;
+        return packet;
+    }
+
+    int64_t FileTime(int64_t ticks) const
+    {
+        return av_rescale_q(ticks + delayTicks, {1, kTrackTicks}, stream->time_base);
+    }
+
     bool Stamp(AVPacket* packet)
     {
-        const int64_t samples = coder->frame_size > 0 ? coder->frame_size : packet->duration;
+        // A FLAC part's last frame decodes to its own length; other codecs' to a whole frame.
+        const int64_t samples = coder->frame_size > 0 && coder->codec_id != AV_CODEC_ID_FLAC
+                                    ? coder->frame_size
+                                    : packet->duration;
         const int64_t end = writtenTicks + av_rescale(samples, kTrackTicks, coder->sample_rate);
-        packet->pts = packet->dts = av_rescale_q(writtenTicks, {1, kTrackTicks}, stream->time_base);
-        packet->duration = av_rescale_q(end, {1, kTrackTicks}, stream->time_base) - packet->pts;
+        packet->pts = packet->dts = FileTime(writtenTicks);
+        packet->duration = FileTime(end) - packet->pts;
         writtenTicks = end;
         packet->stream_index = stream->index;
         return coder->codec_id != AV_CODEC_ID_AAC || WithAdtsHeader(packet);
@@ -201,19 +407,26 @@ class SoundTrackWriter
         return true;
     }
 
-    bool WritePacket(AVPacket* packet) { return av_interleaved_write_frame(output, packet) >= 0; }
+    bool WritePacket(AVPacket* packet) { return Mux(output, packet, inWrittenOrder); }
 
     AVFormatContext* output = nullptr;
     const AVCodec* encoder = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* coder = nullptr;
+    AVFrame* sawtooth = nullptr;
     std::vector<SoundPart> parts;
     size_t part = 0;
     int picturesPerSecond = 0;
+    int frameSamples = 0;
+    int shortestFrame = INT32_MAX;
+    int longestFrame = 0;
     int64_t partSamples = 0;
     int64_t partSent = 0;
     int64_t sentTicks = 0;
     int64_t writtenTicks = 0;
+    int64_t delayTicks = 0;
+    std::vector<std::pair<int64_t, int64_t>> gapTicks;
+    bool inWrittenOrder = false;
 };
 
 } // namespace videotest

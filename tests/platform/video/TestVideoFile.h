@@ -2,8 +2,9 @@
 
 // Writes small video files for the video tests and benchmarks: MPEG-4 video pictures, each
 // frame one solid colour (or a pattern), optionally with a sound track (16-bit PCM, or any codec
-// the libraries encode, joined from parts of other rates and channels), in an AVI or another
-// container. Nothing here is committed as data; every test makes the files it plays.
+// the libraries encode, joined from parts of other rates and channels, timed or stored apart from
+// its picture as damaged or unusual files have it), in an AVI or another container. Nothing here
+// is committed as data; every test makes the files it plays.
 
 extern "C"
 {
@@ -15,6 +16,8 @@ extern "C"
 #include "platform/gfx/GfxTypes.h"
 #include "tests/platform/video/TestSoundTrack.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +49,17 @@ struct VideoSpec
     std::vector<SoundPart> soundParts;
     AVCodecID soundCodec = AV_CODEC_ID_PCM_S16LE;
     const char* container = "avi";
+    // The sound's timestamps start this much after the picture's (not before it; not in AVI).
+    double soundDelaySeconds = 0.0;
+    // Stretches of the sound's own time with no packets; the later packets keep their times (not
+    // in AVI).
+    std::vector<SoundGap> soundGaps;
+    // Each sound packet is stored beside the picture this much after its own time (before it, if
+    // negative); the rest of the sound follows the last picture.
+    double soundStoredLateSeconds = 0.0;
+    // A text subtitle stream whose one packet is timed at 1000 s and is the file's first
+    // (Matroska only).
+    bool farOutSubtitle = false;
 };
 
 class VideoWriter
@@ -97,11 +111,11 @@ class VideoWriter
             return false;
         videoStream->time_base = video->time_base;
 
-        if (!BeginSound())
+        if (!BeginSound() || !BeginSubtitle())
             return false;
         if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
             return false;
-        return avformat_write_header(output, nullptr) >= 0;
+        return avformat_write_header(output, nullptr) >= 0 && WriteFarOutSubtitle();
     }
 
     bool BeginSound()
@@ -112,8 +126,62 @@ class VideoWriter
                              static_cast<double>(Count()) / spec.framesPerSecond});
         if (parts.empty())
             return true;
+        SoundTiming timing;
+        timing.delaySeconds = spec.soundDelaySeconds;
+        timing.gaps = spec.soundGaps;
+        timing.inWrittenOrder = InWrittenOrder();
         sound = std::make_unique<SoundTrackWriter>();
-        return sound->Begin(output, spec.soundCodec, std::move(parts), spec.framesPerSecond);
+        return sound->Begin(output, spec.soundCodec, std::move(parts), spec.framesPerSecond,
+                            timing);
+    }
+
+    // Sound stored away from its picture's time must not be put back there by the muxer.
+    bool InWrittenOrder() const { return spec.soundStoredLateSeconds != 0.0; }
+
+    // The sound's own time up to which it is stored beside the picture that ends at `ticks`.
+    int64_t SoundStoredBy(int64_t ticks) const
+    {
+        return ticks - TrackTicks(spec.soundDelaySeconds + spec.soundStoredLateSeconds);
+    }
+
+    static constexpr int64_t kFarOutSeconds = 1000;
+
+    // Matroska only: MP4 can store the packet first, but its reader hands it over by time.
+    bool BeginSubtitle()
+    {
+        if (!spec.farOutSubtitle)
+            return true;
+        if (std::strcmp(output->oformat->name, "matroska") != 0)
+            return false;
+        subtitleStream = avformat_new_stream(output, nullptr);
+        if (!subtitleStream)
+            return false;
+        subtitleStream->codecpar->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        subtitleStream->codecpar->codec_id = AV_CODEC_ID_SUBRIP;
+        subtitleStream->time_base = {1, 1000};
+        return true;
+    }
+
+    // Written ahead of the muxer's interleaving, which would hold it back to the file's end.
+    bool WriteFarOutSubtitle()
+    {
+        if (!subtitleStream)
+            return true;
+        static const char kText[] = "far out";
+        AVPacket* packet = av_packet_alloc();
+        bool ok = packet && av_new_packet(packet, sizeof kText - 1) >= 0;
+        if (ok)
+        {
+            std::memcpy(packet->data, kText, sizeof kText - 1);
+            packet->pts = packet->dts =
+                av_rescale_q(kFarOutSeconds, {1, 1}, subtitleStream->time_base);
+            packet->duration = av_rescale_q(1, {1, 1}, subtitleStream->time_base);
+            packet->stream_index = subtitleStream->index;
+            packet->flags |= AV_PKT_FLAG_KEY;
+            ok = av_write_frame(output, packet) >= 0;
+        }
+        av_packet_free(&packet);
+        return ok;
     }
 
     bool Frames()
@@ -132,7 +200,7 @@ class VideoWriter
             ok = ok && Encode(video, videoStream, frame);
             // Each picture is followed by the sound of its time.
             if (ok && sound)
-                ok = sound->WriteUntil((i + 1) * kTrackTicks / spec.framesPerSecond);
+                ok = sound->WriteUntil(SoundStoredBy((i + 1) * kTrackTicks / spec.framesPerSecond));
         }
         av_frame_free(&frame);
         return ok;
@@ -186,7 +254,7 @@ class VideoWriter
             }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            ok = av_interleaved_write_frame(output, packet) >= 0;
+            ok = Mux(output, packet, InWrittenOrder());
             if (!ok)
                 break;
         }
@@ -207,6 +275,7 @@ class VideoWriter
     {
         avcodec_free_context(&video);
         sound.reset();
+        subtitleStream = nullptr;
         if (output)
         {
             if (output->pb)
@@ -220,6 +289,7 @@ class VideoWriter
     AVFormatContext* output = nullptr;
     AVCodecContext* video = nullptr;
     AVStream* videoStream = nullptr;
+    AVStream* subtitleStream = nullptr;
     std::unique_ptr<SoundTrackWriter> sound;
     double soundSeconds = 0.0;
 };
@@ -259,6 +329,49 @@ inline bool WriteVideo(const std::string& path, const VideoSpec& spec, double& s
     const bool written = writer.Write(path, spec);
     soundSeconds = writer.SoundSeconds();
     return written;
+}
+
+// A 2 s FLAC track in Matroska under 2 s of picture at 30 fps: one short frame at 101 Hz, then a
+// frame at a time alternately at 199,970 and 199,990 Hz, mono.
+inline VideoSpec RateFlipFlacSpec()
+{
+    constexpr double kSeconds = 2.0;
+    constexpr int kShortFrame = 32;
+    constexpr int kFrame = 4608;
+    VideoSpec spec;
+    spec.framesPerSecond = 30;
+    spec.frameCount = static_cast<int>(kSeconds * spec.framesPerSecond);
+    spec.container = "matroska";
+    spec.soundCodec = AV_CODEC_ID_FLAC;
+    spec.soundParts.push_back({101, 1, kShortFrame / 101.0, kShortFrame});
+    double seconds = spec.soundParts.back().seconds;
+    for (int i = 0; seconds < kSeconds; ++i)
+    {
+        const int rate = i % 2 == 0 ? 199970 : 199990;
+        const double partSeconds = std::min(static_cast<double>(kFrame) / rate, kSeconds - seconds);
+        spec.soundParts.push_back({rate, 1, partSeconds, kFrame});
+        seconds += partSeconds;
+    }
+    return spec;
+}
+
+// A FLAC track in Matroska of about 0.7 MB: 1.7 s of 200 kHz mono sound with two frames of 65,535
+// samples at 100 Hz (22 minutes) after its first 1.3 s, under a picture at 1 fps as long as the
+// track.
+inline VideoSpec LongLowRateFramesFlacSpec()
+{
+    constexpr int kLongFrame = 65535;
+    VideoSpec spec;
+    spec.framesPerSecond = 1;
+    spec.container = "matroska";
+    spec.soundCodec = AV_CODEC_ID_FLAC;
+    spec.soundParts = {
+        {200000, 1, 1.3}, {100, 1, 2.0 * kLongFrame / 100, kLongFrame}, {200000, 1, 0.4}};
+    double seconds = 0.0;
+    for (const SoundPart& part : spec.soundParts)
+        seconds += part.seconds;
+    spec.frameCount = static_cast<int>(std::ceil(seconds * spec.framesPerSecond));
+    return spec;
 }
 
 } // namespace videotest
