@@ -14,18 +14,22 @@
 // the kernel's high-water mark of the process (VmHWM in /proc/self/status), reset through
 // /proc/self/clear_refs before each video. Target: long_minus_short_mb within a few MB.
 //
-// BytesReadShortSoundAgainstFull: the bytes the process reads (rchar in /proc/self/io) during
-// Play and the next 60 frames at 60 a second, for a 60-second video whose sound track lasts 1 s,
-// against the same video with sound all along. Each step reads what its picture and sound need,
-// however early the sound ends. Target: vs_full at most 2.
+// BytesReadAgainstFullSound: the bytes the process reads (rchar in /proc/self/io) during Play
+// and the next 60 frames at 60 a second, for a 60-second video whose sound track lasts 1 s, and
+// one whose sound lasts 120 s, against the same video with sound all along. One reader serves
+// the picture and the sound, and its queues are bounded, so each step reads about what its
+// picture and sound need, however early or late the sound ends. Target: short_vs_full and
+// long_vs_full at most 2 (and so within 2 times of each other).
+//
+// BytesReadPlayLongVideoAgainstShort: the bytes read by Play of the 30-minute video against Play
+// of the 10-second one. Opening an AVI file reads its whole index, once for the one reader.
 //
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
 // of it uncompressed sound. The low rate keeps apart a cost that is not the sound's: opening an
 // AVI file reads its whole index, about a microsecond a chunk (two chunks a second here, fifty
-// at 25 frames a second), and the picture and the sound track each open the file. The two
-// 60-second videos hold uncompressed 64 x 48 pictures at 25 a second and 48 kHz stereo sound,
-// about 25 MB with sound all along.
+// at 25 frames a second). The 60-second videos hold uncompressed 64 x 48 pictures at 25 a second
+// and 48 kHz stereo sound, about 25 MB with sound all along.
 #include "Render/PAVIPlayer.h"
 #include "Render/PRender.h"
 #include "Render/PTexture.h"
@@ -33,13 +37,13 @@
 #include "core/PSettings.h"
 #include "core/PTime.h"
 #include "platform/audio/SoundDevice.h"
-#include "platform/clock/Clock.h"
 #include "platform/gfx/Device.h"
 #include "tests/platform/video/TestVideoFile.h"
 #include "writers/PVideoWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -87,7 +91,8 @@ videotest::VideoSpec SoundVideoSpec(int seconds)
     return spec;
 }
 
-// A minute of uncompressed pictures with 48 kHz stereo sound for its first `soundSeconds`.
+// A minute of uncompressed pictures with `soundSeconds` of 48 kHz stereo sound: beside its first
+// pictures when shorter, spread over all of them when longer.
 CPVideoFileSpec MinuteVideoSpec(uint32_t soundSeconds)
 {
     CPVideoFileSpec spec;
@@ -98,7 +103,7 @@ CPVideoFileSpec MinuteVideoSpec(uint32_t soundSeconds)
     spec.soundRate = 48000;
     spec.soundChannels = 2;
     spec.soundSamples = soundSeconds * spec.soundRate;
-    spec.soundPictures = soundSeconds * spec.framesPerSecond;
+    spec.soundPictures = std::min(soundSeconds, kMinuteVideoSeconds) * spec.framesPerSecond;
     return spec;
 }
 
@@ -187,8 +192,6 @@ long StatusKilobytes(const char* field)
 // before, in MB; negative when the kernel offers no high-water mark to reset.
 double PeakMegabytesPlaying(PlayerStage& stage, const std::string& name)
 {
-    uint32_t now = 0;
-    plat::SetMillisecondSource([&now] { return now; });
     CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
     // Both start from the state the short video leaves: libraries opened, texture made, and
     // the memory its decoders took free again for the next.
@@ -202,12 +205,8 @@ double PeakMegabytesPlaying(PlayerStage& stage, const std::string& name)
     player.Start();
     FrameStep = 1.0f / 60;
     for (int frame = 0; frame < kPlayedSeconds * 60 && player.IsRunning(); ++frame)
-    {
-        now += 16;
         player.Update();
-    }
     const long peak = StatusKilobytes("VmHWM");
-    plat::SetMillisecondSource({});
     if (!reset || before < 0 || peak < 0)
         return -1.0;
     return static_cast<double>(peak - before) / 1024.0;
@@ -223,23 +222,17 @@ long long BytesRead()
     return -1;
 }
 
-// The bytes read by the video's Play and its first frames, in MB.
-double MegabytesReadPlaying(PlayerStage& stage, const std::string& name)
+// The bytes read by the video's Play and its first `frames` frames, in MB.
+double MegabytesReadPlaying(PlayerStage& stage, const std::string& name, int frames = kReadFrames)
 {
-    uint32_t now = 0;
-    plat::SetMillisecondSource([&now] { return now; });
     CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
     const long long before = BytesRead();
     player.Play(name, false);
     player.Start();
     FrameStep = 1.0f / 60;
-    for (int frame = 1; frame <= kReadFrames && player.IsRunning(); ++frame)
-    {
-        now = frame * 1000 / 60;
+    for (int frame = 1; frame <= frames && player.IsRunning(); ++frame)
         player.Update();
-    }
     const long long after = BytesRead();
-    plat::SetMillisecondSource({});
     return before < 0 ? -1.0 : static_cast<double>(after - before) / (1024.0 * 1024.0);
 }
 
@@ -343,11 +336,12 @@ void BM_PeakMemoryLongVideoAgainstShort(benchmark::State& state)
     }
 }
 
-void BM_BytesReadShortSoundAgainstFull(benchmark::State& state)
+void BM_BytesReadAgainstFullSound(benchmark::State& state)
 {
     const BenchFolder folder(
         {}, {{"short_sound.avi", videowriter::Avi(MinuteVideoSpec(1))},
-             {"full_sound.avi", videowriter::Avi(MinuteVideoSpec(kMinuteVideoSeconds))}});
+             {"full_sound.avi", videowriter::Avi(MinuteVideoSpec(kMinuteVideoSeconds))},
+             {"long_sound.avi", videowriter::Avi(MinuteVideoSpec(2 * kMinuteVideoSeconds))}});
     if (!folder.ready)
     {
         state.SkipWithError("could not write the videos");
@@ -359,14 +353,41 @@ void BM_BytesReadShortSoundAgainstFull(benchmark::State& state)
     {
         const double shortSound = MegabytesReadPlaying(stage, "short_sound.avi");
         const double fullSound = MegabytesReadPlaying(stage, "full_sound.avi");
-        if (shortSound < 0.0 || fullSound < 0.0)
+        const double longSound = MegabytesReadPlaying(stage, "long_sound.avi");
+        if (shortSound < 0.0 || fullSound < 0.0 || longSound < 0.0)
         {
             state.SkipWithError("no /proc/self/io");
             return;
         }
         state.counters["short_sound_mb"] = shortSound;
         state.counters["full_sound_mb"] = fullSound;
-        state.counters["vs_full"] = shortSound / fullSound;
+        state.counters["long_sound_mb"] = longSound;
+        state.counters["short_vs_full"] = shortSound / fullSound;
+        state.counters["long_vs_full"] = longSound / fullSound;
+    }
+}
+
+void BM_BytesReadPlayLongVideoAgainstShort(benchmark::State& state)
+{
+    if (!SoundVideos().ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    PlayerStage stage;
+    MegabytesReadPlaying(stage, "short.avi", 0); // opens the libraries outside the count
+    for (auto _ : state)
+    {
+        const double shortPlay = MegabytesReadPlaying(stage, "short.avi", 0);
+        const double longPlay = MegabytesReadPlaying(stage, "long.avi", 0);
+        if (shortPlay < 0.0 || longPlay < 0.0)
+        {
+            state.SkipWithError("no /proc/self/io");
+            return;
+        }
+        state.counters["short_play_mb"] = shortPlay;
+        state.counters["long_play_mb"] = longPlay;
+        state.counters["vs_short"] = longPlay / shortPlay;
     }
 }
 } // namespace
@@ -375,6 +396,7 @@ BENCHMARK(BM_PlayerStepDecodesIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyDecodedFrameIntoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayLongVideoAgainstShort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BytesReadShortSoundAgainstFull)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesReadAgainstFullSound)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesReadPlayLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -19,6 +19,12 @@ Result VideoDemuxer::Open(const std::string& realPath)
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = AVDISCARD_ALL;
     FindOrigin();
+    // A file that does not tell its rate gets the most room.
+    const double rate = static_cast<double>(format->bit_rate) / 8.0;
+    queueBound = rate > 0.0
+                     ? static_cast<size_t>(std::clamp(rate * kQueueSeconds, double(kMinQueueBytes),
+                                                      double(kMaxQueueBytes)))
+                     : kMaxQueueBytes;
     return kOk;
 }
 
@@ -72,7 +78,7 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet)
     {
         if (ended || !queue.open)
             return PacketWait::End;
-        if (queuedBytes >= kQueueBytes)
+        if (queuedBytes >= queueBound)
             return PacketWait::Later;
         ReadPacket();
     }

@@ -31,9 +31,13 @@ enum class PacketWait
 class VideoDemuxer
 {
   public:
-    // What the queues may hold together, in bytes (a packet also counts its record): several
-    // seconds of any video the game plays.
-    static constexpr size_t kQueueBytes = size_t{16} << 20;
+    // What the queues may hold together: this many seconds of the file at its own data rate,
+    // within the bounds below, in bytes (a packet also counts its record). Streams stored
+    // further apart than that wait for each other; a stream that ended early (a short sound
+    // track, a picture under a longer track) has that much read ahead for it, no more.
+    static constexpr double kQueueSeconds = 4.0;
+    static constexpr size_t kMinQueueBytes = size_t{1} << 20;
+    static constexpr size_t kMaxQueueBytes = size_t{16} << 20;
 
     // kOk, kVideoFileNotFound or kVideoInvalidFile.
     Result Open(const std::string& realPath);
@@ -56,6 +60,7 @@ class VideoDemuxer
     AVFormatContext* Format() const { return format.get(); }
 
     size_t QueuedBytes() const { return queuedBytes; }
+    size_t QueueBound() const { return queueBound; }
 
   private:
     struct Queue
@@ -71,6 +76,7 @@ class VideoDemuxer
     FormatPtr format;
     std::vector<Queue> queues;
     size_t queuedBytes = 0;
+    size_t queueBound = kMinQueueBytes;
     bool ended = false;
     double origin = 0.0;
 };

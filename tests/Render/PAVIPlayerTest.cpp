@@ -5,7 +5,6 @@
 #include "core/PTaskManager.h"
 #include "core/PTime.h"
 #include "platform/audio/SoundDevice.h"
-#include "platform/clock/Clock.h"
 #include "platform/video/VideoResult.h"
 #include "tests/platform/video/TestVideoFile.h"
 #include "writers/PVideoWriter.h"
@@ -40,7 +39,6 @@ class VideoPlayerTest : public RenderTest
         player.reset();
         player1.reset();
         GetErrorLog()->SetSink({});
-        plat::SetMillisecondSource({});
         FrameStep = 0.0f;
         RenderTest::TearDown();
     }
@@ -122,20 +120,12 @@ class VideoPlayerTest : public RenderTest
         ASSERT_TRUE(videotest::WriteVideo((root / "Data" / "Video" / name).string(), spec));
     }
 
-    void UseTestClock()
-    {
-        plat::SetMillisecondSource([this] { return now; });
-    }
-
-    // One player step of `seconds`, on the frame step and on the sound's clock alike.
-    void Step(CPVideoPlayer& videoPlayer, float seconds)
+    // One player step of `seconds`.
+    static void Step(CPVideoPlayer& videoPlayer, float seconds)
     {
         FrameStep = seconds;
-        now += static_cast<uint32_t>(seconds * 1000.0f + 0.5f);
         videoPlayer.Update();
     }
-
-    uint32_t now = 1000;
 
     plat::SoundDevice soundDevice;
     std::unique_ptr<CPAVIPlayer> player;
@@ -426,7 +416,6 @@ TEST_F(VideoPlayerTest, TruncatedVideoPlaysWhatItHoldsAndEnds)
 // video's length, and each step tops the buffer up again with the samples that follow.
 TEST_F(VideoPlayerTest, TheSoundTrackIsDecodedAsItPlaysAFewSecondsAhead)
 {
-    UseTestClock();
     MakeTenSecondVideo("long.avi");
     ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
     const plat::SoundStream* sound = player->GetSoundStream();
@@ -460,7 +449,6 @@ TEST_F(VideoPlayerTest, TheSoundTrackIsDecodedAsItPlaysAFewSecondsAhead)
 
 TEST_F(VideoPlayerTest, PlayingAgainRestartsTheSoundTrack)
 {
-    UseTestClock();
     MakeTenSecondVideo("long.avi");
     ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
     ASSERT_TRUE(player->Start());
@@ -487,7 +475,6 @@ TEST_F(VideoPlayerTest, PlayingAgainRestartsTheSoundTrack)
 // picture is and both end together, the track's end played.
 TEST_F(VideoPlayerTest, AfterAStepLongerThanTheSoundAheadTheSoundCatchesUpWithThePicture)
 {
-    UseTestClock();
     MakeTenSecondVideo("long.avi");
     ASSERT_EQ(player->Play("long.avi", false), plat::kOk);
     const plat::SoundStream* sound = player->GetSoundStream();
@@ -516,7 +503,6 @@ TEST_F(VideoPlayerTest, AfterAStepLongerThanTheSoundAheadTheSoundCatchesUpWithTh
 // buffer was made with at Play, and plays to its end, as long as the track is.
 TEST_F(VideoPlayerTest, SoundTracksThatChangeChannelsOrRateMidWayPlayToTheirEnd)
 {
-    UseTestClock();
     using videotest::SoundPart;
     struct Case
     {
