@@ -16,13 +16,20 @@
 //
 // BytesReadAgainstFullSound: the bytes the process reads (rchar in /proc/self/io) during Play
 // and the next 60 frames at 60 a second, for a 60-second video whose sound track lasts 1 s, and
-// one whose sound lasts 120 s, against the same video with sound all along. One reader serves
+// a 1-second video under ten minutes of sound (115 MB), against the 60-second video with sound
+// all along. One reader serves
 // the picture and the sound, and its queues are bounded, so each step reads about what its
 // picture and sound need, however early or late the sound ends. Target: short_vs_full and
 // long_vs_full at most 2 (and so within 2 times of each other).
 //
 // BytesReadPlayLongVideoAgainstShort: the bytes read by Play of the 30-minute video against Play
 // of the 10-second one. Opening an AVI file reads its whole index, once for the one reader.
+//
+// CraftedSoundTracks: Play and 60 frames of two crafted FLAC tracks, in processor time and peak
+// resident memory above what was resident before: one that opens at 101 Hz and then flips
+// between 199,970 and 199,990 Hz at every frame, against the same frames at one rate
+// (flip_vs_one_rate), and one of 200 kHz with two frames of 65,535 samples at 100 Hz. Targets:
+// under 1 s and 100 MB each; flip_vs_one_rate about 1.
 //
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
@@ -107,6 +114,19 @@ CPVideoFileSpec MinuteVideoSpec(uint32_t soundSeconds)
     return spec;
 }
 
+// One second of 64 x 48 pictures at 25 a second under ten minutes of 48 kHz stereo sound, the
+// sound past the picture stored after its last frame.
+videotest::VideoSpec TenMinutesUnderOneSecondSpec()
+{
+    videotest::VideoSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.framesPerSecond = 25;
+    spec.frameCount = 25;
+    spec.soundParts = {{48000, 2, 600.0}};
+    return spec;
+}
+
 // A game folder holding the given videos under "Data/Video", made current while it lives.
 class BenchFolder
 {
@@ -188,6 +208,35 @@ long StatusKilobytes(const char* field)
     return -1;
 }
 
+// What a video's Play and its first frames cost: processor time, and the resident memory they
+// took above what was resident before (negative when the kernel offers no high-water mark to
+// reset).
+struct PlayCost
+{
+    double seconds = 0.0;
+    double peakMegabytes = -1.0;
+};
+
+PlayCost CostOfPlaying(CPAVIPlayer& player, const std::string& name, int frames)
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5" << std::flush;
+    const bool reset = clear.good();
+    const long before = StatusKilobytes("VmRSS");
+    const double start = ProcessorSeconds();
+    player.Play(name, false);
+    player.Start();
+    FrameStep = 1.0f / 60;
+    for (int frame = 0; frame < frames && player.IsRunning(); ++frame)
+        player.Update();
+    PlayCost cost;
+    cost.seconds = ProcessorSeconds() - start;
+    const long peak = StatusKilobytes("VmHWM");
+    if (reset && before >= 0 && peak >= 0)
+        cost.peakMegabytes = static_cast<double>(peak - before) / 1024.0;
+    return cost;
+}
+
 // The resident memory a video's Play and its first seconds take above what was resident
 // before, in MB; negative when the kernel offers no high-water mark to reset.
 double PeakMegabytesPlaying(PlayerStage& stage, const std::string& name)
@@ -196,20 +245,7 @@ double PeakMegabytesPlaying(PlayerStage& stage, const std::string& name)
     // Both start from the state the short video leaves: libraries opened, texture made, and
     // the memory its decoders took free again for the next.
     player.Play("short.avi", false);
-
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5" << std::flush;
-    const bool reset = clear.good();
-    const long before = StatusKilobytes("VmRSS");
-    player.Play(name, false);
-    player.Start();
-    FrameStep = 1.0f / 60;
-    for (int frame = 0; frame < kPlayedSeconds * 60 && player.IsRunning(); ++frame)
-        player.Update();
-    const long peak = StatusKilobytes("VmHWM");
-    if (!reset || before < 0 || peak < 0)
-        return -1.0;
-    return static_cast<double>(peak - before) / 1024.0;
+    return CostOfPlaying(player, name, static_cast<int>(kPlayedSeconds * 60)).peakMegabytes;
 }
 
 // The bytes this process has read so far; -1 without /proc/self/io.
@@ -339,9 +375,9 @@ void BM_PeakMemoryLongVideoAgainstShort(benchmark::State& state)
 void BM_BytesReadAgainstFullSound(benchmark::State& state)
 {
     const BenchFolder folder(
-        {}, {{"short_sound.avi", videowriter::Avi(MinuteVideoSpec(1))},
-             {"full_sound.avi", videowriter::Avi(MinuteVideoSpec(kMinuteVideoSeconds))},
-             {"long_sound.avi", videowriter::Avi(MinuteVideoSpec(2 * kMinuteVideoSeconds))}});
+        {{"long_sound.avi", TenMinutesUnderOneSecondSpec()}},
+        {{"short_sound.avi", videowriter::Avi(MinuteVideoSpec(1))},
+         {"full_sound.avi", videowriter::Avi(MinuteVideoSpec(kMinuteVideoSeconds))}});
     if (!folder.ready)
     {
         state.SkipWithError("could not write the videos");
@@ -390,6 +426,45 @@ void BM_BytesReadPlayLongVideoAgainstShort(benchmark::State& state)
         state.counters["vs_short"] = longPlay / shortPlay;
     }
 }
+
+// The same frames as the rate-flip track, all at one rate but for its first.
+videotest::VideoSpec OneRateFlacSpec()
+{
+    videotest::VideoSpec spec = videotest::RateFlipFlacSpec();
+    for (size_t part = 1; part < spec.soundParts.size(); ++part)
+        spec.soundParts[part].rate = spec.soundParts[1].rate;
+    return spec;
+}
+
+void BM_CraftedSoundTracks(benchmark::State& state)
+{
+    videotest::VideoSpec longLowRate = videotest::LongLowRateFramesFlacSpec();
+    longLowRate.frameCount = 3; // the track outlasts its picture by far
+    const BenchFolder folder({{"flip.mkv", videotest::RateFlipFlacSpec()},
+                              {"one_rate.mkv", OneRateFlacSpec()},
+                              {"low_rate.mkv", longLowRate},
+                              {"short.avi", SoundVideoSpec(kShortSeconds)}});
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    PlayerStage stage;
+    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
+    CostOfPlaying(player, "short.avi", kReadFrames); // opens the libraries outside the count
+    for (auto _ : state)
+    {
+        const PlayCost flip = CostOfPlaying(player, "flip.mkv", kReadFrames);
+        const PlayCost oneRate = CostOfPlaying(player, "one_rate.mkv", kReadFrames);
+        const PlayCost lowRate = CostOfPlaying(player, "low_rate.mkv", kReadFrames);
+        state.counters["flip_ms"] = flip.seconds * 1000.0;
+        state.counters["flip_peak_mb"] = flip.peakMegabytes;
+        state.counters["one_rate_ms"] = oneRate.seconds * 1000.0;
+        state.counters["flip_vs_one_rate"] = flip.seconds / oneRate.seconds;
+        state.counters["low_rate_ms"] = lowRate.seconds * 1000.0;
+        state.counters["low_rate_peak_mb"] = lowRate.peakMegabytes;
+    }
+}
 } // namespace
 
 BENCHMARK(BM_PlayerStepDecodesIntoTexture)->Unit(benchmark::kMillisecond);
@@ -398,5 +473,6 @@ BENCHMARK(BM_PlayLongVideoAgainstShort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemoryLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesReadAgainstFullSound)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesReadPlayLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CraftedSoundTracks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -18,21 +18,19 @@ Result VideoDemuxer::Open(const std::string& realPath)
     // Nothing is read for a stream until a decoder asks for it.
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = AVDISCARD_ALL;
-    FindOrigin();
-    // A file that does not tell its rate gets the most room.
-    const double rate = static_cast<double>(format->bit_rate) / 8.0;
-    queueBound = rate > 0.0
-                     ? static_cast<size_t>(std::clamp(rate * kQueueSeconds, double(kMinQueueBytes),
-                                                      double(kMaxQueueBytes)))
-                     : kMaxQueueBytes;
+    SizeFromPlayedStreams();
     return kOk;
 }
 
 // The picture and the sound share one time line: a track delayed against its picture starts
-// late on it, where each stream counted from its own start would play it early.
-void VideoDemuxer::FindOrigin()
+// late on it, where each stream counted from its own start would play it early. The queues
+// hold a few seconds of the two: at the rates the streams declare, or else the file's (which a
+// file whose sound outlasts its picture makes many times too high).
+void VideoDemuxer::SizeFromPlayedStreams()
 {
     double earliest = std::numeric_limits<double>::infinity();
+    double bitsPerSecond = 0.0;
+    bool ratesKnown = true;
     for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
     {
         const int index = Av().av_find_best_stream(format.get(), kind, -1, -1, nullptr, 0);
@@ -42,8 +40,18 @@ void VideoDemuxer::FindOrigin()
         if (stream.start_time != AV_NOPTS_VALUE)
             earliest = std::min(earliest,
                                 static_cast<double>(stream.start_time) * av_q2d(stream.time_base));
+        bitsPerSecond += static_cast<double>(std::max<int64_t>(stream.codecpar->bit_rate, 0));
+        ratesKnown = ratesKnown && stream.codecpar->bit_rate > 0;
     }
     origin = std::isfinite(earliest) ? earliest : 0.0;
+    if (!ratesKnown)
+        bitsPerSecond = static_cast<double>(format->bit_rate);
+    // A file that tells no rate at all gets the most room.
+    queueBound =
+        bitsPerSecond > 0.0
+            ? static_cast<size_t>(std::clamp(bitsPerSecond / 8.0 * kQueueSeconds,
+                                             double(kMinQueueBytes), double(kMaxQueueBytes)))
+            : kMaxQueueBytes;
 }
 
 int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)

@@ -70,7 +70,7 @@ class VideoDemuxer
     };
 
     void ReadPacket();
-    void FindOrigin();
+    void SizeFromPlayedStreams();
     static size_t Cost(const AVPacket& packet);
 
     FormatPtr format;

@@ -212,3 +212,33 @@ TEST(VideoSoundTrack, TheTrackBesideThePictureSharesItsReaderAndLosesNoPacket)
     EXPECT_EQ(track.Open(closed), plat::kVideoNotOpen);
     EXPECT_FALSE(track.IsOpen());
 }
+
+// Rates that change at every frame, and frames thousands of times longer at the track's rate
+// than in the file, play whole, a piece at a time.
+TEST(VideoSoundTrack, CraftedRateChangesPlayWholeInPieces)
+{
+    TempFolder folder;
+    ASSERT_TRUE(videotest::WriteVideo(folder.Path("flip.mkv"), videotest::RateFlipFlacSpec()));
+    plat::VideoSoundTrack flip;
+    ASSERT_EQ(flip.Open(folder.Path("flip.mkv")), plat::kOk);
+    EXPECT_EQ(flip.GetFormat().samplesPerSec, 8000u) << "opened at 101 Hz, played at 8 kHz";
+    const double seconds = double(ReadAll(flip, 4096).size()) / flip.GetFormat().avgBytesPerSec;
+    EXPECT_NEAR(seconds, 2.0, 0.03) << "every frame, whatever its rate";
+
+    videotest::VideoSpec spec = videotest::LongLowRateFramesFlacSpec();
+    spec.frameCount = 3;
+    ASSERT_TRUE(videotest::WriteVideo(folder.Path("low.mkv"), spec));
+    plat::VideoSoundTrack low;
+    ASSERT_EQ(low.Open(folder.Path("low.mkv")), plat::kOk);
+    ASSERT_EQ(low.GetFormat().samplesPerSec, 200000u);
+    // The 200 kHz part, then a second of the first 100 Hz frame made 2,000 times longer.
+    std::vector<uint8_t> piece(4000);
+    size_t heard = 0;
+    for (int read = 0; read < 230; ++read)
+    {
+        ASSERT_EQ(low.Read(piece.data(), 4000), 4000u) << "read " << read;
+        heard += std::count_if(piece.begin(), piece.end(), [](uint8_t b) { return b != 0; });
+    }
+    EXPECT_GT(heard, 230u * 4000 / 2) << "sound, not silence";
+    EXPECT_FALSE(low.AtEnd());
+}
