@@ -31,7 +31,6 @@ namespace plat
     X(av_opt_set_int)                                                                              \
     X(av_packet_alloc)                                                                             \
     X(av_packet_free)                                                                              \
-    X(av_packet_unref)                                                                             \
     X(av_read_frame)                                                                               \
     X(av_sample_fmt_is_planar)                                                                     \
     X(avcodec_alloc_context3)                                                                      \
