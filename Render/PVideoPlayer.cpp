@@ -261,8 +261,11 @@ int32_t CPVideoPlayer::Update()
     const plat::VideoAdvance advance = stream->Advance(playTime);
     if (advance == plat::VideoAdvance::NewFrame)
         WriteFrame();
+    // A sound track longer than the picture plays on under the last frame, to its end or to
+    // its next gap.
+    if (advance == plat::VideoAdvance::Ended && soundTrack)
+        soundTrack->EndAtNextGap();
     FollowPlayTime();
-    // A sound track longer than the picture plays to its end under the last frame.
     if (advance == plat::VideoAdvance::Ended && SoundPlayedOut())
         Stop();
     return 0;

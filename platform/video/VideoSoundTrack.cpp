@@ -61,6 +61,7 @@ struct VideoSoundTrack::Decoder
     // Sample frames handed out: where on the time line the track has come to.
     int64_t handedOut = 0;
     bool flushed = false;
+    bool endAtGap = false;
 
     size_t ConvertedLeft() const { return converted.size() - convertedAt; }
     bool FrameLeft() const { return hasFrame && frameUsed < frame->nb_samples; }
@@ -95,6 +96,15 @@ struct VideoSoundTrack::Decoder
         return bytes;
     }
 
+    // What the resampler still holds comes out, and nothing after it.
+    void EndHere()
+    {
+        silence = 0;
+        hasFrame = false;
+        resampler->Drain(converted);
+        flushed = true;
+    }
+
     uint32_t HandOutSilence(uint8_t* out, uint32_t room)
     {
         const int64_t frames = std::min<int64_t>(silence, room / frameBytes);
@@ -127,8 +137,7 @@ struct VideoSoundTrack::Decoder
         case PumpResult::Later:
             return false;
         case PumpResult::End:
-            resampler->Drain(converted);
-            flushed = true;
+            EndHere();
             return true;
         }
         return false;
@@ -244,6 +253,8 @@ uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
     {
         if (d.ConvertedLeft() > 0)
             done += d.HandOutConverted(out + done, wanted - done);
+        else if (d.silence > 0 && d.endAtGap)
+            d.EndHere();
         else if (d.silence > 0)
             done += d.HandOutSilence(out + done, wanted - done);
         else if (d.FrameLeft())
@@ -258,6 +269,12 @@ bool VideoSoundTrack::AtEnd() const
 {
     return !decoder || (decoder->flushed && decoder->ConvertedLeft() == 0 &&
                         decoder->silence == 0 && !decoder->FrameLeft());
+}
+
+void VideoSoundTrack::EndAtNextGap()
+{
+    if (decoder)
+        decoder->endAtGap = true;
 }
 
 } // namespace plat

@@ -45,6 +45,9 @@ class VideoSoundTrack
     // it plays).
     uint32_t Read(uint8_t* out, uint32_t maxBytes);
     bool AtEnd() const;
+    // The track ends at its next gap, if it comes before its end: once the picture has ended,
+    // sound timed far past it (a crafted stamp years out) must not keep the video going.
+    void EndAtNextGap();
 
   private:
     struct Decoder;

@@ -318,3 +318,19 @@ TEST_F(VideoSoundTest, HowTheFileStoresItsStreamsChangesNothingHeard)
     }
     EXPECT_TRUE(reports.empty());
 }
+
+// Once the picture has ended, its sound plays on to its end or to its next gap: sound timed far
+// past the picture does not keep a finished video going.
+TEST_F(VideoSoundTest, AfterThePictureTheSoundPlaysOnToItsNextGap)
+{
+    videotest::VideoSpec spec;
+    spec.container = "matroska";
+    spec.soundParts = {{8000, 1, 1001.0}};
+    spec.soundGaps = {{5.0, 1000.0}};
+    MakeVideo("far.mkv", spec, 3.0);
+    Play("far.mkv");
+    PlayToTheEnd();
+    EXPECT_NEAR(playTime, 5.0, 0.1) << "the first part played out under the last picture";
+    EXPECT_NEAR(meter->SoundBetween(0.0, 5.0), 5.0, 0.1);
+    EXPECT_TRUE(reports.empty());
+}
