@@ -64,20 +64,36 @@ void AppendStep(std::string& path, std::string_view step)
 }
 
 // The entries of the folder other than `wanted` itself whose names equal it without regard
-// to case, in byte order, so the answer never depends on directory order.
-std::vector<std::string> OtherSpellings(const std::string& folder, const std::string& wanted)
+// to case, in byte order, so the answer never depends on directory order. Only the first
+// `limit` are kept, the most a lookup can still look at, so a folder holding thousands of
+// spellings is neither sorted nor copied whole.
+std::vector<std::string> OtherSpellings(const std::string& folder, const std::string& wanted,
+                                        size_t limit)
 {
+    // A heap with the greatest name kept on top while reading.
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return names;
     while (dirent* entry = ::readdir(dir))
     {
-        if (::strcasecmp(entry->d_name, wanted.c_str()) == 0 && wanted != entry->d_name)
-            names.emplace_back(entry->d_name);
+        const std::string_view name = entry->d_name;
+        if (::strcasecmp(entry->d_name, wanted.c_str()) != 0 || name == wanted)
+            continue;
+        if (names.size() < limit)
+        {
+            names.emplace_back(name);
+            std::push_heap(names.begin(), names.end());
+        }
+        else if (limit > 0 && name < names.front())
+        {
+            std::pop_heap(names.begin(), names.end());
+            names.back() = name;
+            std::push_heap(names.begin(), names.end());
+        }
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort_heap(names.begin(), names.end());
     return names;
 }
 
@@ -184,7 +200,9 @@ class CaseSearch
         Step& step = steps[index];
         if (!step.othersListed)
         {
-            step.others = OtherSpellings(current, std::string(parts[index]));
+            // The first may be free; the budget pays for the rest.
+            step.others = OtherSpellings(current, std::string(parts[index]),
+                                         static_cast<size_t>(spellingsLeft) + 1);
             step.othersListed = true;
         }
         bool free = firstIsFree;
