@@ -7,17 +7,26 @@
 // A 3 KB name that ends in a missing file under 1500 folders is timed in a folder where the 63
 // other spellings of its top folder are links to it, and in one without them: the counter
 // "links_vs_plain" stays near 1 when a folder searched in vain is not searched again.
+// The bound on one lookup's work: a folder of 16,383 spellings of a name, each a 4 KB link
+// through 1,990 folders to nothing, is timed against one of 129 such spellings, all of which
+// the search may look at, and so is one of 64. "vs_129" stays near 1 for the 16,383: the same
+// 129 stats, and reading the folder's entries (about 1.2 on an ext4 disk). Copies of a tree
+// under other spellings, the file only in the copy searched last, are timed against the same
+// name in one copy ("vs_one_copy" is about the number of descents; "found" must be 1). The
+// worst tree against the bound, 129 real copies of a 1,000-deep chain whose every given
+// spelling is missing, is timed against one copy ("vs_one_descent" is about 129).
 #include "platform/fs/Path.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -89,6 +98,35 @@ void LongDotStepsName(benchmark::State& state)
     state.counters["per_byte_vs_short"] = longSeconds / shortSeconds;
 }
 
+// `name` with the letters whose bits are set in `upper` in upper case.
+std::string Spelling(const std::string& name, unsigned upper)
+{
+    std::string spelling = name;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (upper & (1u << i))
+            spelling[i] = static_cast<char>(spelling[i] - 'a' + 'A');
+    return spelling;
+}
+
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// Makes `depth` folders named `step` one inside the other under `folder`, one at a time:
+// making a whole deep path at once fails on its length. Kept a string, as a filesystem::path
+// splits itself again at each step.
+void MakeChain(const std::filesystem::path& folder, const std::string& step, int depth)
+{
+    std::filesystem::create_directories(folder);
+    std::string path = folder.string();
+    for (int i = 0; i < depth; ++i)
+        ::mkdir((path += "/" + step).c_str(), 0755);
+}
+
 // "Linked/abcdef/D/.../D" and "Plain/abcdef/D/.../D" in the lookup folder; in "Linked" every
 // other spelling of "abcdef" is a link to "abcdef".
 struct DeadEndFolders
@@ -97,26 +135,12 @@ struct DeadEndFolders
     {
         constexpr int kDepth = 1500;
         for (const char* top : {"Linked", "Plain"})
-        {
-            // One folder at a time: making the whole path at once fails on its length.
-            std::filesystem::path folder = root / top / "abcdef";
-            std::filesystem::create_directories(folder);
-            for (int i = 0; i < kDepth; ++i)
-                std::filesystem::create_directory(folder /= "D");
-        }
-        missingName = "abcdef/";
-        for (int i = 0; i < kDepth; ++i)
-            missingName += "D/";
-        missingName += "missing";
+            MakeChain(root / top / "abcdef", "D", kDepth);
+        missingName = "abcdef/" + Repeated("D/", kDepth) + "missing";
         const std::string name = "abcdef";
         for (unsigned upper = 1; upper < (1u << name.size()); ++upper)
-        {
-            std::string spelling = name;
-            for (size_t i = 0; i < name.size(); ++i)
-                if (upper & (1u << i))
-                    spelling[i] = static_cast<char>(spelling[i] - 'a' + 'A');
-            std::filesystem::create_directory_symlink(name, root / "Linked" / spelling);
-        }
+            std::filesystem::create_directory_symlink(name,
+                                                      root / "Linked" / Spelling(name, upper));
     }
 
     // The 3 KB name of a file missing at the end of the chain.
@@ -141,6 +165,191 @@ void DeadEndBehindManyLinks(benchmark::State& state)
         benchmark::Counter(plainSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
+double Milliseconds(double seconds)
+{
+    return seconds * 1000;
+}
+
+// "spellings_N" folders, each holding N spellings of "abcdefghijklmnop" (never the given one),
+// all links of about 4 KB through 1,990 folders to nothing, so each one looked at costs a
+// long walk in the kernel and leads nowhere.
+struct SpellingsToNothing
+{
+    static constexpr int kBaseline = 129;
+
+    explicit SpellingsToNothing(const std::filesystem::path& root)
+    {
+        constexpr int kDepth = 1990;
+        MakeChain(root / "nothing_chain", "D", kDepth);
+        const std::string target = "../nothing_chain/" + Repeated("D/", kDepth) + "none";
+        for (int count : {64, kBaseline, 16383})
+        {
+            const std::filesystem::path folder = root / ("spellings_" + std::to_string(count));
+            std::filesystem::create_directory(folder);
+            for (unsigned upper = 1; upper <= static_cast<unsigned>(count); ++upper)
+                // Not filesystem::create_symlink: it splits the 4 KB target into its 1,990
+                // steps for each link.
+                ::symlink(target.c_str(), (folder / Spelling(kName, upper)).c_str());
+        }
+    }
+
+    static std::string NameIn(int count)
+    {
+        return "spellings_" + std::to_string(count) + "/" + kName + "/x";
+    }
+
+    static constexpr const char* kName = "abcdefghijklmnop";
+};
+
+void SpellingsLinkedToNothing(benchmark::State& state)
+{
+    static LookupFolder folder;
+    static SpellingsToNothing spellings(folder.root);
+    const std::string name = SpellingsToNothing::NameIn(static_cast<int>(state.range(0)));
+    const std::string baselineName = SpellingsToNothing::NameIn(SpellingsToNothing::kBaseline);
+    double seconds = 0;
+    double baselineSeconds = 0;
+    for (auto _ : state)
+    {
+        seconds += SecondsToResolve(name, 1);
+        baselineSeconds += SecondsToResolve(baselineName, 1);
+    }
+    state.counters["vs_129"] = seconds / baselineSeconds;
+    state.counters["lookup_ms"] =
+        benchmark::Counter(Milliseconds(seconds), benchmark::Counter::kAvgIterations);
+    state.counters["baseline_129_ms"] =
+        benchmark::Counter(Milliseconds(baselineSeconds), benchmark::Counter::kAvgIterations);
+}
+
+// Copies of a folder under other spellings, a level or more of them, each with a chain of "D"
+// folders below, as unpacking a mod on a case-sensitive disk makes.
+struct CopiesShape
+{
+    std::vector<std::string> spelledNames;
+    int copiesPerLevel;
+    int depth;
+};
+
+const CopiesShape kCopiesShapes[] = {
+    {{"abcd"}, 16, 6}, {{"ab", "cd"}, 4, 6}, {{"abcdef"}, 36, 3},
+    {{"abc"}, 8, 12},  {{"abcd"}, 16, 16},   {{"a", "b", "c"}, 2, 16},
+};
+
+// The spelling searched last among the first `copies`: the given one (all lower case) comes
+// first, the others in byte order.
+std::string LastCopy(const std::string& name, int copies)
+{
+    std::string last = name;
+    for (unsigned upper = 1; upper < static_cast<unsigned>(copies); ++upper)
+        if (last == name || Spelling(name, upper) > last)
+            last = Spelling(name, upper);
+    return last;
+}
+
+// The shape made in `top` with the file in the copy searched last, and in `top`_one with one
+// copy, the given spelling of each level; both are looked up by the same lower-case name.
+struct CopiesTree
+{
+    CopiesTree(const std::filesystem::path& root, const std::string& top, const CopiesShape& shape)
+    {
+        const int chainDepth = shape.depth - static_cast<int>(shape.spelledNames.size());
+        const std::string chain = Repeated("D/", chainDepth);
+        std::vector<std::string> copies = {""};
+        std::string lastCopy;
+        std::string given;
+        for (const std::string& spelled : shape.spelledNames)
+        {
+            std::vector<std::string> next;
+            for (const std::string& copy : copies)
+                for (unsigned upper = 0; upper < static_cast<unsigned>(shape.copiesPerLevel);
+                     ++upper)
+                    next.push_back(copy + Spelling(spelled, upper) + "/");
+            copies = std::move(next);
+            lastCopy += LastCopy(spelled, shape.copiesPerLevel) + "/";
+            given += spelled + "/";
+        }
+        for (const std::string& copy : copies)
+            MakeChain(root / top / copy, "D", chainDepth);
+        std::ofstream(root / top / (lastCopy + chain + "File.txt")) << "x";
+        MakeChain(root / (top + "_one") / given, "D", chainDepth);
+        std::ofstream(root / (top + "_one") / (given + chain + "File.txt")) << "x";
+        const std::string name = given + Repeated("d/", chainDepth) + "file.txt";
+        copiesName = top + "/" + name;
+        oneCopyName = top + "_one/" + name;
+    }
+
+    std::string copiesName;
+    std::string oneCopyName;
+};
+
+std::vector<CopiesTree> MakeCopiesTrees(const std::filesystem::path& root)
+{
+    std::vector<CopiesTree> trees;
+    for (const CopiesShape& shape : kCopiesShapes)
+        trees.emplace_back(root, "copies_" + std::to_string(trees.size()), shape);
+    return trees;
+}
+
+void CopiesUnderOtherSpellings(benchmark::State& state)
+{
+    static LookupFolder folder;
+    static const std::vector<CopiesTree> trees = MakeCopiesTrees(folder.root);
+    const auto index = static_cast<size_t>(state.range(0));
+    const CopiesShape& shape = kCopiesShapes[index];
+    const CopiesTree& tree = trees[index];
+    state.SetLabel(std::to_string(shape.copiesPerLevel) + " per level, " +
+                   std::to_string(shape.spelledNames.size()) + " levels, " +
+                   std::to_string(shape.depth) + " deep");
+    double seconds = 0;
+    double oneCopySeconds = 0;
+    for (auto _ : state)
+    {
+        seconds += SecondsToResolve(tree.copiesName, 1);
+        oneCopySeconds += SecondsToResolve(tree.oneCopyName, 1);
+    }
+    state.counters["found"] = plat::IsRegularFile(plat::ResolvePath(tree.copiesName));
+    state.counters["vs_one_copy"] = seconds / oneCopySeconds;
+    state.counters["lookup_us"] =
+        benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
+}
+
+// "worst/" holds 129 spellings of "abcdefgh" (not the given one), each a real chain of "D"
+// folders looked up as "d": every step stats a missing spelling, lists its folder and stats
+// the first other spelling, and each copy is a descent of its own. "worst_one/" holds one copy.
+struct WorstTree
+{
+    static constexpr int kDepth = 1000;
+    static constexpr unsigned kCopies = 129;
+
+    explicit WorstTree(const std::filesystem::path& root)
+    {
+        for (unsigned upper = 1; upper <= kCopies; ++upper)
+            MakeChain(root / "worst" / Spelling("abcdefgh", upper), "D", kDepth);
+        MakeChain(root / "worst_one" / Spelling("abcdefgh", 1), "D", kDepth);
+        missingName = "abcdefgh/" + Repeated("d/", kDepth) + "none";
+    }
+
+    std::string missingName;
+};
+
+void WorstTreeForTheBound(benchmark::State& state)
+{
+    static LookupFolder folder;
+    static WorstTree tree(folder.root);
+    double seconds = 0;
+    double oneSeconds = 0;
+    for (auto _ : state)
+    {
+        seconds += SecondsToResolve("worst/" + tree.missingName, 1);
+        oneSeconds += SecondsToResolve("worst_one/" + tree.missingName, 1);
+    }
+    state.counters["vs_one_descent"] = seconds / oneSeconds;
+    state.counters["lookup_ms"] =
+        benchmark::Counter(Milliseconds(seconds), benchmark::Counter::kAvgIterations);
+    state.counters["one_descent_ms"] =
+        benchmark::Counter(Milliseconds(oneSeconds), benchmark::Counter::kAvgIterations);
+}
+
 void LowerCaseName(benchmark::State& state)
 {
     Resolve(state, "data\\textures\\tex_200.dds");
@@ -162,4 +371,7 @@ BENCHMARK(ExactName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MissingName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LongDotStepsName)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeadEndBehindManyLinks)->Unit(benchmark::kMillisecond);
+BENCHMARK(SpellingsLinkedToNothing)->Arg(64)->Arg(16383)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopiesUnderOtherSpellings)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorstTreeForTheBound)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

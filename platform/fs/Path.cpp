@@ -13,10 +13,17 @@ namespace plat
 {
 namespace
 {
-// Times one lookup may come back to a step to try another spelling after a dead end, when
-// folders hold several spellings of a name: far more than any real game folder needs, and a
-// stop for one made to hold very many.
-constexpr int kMaxReturns = 64;
+// Other spellings one lookup may look at, each a stat, when folders hold several spellings of a
+// name: far more than any real game folder needs, and a stop for one made to hold very many.
+// Going down along the given spelling is free, and so is the first other spelling of a step
+// whose given one is missing, so a name found by its first spellings never runs out.
+// The ceiling, with B this budget and N the name's steps: each budgeted spelling starts at
+// most one descent, so at most (B + 1) * N steps are entered, each a stat of its given
+// spelling and perhaps a listing of its folder and a stat of its first other spelling: at most
+// (B + 1) * 2N + B stats and (B + 1) * N listings. A stat walks the whole path so far (at most
+// PATH_MAX, 4096 bytes) and the links on it (at most 40 followed); a listing also reads every
+// entry of its folder.
+constexpr int kSpellingBudget = 128;
 
 RefusedNameReport& RefusalReport()
 {
@@ -57,20 +64,36 @@ void AppendStep(std::string& path, std::string_view step)
 }
 
 // The entries of the folder other than `wanted` itself whose names equal it without regard
-// to case, in byte order, so the answer never depends on directory order.
-std::vector<std::string> OtherSpellings(const std::string& folder, const std::string& wanted)
+// to case, in byte order, so the answer never depends on directory order. Only the first
+// `limit` are kept, the most a lookup can still look at, so a folder holding thousands of
+// spellings is neither sorted nor copied whole.
+std::vector<std::string> OtherSpellings(const std::string& folder, const std::string& wanted,
+                                        size_t limit)
 {
+    // A heap with the greatest name kept on top while reading.
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return names;
     while (dirent* entry = ::readdir(dir))
     {
-        if (::strcasecmp(entry->d_name, wanted.c_str()) == 0 && wanted != entry->d_name)
-            names.emplace_back(entry->d_name);
+        const std::string_view name = entry->d_name;
+        if (::strcasecmp(entry->d_name, wanted.c_str()) != 0 || name == wanted)
+            continue;
+        if (names.size() < limit)
+        {
+            names.emplace_back(name);
+            std::push_heap(names.begin(), names.end());
+        }
+        else if (limit > 0 && name < names.front())
+        {
+            std::pop_heap(names.begin(), names.end());
+            names.back() = name;
+            std::push_heap(names.begin(), names.end());
+        }
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort_heap(names.begin(), names.end());
     return names;
 }
 
@@ -87,8 +110,7 @@ class CaseSearch
 {
   public:
     explicit CaseSearch(std::string_view path)
-        : parts(NamedSteps(path)), folderItself(path.empty() ? "" : "."),
-          stepsLeft(2 * parts.size() + kMaxReturns)
+        : parts(NamedSteps(path)), folderItself(path.empty() ? "" : ".")
     {
         // A rooted name starts at the root, not in the current folder.
         if (!path.empty() && IsSeparator(path.front()))
@@ -101,9 +123,8 @@ class CaseSearch
         size_t index = 0;
         while (index < parts.size())
         {
-            if (stepsLeft == 0 || (!EnterStep(index) && !NextSpelling()))
+            if (!EnterStep(index) && !NextSpelling())
                 return MissingPath();
-            --stepsLeft;
             index = steps.size();
         }
         // Nothing but "." steps: the name is the current folder.
@@ -148,24 +169,23 @@ class CaseSearch
         if (CanGoOn(index))
             return true;
         current.resize(step.folderLength);
-        return TakeOtherSpelling(index);
+        return TakeOtherSpelling(index, true);
     }
 
     // Backs up to the nearest step with a spelling left and takes it; false when none is left
-    // or the search has come back too often.
+    // or the budget is spent.
     bool NextSpelling()
     {
-        while (!steps.empty() && returnsLeft > 0)
+        while (!steps.empty() && !budgetSpent)
         {
             const size_t index = steps.size() - 1;
             current.resize(steps.back().folderLength);
             if (current.size() < deepest.size())
                 deepestOnPath = false;
-            if (parts[index] != ".." && TakeOtherSpelling(index))
-            {
-                --returnsLeft;
+            if (parts[index] != ".." && TakeOtherSpelling(index, false))
                 return true;
-            }
+            if (budgetSpent)
+                return false;
             // Every spelling of the step has been tried: the rest is not in this folder.
             NoteDeadEnd(steps.back().folder, index);
             steps.pop_back();
@@ -173,22 +193,41 @@ class CaseSearch
         return false;
     }
 
-    bool TakeOtherSpelling(size_t index)
+    // Takes the step's next other spelling that can go on; the first one looked at is free
+    // when `firstIsFree`, each other costs one from the budget, found or not.
+    bool TakeOtherSpelling(size_t index, bool firstIsFree)
     {
         Step& step = steps[index];
         if (!step.othersListed)
         {
-            step.others = OtherSpellings(current, std::string(parts[index]));
+            // The first may be free; the budget pays for the rest.
+            step.others = OtherSpellings(current, std::string(parts[index]),
+                                         static_cast<size_t>(spellingsLeft) + 1);
             step.othersListed = true;
         }
+        bool free = firstIsFree;
         while (step.nextOther < step.others.size())
         {
+            if (!free && !SpendFromBudget())
+                return false;
+            free = false;
             AppendStep(current, step.others[step.nextOther++]);
             if (CanGoOn(index))
                 return true;
             current.resize(step.folderLength);
         }
         return false;
+    }
+
+    bool SpendFromBudget()
+    {
+        if (spellingsLeft == 0)
+        {
+            budgetSpent = true;
+            return false;
+        }
+        --spellingsLeft;
+        return true;
     }
 
     // Whether the spelling just taken for step `index` exists and, when it is a folder, is not
@@ -243,11 +282,8 @@ class CaseSearch
     Folder reached;
     // Folders searched in vain for the name from a step on, with that step.
     std::set<std::tuple<dev_t, ino_t, size_t>> deadEnds;
-    int returnsLeft = kMaxReturns;
-    // Steps the whole search may take: the name's own descent, as much again in other
-    // spellings after dead ends, and one a return. So whatever the folder tree holds (real
-    // copies of a deep folder under many spellings), a lookup costs a few descents at most.
-    size_t stepsLeft;
+    int spellingsLeft = kSpellingBudget;
+    bool budgetSpent = false;
     bool reachedAny = false;
     bool deepestOnPath = true;
     std::string deepest;

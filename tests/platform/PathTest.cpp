@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -154,11 +155,8 @@ TEST_F(PathTest, NamesThatLeaveTheGameFolderNameNoFileAndAreReported)
     plat::RefusedNameReport engineReport =
         plat::SetRefusedNameReport([&](const std::string& name) { reported.push_back(name); });
     const std::string refused[] = {
-        "../" + outside,
-        "Data\\Meshes\\..\\..\\..\\" + outside,
-        root.string() + "/../" + outside,
-        "C:\\boot.ini",
-        std::string("Data\\b.TXT\0.png", 15),
+        "../" + outside, "Data\\Meshes\\..\\..\\..\\" + outside, root.string() + "/../" + outside,
+        "C:\\boot.ini",  std::string("Data\\b.TXT\0.png", 15),
     };
     for (const std::string& name : refused)
         EXPECT_EQ(plat::ResolvePath(name), "") << name;
@@ -228,17 +226,118 @@ TEST_F(PathTest, AFolderSearchedInVainIsPassedOverWhicheverSpellingLeadsToIt)
     EXPECT_EQ(plat::ResolvePath(name + "missing"), "abcdefg/" + chain + "missing");
 }
 
-TEST_F(PathTest, RealCopiesOfADeepFolderUnderManySpellingsEndTheSearchAfterAFewDescents)
+// Copies of a folder under other spellings, a level or more of them, each with a chain of
+// "D" folders below; only the copy searched last holds the file.
+struct CopiesTree
 {
-    // Every spelling of "abc" is a real 40-deep folder; only two hold a file.
-    const std::string chain = Repeated("D/", 40);
-    for (const std::string& spelling : AllSpellings("abc"))
+    const char* label;
+    std::vector<std::string> spelledNames;
+    int copiesPerLevel;
+    int depth;
+};
+
+// The spellings of `name` made as copies, the given one first: the first `copies` of them.
+std::vector<std::string> CopySpellings(const std::string& name, int copies)
+{
+    std::vector<std::string> spellings = AllSpellings(name);
+    spellings.resize(copies);
+    return spellings;
+}
+
+// The spelling searched last: the given one comes first, the others in byte order.
+std::string SearchedLast(const std::vector<std::string>& spellings)
+{
+    return spellings.size() == 1 ? spellings.front()
+                                 : *std::max_element(spellings.begin() + 1, spellings.end());
+}
+
+// Makes the tree under `root`; answers the file's real path, relative to `root`.
+std::string MakeCopiesTree(const fs::path& root, const CopiesTree& tree)
+{
+    std::vector<fs::path> level = {""};
+    std::string last;
+    for (const std::string& name : tree.spelledNames)
+    {
+        const std::vector<std::string> spellings = CopySpellings(name, tree.copiesPerLevel);
+        std::vector<fs::path> next;
+        for (const fs::path& folder : level)
+            for (const std::string& spelling : spellings)
+                next.push_back(folder / spelling);
+        level = std::move(next);
+        last += SearchedLast(spellings) + "/";
+    }
+    const std::string chain =
+        Repeated("D/", tree.depth - static_cast<int>(tree.spelledNames.size()));
+    for (const fs::path& folder : level)
+        fs::create_directories(root / folder / chain);
+    std::ofstream(root / (last + chain + "File.txt")) << "x";
+    return last + chain + "File.txt";
+}
+
+TEST_F(PathTest, AFileInTheLastOfSeveralCopiesUnderOtherSpellingsIsFound)
+{
+    const CopiesTree trees[] = {
+        {"16 copies, 6 deep", {"abcd"}, 16, 6},
+        {"4 spellings at each of 2 levels, 6 deep", {"ab", "cd"}, 4, 6},
+        {"36 copies, 3 deep", {"abcdef"}, 36, 3},
+        {"8 copies, 12 deep", {"abc"}, 8, 12},
+        {"16 copies, 16 deep", {"abcd"}, 16, 16},
+        {"2 spellings at each of 3 levels, 16 deep", {"a", "b", "c"}, 2, 16},
+    };
+    for (const CopiesTree& tree : trees)
+    {
+        const fs::path top = root / "copies";
+        fs::remove_all(top);
+        const std::string real = MakeCopiesTree(top, tree);
+        std::string name = "copies/";
+        for (const std::string& spelled : tree.spelledNames)
+            name += spelled + "/";
+        name += Repeated("d/", tree.depth - static_cast<int>(tree.spelledNames.size()));
+        EXPECT_EQ(plat::ResolvePath(name + "file.txt"), "copies/" + real) << tree.label;
+    }
+}
+
+// Other spellings of the folder sorted in byte order, as the search takes them.
+std::vector<std::string> SortedOtherSpellings(const std::string& name, unsigned count)
+{
+    std::vector<std::string> spellings = AllSpellings(name);
+    spellings.erase(spellings.begin());
+    spellings.resize(count);
+    std::sort(spellings.begin(), spellings.end());
+    return spellings;
+}
+
+TEST_F(PathTest, EachSpellingLookedAtCountsAgainstTheBoundFoundOrNot)
+{
+    // 16,383 spellings of a folder lead nowhere but two real ones: one the bound reaches, the
+    // other sorted last.
+    const std::vector<std::string> spellings = SortedOtherSpellings("abcdefghijklmnop", 16383);
+    const std::string near = spellings[100];
+    const std::string far = spellings.back();
+    fs::create_directory(root / "v");
+    for (const std::string& spelling : spellings)
+        if (spelling != near && spelling != far)
+            fs::create_symlink("nowhere", root / "v" / spelling);
+    fs::create_directory(root / "v" / near);
+    fs::create_directory(root / "v" / far);
+    std::ofstream(root / "v" / near / "Near.txt") << "x";
+    std::ofstream(root / "v" / far / "Far.txt") << "x";
+    EXPECT_EQ(plat::ResolvePath("v/abcdefghijklmnop/near.txt"), "v/" + near + "/Near.txt");
+    EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath("v/abcdefghijklmnop/far.txt")));
+}
+
+TEST_F(PathTest, RealCopiesUnderMoreSpellingsThanTheBoundAllowsEndTheSearch)
+{
+    // Every spelling of "abcdefgh" is a real folder with a chain below; only two hold a file.
+    const std::string chain = Repeated("D/", 4);
+    for (const std::string& spelling : AllSpellings("abcdefgh"))
         fs::create_directories(root / spelling / chain);
-    std::ofstream(root / "ABC" / chain / "Near.txt") << "x";
-    std::ofstream(root / "abC" / chain / "Far.txt") << "x";
-    const std::string name = "abc/" + Repeated("d/", 40);
-    EXPECT_EQ(plat::ResolvePath(name + "near.txt"), "ABC/" + chain + "Near.txt");
-    // Reached only by the eighth descent: more steps than the search may take.
+    const std::vector<std::string> others = SortedOtherSpellings("abcdefgh", 255);
+    std::ofstream(root / others[100] / chain / "Near.txt") << "x";
+    std::ofstream(root / others.back() / chain / "Far.txt") << "x";
+    const std::string name = "abcdefgh/" + Repeated("d/", 4);
+    EXPECT_EQ(plat::ResolvePath(name + "near.txt"), others[100] + "/" + chain + "Near.txt");
+    // Reached only by the 256th descent.
     EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath(name + "far.txt")));
 }
 } // namespace
