@@ -7,10 +7,11 @@
 // A 3 KB name that ends in a missing file under 1500 folders is timed in a folder where the 63
 // other spellings of its top folder are links to it, and in one without them: the counter
 // "links_vs_plain" stays near 1 when a folder searched in vain is not searched again.
-// The bound on one lookup's work: a folder of 16,383 spellings of a name, each a 4 KB link
-// through 1,990 folders to nothing, is timed against one of 129 such spellings, all of which
-// the search may look at, and so is one of 64. "vs_129" stays near 1 for the 16,383: the same
-// 129 stats, and reading the folder's entries (about 1.2 on an ext4 disk). Copies of a tree
+// The bound on one lookup's work: folders of spellings of a name, each a 4 KB link through 1,990
+// folders to nothing, are timed against one of 129 such links of distinct texts, all of which
+// the search may look at and follow. 16,383 links of one text are followed once ("vs_129" well
+// below 1: reading the folder's entries is most of it); 16,383 of distinct texts cost the
+// baseline's 129 walks and the reading of the folder (about 1.2); 64 cost half. Copies of a tree
 // under other spellings, the file only in the copy searched last, are timed against the same
 // name in one copy ("vs_one_copy" is about the number of descents; "found" must be 1). The
 // worst tree against the bound, 129 real copies of a 1,000-deep chain whose every given
@@ -170,9 +171,9 @@ double Milliseconds(double seconds)
     return seconds * 1000;
 }
 
-// "spellings_N" folders, each holding N spellings of "abcdefghijklmnop" (never the given one),
-// all links of about 4 KB through 1,990 folders to nothing, so each one looked at costs a
-// long walk in the kernel and leads nowhere.
+// Folders holding spellings of "abcdefghijklmnop" (never the given one), all links of about
+// 4 KB through 1,990 folders to nothing, so each one followed costs a long walk in the kernel
+// and leads nowhere: in "same_N" every link holds the same text, in "distinct_N" each its own.
 struct SpellingsToNothing
 {
     static constexpr int kBaseline = 129;
@@ -182,22 +183,33 @@ struct SpellingsToNothing
         constexpr int kDepth = 1990;
         MakeChain(root / "nothing_chain", "D", kDepth);
         const std::string target = "../nothing_chain/" + Repeated("D/", kDepth) + "none";
-        for (int count : {64, kBaseline, 16383})
+        for (const auto& [kind, count] : kFolders)
         {
-            const std::filesystem::path folder = root / ("spellings_" + std::to_string(count));
+            const std::filesystem::path folder = root / FolderName(kind, count);
             std::filesystem::create_directory(folder);
             for (unsigned upper = 1; upper <= static_cast<unsigned>(count); ++upper)
+            {
+                const std::string text =
+                    kind == std::string("same") ? target : target + std::to_string(upper);
                 // Not filesystem::create_symlink: it splits the 4 KB target into its 1,990
                 // steps for each link.
-                ::symlink(target.c_str(), (folder / Spelling(kName, upper)).c_str());
+                ::symlink(text.c_str(), (folder / Spelling(kName, upper)).c_str());
+            }
         }
     }
 
-    static std::string NameIn(int count)
+    static std::string FolderName(const char* kind, int count)
     {
-        return "spellings_" + std::to_string(count) + "/" + kName + "/x";
+        return std::string(kind) + "_" + std::to_string(count);
     }
 
+    static std::string NameIn(int folder)
+    {
+        return FolderName(kFolders[folder].first, kFolders[folder].second) + "/" + kName + "/x";
+    }
+
+    static constexpr std::pair<const char*, int> kFolders[] = {
+        {"distinct", kBaseline}, {"same", 16383}, {"distinct", 16383}, {"distinct", 64}};
     static constexpr const char* kName = "abcdefghijklmnop";
 };
 
@@ -205,8 +217,11 @@ void SpellingsLinkedToNothing(benchmark::State& state)
 {
     static LookupFolder folder;
     static SpellingsToNothing spellings(folder.root);
-    const std::string name = SpellingsToNothing::NameIn(static_cast<int>(state.range(0)));
-    const std::string baselineName = SpellingsToNothing::NameIn(SpellingsToNothing::kBaseline);
+    const auto index = static_cast<int>(state.range(0));
+    state.SetLabel(SpellingsToNothing::FolderName(SpellingsToNothing::kFolders[index].first,
+                                                  SpellingsToNothing::kFolders[index].second));
+    const std::string name = SpellingsToNothing::NameIn(index);
+    const std::string baselineName = SpellingsToNothing::NameIn(0);
     double seconds = 0;
     double baselineSeconds = 0;
     for (auto _ : state)
@@ -371,7 +386,7 @@ BENCHMARK(ExactName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MissingName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LongDotStepsName)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeadEndBehindManyLinks)->Unit(benchmark::kMillisecond);
-BENCHMARK(SpellingsLinkedToNothing)->Arg(64)->Arg(16383)->Unit(benchmark::kMillisecond);
+BENCHMARK(SpellingsLinkedToNothing)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopiesUnderOtherSpellings)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorstTreeForTheBound)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,11 +1,14 @@
 #include "platform/fs/Path.h"
 
 #include <algorithm>
+#include <climits>
 #include <dirent.h>
+#include <map>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -13,16 +16,17 @@ namespace plat
 {
 namespace
 {
-// Other spellings one lookup may look at, each a stat, when folders hold several spellings of a
-// name: far more than any real game folder needs, and a stop for one made to hold very many.
+// Other spellings one lookup may look at, found or not, when folders hold several spellings of
+// a name: far more than any real game folder needs, and a stop for one made to hold very many.
 // Going down along the given spelling is free, and so is the first other spelling of a step
 // whose given one is missing, so a name found by its first spellings never runs out.
 // The ceiling, with B this budget and N the name's steps: each budgeted spelling starts at
-// most one descent, so at most (B + 1) * N steps are entered, each a stat of its given
-// spelling and perhaps a listing of its folder and a stat of its first other spelling: at most
-// (B + 1) * 2N + B stats and (B + 1) * N listings. A stat walks the whole path so far (at most
-// PATH_MAX, 4096 bytes) and the links on it (at most 40 followed); a listing also reads every
-// entry of its folder.
+// most one descent, so at most (B + 1) * N steps are entered, each a look at its given
+// spelling and perhaps a listing of its folder and a look at its first other spelling: at most
+// (B + 1) * 2N + B looks and (B + 1) * N listings. A look is an lstat, and for a link also a
+// readlink and, the first time its text is met in that folder, a stat. Each walks the whole
+// path so far (at most PATH_MAX, 4096 bytes), the stat also the links it meets (at most 40,
+// each of up to 4096 bytes); a listing also reads every entry of its folder.
 constexpr int kSpellingBudget = 128;
 
 RefusedNameReport& RefusalReport()
@@ -234,13 +238,49 @@ class CaseSearch
     // one where the rest of the name was already searched in vain.
     bool CanGoOn(size_t index)
     {
+        Folder folder;
+        if (!Identify(folder) || deadEnds.count({folder.device, folder.inode, index + 1}) != 0)
+            return false;
+        reached = folder;
+        return true;
+    }
+
+    // What the spelling just taken names, whichever links lead there; false when nothing.
+    bool Identify(Folder& found)
+    {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode))
+            return FollowLink(found);
+        found = {info.st_dev, info.st_ino, true};
+        return true;
+    }
+
+    // A link is followed once for each text it holds in a folder: following one can walk
+    // thousands of folders in the kernel, and a folder of spellings all linked the same way
+    // would make the search pay that for each.
+    bool FollowLink(Folder& found)
+    {
+        std::string text(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<size_t>(length) == text.size() || !reached.known)
+            return Follow(found);
+        text.resize(static_cast<size_t>(length));
+        auto [target, added] =
+            linkTargets.try_emplace({reached.device, reached.inode, std::move(text)});
+        if (added)
+            Follow(target->second);
+        found = target->second;
+        return found.known;
+    }
+
+    bool Follow(Folder& found) const
+    {
         struct stat info;
         if (::stat(current.c_str(), &info) != 0)
             return false;
-        const Folder folder{info.st_dev, info.st_ino, true};
-        if (deadEnds.count({folder.device, folder.inode, index + 1}) != 0)
-            return false;
-        reached = folder;
+        found = {info.st_dev, info.st_ino, true};
         return true;
     }
 
@@ -282,6 +322,8 @@ class CaseSearch
     Folder reached;
     // Folders searched in vain for the name from a step on, with that step.
     std::set<std::tuple<dev_t, ino_t, size_t>> deadEnds;
+    // What the links of a folder lead to, by the folder and the link's text.
+    std::map<std::tuple<dev_t, ino_t, std::string>, Folder> linkTargets;
     int spellingsLeft = kSpellingBudget;
     bool budgetSpent = false;
     bool reachedAny = false;

@@ -274,6 +274,19 @@ std::string MakeCopiesTree(const fs::path& root, const CopiesTree& tree)
     return last + chain + "File.txt";
 }
 
+// A link is known by its text and the folder holding it: the same text in another folder
+// names another place.
+TEST_F(PathTest, LinksOfOneTextInTwoFoldersLeadWhereEachSays)
+{
+    for (const char* top : {"ab", "AB"})
+    {
+        fs::create_directories(root / top / "real");
+        fs::create_directory_symlink("real", root / top / "Cd");
+    }
+    std::ofstream(root / "AB" / "real" / "File.txt") << "x";
+    EXPECT_EQ(plat::ResolvePath("ab/cd/file.txt"), "AB/Cd/File.txt");
+}
+
 TEST_F(PathTest, AFileInTheLastOfSeveralCopiesUnderOtherSpellingsIsFound)
 {
     const CopiesTree trees[] = {
