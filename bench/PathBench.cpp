@@ -15,7 +15,8 @@
 // under other spellings, the file only in the copy searched last, are timed against the same
 // name in one copy ("vs_one_copy" is about the number of descents; "found" must be 1). The
 // worst tree against the bound, 129 real copies of a 1,000-deep chain whose every given
-// spelling is missing, is timed against one copy ("vs_one_descent" is about 129).
+// spelling is missing, is timed against one copy ("vs_one_descent" is about 65: the first
+// descent and the 64 the budget pays for).
 #include "platform/fs/Path.h"
 
 #include <benchmark/benchmark.h>
@@ -328,9 +329,10 @@ void CopiesUnderOtherSpellings(benchmark::State& state)
         benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
 }
 
-// "worst/" holds 129 spellings of "abcdefgh" (not the given one), each a real chain of "D"
-// folders looked up as "d": every step stats a missing spelling, lists its folder and stats
-// the first other spelling, and each copy is a descent of its own. "worst_one/" holds one copy.
+// "worst/" holds 129 spellings of "abcdefgh" (not the given one), more than the budget lets
+// the search go down, each a real chain of "D" folders looked up as "d": every step looks at a
+// missing spelling, lists its folder and looks at the first other spelling, and each copy is a
+// descent of its own. "worst_one/" holds one copy.
 struct WorstTree
 {
     static constexpr int kDepth = 1000;

@@ -16,14 +16,16 @@ namespace plat
 {
 namespace
 {
-// Other spellings one lookup may look at, found or not, when folders hold several spellings of
-// a name: far more than any real game folder needs, and a stop for one made to hold very many.
+// What one lookup may spend on other spellings when folders hold several spellings of a name:
+// one to look at a spelling, found or not, and one more to go on through it. Far more than any
+// real game folder needs, and a stop for one made to hold very many: 128 spellings that lead
+// nowhere, or 64 that each start a descent of their own.
 // Going down along the given spelling is free, and so is the first other spelling of a step
 // whose given one is missing, so a name found by its first spellings never runs out.
-// The ceiling, with B this budget and N the name's steps: each budgeted spelling starts at
-// most one descent, so at most (B + 1) * N steps are entered, each a look at its given
-// spelling and perhaps a listing of its folder and a look at its first other spelling: at most
-// (B + 1) * 2N + B looks and (B + 1) * N listings. A look is an lstat, and for a link also a
+// The ceiling, with B this budget and N the name's steps: at most B / 2 + 1 descents, so at
+// most (B / 2 + 1) * N steps are entered, each a look at its given spelling and perhaps a
+// listing of its folder and a look at its first other spelling: at most (B + 2) * N + B looks
+// and (B / 2 + 1) * N listings. A look is an lstat, and for a link also a
 // readlink and, the first time its text is met in that folder, a stat. Each walks the whole
 // path so far (at most PATH_MAX, 4096 bytes), the stat also the links it meets (at most 40,
 // each of up to 4096 bytes); a listing also reads every entry of its folder.
@@ -198,7 +200,8 @@ class CaseSearch
     }
 
     // Takes the step's next other spelling that can go on; the first one looked at is free
-    // when `firstIsFree`, each other costs one from the budget, found or not.
+    // when `firstIsFree`, each other costs one from the budget, found or not, and one more
+    // when the search goes on through it.
     bool TakeOtherSpelling(size_t index, bool firstIsFree)
     {
         Step& step = steps[index];
@@ -214,10 +217,11 @@ class CaseSearch
         {
             if (!free && !SpendFromBudget())
                 return false;
-            free = false;
             AppendStep(current, step.others[step.nextOther++]);
+            // Going on costs again: it starts a descent of its own.
             if (CanGoOn(index))
-                return true;
+                return free || SpendFromBudget();
+            free = false;
             current.resize(step.folderLength);
         }
         return false;

@@ -346,10 +346,10 @@ TEST_F(PathTest, RealCopiesUnderMoreSpellingsThanTheBoundAllowsEndTheSearch)
     for (const std::string& spelling : AllSpellings("abcdefgh"))
         fs::create_directories(root / spelling / chain);
     const std::vector<std::string> others = SortedOtherSpellings("abcdefgh", 255);
-    std::ofstream(root / others[100] / chain / "Near.txt") << "x";
+    std::ofstream(root / others[50] / chain / "Near.txt") << "x";
     std::ofstream(root / others.back() / chain / "Far.txt") << "x";
     const std::string name = "abcdefgh/" + Repeated("d/", 4);
-    EXPECT_EQ(plat::ResolvePath(name + "near.txt"), others[100] + "/" + chain + "Near.txt");
+    EXPECT_EQ(plat::ResolvePath(name + "near.txt"), others[50] + "/" + chain + "Near.txt");
     // Reached only by the 256th descent.
     EXPECT_FALSE(plat::IsRegularFile(plat::ResolvePath(name + "far.txt")));
 }
