@@ -31,8 +31,9 @@ enum class PacketWait
 class VideoDemuxer
 {
   public:
-    // What the queues may hold together: this many seconds of the file at its own data rate,
-    // within the bounds below, in bytes (a packet also counts its record). Streams stored
+    // What the queues may hold together: this many seconds of the file at the rates its
+    // picture and sound declare, within the bounds below, in bytes (a packet also counts its
+    // record). Streams stored
     // further apart than that wait for each other; a stream that ended early (a short sound
     // track, a picture under a longer track) has that much read ahead for it, no more.
     static constexpr double kQueueSeconds = 4.0;
