@@ -1,4 +1,4 @@
-#include "RenderFixture.h"
+#include "VideoPlayerFixture.h"
 
 #include "Render/PAVIPlayer.h"
 #include "core/PErrorLog.h"
@@ -22,25 +22,19 @@ const Rgb kGreen{30, 200, 40};
 const Rgb kBlue{20, 40, 230};
 const Rgb kGrey{128, 128, 128};
 
-class VideoPlayerTest : public RenderTest
+class VideoPlayerTest : public VideoPlayerFixture
 {
   protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
-        GetErrorLog()->SetSink([this](int32_t, const std::string& text)
-                               { reports.push_back(text); });
-        player = std::make_unique<CPAVIPlayer>(&soundDevice, kFirstVideoPlayer);
+        VideoPlayerFixture::SetUp();
         player1 = std::make_unique<CPAVIPlayer>(&soundDevice, kSecondVideoPlayer);
     }
 
     void TearDown() override
     {
-        player.reset();
         player1.reset();
-        GetErrorLog()->SetSink({});
-        FrameStep = 0.0f;
-        RenderTest::TearDown();
+        VideoPlayerFixture::TearDown();
     }
 
     // "Data/Video/<name>" of the given size, one solid colour a frame at 10 frames a second.
@@ -127,10 +121,7 @@ class VideoPlayerTest : public RenderTest
         videoPlayer.Update();
     }
 
-    plat::SoundDevice soundDevice;
-    std::unique_ptr<CPAVIPlayer> player;
     std::unique_ptr<CPAVIPlayer> player1;
-    std::vector<std::string> reports;
 };
 
 } // namespace

@@ -1,12 +1,8 @@
 // The sound of a playing video against its picture: one clock, the picture's play time, which
 // the sound follows through pauses, long frames and fixed steps, and the track's own timestamps,
 // which place delayed, broken up and late-stored sound at its time.
-#include "RenderFixture.h"
+#include "VideoPlayerFixture.h"
 
-#include "Render/PAVIPlayer.h"
-#include "core/PErrorLog.h"
-#include "core/PTime.h"
-#include "platform/audio/SoundDevice.h"
 #include "platform/clock/Clock.h"
 #include "tests/platform/video/TestVideoFile.h"
 
@@ -81,28 +77,22 @@ class SoundMeter
     std::vector<Step> steps;
 };
 
-class VideoSoundTest : public RenderTest
+class VideoSoundTest : public VideoPlayerFixture
 {
   protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
-        GetErrorLog()->SetSink([this](int32_t, const std::string& text)
-                               { reports.push_back(text); });
-        player = std::make_unique<CPAVIPlayer>(&soundDevice, kFirstVideoPlayer);
+        VideoPlayerFixture::SetUp();
         plat::SetMillisecondSource([this] { return wallClock; });
     }
 
     void TearDown() override
     {
-        player.reset();
         plat::SetMillisecondSource({});
-        GetErrorLog()->SetSink({});
-        FrameStep = 0.0f;
-        RenderTest::TearDown();
+        VideoPlayerFixture::TearDown();
     }
 
-    // A video of 16 x 16 pictures at 10 a second, `seconds` long, with the spec's sound.
+    // A video of 16 x 16 pictures at 10 a second, `seconds` long, with the given sound.
     void MakeVideo(const std::string& name, videotest::VideoSpec spec, double seconds)
     {
         spec.width = 16;
@@ -146,10 +136,7 @@ class VideoSoundTest : public RenderTest
         return double(sound.Played()) / sound.Format().avgBytesPerSec;
     }
 
-    plat::SoundDevice soundDevice;
-    std::unique_ptr<CPAVIPlayer> player;
     std::unique_ptr<SoundMeter> meter;
-    std::vector<std::string> reports;
     uint32_t wallClock = 1000;
     double playTime = 0.0;
 };
