@@ -54,9 +54,8 @@ ResamplePtr MakeResampler(const AVFrame& from, int channels, int rate)
 }
 } // namespace
 
-// What a resampler reads (not in the unnamed namespace: a resampler kept by the class holds
-// one): the channel layout, rate and sample format of the frames it was set
-// up for.
+// What a resampler reads: the channel layout, rate and sample format of the frames it was set
+// up for. Not in the unnamed namespace: a resampler kept by the class holds one.
 struct ResampleSource
 {
     AVChannelLayout layout{};
