@@ -83,6 +83,25 @@ double SecondsToResolve(const std::string& gameName, int times)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Times one lookup of `name` against one of `baseline` each iteration, and reports the ratio
+// under `ratio` and each lookup's average in milliseconds under `nameMs` and `baselineMs`.
+void TimeAgainstBaseline(benchmark::State& state, const std::string& name,
+                         const std::string& baseline, const char* ratio, const char* nameMs,
+                         const char* baselineMs)
+{
+    double seconds = 0;
+    double baselineSeconds = 0;
+    for (auto _ : state)
+    {
+        seconds += SecondsToResolve(name, 1);
+        baselineSeconds += SecondsToResolve(baseline, 1);
+    }
+    state.counters[ratio] = seconds / baselineSeconds;
+    state.counters[nameMs] = benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters[baselineMs] =
+        benchmark::Counter(baselineSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
 void LongDotStepsName(benchmark::State& state)
 {
     static LookupFolder folder;
@@ -153,23 +172,8 @@ void DeadEndBehindManyLinks(benchmark::State& state)
 {
     static LookupFolder folder;
     static DeadEndFolders deadEnds(folder.root);
-    double linkedSeconds = 0;
-    double plainSeconds = 0;
-    for (auto _ : state)
-    {
-        linkedSeconds += SecondsToResolve("Linked/" + deadEnds.missingName, 1);
-        plainSeconds += SecondsToResolve("Plain/" + deadEnds.missingName, 1);
-    }
-    state.counters["links_vs_plain"] = linkedSeconds / plainSeconds;
-    state.counters["linked_ms"] =
-        benchmark::Counter(linkedSeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["plain_ms"] =
-        benchmark::Counter(plainSeconds * 1000, benchmark::Counter::kAvgIterations);
-}
-
-double Milliseconds(double seconds)
-{
-    return seconds * 1000;
+    TimeAgainstBaseline(state, "Linked/" + deadEnds.missingName, "Plain/" + deadEnds.missingName,
+                        "links_vs_plain", "linked_ms", "plain_ms");
 }
 
 // Folders holding spellings of "abcdefghijklmnop" (never the given one), all links of about
@@ -222,19 +226,8 @@ void SpellingsLinkedToNothing(benchmark::State& state)
     state.SetLabel(SpellingsToNothing::FolderName(SpellingsToNothing::kFolders[index].first,
                                                   SpellingsToNothing::kFolders[index].second));
     const std::string name = SpellingsToNothing::NameIn(index);
-    const std::string baselineName = SpellingsToNothing::NameIn(0);
-    double seconds = 0;
-    double baselineSeconds = 0;
-    for (auto _ : state)
-    {
-        seconds += SecondsToResolve(name, 1);
-        baselineSeconds += SecondsToResolve(baselineName, 1);
-    }
-    state.counters["vs_129"] = seconds / baselineSeconds;
-    state.counters["lookup_ms"] =
-        benchmark::Counter(Milliseconds(seconds), benchmark::Counter::kAvgIterations);
-    state.counters["baseline_129_ms"] =
-        benchmark::Counter(Milliseconds(baselineSeconds), benchmark::Counter::kAvgIterations);
+    TimeAgainstBaseline(state, name, SpellingsToNothing::NameIn(0), "vs_129", "lookup_ms",
+                        "baseline_129_ms");
 }
 
 // Copies of a folder under other spellings, a level or more of them, each with a chain of "D"
@@ -316,17 +309,9 @@ void CopiesUnderOtherSpellings(benchmark::State& state)
     state.SetLabel(std::to_string(shape.copiesPerLevel) + " per level, " +
                    std::to_string(shape.spelledNames.size()) + " levels, " +
                    std::to_string(shape.depth) + " deep");
-    double seconds = 0;
-    double oneCopySeconds = 0;
-    for (auto _ : state)
-    {
-        seconds += SecondsToResolve(tree.copiesName, 1);
-        oneCopySeconds += SecondsToResolve(tree.oneCopyName, 1);
-    }
+    TimeAgainstBaseline(state, tree.copiesName, tree.oneCopyName, "vs_one_copy", "lookup_ms",
+                        "one_copy_ms");
     state.counters["found"] = plat::IsRegularFile(plat::ResolvePath(tree.copiesName));
-    state.counters["vs_one_copy"] = seconds / oneCopySeconds;
-    state.counters["lookup_us"] =
-        benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
 }
 
 // "worst/" holds 129 spellings of "abcdefgh" (not the given one), more than the budget lets
@@ -353,18 +338,8 @@ void WorstTreeForTheBound(benchmark::State& state)
 {
     static LookupFolder folder;
     static WorstTree tree(folder.root);
-    double seconds = 0;
-    double oneSeconds = 0;
-    for (auto _ : state)
-    {
-        seconds += SecondsToResolve("worst/" + tree.missingName, 1);
-        oneSeconds += SecondsToResolve("worst_one/" + tree.missingName, 1);
-    }
-    state.counters["vs_one_descent"] = seconds / oneSeconds;
-    state.counters["lookup_ms"] =
-        benchmark::Counter(Milliseconds(seconds), benchmark::Counter::kAvgIterations);
-    state.counters["one_descent_ms"] =
-        benchmark::Counter(Milliseconds(oneSeconds), benchmark::Counter::kAvgIterations);
+    TimeAgainstBaseline(state, "worst/" + tree.missingName, "worst_one/" + tree.missingName,
+                        "vs_one_descent", "lookup_ms", "one_descent_ms");
 }
 
 void LowerCaseName(benchmark::State& state)
