@@ -261,10 +261,7 @@ int32_t CPVideoPlayer::Update()
     const plat::VideoAdvance advance = stream->Advance(playTime);
     if (advance == plat::VideoAdvance::NewFrame)
         WriteFrame();
-    // A sound track longer than the picture plays on under the last frame, to its end or to
-    // its next gap.
-    if (advance == plat::VideoAdvance::Ended && soundTrack)
-        soundTrack->EndAtNextGap();
+    // A sound track longer than the picture plays on under the last frame.
     FollowPlayTime();
     if (advance == plat::VideoAdvance::Ended && SoundPlayedOut())
         Stop();

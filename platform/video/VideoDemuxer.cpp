@@ -18,17 +18,15 @@ Result VideoDemuxer::Open(const std::string& realPath)
     // Nothing is read for a stream until a decoder asks for it.
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = AVDISCARD_ALL;
-    SizeFromPlayedStreams();
+    SizeQueueBound();
     return kOk;
 }
 
-// The picture and the sound share one time line: a track delayed against its picture starts
-// late on it, where each stream counted from its own start would play it early. The queues
-// hold a few seconds of the two: at the rates the streams declare, or else the file's (which a
-// file whose sound outlasts its picture makes many times too high).
-void VideoDemuxer::SizeFromPlayedStreams()
+// The queues hold a few seconds of the picture and the sound: at the rates the streams
+// declare, or else the file's (which a file whose sound outlasts its picture makes many times
+// too high).
+void VideoDemuxer::SizeQueueBound()
 {
-    double earliest = std::numeric_limits<double>::infinity();
     double bitsPerSecond = 0.0;
     bool ratesKnown = true;
     for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
@@ -37,13 +35,9 @@ void VideoDemuxer::SizeFromPlayedStreams()
         if (index < 0)
             continue;
         const AVStream& stream = Stream(index);
-        if (stream.start_time != AV_NOPTS_VALUE)
-            earliest = std::min(earliest,
-                                static_cast<double>(stream.start_time) * av_q2d(stream.time_base));
         bitsPerSecond += static_cast<double>(std::max<int64_t>(stream.codecpar->bit_rate, 0));
         ratesKnown = ratesKnown && stream.codecpar->bit_rate > 0;
     }
-    origin = std::isfinite(earliest) ? earliest : 0.0;
     if (!ratesKnown)
         bitsPerSecond = static_cast<double>(format->bit_rate);
     // A file that tells no rate at all gets the most room.
@@ -54,6 +48,33 @@ void VideoDemuxer::SizeFromPlayedStreams()
             : kMaxQueueBytes;
 }
 
+// The picture and the sound share one time line whose zero is the earliest start of the
+// streams played: a track delayed against its picture starts late on it, where each stream
+// counted from its own start would play it early, while a sound track played without sound
+// delays nothing. Streams whose starts lie further apart than kNoSyncSeconds (a picture timed
+// a thousand seconds after its sound) each start at their own, so they start together.
+void VideoDemuxer::PlaceLineZero()
+{
+    constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> starts(queues.size(), kUnknown);
+    double earliest = std::numeric_limits<double>::infinity();
+    double latest = -earliest;
+    for (size_t i = 0; i < queues.size(); ++i)
+    {
+        const AVStream& stream = Stream(static_cast<int>(i));
+        if (!queues[i].open || stream.start_time == AV_NOPTS_VALUE)
+            continue;
+        starts[i] = static_cast<double>(stream.start_time) * av_q2d(stream.time_base);
+        earliest = std::min(earliest, starts[i]);
+        latest = std::max(latest, starts[i]);
+    }
+    if (!std::isfinite(earliest))
+        earliest = 0.0;
+    const bool together = latest - earliest <= kNoSyncSeconds;
+    for (size_t i = 0; i < queues.size(); ++i)
+        queues[i].zero = together || std::isnan(starts[i]) ? earliest : starts[i];
+}
+
 int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
 {
     const int index = OpenBestStream(format.get(), kind, codec);
@@ -61,6 +82,7 @@ int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
         return -1;
     format->streams[index]->discard = AVDISCARD_DEFAULT;
     queues[static_cast<size_t>(index)].open = true;
+    PlaceLineZero();
     return index;
 }
 
@@ -71,6 +93,7 @@ void VideoDemuxer::CloseStream(int index)
         queuedBytes -= Cost(*packet);
     queue.packets.clear();
     queue.open = false;
+    queue.waiting = false;
     format->streams[index]->discard = AVDISCARD_ALL;
 }
 
@@ -87,13 +110,50 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet)
         if (ended || !queue.open)
             return PacketWait::End;
         if (queuedBytes >= queueBound)
-            return PacketWait::Later;
+        {
+            // A stream waiting for its time holds the file's packets back: the bound grows
+            // for it, and once at its most, the wait gives way.
+            if (!WaitingHoldsPackets())
+                return PacketWait::Later;
+            if (queueBound == kMaxQueueBytes)
+            {
+                BreakWaits();
+                return PacketWait::Later;
+            }
+            queueBound = kMaxQueueBytes;
+            continue;
+        }
         ReadPacket();
     }
     packet = std::move(queue.packets.front());
     queue.packets.pop_front();
     queuedBytes -= Cost(*packet);
     return PacketWait::Ready;
+}
+
+void VideoDemuxer::SetWaiting(int index, bool waiting)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    queue.waiting = waiting;
+    queue.waitBroken = false;
+}
+
+bool VideoDemuxer::WaitBroken(int index) const
+{
+    return queues[static_cast<size_t>(index)].waitBroken;
+}
+
+bool VideoDemuxer::WaitingHoldsPackets() const
+{
+    return std::any_of(queues.begin(), queues.end(), [](const Queue& queue)
+                       { return queue.waiting && !queue.packets.empty(); });
+}
+
+void VideoDemuxer::BreakWaits()
+{
+    for (Queue& queue : queues)
+        if (queue.waiting && !queue.packets.empty())
+            queue.waitBroken = true;
 }
 
 // A read error ends the file as its end does: the decoders still hand out what they hold.
@@ -113,15 +173,22 @@ void VideoDemuxer::ReadPacket()
     queues[static_cast<size_t>(index)].packets.push_back(std::move(packet));
 }
 
+// Everything a packet holds counts: its record (so a file of empty packets fills the queues
+// as well), its payload with the padding the decoders read past it, and its side data, which
+// a file may make many times larger than the payload.
 size_t VideoDemuxer::Cost(const AVPacket& packet)
 {
-    // The record counts too, so a file of empty packets fills the queues as well.
-    return sizeof(AVPacket) + static_cast<size_t>(std::max(packet.size, 0));
+    size_t cost = sizeof(AVPacket) + static_cast<size_t>(std::max(packet.size, 0)) +
+                  AV_INPUT_BUFFER_PADDING_SIZE;
+    for (int i = 0; i < packet.side_data_elems; ++i)
+        cost += sizeof(AVPacketSideData) + packet.side_data[i].size;
+    return cost;
 }
 
 double VideoDemuxer::SecondsOf(int index, int64_t stamp) const
 {
-    return static_cast<double>(stamp) * av_q2d(Stream(index).time_base) - origin;
+    return static_cast<double>(stamp) * av_q2d(Stream(index).time_base) -
+           queues[static_cast<size_t>(index)].zero;
 }
 
 } // namespace video_detail

@@ -28,17 +28,22 @@ enum class PacketWait
 // played without sound) is dropped as it is read. What the queues hold together is bounded, so
 // however the streams lie against each other in the file (one delayed, stored late, or ending
 // early), no step reads further than the bound, and no stream waits on another's clock.
+// It also keeps the video's one time line: where each played stream's stamps start on it.
 class VideoDemuxer
 {
   public:
     // What the queues may hold together: this many seconds of the file at the rates its
-    // picture and sound declare, within the bounds below, in bytes (a packet also counts its
-    // record). Streams stored
-    // further apart than that wait for each other; a stream that ended early (a short sound
-    // track, a picture under a longer track) has that much read ahead for it, no more.
+    // picture and sound declare, within the bounds below, in bytes (a packet counts its record
+    // and side data too). Streams stored further apart than that wait for each other; a stream
+    // that ended early (a short sound track, a picture under a longer track) has that much read
+    // ahead for it, no more.
     static constexpr double kQueueSeconds = 4.0;
     static constexpr size_t kMinQueueBytes = size_t{1} << 20;
     static constexpr size_t kMaxQueueBytes = size_t{16} << 20;
+    // Stamps further apart than this are out of sync, as FFmpeg's player takes them: a jump
+    // in a stream's stamps beyond it is a break the stream follows on from, and streams whose
+    // starts lie further apart start together.
+    static constexpr double kNoSyncSeconds = 10.0;
 
     // kOk, kVideoFileNotFound or kVideoInvalidFile.
     Result Open(const std::string& realPath);
@@ -54,24 +59,34 @@ class VideoDemuxer
     // The stream's next packet, in file order.
     PacketWait Next(int index, PacketPtr& packet);
 
-    // A stamp of the stream in seconds on the video's one time line, whose 0 is the start of
-    // the earlier of the file's picture and sound.
+    // A stream that holds a frame until its time has come after a gap in its stamps takes no
+    // packets meanwhile. Its packets must not keep the others' from being read: while it
+    // waits, the bound grows for the rest of the file, up to kMaxQueueBytes; a wait that even
+    // that cannot hold is broken, and the stream is to follow on at once.
+    void SetWaiting(int index, bool waiting);
+    bool WaitBroken(int index) const;
+
+    // A stamp of the stream in seconds on the video's one time line.
     double SecondsOf(int index, int64_t stamp) const;
     const AVStream& Stream(int index) const { return *format->streams[index]; }
     AVFormatContext* Format() const { return format.get(); }
-
-    size_t QueuedBytes() const { return queuedBytes; }
-    size_t QueueBound() const { return queueBound; }
 
   private:
     struct Queue
     {
         bool open = false;
+        bool waiting = false;
+        bool waitBroken = false;
+        // Where the stream's stamps start on the line, in seconds.
+        double zero = 0.0;
         std::deque<PacketPtr> packets;
     };
 
     void ReadPacket();
-    void SizeFromPlayedStreams();
+    void SizeQueueBound();
+    void PlaceLineZero();
+    bool WaitingHoldsPackets() const;
+    void BreakWaits();
     static size_t Cost(const AVPacket& packet);
 
     FormatPtr format;
@@ -79,7 +94,6 @@ class VideoDemuxer
     size_t queuedBytes = 0;
     size_t queueBound = kMinQueueBytes;
     bool ended = false;
-    double origin = 0.0;
 };
 
 } // namespace video_detail

@@ -45,7 +45,6 @@ namespace plat
     X(swr_alloc_set_opts2)                                                                         \
     X(swr_convert)                                                                                 \
     X(swr_free)                                                                                    \
-    X(swr_get_delay)                                                                               \
     X(swr_get_out_samples)                                                                         \
     X(swr_init)                                                                                    \
     X(sws_freeContext)                                                                             \

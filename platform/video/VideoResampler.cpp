@@ -139,11 +139,6 @@ int VideoResampler::InputFor(const AVFrame& frame, int64_t outputFrames) const
     return static_cast<int>(std::clamp(input, 1.0, double(frame.nb_samples)));
 }
 
-int64_t VideoResampler::Held() const
-{
-    return inUse && !inUse->drained ? Av().swr_get_delay(inUse->context.get(), rate) : 0;
-}
-
 void VideoResampler::Convert(const AVFrame& frame, int first, int count, std::vector<uint8_t>& out)
 {
     const auto format = static_cast<AVSampleFormat>(frame.format);

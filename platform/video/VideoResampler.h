@@ -39,8 +39,6 @@ class VideoResampler
 
     // Input sample frames of the frame in use that give about `outputFrames`, at least one.
     int InputFor(const AVFrame& frame, int64_t outputFrames) const;
-    // Output sample frames the resampler in use holds back, yet to come out.
-    int64_t Held() const;
 
   private:
     struct Resampler;

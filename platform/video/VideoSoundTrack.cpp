@@ -24,9 +24,11 @@ constexpr int kTrackSampleBytes = 2;
 // A track that opens at a lower rate is played at this one: a later frame of a high rate would
 // otherwise be downsampled hundreds of times, and its filter alone take most of a second.
 constexpr int kMinTrackRate = 8000;
-// Timestamps this close to where the track has come to are taken as following on: codecs and
-// containers round them, and the resampler holds a few samples back.
-constexpr double kTimestampSlackSeconds = 0.03;
+// A frame stamped further than this past where the frame before it ended (and no further than
+// streams keep in sync) is timed after a real gap in the sound, which is silence at its time.
+// Anything nearer is how files stamp sound: rounded, jittered, counted from the bytes of sound
+// of a varying rate, or by a rate a header declares a little off; the sound follows on.
+constexpr double kGapSeconds = 0.5;
 
 // What the codec says its frames are, before the first is decoded.
 AVFrame KindOfFrames(const AVCodecContext& codec)
@@ -58,28 +60,20 @@ struct VideoSoundTrack::Decoder
     // resampler gives on top.
     std::vector<uint8_t> converted;
     size_t convertedAt = 0;
-    // Sample frames handed out: where on the time line the track has come to.
-    int64_t handedOut = 0;
+    // Where, by its stamps, the frame decoded last ended on the time line: the line's start
+    // before the first.
+    double stampedEnd = 0.0;
     bool flushed = false;
-    bool endAtGap = false;
 
     size_t ConvertedLeft() const { return converted.size() - convertedAt; }
     bool FrameLeft() const { return hasFrame && frameUsed < frame->nb_samples; }
 
-    // Where the next sample the track makes lies on the time line.
-    int64_t Reached() const
-    {
-        return handedOut + static_cast<int64_t>(ConvertedLeft() / frameBytes) + silence +
-               resampler->Held();
-    }
-
-    uint32_t HandOut(const void* from, uint32_t bytes, uint8_t* out)
+    static uint32_t HandOut(const void* from, uint32_t bytes, uint8_t* out)
     {
         if (from)
             std::memcpy(out, from, bytes);
         else
             std::memset(out, 0, bytes);
-        handedOut += bytes / frameBytes;
         return bytes;
     }
 
@@ -109,7 +103,20 @@ struct VideoSoundTrack::Decoder
     {
         const int64_t frames = std::min<int64_t>(silence, room / frameBytes);
         silence -= frames;
+        if (silence == 0)
+            demuxer->SetWaiting(streamIndex, false);
         return HandOut(nullptr, static_cast<uint32_t>(frames) * frameBytes, out);
+    }
+
+    // While the track waits out a gap, its packets pile up in the reader; when the reader
+    // cannot hold them, the rest of the gap is dropped and the sound follows on.
+    bool GapGivesWay()
+    {
+        if (!demuxer->WaitBroken(streamIndex))
+            return false;
+        silence = 0;
+        demuxer->SetWaiting(streamIndex, false);
+        return true;
     }
 
     // Converts only what the read still wants of the frame, so a frame is never converted
@@ -151,22 +158,29 @@ struct VideoSoundTrack::Decoder
                 resampler->SwitchTo(decoded, converted));
     }
 
+    // The sound plays its decoded samples on; a frame's stamp is compared with where the frame
+    // before it ended, so only a real gap is silence. A stamp behind it (files joined end to
+    // end), or further ahead than streams keep in sync (a damaged stamp), is a break the sound
+    // follows on from, as it does from an untimed frame.
     void Place(const AVFrame& decoded)
     {
         frameUsed = 0;
-        const int64_t stamp = decoded.best_effort_timestamp;
-        if (stamp == AV_NOPTS_VALUE)
-            return; // untimed: it follows on
-        const double due = demuxer->SecondsOf(streamIndex, stamp) * rate;
-        if (!std::isfinite(due))
+        const double length = static_cast<double>(decoded.nb_samples) / decoded.sample_rate;
+        const int64_t pts = decoded.best_effort_timestamp;
+        const double stamp =
+            pts == AV_NOPTS_VALUE ? std::nan("") : demuxer->SecondsOf(streamIndex, pts);
+        if (!std::isfinite(stamp))
+        {
+            stampedEnd += length;
             return;
-        const double ahead = due - static_cast<double>(Reached());
-        const double slack = kTimestampSlackSeconds * rate;
-        if (ahead > slack)
-            silence += static_cast<int64_t>(std::min(ahead, double(INT64_MAX / 2)));
-        else if (ahead < -slack)
-            frameUsed = static_cast<int>(
-                std::min(-ahead * decoded.sample_rate / rate, double(decoded.nb_samples)));
+        }
+        const double ahead = stamp - stampedEnd;
+        if (ahead > kGapSeconds && ahead <= VideoDemuxer::kNoSyncSeconds)
+        {
+            silence += std::llround(ahead * rate);
+            demuxer->SetWaiting(streamIndex, true);
+        }
+        stampedEnd = stamp + length;
     }
 };
 
@@ -253,9 +267,7 @@ uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
     {
         if (d.ConvertedLeft() > 0)
             done += d.HandOutConverted(out + done, wanted - done);
-        else if (d.silence > 0 && d.endAtGap)
-            d.EndHere();
-        else if (d.silence > 0)
+        else if (d.silence > 0 && !d.GapGivesWay())
             done += d.HandOutSilence(out + done, wanted - done);
         else if (d.FrameLeft())
             d.ConvertPiece(wanted - done);
@@ -269,12 +281,6 @@ bool VideoSoundTrack::AtEnd() const
 {
     return !decoder || (decoder->flushed && decoder->ConvertedLeft() == 0 &&
                         decoder->silence == 0 && !decoder->FrameLeft());
-}
-
-void VideoSoundTrack::EndAtNextGap()
-{
-    if (decoder)
-        decoder->endAtGap = true;
 }
 
 } // namespace plat

@@ -16,9 +16,9 @@ class VideoStream;
 // interleaved 16-bit PCM (mono or stereo; more channels are mixed down to two) at the rate the
 // track opens with (8 kHz at least), whatever its later frames change to.
 // What Read hands out lies on the video's one time line, which the picture shares: byte n of it
-// is the sound due n / avgBytesPerSec seconds after the line's start. The track's timestamps
-// place its sound there: a gap in them is silence at its time, sound timed before what was
-// handed out is trimmed, and untimed sound follows on.
+// is the sound due n / avgBytesPerSec seconds after the line's start. The decoded samples play
+// on, one frame after another; the track's timestamps only place its start and its real gaps,
+// which are silence at their time (see Place).
 class VideoSoundTrack
 {
   public:
@@ -45,9 +45,6 @@ class VideoSoundTrack
     // it plays).
     uint32_t Read(uint8_t* out, uint32_t maxBytes);
     bool AtEnd() const;
-    // The track ends at its next gap, if it comes before its end: once the picture has ended,
-    // sound timed far past it (a crafted stamp years out) must not keep the video going.
-    void EndAtNextGap();
 
   private:
     struct Decoder;

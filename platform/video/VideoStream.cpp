@@ -6,6 +6,7 @@
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace plat
@@ -19,6 +20,8 @@ namespace
 constexpr double kMinFrameTime = 1.0 / 1000.0;
 constexpr double kMaxFrameTime = 10.0;
 constexpr double kFallbackFrameTime = 1.0 / 25.0;
+// Frames taken in one Advance at most: more than a long step at any usual rate brings.
+constexpr int kMostFramesACall = 256;
 
 // A frame's time on screen, or the fallback when it is unknown or out of bounds.
 double BoundedFrameTime(double seconds)
@@ -58,20 +61,43 @@ struct VideoStream::Decoder
     double timeBase = 0.0;
     uint32_t framesTaken = 0;
     ScalePtr scale;
-
-    double TimeOf(const AVFrame* frame) const
-    {
-        const int64_t pts = frame->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE)
-            return hasCurrent ? currentEnd : 0.0;
-        return demuxer->SecondsOf(streamIndex, pts);
-    }
+    // The line as the frames decoded so far laid it: what is added to the stamps since the
+    // last break, the last stamp and where the last frame ends.
+    double lineOffset = 0.0;
+    double lastStamp = 0.0;
+    bool stamped = false;
+    double lastEnd = 0.0;
 
     double DurationOf(const AVFrame* frame) const
     {
         if (frame->pkt_duration <= 0)
             return defaultDuration;
         return BoundedFrameTime(static_cast<double>(frame->pkt_duration) * timeBase);
+    }
+
+    // Where a newly decoded frame lies on the line. A frame whose stamp is not later than the
+    // one before (files joined end to end, a damaged stamp), or lies further past the frame
+    // before than streams keep in sync, is a break: it follows on from the frame before, and
+    // the frames after it from there. So a bad stamp costs at most one frame's time, and a
+    // joined file plays whole. An untimed frame follows on as well.
+    double PlaceOnLine(const AVFrame* frame)
+    {
+        double time = lastEnd;
+        const int64_t pts = frame->best_effort_timestamp;
+        const double stamp =
+            pts == AV_NOPTS_VALUE ? std::nan("") : demuxer->SecondsOf(streamIndex, pts);
+        if (std::isfinite(stamp))
+        {
+            const bool back = stamped && stamp <= lastStamp;
+            const bool far = stamp + lineOffset - lastEnd > VideoDemuxer::kNoSyncSeconds;
+            if (back || far)
+                lineOffset = lastEnd - stamp;
+            time = stamp + lineOffset;
+            lastStamp = stamp;
+            stamped = true;
+        }
+        lastEnd = time + DurationOf(frame);
+        return time;
     }
 
     // The next frame, once the reader holds its packets: none yet is not the end.
@@ -83,7 +109,26 @@ struct VideoStream::Decoder
         hasPending = next == PumpResult::Frame;
         exhausted = next == PumpResult::End;
         if (hasPending)
-            pendingTime = TimeOf(pending.get());
+            pendingTime = PlaceOnLine(pending.get());
+    }
+
+    // A next frame timed past a gap after the current one waits for its time without taking
+    // packets; when the reader cannot hold its packets that long, it follows on at once.
+    void WaitForPending(double seconds)
+    {
+        const double followsOn = hasCurrent ? currentEnd : 0.0;
+        const bool waiting =
+            hasPending && pendingTime > seconds && pendingTime > followsOn + defaultDuration;
+        if (waiting && demuxer->WaitBroken(streamIndex))
+        {
+            const double shift = pendingTime - std::max(followsOn, seconds);
+            lineOffset -= shift;
+            lastEnd -= shift;
+            pendingTime -= shift;
+            demuxer->SetWaiting(streamIndex, false);
+            return;
+        }
+        demuxer->SetWaiting(streamIndex, waiting);
     }
 };
 
@@ -158,15 +203,21 @@ VideoAdvance VideoStream::Advance(double seconds)
         return VideoAdvance::Ended;
     Decoder& d = *decoder;
     bool taken = false;
-    for (d.FillPending(); d.hasPending && d.pendingTime <= seconds; d.FillPending())
+    // Frames due by now are taken in turn; however closely a file stamps them, one call
+    // decodes a bounded number, and the rest follow in the next calls.
+    int decoded = 0;
+    for (d.FillPending(); d.hasPending && d.pendingTime <= seconds && decoded < kMostFramesACall;
+         d.FillPending())
     {
         std::swap(d.current, d.pending);
         d.hasPending = false;
         d.hasCurrent = true;
         d.currentEnd = d.pendingTime + d.DurationOf(d.current.get());
         ++d.framesTaken;
+        ++decoded;
         taken = true;
     }
+    d.WaitForPending(seconds);
     if (taken)
         return VideoAdvance::NewFrame;
     if (d.exhausted && (!d.hasCurrent || seconds >= d.currentEnd))

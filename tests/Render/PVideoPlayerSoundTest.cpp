@@ -206,9 +206,11 @@ TEST_F(VideoSoundTest, AfterALongStepTheSoundIsHeardWhereThePictureIs)
     for (int step = 0; step < 20; ++step)
         Step(0.05f, 50);
     Step(3.0f, 3000);
+    EXPECT_NEAR(Played(), 4.0, 0.01) << "the sound skipped to the picture";
     PlayToTheEnd();
     EXPECT_LE(meter->SilenceBetween(5.0, 30.0), 0.1);
     EXPECT_NEAR(meter->SoundBetween(5.0, 30.0), 25.0, 0.1);
+    EXPECT_NEAR(playTime, 30.0, 0.1) << "picture and sound ended together";
 }
 
 // Sound delayed against its picture (as FFmpeg's -itsoffset makes it) starts at its time, in
@@ -306,18 +308,35 @@ TEST_F(VideoSoundTest, HowTheFileStoresItsStreamsChangesNothingHeard)
     EXPECT_TRUE(reports.empty());
 }
 
-// Once the picture has ended, its sound plays on to its end or to its next gap: sound timed far
-// past the picture does not keep a finished video going.
-TEST_F(VideoSoundTest, AfterThePictureTheSoundPlaysOnToItsNextGap)
+// Once the picture has ended, its sound plays on to its end on the same line: a gap within
+// reach is silence at its time, and sound stamped further out than streams keep in sync
+// follows on, so it cannot keep a finished video going.
+TEST_F(VideoSoundTest, AfterThePictureTheSoundPlaysOnToItsEnd)
 {
-    videotest::VideoSpec spec;
-    spec.container = "matroska";
-    spec.soundParts = {{8000, 1, 1001.0}};
-    spec.soundGaps = {{5.0, 1000.0}};
-    MakeVideo("far.mkv", spec, 3.0);
-    Play("far.mkv");
-    PlayToTheEnd();
-    EXPECT_NEAR(playTime, 5.0, 0.1) << "the first part played out under the last picture";
-    EXPECT_NEAR(meter->SoundBetween(0.0, 5.0), 5.0, 0.1);
+    const struct
+    {
+        const char* what;
+        double trackSeconds;
+        videotest::SoundGap gap;
+        double end;
+        double heard;
+    } cases[] = {
+        {"a gap of 3 s", 10.0, {5.0, 8.0}, 10.0, 7.0},
+        {"a gap of 995 s", 1001.0, {5.0, 1000.0}, 6.0, 6.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        videotest::VideoSpec spec;
+        spec.container = "matroska";
+        spec.soundParts = {{8000, 1, c.trackSeconds}};
+        spec.soundGaps = {c.gap};
+        MakeVideo("far.mkv", spec, 3.0);
+        playTime = 0.0;
+        Play("far.mkv");
+        PlayToTheEnd();
+        EXPECT_NEAR(playTime, c.end, 0.1) << "the end of the sound";
+        EXPECT_NEAR(meter->SoundBetween(0.0, c.end), c.heard, 0.1);
+    }
     EXPECT_TRUE(reports.empty());
 }

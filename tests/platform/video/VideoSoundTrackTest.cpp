@@ -189,16 +189,25 @@ TEST(VideoSoundTrack, TheTrackBesideThePictureSharesItsReaderAndLosesNoPacket)
     spec.soundPictures = 10; // the first second
     folder.Write("short.avi", videowriter::Avi(spec));
 
+    // Opened together, as a player opens them; the track is read whole before the picture
+    // takes its first frame, and the picture then reads on past it.
     plat::VideoStream stream;
     ASSERT_EQ(stream.Open(folder.Path("short.avi")), plat::kOk);
-    ASSERT_EQ(stream.Advance(0.0), plat::VideoAdvance::NewFrame);
     plat::VideoSoundTrack track;
     ASSERT_EQ(track.Open(stream), plat::kOk);
-    EXPECT_EQ(ReadAll(track, 4000).size(), 16000u) << "the whole track, the picture standing";
+    const std::vector<uint8_t> all = ReadAll(track, 4000);
+    ASSERT_EQ(all.size(), 16000u) << "the whole track, the picture standing";
     EXPECT_TRUE(track.AtEnd());
+    // The writer's samples restart with each picture's share of 800.
+    for (size_t n : {size_t{0}, size_t{799}, size_t{800}, size_t{7999}})
+    {
+        int16_t sample = 0;
+        std::memcpy(&sample, all.data() + n * 2, 2);
+        EXPECT_EQ(sample, static_cast<int16_t>(n % 800 % 64 * 500)) << "sample " << n;
+    }
 
-    int frames = 1;
-    for (int step = 1; step <= 120; ++step)
+    int frames = 0;
+    for (int step = 0; step <= 120; ++step)
     {
         const plat::VideoAdvance advance = stream.Advance(step * 0.1);
         if (advance == plat::VideoAdvance::Ended)
