@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/video/StampLine.h"
 #include "platform/video/VideoDecoding.h"
 
 #include <cstddef>
@@ -40,10 +41,9 @@ class VideoDemuxer
     static constexpr double kQueueSeconds = 4.0;
     static constexpr size_t kMinQueueBytes = size_t{1} << 20;
     static constexpr size_t kMaxQueueBytes = size_t{16} << 20;
-    // Stamps further apart than this are out of sync, as FFmpeg's player takes them: a jump
-    // in a stream's stamps beyond it is a break the stream follows on from, and streams whose
-    // starts lie further apart start together.
-    static constexpr double kNoSyncSeconds = 10.0;
+    // Streams whose starts lie further apart than this are out of sync, as FFmpeg's player
+    // takes them, and start together; a jump this large in a stream's stamps is a break.
+    static constexpr double kNoSyncSeconds = StampLine::kNoSyncSeconds;
 
     // kOk, kVideoFileNotFound or kVideoInvalidFile.
     Result Open(const std::string& realPath);

@@ -2,6 +2,7 @@
 
 #include "platform/fs/Path.h"
 #include "platform/video/PacketPump.h"
+#include "platform/video/StampLine.h"
 #include "platform/video/VideoDemuxer.h"
 #include "platform/video/VideoResampler.h"
 #include "platform/video/VideoResult.h"
@@ -24,11 +25,6 @@ constexpr int kTrackSampleBytes = 2;
 // A track that opens at a lower rate is played at this one: a later frame of a high rate would
 // otherwise be downsampled hundreds of times, and its filter alone take most of a second.
 constexpr int kMinTrackRate = 8000;
-// A frame stamped further than this past where the frame before it ended (and no further than
-// streams keep in sync) is timed after a real gap in the sound, which is silence at its time.
-// Anything nearer is how files stamp sound: rounded, jittered, counted from the bytes of sound
-// of a varying rate, or by a rate a header declares a little off; the sound follows on.
-constexpr double kGapSeconds = 0.5;
 
 // What the codec says its frames are, before the first is decoded.
 AVFrame KindOfFrames(const AVCodecContext& codec)
@@ -60,9 +56,10 @@ struct VideoSoundTrack::Decoder
     // resampler gives on top.
     std::vector<uint8_t> converted;
     size_t convertedAt = 0;
-    // Where, by its stamps, the frame decoded last ended on the time line: the line's start
-    // before the first.
-    double stampedEnd = 0.0;
+    StampLine line{StampLine::Kind::Sound};
+    // A frame decoded ahead to judge the stamp of the one before it.
+    FramePtr spare{Av().av_frame_alloc()};
+    bool hasSpare = false;
     bool flushed = false;
 
     size_t ConvertedLeft() const { return converted.size() - convertedAt; }
@@ -134,7 +131,7 @@ struct VideoSoundTrack::Decoder
     bool NextFrame()
     {
         hasFrame = false;
-        switch (pump->Next(frame.get()))
+        switch (Decode(frame))
         {
         case PumpResult::Frame:
             hasFrame = ReadyFor(*frame);
@@ -158,29 +155,42 @@ struct VideoSoundTrack::Decoder
                 resampler->SwitchTo(decoded, converted));
     }
 
-    // The sound plays its decoded samples on; a frame's stamp is compared with where the frame
-    // before it ended, so only a real gap is silence. A stamp behind it (files joined end to
-    // end), or further ahead than streams keep in sync (a damaged stamp), is a break the sound
-    // follows on from, as it does from an untimed frame.
+    // The next frame in decoding order into `into`: the one decoded ahead, if there is one.
+    PumpResult Decode(FramePtr& into)
+    {
+        if (!hasSpare)
+            return pump->Next(into.get());
+        std::swap(into, spare);
+        hasSpare = false;
+        return PumpResult::Frame;
+    }
+
+    double StampOf(const AVFrame& decoded) const
+    {
+        const int64_t pts = decoded.best_effort_timestamp;
+        return pts == AV_NOPTS_VALUE ? StampLine::kUnknown : demuxer->SecondsOf(streamIndex, pts);
+    }
+
+    // The decoded samples play on; a real gap in the stamps before the frame is silence, which
+    // the track waits out (see StampLine).
     void Place(const AVFrame& decoded)
     {
         frameUsed = 0;
-        const double length = static_cast<double>(decoded.nb_samples) / decoded.sample_rate;
-        const int64_t pts = decoded.best_effort_timestamp;
-        const double stamp =
-            pts == AV_NOPTS_VALUE ? std::nan("") : demuxer->SecondsOf(streamIndex, pts);
-        if (!std::isfinite(stamp))
+        const double stamp = StampOf(decoded);
+        double next = StampLine::kUnknown;
+        if (line.NeedsNext(stamp) && pump->Next(spare.get()) == PumpResult::Frame)
         {
-            stampedEnd += length;
+            hasSpare = true;
+            next = StampOf(*spare);
+        }
+        const double before = line.End();
+        const double gap =
+            line.Place(stamp, static_cast<double>(decoded.nb_samples) / decoded.sample_rate, next) -
+            before;
+        if (gap <= 0.0)
             return;
-        }
-        const double ahead = stamp - stampedEnd;
-        if (ahead > kGapSeconds && ahead <= VideoDemuxer::kNoSyncSeconds)
-        {
-            silence += std::llround(ahead * rate);
-            demuxer->SetWaiting(streamIndex, true);
-        }
-        stampedEnd = stamp + length;
+        silence += std::llround(gap * rate);
+        demuxer->SetWaiting(streamIndex, true);
     }
 };
 
@@ -214,7 +224,7 @@ Result VideoSoundTrack::Open(const VideoStream& picture)
 
 Result VideoSoundTrack::OpenReader(std::unique_ptr<Decoder> made)
 {
-    if (!made->frame)
+    if (!made->frame || !made->spare)
         return kOutOfMemory;
     made->streamIndex = made->demuxer->OpenStream(AVMEDIA_TYPE_AUDIO, made->codec);
     if (made->streamIndex < 0)

@@ -2,11 +2,11 @@
 
 #include "platform/fs/Path.h"
 #include "platform/video/PacketPump.h"
+#include "platform/video/StampLine.h"
 #include "platform/video/VideoDemuxer.h"
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace plat
@@ -61,12 +61,10 @@ struct VideoStream::Decoder
     double timeBase = 0.0;
     uint32_t framesTaken = 0;
     ScalePtr scale;
-    // The line as the frames decoded so far laid it: what is added to the stamps since the
-    // last break, the last stamp and where the last frame ends.
-    double lineOffset = 0.0;
-    double lastStamp = 0.0;
-    bool stamped = false;
-    double lastEnd = 0.0;
+    StampLine line{StampLine::Kind::Picture};
+    // A frame decoded ahead to judge the stamp of the one before it.
+    FramePtr spare{Av().av_frame_alloc()};
+    bool hasSpare = false;
 
     double DurationOf(const AVFrame* frame) const
     {
@@ -75,29 +73,32 @@ struct VideoStream::Decoder
         return BoundedFrameTime(static_cast<double>(frame->pkt_duration) * timeBase);
     }
 
-    // Where a newly decoded frame lies on the line. A frame whose stamp is not later than the
-    // one before (files joined end to end, a damaged stamp), or lies further past the frame
-    // before than streams keep in sync, is a break: it follows on from the frame before, and
-    // the frames after it from there. So a bad stamp costs at most one frame's time, and a
-    // joined file plays whole. An untimed frame follows on as well.
+    double StampOf(const AVFrame* frame) const
+    {
+        const int64_t pts = frame->best_effort_timestamp;
+        return pts == AV_NOPTS_VALUE ? StampLine::kUnknown : demuxer->SecondsOf(streamIndex, pts);
+    }
+
+    // The next frame in decoding order into `into`: the one decoded ahead, if there is one.
+    PumpResult Decode(FramePtr& into)
+    {
+        if (!hasSpare)
+            return pump->Next(into.get());
+        std::swap(into, spare);
+        hasSpare = false;
+        return PumpResult::Frame;
+    }
+
     double PlaceOnLine(const AVFrame* frame)
     {
-        double time = lastEnd;
-        const int64_t pts = frame->best_effort_timestamp;
-        const double stamp =
-            pts == AV_NOPTS_VALUE ? std::nan("") : demuxer->SecondsOf(streamIndex, pts);
-        if (std::isfinite(stamp))
+        const double stamp = StampOf(frame);
+        double next = StampLine::kUnknown;
+        if (line.NeedsNext(stamp) && pump->Next(spare.get()) == PumpResult::Frame)
         {
-            const bool back = stamped && stamp <= lastStamp;
-            const bool far = stamp + lineOffset - lastEnd > VideoDemuxer::kNoSyncSeconds;
-            if (back || far)
-                lineOffset = lastEnd - stamp;
-            time = stamp + lineOffset;
-            lastStamp = stamp;
-            stamped = true;
+            hasSpare = true;
+            next = StampOf(spare.get());
         }
-        lastEnd = time + DurationOf(frame);
-        return time;
+        return line.Place(stamp, DurationOf(frame), next);
     }
 
     // The next frame, once the reader holds its packets: none yet is not the end.
@@ -105,7 +106,7 @@ struct VideoStream::Decoder
     {
         if (hasPending || exhausted)
             return;
-        const PumpResult next = pump->Next(pending.get());
+        const PumpResult next = Decode(pending);
         hasPending = next == PumpResult::Frame;
         exhausted = next == PumpResult::End;
         if (hasPending)
@@ -122,8 +123,7 @@ struct VideoStream::Decoder
         if (waiting && demuxer->WaitBroken(streamIndex))
         {
             const double shift = pendingTime - std::max(followsOn, seconds);
-            lineOffset -= shift;
-            lastEnd -= shift;
+            line.Shift(-shift);
             pendingTime -= shift;
             demuxer->SetWaiting(streamIndex, false);
             return;
@@ -142,7 +142,7 @@ Result VideoStream::Open(const std::string& realPath)
     if (!GetVideoLibrary())
         return IsRegularFile(realPath) ? kVideoUnsupportedStream : kVideoFileNotFound;
     auto made = std::make_unique<Decoder>();
-    if (!made->current || !made->pending)
+    if (!made->current || !made->pending || !made->spare)
         return kOutOfMemory;
     const Result opened = made->demuxer->Open(realPath);
     if (Failed(opened))
