@@ -1,8 +1,7 @@
 #include "platform/video/VideoSoundTrack.h"
 
 #include "platform/fs/Path.h"
-#include "platform/video/PacketPump.h"
-#include "platform/video/StampLine.h"
+#include "platform/video/StreamFrames.h"
 #include "platform/video/VideoDemuxer.h"
 #include "platform/video/VideoResampler.h"
 #include "platform/video/VideoResult.h"
@@ -42,7 +41,7 @@ struct VideoSoundTrack::Decoder
     std::shared_ptr<VideoDemuxer> demuxer;
     CodecPtr codec;
     int streamIndex = -1;
-    std::unique_ptr<PacketPump> pump;
+    std::unique_ptr<StreamFrames> frames;
     std::unique_ptr<VideoResampler> resampler;
     FramePtr frame{Av().av_frame_alloc()};
     int rate = 0;
@@ -56,10 +55,6 @@ struct VideoSoundTrack::Decoder
     // resampler gives on top.
     std::vector<uint8_t> converted;
     size_t convertedAt = 0;
-    StampLine line{StampLine::Kind::Sound};
-    // A frame decoded ahead to judge the stamp of the one before it.
-    FramePtr spare{Av().av_frame_alloc()};
-    bool hasSpare = false;
     bool flushed = false;
 
     size_t ConvertedLeft() const { return converted.size() - convertedAt; }
@@ -131,7 +126,7 @@ struct VideoSoundTrack::Decoder
     bool NextFrame()
     {
         hasFrame = false;
-        switch (Decode(frame))
+        switch (frames->Next(frame))
         {
         case PumpResult::Frame:
             hasFrame = ReadyFor(*frame);
@@ -155,37 +150,14 @@ struct VideoSoundTrack::Decoder
                 resampler->SwitchTo(decoded, converted));
     }
 
-    // The next frame in decoding order into `into`: the one decoded ahead, if there is one.
-    PumpResult Decode(FramePtr& into)
-    {
-        if (!hasSpare)
-            return pump->Next(into.get());
-        std::swap(into, spare);
-        hasSpare = false;
-        return PumpResult::Frame;
-    }
-
-    double StampOf(const AVFrame& decoded) const
-    {
-        const int64_t pts = decoded.best_effort_timestamp;
-        return pts == AV_NOPTS_VALUE ? StampLine::kUnknown : demuxer->SecondsOf(streamIndex, pts);
-    }
-
     // The decoded samples play on; a real gap in the stamps before the frame is silence, which
     // the track waits out (see StampLine).
     void Place(const AVFrame& decoded)
     {
         frameUsed = 0;
-        const double stamp = StampOf(decoded);
-        double next = StampLine::kUnknown;
-        if (line.NeedsNext(stamp) && pump->Next(spare.get()) == PumpResult::Frame)
-        {
-            hasSpare = true;
-            next = StampOf(*spare);
-        }
-        const double before = line.End();
+        const double before = frames->Line().End();
         const double gap =
-            line.Place(stamp, static_cast<double>(decoded.nb_samples) / decoded.sample_rate, next) -
+            frames->Place(decoded, static_cast<double>(decoded.nb_samples) / decoded.sample_rate) -
             before;
         if (gap <= 0.0)
             return;
@@ -224,13 +196,16 @@ Result VideoSoundTrack::Open(const VideoStream& picture)
 
 Result VideoSoundTrack::OpenReader(std::unique_ptr<Decoder> made)
 {
-    if (!made->frame || !made->spare)
+    if (!made->frame)
         return kOutOfMemory;
     made->streamIndex = made->demuxer->OpenStream(AVMEDIA_TYPE_AUDIO, made->codec);
     if (made->streamIndex < 0)
         return kVideoUnsupportedStream;
-    // From here on the pump closes the stream again whatever happens.
-    made->pump = std::make_unique<PacketPump>(made->demuxer, made->codec.get(), made->streamIndex);
+    // From here on the stream's pump closes it again whatever happens.
+    made->frames = std::make_unique<StreamFrames>(made->demuxer, made->codec.get(),
+                                                  made->streamIndex, StampLine::Kind::Sound);
+    if (!made->frames->IsReady())
+        return kOutOfMemory;
     const AVCodecContext& codec = *made->codec;
     const int channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
     made->rate = std::max(codec.sample_rate, kMinTrackRate);

@@ -1,8 +1,7 @@
 #include "platform/video/VideoStream.h"
 
 #include "platform/fs/Path.h"
-#include "platform/video/PacketPump.h"
-#include "platform/video/StampLine.h"
+#include "platform/video/StreamFrames.h"
 #include "platform/video/VideoDemuxer.h"
 #include "platform/video/VideoResult.h"
 
@@ -49,7 +48,7 @@ struct VideoStream::Decoder
     std::shared_ptr<VideoDemuxer> demuxer = std::make_shared<VideoDemuxer>();
     CodecPtr codec;
     int streamIndex = -1;
-    std::unique_ptr<PacketPump> pump;
+    std::unique_ptr<StreamFrames> frames;
     FramePtr current{Av().av_frame_alloc()};
     FramePtr pending{Av().av_frame_alloc()};
     bool hasCurrent = false;
@@ -61,11 +60,6 @@ struct VideoStream::Decoder
     double timeBase = 0.0;
     uint32_t framesTaken = 0;
     ScalePtr scale;
-    StampLine line{StampLine::Kind::Picture};
-    // A frame decoded ahead to judge the stamp of the one before it.
-    FramePtr spare{Av().av_frame_alloc()};
-    bool hasSpare = false;
-
     double DurationOf(const AVFrame* frame) const
     {
         if (frame->pkt_duration <= 0)
@@ -73,44 +67,16 @@ struct VideoStream::Decoder
         return BoundedFrameTime(static_cast<double>(frame->pkt_duration) * timeBase);
     }
 
-    double StampOf(const AVFrame* frame) const
-    {
-        const int64_t pts = frame->best_effort_timestamp;
-        return pts == AV_NOPTS_VALUE ? StampLine::kUnknown : demuxer->SecondsOf(streamIndex, pts);
-    }
-
-    // The next frame in decoding order into `into`: the one decoded ahead, if there is one.
-    PumpResult Decode(FramePtr& into)
-    {
-        if (!hasSpare)
-            return pump->Next(into.get());
-        std::swap(into, spare);
-        hasSpare = false;
-        return PumpResult::Frame;
-    }
-
-    double PlaceOnLine(const AVFrame* frame)
-    {
-        const double stamp = StampOf(frame);
-        double next = StampLine::kUnknown;
-        if (line.NeedsNext(stamp) && pump->Next(spare.get()) == PumpResult::Frame)
-        {
-            hasSpare = true;
-            next = StampOf(spare.get());
-        }
-        return line.Place(stamp, DurationOf(frame), next);
-    }
-
     // The next frame, once the reader holds its packets: none yet is not the end.
     void FillPending()
     {
         if (hasPending || exhausted)
             return;
-        const PumpResult next = Decode(pending);
+        const PumpResult next = frames->Next(pending);
         hasPending = next == PumpResult::Frame;
         exhausted = next == PumpResult::End;
         if (hasPending)
-            pendingTime = PlaceOnLine(pending.get());
+            pendingTime = frames->Place(*pending, DurationOf(pending.get()));
     }
 
     // A next frame timed past a gap after the current one waits for its time without taking
@@ -123,7 +89,7 @@ struct VideoStream::Decoder
         if (waiting && demuxer->WaitBroken(streamIndex))
         {
             const double shift = pendingTime - std::max(followsOn, seconds);
-            line.Shift(-shift);
+            frames->Line().Shift(-shift);
             pendingTime -= shift;
             demuxer->SetWaiting(streamIndex, false);
             return;
@@ -142,7 +108,7 @@ Result VideoStream::Open(const std::string& realPath)
     if (!GetVideoLibrary())
         return IsRegularFile(realPath) ? kVideoUnsupportedStream : kVideoFileNotFound;
     auto made = std::make_unique<Decoder>();
-    if (!made->current || !made->pending || !made->spare)
+    if (!made->current || !made->pending)
         return kOutOfMemory;
     const Result opened = made->demuxer->Open(realPath);
     if (Failed(opened))
@@ -157,7 +123,10 @@ Result VideoStream::Open(const std::string& realPath)
     const AVRational rate = Av().av_guess_frame_rate(file, stream, nullptr);
     made->defaultDuration =
         BoundedFrameTime(rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0);
-    made->pump = std::make_unique<PacketPump>(made->demuxer, made->codec.get(), made->streamIndex);
+    made->frames = std::make_unique<StreamFrames>(made->demuxer, made->codec.get(),
+                                                  made->streamIndex, StampLine::Kind::Picture);
+    if (!made->frames->IsReady())
+        return kOutOfMemory;
     decoder = std::move(made);
     return kOk;
 }
