@@ -60,6 +60,7 @@ struct VideoStream::Decoder
     double timeBase = 0.0;
     uint32_t framesTaken = 0;
     ScalePtr scale;
+
     double DurationOf(const AVFrame* frame) const
     {
         if (frame->pkt_duration <= 0)
