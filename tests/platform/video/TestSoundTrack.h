@@ -78,6 +78,8 @@ struct SoundCoding
     bool tone = false;
     // MP3 at a variable rate (the quality scale) in place of a fixed one.
     bool variableRate = false;
+    // Bits a second; 0: 64,000 a channel.
+    int bitRate = 0;
     // The track as FFmpeg's own tool writes it (one part): the packets keep the stamps their
     // encoder gives, lossy codecs starting before zero by their priming samples, and the codec's
     // setup is in the stream's header where the container keeps it there (no ADTS headers).
@@ -220,7 +222,7 @@ class SoundTrackWriter
         opened->sample_rate = with.rate;
         av_channel_layout_default(&opened->ch_layout, with.channels);
         opened->time_base = {1, with.rate};
-        opened->bit_rate = 64000 * with.channels;
+        opened->bit_rate = coding.bitRate > 0 ? coding.bitRate : 64000 * with.channels;
         if (coding.asFFmpegWrites && (output->oformat->flags & AVFMT_GLOBALHEADER))
             opened->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (coding.variableRate)
