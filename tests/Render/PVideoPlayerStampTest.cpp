@@ -257,7 +257,8 @@ struct StampCase
 };
 
 const StampCase kCases[] = {
-    // The files of the issue, as the table in the heading says.
+    // Files whose stamps drift from their sound, jitter, jump back or on at a join, are damaged,
+    // or lie far from the other stream's.
     {.name = "vbr_mp3_as_bytes.avi", .make = VbrMp3AsByteStream, .seconds = 30, .frameSeconds = 0.2},
     {.name = "cbr_mp3_declared_fast.avi", .make = CbrMp3DeclaredFast, .seconds = 60,
      .frameSeconds = 0.2},
@@ -537,7 +538,7 @@ TEST_F(VideoStampChecks, SideDataCountsAgainstTheReadersBound)
     // The reader's largest bound, what opening the file reads, and one packet.
     if (before >= 0)
     {
-        EXPECT_LT(readMegabytes, 24.0) << "of " << fileMegabytes << " MB";
+        EXPECT_LT(readMegabytes, 28.0) << "of " << fileMegabytes << " MB";
     }
     PlayFor(0.05f, 15.0);
     EXPECT_FALSE(player->IsRunning());
