@@ -31,6 +31,17 @@
 // (flip_vs_one_rate), and one of 200 kHz with two frames of 65,535 samples at 100 Hz. Targets:
 // under 1 s and 100 MB each; flip_vs_one_rate about 1.
 //
+// StoppedSoundStamps: Play of an hour of MP3 (22.05 kHz mono, under 3 s of picture) whose stamps
+// stop at 1 s, in processor time, against the same file with its stamps intact
+// (stopped_vs_intact). Play fills the sound buffer a couple of seconds ahead; sound stamped before
+// where the track has come to must not make it decode the rest of the track looking for more.
+// Target: stopped_ms under 500.
+//
+// SideDataPeakMemory: Play and 5 s of a Matroska file of about 100 MB whose picture packets each
+// carry 200 KB to 1 MB of block additions, under 1 s of sound, in peak resident memory above what
+// was resident before (as PeakMemoryLongVideoAgainstShort measures it). The reader's bound counts
+// a packet's side data as well as its payload. Target: side_data_peak_mb under 40.
+//
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
 // of it uncompressed sound. The low rate keeps apart a cost that is not the sound's: opening an
@@ -465,6 +476,95 @@ void BM_CraftedSoundTracks(benchmark::State& state)
         state.counters["low_rate_peak_mb"] = lowRate.peakMegabytes;
     }
 }
+// An hour of MP3 under 3 s of picture, written in a moment from its first 2 s of packets; with
+// `stopped`, the stamps stop at 1 s.
+videotest::VideoSpec HourOfMp3Spec(bool stopped)
+{
+    videotest::VideoSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    spec.framesPerSecond = 1;
+    spec.frameCount = 3;
+    spec.container = "matroska";
+    spec.soundCodec = AV_CODEC_ID_MP3;
+    spec.soundParts = {{22050, 1, 3600.0}};
+    spec.soundCoding.tone = true;
+    spec.soundCoding.repeatAfterSeconds = 2.0;
+    if (stopped)
+        spec.soundTiming.stampsStopAtSeconds = 1.0;
+    return spec;
+}
+
+void BM_StoppedSoundStamps(benchmark::State& state)
+{
+    const BenchFolder folder({{"stopped.mkv", HourOfMp3Spec(true)},
+                              {"intact.mkv", HourOfMp3Spec(false)},
+                              {"short.avi", SoundVideoSpec(kShortSeconds)}});
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    PlayerStage stage;
+    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
+    player.Play("short.avi", false); // opens the libraries outside the timing
+    for (auto _ : state)
+    {
+        double start = ProcessorSeconds();
+        player.Play("stopped.mkv", false);
+        const double stopped = ProcessorSeconds() - start;
+        start = ProcessorSeconds();
+        player.Play("intact.mkv", false);
+        const double intact = ProcessorSeconds() - start;
+        state.counters["stopped_ms"] = stopped * 1000.0;
+        state.counters["intact_ms"] = intact * 1000.0;
+        state.counters["stopped_vs_intact"] = stopped / intact;
+    }
+}
+
+// 16 x 16 pictures at 10 a second for 17 s, each carrying 200 KB to 1 MB of block additions, about
+// 100 MB in all, under a second of 8 kHz sound.
+videotest::VideoSpec SideDataSpec()
+{
+    videotest::VideoSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    spec.framesPerSecond = 10;
+    spec.frameCount = 170;
+    spec.container = "matroska";
+    spec.soundParts = {{8000, 1, 1.0}};
+    spec.pictureSideDataBytes = 200 << 10;
+    spec.pictureSideDataMostBytes = 1 << 20;
+    return spec;
+}
+
+void BM_SideDataPeakMemory(benchmark::State& state)
+{
+    const BenchFolder folder(
+        {{"side_data.mkv", SideDataSpec()}, {"short.avi", SoundVideoSpec(kShortSeconds)}});
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    PlayerStage stage;
+    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
+    CostOfPlaying(player, "short.avi", kReadFrames); // opens the libraries outside the count
+    for (auto _ : state)
+    {
+        const PlayCost cost =
+            CostOfPlaying(player, "side_data.mkv", static_cast<int>(kPlayedSeconds * 60));
+        if (cost.peakMegabytes < 0.0)
+        {
+            state.SkipWithError("no resettable high-water mark in /proc/self");
+            return;
+        }
+        state.counters["side_data_peak_mb"] = cost.peakMegabytes;
+        state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(
+                                        "Data/Video/side_data.mkv")) /
+                                    (1024.0 * 1024.0);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_PlayerStepDecodesIntoTexture)->Unit(benchmark::kMillisecond);
@@ -474,5 +574,7 @@ BENCHMARK(BM_PeakMemoryLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kM
 BENCHMARK(BM_BytesReadAgainstFullSound)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesReadPlayLongVideoAgainstShort)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CraftedSoundTracks)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoppedSoundStamps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideDataPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

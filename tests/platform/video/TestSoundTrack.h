@@ -2,7 +2,8 @@
 
 // Writes the sound track of a test video: one stream coded a part at a time, each part with its
 // own rate and channel count, as files whose sound changes mid-way hold it. The samples are a
-// sawtooth that restarts with each coded frame, so no frame is silent.
+// sawtooth that restarts with each coded frame, so no frame is silent, or a sine tone that runs on
+// across frames and parts, so that a cut in it shows.
 
 extern "C"
 {
@@ -39,9 +40,65 @@ struct SoundGap
     double toSeconds = 0.0;
 };
 
+// Stamps moved after coding, as damaged or oddly written files have them: the first packet timed
+// at `fromSeconds` or later, alone (its decoding stamp kept, so the muxer takes it where it lies)
+// or with every packet after it.
+struct StampShift
+{
+    double fromSeconds = 0.0;
+    double bySeconds = 0.0;
+    bool onlyOne = true;
+};
+
+// The small generator of test data: the classic sequence, values 0..32767, its own state.
+class TestRandom
+{
+  public:
+    explicit TestRandom(uint32_t seed) : next(seed) {}
+    int32_t Next()
+    {
+        next = next * 1103515245u + 12345u;
+        return static_cast<int32_t>(next / 65536 % 32768);
+    }
+    // Uniform in [from, to].
+    double Between(double from, double to) { return from + (to - from) * Next() / 32767.0; }
+
+  private:
+    uint32_t next;
+};
+
+// The tone's level and pitch: no usual rate holds a whole number of its periods, so a cut of any
+// few milliseconds moves its phase.
+constexpr double kToneHz = 1171.0;
+constexpr double kToneLevel = 0.5;
+
+// How the track's samples are made and coded.
+struct SoundCoding
+{
+    bool tone = false;
+    // MP3 at a variable rate (the quality scale) in place of a fixed one.
+    bool variableRate = false;
+    // Bits a second; 0: 64,000 a channel.
+    int bitRate = 0;
+    // The track as FFmpeg's own tool writes it (one part): the packets keep the stamps their
+    // encoder gives, lossy codecs starting before zero by their priming samples, and the codec's
+    // setup is in the stream's header where the container keeps it there (no ADTS headers).
+    bool asFFmpegWrites = false;
+    // Once this much of a one-part track is coded, its packets are written again in turn for the
+    // rest of it, so that a track of hours is written in a moment (0: every packet coded).
+    double repeatAfterSeconds = 0.0;
+};
+
 // Where the track's packets are timed and how they reach the file.
 struct SoundTiming
 {
+    // Each packet's stamp moves by up to this much either way, seeded; its decoding stamp lies
+    // this much before its time, so that the muxer keeps the order.
+    double jitterSeconds = 0.0;
+    uint32_t jitterSeed = 1;
+    std::vector<StampShift> shifts;
+    // Packets from this time on keep its stamp (negative: never).
+    double stampsStopAtSeconds = -1.0;
     // The first packet is timed this late against the file's start.
     double delaySeconds = 0.0;
     // No packet is written whose time starts in one of these; the later ones keep their times.
@@ -72,17 +129,27 @@ class SoundTrackWriter
     {
         av_frame_free(&sawtooth);
         avcodec_free_context(&coder);
+        for (AVPacket*& kept : repeated)
+            av_packet_free(&kept);
     }
 
     // Adds the track's stream to `output`, declared as its first part is coded.
     // Codecs that take frames of any length get one a picture.
     bool Begin(AVFormatContext* output, AVCodecID codec, std::vector<SoundPart> parts,
-               int picturesPerSecond, const SoundTiming& timing = {})
+               int picturesPerSecond, const SoundTiming& timing = {},
+               const SoundCoding& coding = {})
     {
         this->output = output;
         this->parts = std::move(parts);
         this->picturesPerSecond = picturesPerSecond;
+        this->coding = coding;
+        this->timing = timing;
         inWrittenOrder = timing.inWrittenOrder;
+        random = TestRandom(timing.jitterSeed);
+        shiftsDone.assign(timing.shifts.size(), false);
+        if ((coding.asFFmpegWrites || coding.repeatAfterSeconds > 0.0) && this->parts.size() != 1)
+            return false;
+        repeatTicks = coding.repeatAfterSeconds > 0.0 ? TrackTicks(coding.repeatAfterSeconds) : 0;
         encoder = avcodec_find_encoder(codec);
         if (!encoder || this->parts.empty() || !TakeTiming(timing) || !LearnFrameLengths())
             return false;
@@ -104,10 +171,16 @@ class SoundTrackWriter
             const int64_t left = partSamples - partSent;
             if (left <= 0)
             {
-                if (!Drain(nullptr))
+                if (!coderFlushed && !Drain(nullptr))
                     return false;
                 avcodec_free_context(&coder);
                 ++part;
+                continue;
+            }
+            if (repeatTicks > 0 && sentTicks >= repeatTicks)
+            {
+                if (!WriteRepeated())
+                    return false;
                 continue;
             }
             const int64_t samples = std::min({left, int64_t{FrameSamples()}, SamplesToGapEdge()});
@@ -149,7 +222,14 @@ class SoundTrackWriter
         opened->sample_rate = with.rate;
         av_channel_layout_default(&opened->ch_layout, with.channels);
         opened->time_base = {1, with.rate};
-        opened->bit_rate = 64000 * with.channels;
+        opened->bit_rate = coding.bitRate > 0 ? coding.bitRate : 64000 * with.channels;
+        if (coding.asFFmpegWrites && (output->oformat->flags & AVFMT_GLOBALHEADER))
+            opened->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (coding.variableRate)
+        {
+            opened->flags |= AV_CODEC_FLAG_QSCALE;
+            opened->global_quality = FF_QP2LAMBDA * 4;
+        }
         if (!AnyFrameLength())
             opened->frame_size = with.frameSamples;
         // A codec that keeps its own frame length can't code the one asked for.
@@ -232,13 +312,27 @@ class SoundTrackWriter
 
     bool SendFrame(int samples)
     {
-        AVFrame* frame = Sawtooth(samples);
+        AVFrame* frame = coding.tone ? Tone(samples) : Sawtooth(samples);
         if (!frame)
             return false;
         frame->pts = partSent;
         partSent += samples;
         sentTicks += av_rescale(samples, kTrackTicks, coder->sample_rate);
         return Drain(frame);
+    }
+
+    AVFrame* NewFrame(int samples) const
+    {
+        AVFrame* made = av_frame_alloc();
+        if (!made)
+            return nullptr;
+        made->format = coder->sample_fmt;
+        made->sample_rate = coder->sample_rate;
+        made->nb_samples = samples;
+        av_channel_layout_copy(&made->ch_layout, &coder->ch_layout);
+        if (av_frame_get_buffer(made, 0) < 0)
+            av_frame_free(&made);
+        return made;
     }
 
     // Frames of one length are alike, so one is made for each run of them and sent again;
@@ -248,17 +342,29 @@ class SoundTrackWriter
         if (sawtooth && sawtooth->nb_samples == samples)
             return sawtooth;
         av_frame_free(&sawtooth);
-        sawtooth = av_frame_alloc();
+        sawtooth = NewFrame(samples);
+        if (sawtooth)
+            FillFrame(sawtooth, [](int64_t sample, int channel, int channels)
+                      { return SawtoothAt(sample * channels + channel); });
+        return sawtooth;
+    }
+
+    // The tone goes on where the last frame left it, in the track's time, whatever the part's rate.
+    AVFrame* Tone(int samples)
+    {
+        av_frame_free(&sawtooth);
+        sawtooth = NewFrame(samples);
         if (!sawtooth)
             return nullptr;
-        sawtooth->format = coder->sample_fmt;
-        sawtooth->sample_rate = coder->sample_rate;
-        sawtooth->nb_samples = samples;
-        av_channel_layout_copy(&sawtooth->ch_layout, &coder->ch_layout);
-        if (av_frame_get_buffer(sawtooth, 0) < 0)
-            av_frame_free(&sawtooth);
-        else
-            FillSawtooth(sawtooth);
+        const double start = static_cast<double>(sentTicks) / kTrackTicks;
+        const double rate = coder->sample_rate;
+        FillFrame(sawtooth,
+                  [start, rate](int64_t sample, int, int)
+                  {
+                      const double t = start + static_cast<double>(sample) / rate;
+                      return static_cast<int16_t>(
+                          std::lround(32767.0 * kToneLevel * std::sin(2.0 * M_PI * kToneHz * t)));
+                  });
         return sawtooth;
     }
 
@@ -268,52 +374,71 @@ class SoundTrackWriter
         return static_cast<int16_t>((index % 64 - 32) * 500);
     }
 
-    static void FillSawtooth(AVFrame* frame)
+    // `valueAt(sample, channel, channels)` gives each sample as 16 bits.
+    template <typename ValueAt>
+    static void FillFrame(AVFrame* frame, ValueAt valueAt)
     {
         const auto format = static_cast<AVSampleFormat>(frame->format);
+        const AVSampleFormat packed = av_get_packed_sample_fmt(format);
         const int channels = frame->ch_layout.nb_channels;
-        if (!av_sample_fmt_is_planar(format))
-        {
-            Fill(frame->extended_data[0], av_get_packed_sample_fmt(format), 0, 1,
-                 int64_t{frame->nb_samples} * channels);
-            return;
-        }
+        const bool planar = av_sample_fmt_is_planar(format);
         for (int c = 0; c < channels; ++c)
-            Fill(frame->extended_data[c], av_get_packed_sample_fmt(format), c, channels,
-                 frame->nb_samples);
+        {
+            uint8_t* plane = frame->extended_data[planar ? c : 0];
+            const int first = planar ? 0 : c;
+            const int step = planar ? 1 : channels;
+            for (int64_t n = 0; n < frame->nb_samples; ++n)
+                Put(plane, packed, first + n * step, valueAt(n, c, channels));
+        }
     }
 
-    // Writes `count` samples to `plane`, the first at `index`, each next `step` further on.
-    static void Fill(uint8_t* plane, AVSampleFormat packed, int64_t index, int step, int64_t count)
+    static void Put(uint8_t* plane, AVSampleFormat packed, int64_t at, int16_t v)
     {
         switch (packed)
         {
         case AV_SAMPLE_FMT_U8:
-            return FillAs<uint8_t>(plane, index, step, count,
-                                   [](int16_t v) { return v / 256 + 128; });
+            reinterpret_cast<uint8_t*>(plane)[at] = static_cast<uint8_t>(v / 256 + 128);
+            return;
         case AV_SAMPLE_FMT_S16:
-            return FillAs<int16_t>(plane, index, step, count, [](int16_t v) { return v; });
+            reinterpret_cast<int16_t*>(plane)[at] = v;
+            return;
         case AV_SAMPLE_FMT_S32:
-            return FillAs<int32_t>(plane, index, step, count,
-                                   [](int16_t v) { return int32_t{v} * 65536; });
+            reinterpret_cast<int32_t*>(plane)[at] = int32_t{v} * 65536;
+            return;
         case AV_SAMPLE_FMT_S64:
-            return FillAs<int64_t>(plane, index, step, count,
-                                   [](int16_t v) { return int64_t{v} << 48; });
+            reinterpret_cast<int64_t*>(plane)[at] = int64_t{v} << 48;
+            return;
         case AV_SAMPLE_FMT_FLT:
-            return FillAs<float>(plane, index, step, count, [](int16_t v) { return v / 32768.0f; });
+            reinterpret_cast<float*>(plane)[at] = v / 32768.0f;
+            return;
         case AV_SAMPLE_FMT_DBL:
-            return FillAs<double>(plane, index, step, count, [](int16_t v) { return v / 32768.0; });
+            reinterpret_cast<double*>(plane)[at] = v / 32768.0;
+            return;
         default:
             return;
         }
     }
 
-    template <typename Sample, typename Scale>
-    static void FillAs(uint8_t* plane, int64_t index, int step, int64_t count, Scale scale)
+    // The first packets, coded, kept and written again in turn; the coder is flushed first so
+    // that its last packets are kept too.
+    bool WriteRepeated()
     {
-        Sample* out = reinterpret_cast<Sample*>(plane);
-        for (int64_t n = 0; n < count; ++n, index += step)
-            out[n] = static_cast<Sample>(scale(SawtoothAt(index)));
+        if (!coderFlushed)
+        {
+            coderFlushed = true;
+            if (!Drain(nullptr))
+                return false;
+        }
+        if (repeated.empty())
+            return false;
+        AVPacket* packet = av_packet_clone(repeated[nextRepeated++ % repeated.size()]);
+        if (!packet)
+            return false;
+        partSent += coder->frame_size;
+        sentTicks += av_rescale(coder->frame_size, kTrackTicks, coder->sample_rate);
+        const bool ok = Stamp(packet) && WritePacket(packet);
+        av_packet_free(&packet);
+        return ok;
     }
 
     // Sends the frame (none: the end of the part) and writes the packets it gives, each stamped
@@ -343,6 +468,13 @@ class SoundTrackWriter
         // the track's, but a later part's would declare the whole track as that part.
         if (packet->size == 0)
             return parts.size() > 1 || WritePacket(StampedAtEnd(packet));
+        if (repeatTicks > 0 && sentTicks <= repeatTicks)
+        {
+            AVPacket* kept = av_packet_clone(packet);
+            if (!kept)
+                return false;
+            repeated.push_back(kept);
+        }
         const int64_t from = writtenTicks;
         if (!Stamp(packet))
             return false;
@@ -376,11 +508,48 @@ class SoundTrackWriter
                                     ? coder->frame_size
                                     : packet->duration;
         const int64_t end = writtenTicks + av_rescale(samples, kTrackTicks, coder->sample_rate);
-        packet->pts = packet->dts = FileTime(writtenTicks);
-        packet->duration = FileTime(end) - packet->pts;
+        if (coding.asFFmpegWrites)
+        {
+            const int64_t delay = av_rescale_q(delayTicks, {1, kTrackTicks}, stream->time_base);
+            av_packet_rescale_ts(packet, coder->time_base, stream->time_base);
+            packet->pts += delay;
+            packet->dts += delay;
+        }
+        else
+        {
+            packet->pts = packet->dts = FileTime(writtenTicks);
+            packet->duration = FileTime(end) - packet->pts;
+        }
+        Restamp(packet, writtenTicks);
         writtenTicks = end;
         packet->stream_index = stream->index;
-        return coder->codec_id != AV_CODEC_ID_AAC || WithAdtsHeader(packet);
+        return coder->codec_id != AV_CODEC_ID_AAC || coding.asFFmpegWrites ||
+               WithAdtsHeader(packet);
+    }
+
+    // The crafted changes to a packet's stamps; `ticks` is its time in the track.
+    void Restamp(AVPacket* packet, int64_t ticks)
+    {
+        const auto inFile = [this](double seconds)
+        { return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, stream->time_base); };
+        if (timing.stampsStopAtSeconds >= 0.0 && ticks >= TrackTicks(timing.stampsStopAtSeconds))
+            packet->pts = packet->dts = FileTime(TrackTicks(timing.stampsStopAtSeconds));
+        if (timing.jitterSeconds > 0.0)
+        {
+            const double jitter = random.Between(-timing.jitterSeconds, timing.jitterSeconds);
+            packet->dts = packet->pts - inFile(timing.jitterSeconds);
+            packet->pts += av_rescale_q(std::llround(jitter * 1e6), {1, 1000000}, stream->time_base);
+        }
+        for (size_t at = 0; at < timing.shifts.size(); ++at)
+        {
+            const StampShift& shift = timing.shifts[at];
+            if (ticks < TrackTicks(shift.fromSeconds) || (shift.onlyOne && shiftsDone[at]))
+                continue;
+            shiftsDone[at] = true;
+            packet->pts += inFile(shift.bySeconds);
+            if (!shift.onlyOne)
+                packet->dts += inFile(shift.bySeconds);
+        }
     }
 
     // AAC frames carry ADTS headers, so that each declares its own rate and channels.
@@ -414,6 +583,14 @@ class SoundTrackWriter
     AVStream* stream = nullptr;
     AVCodecContext* coder = nullptr;
     AVFrame* sawtooth = nullptr;
+    SoundCoding coding;
+    SoundTiming timing;
+    TestRandom random{1};
+    std::vector<bool> shiftsDone;
+    int64_t repeatTicks = 0;
+    std::vector<AVPacket*> repeated;
+    size_t nextRepeated = 0;
+    bool coderFlushed = false;
     std::vector<SoundPart> parts;
     size_t part = 0;
     int picturesPerSecond = 0;

@@ -1,22 +1,28 @@
 #pragma once
 
-// Writes small video files for the video tests and benchmarks: MPEG-4 video pictures, each
-// frame one solid colour (or a pattern), optionally with a sound track (16-bit PCM, or any codec
-// the libraries encode, joined from parts of other rates and channels, timed or stored apart from
-// its picture as damaged or unusual files have it), in an AVI or another container. Nothing here
-// is committed as data; every test makes the files it plays.
+// Writes small video files for the video tests and benchmarks: pictures (MPEG-4, or another codec
+// the libraries encode), each frame one solid colour (or a pattern), optionally with a sound
+// track (16-bit PCM, or any codec the libraries encode, joined from parts of other rates and
+// channels, timed or stored apart from its picture as damaged or unusual files have it), in an
+// AVI or another container, with the muxer's options as FFmpeg's own tool takes them. Nothing
+// here is committed as data; every test makes the files it plays.
 
 extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/opt.h>
 }
 
 #include "platform/gfx/GfxTypes.h"
 #include "tests/platform/video/TestSoundTrack.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +66,26 @@ struct VideoSpec
     // A text subtitle stream whose one packet is timed at 1000 s and is the file's first
     // (Matroska only).
     bool farOutSubtitle = false;
+
+    AVCodecID pictureCodec = AV_CODEC_ID_MPEG4;
+    // The picture stream's tag in place of its codec's own ("XVID" on MPEG-4 in AVI).
+    const char* pictureTag = nullptr;
+    // In place of framesPerSecond when set, as 30000/1001.
+    AVRational frameRate{0, 1};
+    // The picture's timestamps start this much after the sound's (not in AVI).
+    double pictureDelaySeconds = 0.0;
+    // Picture stamps moved after coding.
+    std::vector<StampShift> pictureShifts;
+    // Each picture packet carries a Matroska block addition of this many bytes or more, up to
+    // the most, seeded.
+    int pictureSideDataBytes = 0;
+    int pictureSideDataMostBytes = 0;
+    // The muxer's options ("movflags", "output_ts_offset").
+    std::vector<std::pair<std::string, std::string>> muxerOptions;
+    // What FFmpeg's own tool sets as the muxer's delay (0.7 s); negative: the library's default.
+    double muxDelaySeconds = -1.0;
+    SoundCoding soundCoding;
+    SoundTiming soundTiming; // in place of the fields above when it says more
 };
 
 class VideoWriter
@@ -85,37 +111,83 @@ class VideoWriter
         return spec.colours.empty() ? spec.frameCount : static_cast<int>(spec.colours.size());
     }
 
+    AVRational Rate() const
+    {
+        return spec.frameRate.num > 0 ? spec.frameRate : AVRational{spec.framesPerSecond, 1};
+    }
+
+    // The encoders each as FFmpeg's tool sets them up by default, but for speed.
+    bool OpenPicture(const AVCodec* codec)
+    {
+        AVDictionary* options = nullptr;
+        switch (spec.pictureCodec)
+        {
+        case AV_CODEC_ID_H264:
+            av_dict_set(&options, "preset", "veryfast", 0);
+            video->max_b_frames = 2;
+            break;
+        case AV_CODEC_ID_VP8:
+            av_dict_set(&options, "deadline", "realtime", 0);
+            av_dict_set(&options, "cpu-used", "8", 0);
+            video->bit_rate = 400000;
+            break;
+        case AV_CODEC_ID_MJPEG:
+            video->pix_fmt = AV_PIX_FMT_YUVJ420P;
+            [[fallthrough]];
+        default:
+            video->flags |= AV_CODEC_FLAG_QSCALE;
+            video->global_quality = FF_QP2LAMBDA * 2;
+            break;
+        }
+        const bool opened = avcodec_open2(video, codec, &options) >= 0;
+        av_dict_free(&options);
+        return opened;
+    }
+
     bool Begin(const std::string& path)
     {
         av_log_set_level(AV_LOG_QUIET);
         if (avformat_alloc_output_context2(&output, nullptr, spec.container, path.c_str()) < 0)
             return false;
-        const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        if (spec.muxDelaySeconds >= 0.0)
+            output->max_delay = static_cast<int>(spec.muxDelaySeconds * AV_TIME_BASE);
+        const AVCodec* videoCodec = avcodec_find_encoder(spec.pictureCodec);
         if (!videoCodec)
             return false;
         videoStream = avformat_new_stream(output, nullptr);
         video = avcodec_alloc_context3(videoCodec);
         video->width = spec.width;
         video->height = spec.height;
-        video->time_base = {1, spec.framesPerSecond};
-        video->framerate = {spec.framesPerSecond, 1};
+        video->time_base = av_inv_q(Rate());
+        video->framerate = Rate();
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         video->gop_size = 12;
         video->max_b_frames = 0;
-        video->flags |= AV_CODEC_FLAG_QSCALE;
-        video->global_quality = FF_QP2LAMBDA * 2;
         if (output->oformat->flags & AVFMT_GLOBALHEADER)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(video, videoCodec, nullptr) < 0 ||
+        if (!OpenPicture(videoCodec) ||
             avcodec_parameters_from_context(videoStream->codecpar, video) < 0)
             return false;
+        if (spec.pictureTag)
+            videoStream->codecpar->codec_tag = AV_RL32(spec.pictureTag);
         videoStream->time_base = video->time_base;
+        if (spec.pictureDelaySeconds < 0.0 ||
+            (spec.pictureDelaySeconds > 0.0 && std::strcmp(output->oformat->name, "avi") == 0))
+            return false;
+        random = TestRandom(spec.soundTiming.jitterSeed);
+        pictureShiftsDone.assign(spec.pictureShifts.size(), false);
 
         if (!BeginSound() || !BeginSubtitle())
             return false;
         if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
             return false;
-        return avformat_write_header(output, nullptr) >= 0 && WriteFarOutSubtitle();
+        AVDictionary* options = nullptr;
+        for (const auto& [key, value] : spec.muxerOptions)
+            av_dict_set(&options, key.c_str(), value.c_str(), 0);
+        const bool header = avformat_write_header(output, &options) >= 0;
+        const bool allTaken = av_dict_count(options) == 0;
+        av_dict_free(&options);
+        return header && allTaken && WriteFarOutSubtitle();
     }
 
     bool BeginSound()
@@ -126,17 +198,24 @@ class VideoWriter
                              static_cast<double>(Count()) / spec.framesPerSecond});
         if (parts.empty())
             return true;
-        SoundTiming timing;
+        SoundTiming timing = spec.soundTiming;
         timing.delaySeconds = spec.soundDelaySeconds;
         timing.gaps = spec.soundGaps;
         timing.inWrittenOrder = InWrittenOrder();
         sound = std::make_unique<SoundTrackWriter>();
-        return sound->Begin(output, spec.soundCodec, std::move(parts), spec.framesPerSecond,
-                            timing);
+        return sound->Begin(output, spec.soundCodec, std::move(parts),
+                            static_cast<int>(std::lround(av_q2d(Rate()))), timing,
+                            spec.soundCoding);
     }
 
-    // Sound stored away from its picture's time must not be put back there by the muxer.
-    bool InWrittenOrder() const { return spec.soundStoredLateSeconds != 0.0; }
+    // Sound stored away from its picture's time, or stamped away from where it lies, must not be
+    // put back there by the muxer.
+    bool InWrittenOrder() const
+    {
+        return spec.soundStoredLateSeconds != 0.0 ||
+               std::any_of(spec.soundTiming.shifts.begin(), spec.soundTiming.shifts.end(),
+                           [](const StampShift& shift) { return !shift.onlyOne; });
+    }
 
     // The sound's own time up to which it is stored beside the picture that ends at `ticks`.
     int64_t SoundStoredBy(int64_t ticks) const
@@ -200,7 +279,9 @@ class VideoWriter
             ok = ok && Encode(video, videoStream, frame);
             // Each picture is followed by the sound of its time.
             if (ok && sound)
-                ok = sound->WriteUntil(SoundStoredBy((i + 1) * kTrackTicks / spec.framesPerSecond));
+                ok = sound->WriteUntil(SoundStoredBy(
+                    av_rescale_q(i + 1, av_inv_q(Rate()), {1, kTrackTicks}) +
+                    TrackTicks(spec.pictureDelaySeconds)));
         }
         av_frame_free(&frame);
         return ok;
@@ -254,12 +335,50 @@ class VideoWriter
             }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            ok = Mux(output, packet, InWrittenOrder());
+            ok = Restamp(packet) && WithSideData(packet) && Mux(output, packet, InWrittenOrder());
             if (!ok)
                 break;
         }
         av_packet_free(&packet);
         return ok;
+    }
+
+    bool Restamp(AVPacket* packet)
+    {
+        const auto inFile = [this](double seconds)
+        { return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, videoStream->time_base); };
+        const int64_t time = packet->pts;
+        packet->pts += inFile(spec.pictureDelaySeconds);
+        packet->dts += inFile(spec.pictureDelaySeconds);
+        for (size_t at = 0; at < spec.pictureShifts.size(); ++at)
+        {
+            const StampShift& shift = spec.pictureShifts[at];
+            if (time < inFile(shift.fromSeconds) || (shift.onlyOne && pictureShiftsDone[at]))
+                continue;
+            pictureShiftsDone[at] = true;
+            packet->pts += inFile(shift.bySeconds);
+            if (!shift.onlyOne)
+                packet->dts += inFile(shift.bySeconds);
+        }
+        return true;
+    }
+
+    // The block addition's first 8 bytes name it: 1, the one Matroska keeps in every block group.
+    bool WithSideData(AVPacket* packet)
+    {
+        if (spec.pictureSideDataBytes <= 0)
+            return true;
+        const int bytes = static_cast<int>(std::lround(random.Between(
+            spec.pictureSideDataBytes,
+            std::max(spec.pictureSideDataBytes, spec.pictureSideDataMostBytes))));
+        uint8_t* data = av_packet_new_side_data(
+            packet, AV_PKT_DATA_MATROSKA_BLOCKADDITIONAL, static_cast<size_t>(bytes) + 8);
+        if (!data)
+            return false;
+        AV_WB64(data, 1);
+        for (int at = 0; at < bytes; ++at)
+            data[8 + at] = static_cast<uint8_t>(at * 7 + packet->pts);
+        return true;
     }
 
     bool Finish()
@@ -292,6 +411,8 @@ class VideoWriter
     AVStream* subtitleStream = nullptr;
     std::unique_ptr<SoundTrackWriter> sound;
     double soundSeconds = 0.0;
+    TestRandom random{1};
+    std::vector<bool> pictureShiftsDone;
 };
 
 // X8R8G8B8 and R5G6B5 pixels read back as 8-bit channels.
@@ -320,6 +441,20 @@ inline bool Near(Rgb a, Rgb b)
 inline bool WriteVideo(const std::string& path, const VideoSpec& spec)
 {
     return VideoWriter().Write(path, spec);
+}
+
+// The files one after the other in one, byte for byte, as `cat` joins them.
+inline bool JoinFiles(const std::string& path, const std::vector<std::string>& parts)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& part : parts)
+    {
+        std::ifstream in(part, std::ios::binary);
+        if (!in.is_open())
+            return false;
+        out << in.rdbuf();
+    }
+    return static_cast<bool>(out.flush());
 }
 
 // Also answers the sound track's length as written.
