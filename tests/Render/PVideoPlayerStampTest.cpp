@@ -546,3 +546,48 @@ TEST_F(VideoStampChecks, SideDataCountsAgainstTheReadersBound)
     EXPECT_LE(videocheck::LongestStill(recorder->PictureTimes()), 0.15 + 1e-3);
     EXPECT_NEAR(videocheck::SpanSeconds(videocheck::FirstChannel(*recorder)), 1.0, 0.15);
 }
+
+// A sound whose stamps from 5 s on were moved 9 s later, its packets left beside their pictures,
+// waits out the gap in silence while its packets pile up in the reader: 1.7 MB of them, past the
+// bound the file's rates give. The picture is read on past them and plays whole; the sound is
+// heard again at its stamps' time.
+TEST_F(VideoStampChecks, ASoundWaitingOutAGapDoesNotHoldThePictureBack)
+{
+    ASSERT_TRUE(SoundStampsMovedOn(PathOf("moved9.mkv"), 9.0));
+    Play("moved9.mkv", false);
+    PlayFor(0.1f, 40.0);
+    EXPECT_FALSE(player->IsRunning());
+    const std::vector<double>& pictures = recorder->PictureTimes();
+    EXPECT_EQ(pictures.size(), 100u);
+    EXPECT_LE(videocheck::LongestStill(pictures), 0.3 + 1e-3) << videocheck::List(pictures, 400);
+    const videocheck::Sound sound = videocheck::FirstChannel(*recorder);
+    const std::vector<std::string> silences = videocheck::Silences(sound);
+    EXPECT_EQ(silences, std::vector<std::string>{"at 5 s: 9 s"});
+    EXPECT_NEAR(sound.Seconds(videocheck::SoundSpan(sound).end), 29.0, 0.15);
+    EXPECT_NEAR(videocheck::SpanSeconds(sound), 29.0, 0.15);
+}
+
+// The same with eight channels of 96 kHz sound, 3 MB a second: the gap's packets would pass the
+// reader's most, 16 MB, so the wait gives way and the sound follows on from where it was. The
+// picture may stand while the silence the sound buffer already holds plays out.
+TEST_F(VideoStampChecks, AWaitTheReaderCannotHoldGivesWay)
+{
+    VideoSpec spec = ToneVideo(12.0, AV_CODEC_ID_PCM_S32LE, 96000, 5, 8);
+    spec.container = "matroska";
+    spec.soundTiming.shifts = {{2.0, 9.0, false}};
+    ASSERT_TRUE(WriteSpec(PathOf("wide.mkv"), spec));
+    Play("wide.mkv", false);
+    PlayFor(0.1f, 40.0);
+    EXPECT_FALSE(player->IsRunning());
+    const std::vector<double>& pictures = recorder->PictureTimes();
+    EXPECT_EQ(pictures.size(), 60u);
+    EXPECT_LE(videocheck::LongestStill(pictures), 1.0) << videocheck::List(pictures, 400);
+    const videocheck::Sound sound = videocheck::FirstChannel(*recorder);
+    const std::vector<videocheck::Silence> silences = videocheck::SilenceRuns(sound);
+    ASSERT_EQ(silences.size(), 1u) << videocheck::List(videocheck::Silences(sound));
+    EXPECT_NEAR(silences[0].at, 2.0, 0.05);
+    EXPECT_LT(silences[0].seconds, 8.0) << "the wait gave way";
+    EXPECT_NEAR(videocheck::SpanSeconds(sound) - silences[0].seconds, 12.0, 0.15)
+        << "the whole track heard";
+    EXPECT_LE(stopTime, sound.Seconds(videocheck::SoundSpan(sound).end) + 0.15);
+}

@@ -122,11 +122,17 @@ inline double SpanSeconds(const Sound& sound)
     return sound.Seconds(span.end - span.first);
 }
 
-// Runs of silence of `shortest` seconds or more between the first sound and the last, as
-// "at 4.20 s: 0.250 s" each.
-inline std::vector<std::string> Silences(const Sound& sound, double shortest = 0.02)
+// A run of silence: where it starts and how long it lasts, in seconds.
+struct Silence
 {
-    std::vector<std::string> found;
+    double at = 0.0;
+    double seconds = 0.0;
+};
+
+// Runs of silence of `shortest` seconds or more between the first sound and the last.
+inline std::vector<Silence> SilenceRuns(const Sound& sound, double shortest = 0.02)
+{
+    std::vector<Silence> found;
     const Span span = SoundSpan(sound);
     const size_t least = static_cast<size_t>(shortest * sound.rate);
     size_t run = 0;
@@ -138,13 +144,22 @@ inline std::vector<std::string> Silences(const Sound& sound, double shortest = 0
             continue;
         }
         if (run >= least && run > 0)
-        {
-            std::ostringstream text;
-            text.precision(3);
-            text << "at " << sound.Seconds(at - run) << " s: " << sound.Seconds(run) << " s";
-            found.push_back(text.str());
-        }
+            found.push_back({sound.Seconds(at - run), sound.Seconds(run)});
         run = 0;
+    }
+    return found;
+}
+
+// The same, as "at 4.20 s: 0.250 s" each.
+inline std::vector<std::string> Silences(const Sound& sound, double shortest = 0.02)
+{
+    std::vector<std::string> found;
+    for (const Silence& silence : SilenceRuns(sound, shortest))
+    {
+        std::ostringstream text;
+        text.precision(3);
+        text << "at " << silence.at << " s: " << silence.seconds << " s";
+        found.push_back(text.str());
     }
     return found;
 }
