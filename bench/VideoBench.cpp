@@ -560,9 +560,9 @@ void BM_SideDataPeakMemory(benchmark::State& state)
             return;
         }
         state.counters["side_data_peak_mb"] = cost.peakMegabytes;
-        state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(
-                                        "Data/Video/side_data.mkv")) /
-                                    (1024.0 * 1024.0);
+        state.counters["file_mb"] =
+            static_cast<double>(std::filesystem::file_size("Data/Video/side_data.mkv")) /
+            (1024.0 * 1024.0);
     }
 }
 } // namespace

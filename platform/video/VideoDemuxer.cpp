@@ -145,8 +145,8 @@ bool VideoDemuxer::WaitBroken(int index) const
 
 bool VideoDemuxer::WaitingHoldsPackets() const
 {
-    return std::any_of(queues.begin(), queues.end(), [](const Queue& queue)
-                       { return queue.waiting && !queue.packets.empty(); });
+    return std::any_of(queues.begin(), queues.end(),
+                       [](const Queue& queue) { return queue.waiting && !queue.packets.empty(); });
 }
 
 void VideoDemuxer::BreakWaits()

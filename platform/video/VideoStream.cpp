@@ -85,8 +85,8 @@ struct VideoStream::Decoder
     void WaitForPending(double seconds)
     {
         const double followsOn = hasCurrent ? currentEnd : 0.0;
-        const bool waiting = hasPending && pendingTime > seconds &&
-                             pendingTime > followsOn + StampLine::kGapSeconds;
+        const bool waiting =
+            hasPending && pendingTime > seconds && pendingTime > followsOn + StampLine::kGapSeconds;
         if (waiting && demuxer->WaitBroken(streamIndex))
         {
             const double shift = pendingTime - std::max(followsOn, seconds);

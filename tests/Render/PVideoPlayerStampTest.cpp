@@ -233,8 +233,8 @@ bool XvidMp3Avi(const std::string& path)
 }
 bool Vp8VorbisWebm(const std::string& path)
 {
-    return WriteSpec(path, AsFFmpegWrites(ToneVideo(10.0, AV_CODEC_ID_VORBIS, 44100), "webm",
-                                      AV_CODEC_ID_VP8));
+    return WriteSpec(
+        path, AsFFmpegWrites(ToneVideo(10.0, AV_CODEC_ID_VORBIS, 44100), "webm", AV_CODEC_ID_VP8));
 }
 
 // One row: how the file is made and what playing it must show.
@@ -259,42 +259,87 @@ struct StampCase
 const StampCase kCases[] = {
     // Files whose stamps drift from their sound, jitter, jump back or on at a join, are damaged,
     // or lie far from the other stream's.
-    {.name = "vbr_mp3_as_bytes.avi", .make = VbrMp3AsByteStream, .seconds = 30, .frameSeconds = 0.2},
-    {.name = "cbr_mp3_declared_fast.avi", .make = CbrMp3DeclaredFast, .seconds = 60,
+    {.name = "vbr_mp3_as_bytes.avi",
+     .make = VbrMp3AsByteStream,
+     .seconds = 30,
      .frameSeconds = 0.2},
-    {.name = "pcm_stream_rate_off.avi", .make = PcmStreamRateOff, .seconds = 60,
+    {.name = "cbr_mp3_declared_fast.avi",
+     .make = CbrMp3DeclaredFast,
+     .seconds = 60,
+     .frameSeconds = 0.2},
+    {.name = "pcm_stream_rate_off.avi",
+     .make = PcmStreamRateOff,
+     .seconds = 60,
      .frameSeconds = 0.2},
     {.name = "jittered_pcm.mkv", .make = JitteredPcm, .seconds = 30, .frameSeconds = 0.2},
     {.name = "dvd.vob", .make = DvdVob, .seconds = 20, .frameSeconds = 0.04, .step = 0.02f},
-    {.name = "fragmented.mp4", .make = FragmentedMp4, .seconds = 10, .frameSeconds = 0.04,
-     .step = 0.02f, .pictureStart = 0.08},
-    {.name = "joined.ts", .make = JoinedTsStartingAgain, .seconds = 10, .frameSeconds = 0.2,
-     .seamless = false, .toneWhole = false},
-    {.name = "joined_an_hour_on.ts", .make = JoinedTsAnHourOn, .seconds = 10,
-     .frameSeconds = 0.2, .seamless = false,
+    {.name = "fragmented.mp4",
+     .make = FragmentedMp4,
+     .seconds = 10,
+     .frameSeconds = 0.04,
+     .step = 0.02f,
+     .pictureStart = 0.08},
+    {.name = "joined.ts",
+     .make = JoinedTsStartingAgain,
+     .seconds = 10,
+     .frameSeconds = 0.2,
+     .seamless = false,
      .toneWhole = false},
-    {.name = "damaged_sound_stamp.mkv", .make = DamagedSoundStamp, .seconds = 30,
-     .frameSeconds = 0.2, .toneWhole = false},
-    {.name = "damaged_sound_stamp_150s.mkv", .make = DamagedSoundStampLongPcm, .seconds = 150,
-     .frameSeconds = 0.2, .toneWhole = false},
-    {.name = "damaged_picture_stamp.mkv", .make = DamagedPictureStamp, .seconds = 30,
-     .frameSeconds = 0.1, .step = 0.05f},
-    {.name = "picture_2s_after_sound_no_sound.mkv", .make = PictureTwoSecondsAfterSound,
-     .seconds = 3, .frameSeconds = 0.2, .noSound = true},
-    {.name = "picture_2s_after_sound.mkv", .make = PictureTwoSecondsAfterSound, .seconds = 5,
-     .frameSeconds = 0.2, .pictureStart = 2.0},
-    {.name = "picture_1000s_after_sound.mkv", .make = PictureAThousandSecondsAfterSound,
-     .seconds = 3, .frameSeconds = 0.2},
-    {.name = "sound_stamps_30s_on.mkv", .make = SoundStampsMovedThirtySeconds, .seconds = 20,
+    {.name = "joined_an_hour_on.ts",
+     .make = JoinedTsAnHourOn,
+     .seconds = 10,
+     .frameSeconds = 0.2,
+     .seamless = false,
+     .toneWhole = false},
+    {.name = "damaged_sound_stamp.mkv",
+     .make = DamagedSoundStamp,
+     .seconds = 30,
+     .frameSeconds = 0.2,
+     .toneWhole = false},
+    {.name = "damaged_sound_stamp_150s.mkv",
+     .make = DamagedSoundStampLongPcm,
+     .seconds = 150,
+     .frameSeconds = 0.2,
+     .toneWhole = false},
+    {.name = "damaged_picture_stamp.mkv",
+     .make = DamagedPictureStamp,
+     .seconds = 30,
+     .frameSeconds = 0.1,
+     .step = 0.05f},
+    {.name = "picture_2s_after_sound_no_sound.mkv",
+     .make = PictureTwoSecondsAfterSound,
+     .seconds = 3,
+     .frameSeconds = 0.2,
+     .noSound = true},
+    {.name = "picture_2s_after_sound.mkv",
+     .make = PictureTwoSecondsAfterSound,
+     .seconds = 5,
+     .frameSeconds = 0.2,
+     .pictureStart = 2.0},
+    {.name = "picture_1000s_after_sound.mkv",
+     .make = PictureAThousandSecondsAfterSound,
+     .seconds = 3,
      .frameSeconds = 0.2},
-    {.name = "sound_stamps_an_hour_on.mkv", .make = SoundStampsMovedAnHour, .seconds = 20,
+    {.name = "sound_stamps_30s_on.mkv",
+     .make = SoundStampsMovedThirtySeconds,
+     .seconds = 20,
+     .frameSeconds = 0.2},
+    {.name = "sound_stamps_an_hour_on.mkv",
+     .make = SoundStampsMovedAnHour,
+     .seconds = 20,
      .frameSeconds = 0.2},
     // Files as ordinary tools write them.
     {.name = "h264_aac.mp4", .make = H264AacMp4, .seconds = 10, .frameSeconds = 0.2},
-    {.name = "h264_aac_picture_delayed.mp4", .make = H264AacMp4PictureDelayed, .seconds = 11,
-     .frameSeconds = 0.2, .pictureStart = 1.0},
-    {.name = "h264_aac_29.97.mkv", .make = H264AacMatroskaNtscRate, .seconds = 10,
-     .frameSeconds = 1001.0 / 30000, .step = 1.0f / 60},
+    {.name = "h264_aac_picture_delayed.mp4",
+     .make = H264AacMp4PictureDelayed,
+     .seconds = 11,
+     .frameSeconds = 0.2,
+     .pictureStart = 1.0},
+    {.name = "h264_aac_29.97.mkv",
+     .make = H264AacMatroskaNtscRate,
+     .seconds = 10,
+     .frameSeconds = 1001.0 / 30000,
+     .step = 1.0f / 60},
     {.name = "msmpeg4v2_pcm.avi", .make = MsMpeg4PcmAvi, .seconds = 10, .frameSeconds = 0.2},
     {.name = "mjpeg_pcm.avi", .make = MjpegPcmAvi, .seconds = 10, .frameSeconds = 0.2},
     {.name = "xvid_mp3.avi", .make = XvidMp3Avi, .seconds = 20, .frameSeconds = 0.2},
@@ -417,8 +462,8 @@ TEST_P(Files, PlayWhole)
         if (c.toneWhole)
         {
             const std::vector<double> cuts = videocheck::Cuts(sound, videotest::kToneHz);
-            EXPECT_TRUE(cuts.empty()) << cuts.size() << " cuts in the tone, at "
-                                      << videocheck::List(cuts) << " s";
+            EXPECT_TRUE(cuts.empty())
+                << cuts.size() << " cuts in the tone, at " << videocheck::List(cuts) << " s";
         }
         ends = std::max(ends, sound.Seconds(span.end));
     }
@@ -456,10 +501,8 @@ TEST_F(VideoStampChecks, FindACutAndASilenceAndPassLossyCodecs)
         AVCodecID codec;
         int rate;
     } codecs[] = {
-        {"aac.mkv", AV_CODEC_ID_AAC, 48000},
-        {"mp3.mkv", AV_CODEC_ID_MP3, 44100},
-        {"ac3.mkv", AV_CODEC_ID_AC3, 48000},
-        {"vorbis.mkv", AV_CODEC_ID_VORBIS, 44100},
+        {"aac.mkv", AV_CODEC_ID_AAC, 48000},      {"mp3.mkv", AV_CODEC_ID_MP3, 44100},
+        {"ac3.mkv", AV_CODEC_ID_AC3, 48000},      {"vorbis.mkv", AV_CODEC_ID_VORBIS, 44100},
         {"pcm.mkv", AV_CODEC_ID_PCM_S16LE, 8000},
     };
     for (const auto& c : codecs)

@@ -375,8 +375,7 @@ class SoundTrackWriter
     }
 
     // `valueAt(sample, channel, channels)` gives each sample as 16 bits.
-    template <typename ValueAt>
-    static void FillFrame(AVFrame* frame, ValueAt valueAt)
+    template <typename ValueAt> static void FillFrame(AVFrame* frame, ValueAt valueAt)
     {
         const auto format = static_cast<AVSampleFormat>(frame->format);
         const AVSampleFormat packed = av_get_packed_sample_fmt(format);
@@ -530,15 +529,17 @@ class SoundTrackWriter
     // The crafted changes to a packet's stamps; `ticks` is its time in the track.
     void Restamp(AVPacket* packet, int64_t ticks)
     {
-        const auto inFile = [this](double seconds)
-        { return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, stream->time_base); };
+        const auto inFile = [this](double seconds) {
+            return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, stream->time_base);
+        };
         if (timing.stampsStopAtSeconds >= 0.0 && ticks >= TrackTicks(timing.stampsStopAtSeconds))
             packet->pts = packet->dts = FileTime(TrackTicks(timing.stampsStopAtSeconds));
         if (timing.jitterSeconds > 0.0)
         {
             const double jitter = random.Between(-timing.jitterSeconds, timing.jitterSeconds);
             packet->dts = packet->pts - inFile(timing.jitterSeconds);
-            packet->pts += av_rescale_q(std::llround(jitter * 1e6), {1, 1000000}, stream->time_base);
+            packet->pts +=
+                av_rescale_q(std::llround(jitter * 1e6), {1, 1000000}, stream->time_base);
         }
         for (size_t at = 0; at < timing.shifts.size(); ++at)
         {

@@ -20,15 +20,15 @@ extern "C"
 #include "tests/platform/video/TestSoundTrack.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <utility>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace videotest
@@ -279,9 +279,9 @@ class VideoWriter
             ok = ok && Encode(video, videoStream, frame);
             // Each picture is followed by the sound of its time.
             if (ok && sound)
-                ok = sound->WriteUntil(SoundStoredBy(
-                    av_rescale_q(i + 1, av_inv_q(Rate()), {1, kTrackTicks}) +
-                    TrackTicks(spec.pictureDelaySeconds)));
+                ok = sound->WriteUntil(
+                    SoundStoredBy(av_rescale_q(i + 1, av_inv_q(Rate()), {1, kTrackTicks}) +
+                                  TrackTicks(spec.pictureDelaySeconds)));
         }
         av_frame_free(&frame);
         return ok;
@@ -345,8 +345,9 @@ class VideoWriter
 
     bool Restamp(AVPacket* packet)
     {
-        const auto inFile = [this](double seconds)
-        { return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, videoStream->time_base); };
+        const auto inFile = [this](double seconds) {
+            return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, videoStream->time_base);
+        };
         const int64_t time = packet->pts;
         packet->pts += inFile(spec.pictureDelaySeconds);
         packet->dts += inFile(spec.pictureDelaySeconds);
@@ -368,11 +369,11 @@ class VideoWriter
     {
         if (spec.pictureSideDataBytes <= 0)
             return true;
-        const int bytes = static_cast<int>(std::lround(random.Between(
-            spec.pictureSideDataBytes,
-            std::max(spec.pictureSideDataBytes, spec.pictureSideDataMostBytes))));
-        uint8_t* data = av_packet_new_side_data(
-            packet, AV_PKT_DATA_MATROSKA_BLOCKADDITIONAL, static_cast<size_t>(bytes) + 8);
+        const int bytes = static_cast<int>(std::lround(
+            random.Between(spec.pictureSideDataBytes,
+                           std::max(spec.pictureSideDataBytes, spec.pictureSideDataMostBytes))));
+        uint8_t* data = av_packet_new_side_data(packet, AV_PKT_DATA_MATROSKA_BLOCKADDITIONAL,
+                                                static_cast<size_t>(bytes) + 8);
         if (!data)
             return false;
         AV_WB64(data, 1);
