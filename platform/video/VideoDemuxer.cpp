@@ -95,6 +95,10 @@ void VideoDemuxer::CloseStream(int index)
     queue.open = false;
     queue.waiting = false;
     format->streams[index]->discard = AVDISCARD_ALL;
+    // A stream given up before anything was played (a sound track that gets no buffer) is not
+    // played, so it places nothing on the line.
+    if (!handedOut)
+        PlaceLineZero();
 }
 
 bool VideoDemuxer::HasStream(AVMediaType kind) const
@@ -128,6 +132,7 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet)
     packet = std::move(queue.packets.front());
     queue.packets.pop_front();
     queuedBytes -= Cost(*packet);
+    handedOut = true;
     return PacketWait::Ready;
 }
 

@@ -94,6 +94,7 @@ class VideoDemuxer
     size_t queuedBytes = 0;
     size_t queueBound = kMinQueueBytes;
     bool ended = false;
+    bool handedOut = false;
 };
 
 } // namespace video_detail

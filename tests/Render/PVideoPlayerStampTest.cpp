@@ -634,3 +634,17 @@ TEST_F(VideoStampChecks, AWaitTheReaderCannotHoldGivesWay)
         << "the whole track heard";
     EXPECT_LE(stopTime, sound.Seconds(videocheck::SoundSpan(sound).end) + 0.15);
 }
+
+// A sound track that gets no buffer is not played, so the picture timed 2 s after it shows at
+// once, as under PlayVideoNoSound.
+TEST_F(VideoStampChecks, ASoundTrackThatIsNotPlayedDelaysNoPicture)
+{
+    ASSERT_TRUE(PictureTwoSecondsAfterSound(PathOf("later.mkv")));
+    soundDevice.RefuseCreations(1);
+    Play("later.mkv", false);
+    EXPECT_EQ(player->GetSoundStream(), nullptr);
+    EXPECT_EQ(reports.size(), 1u) << "the refused buffer";
+    PlayFor(0.1f, 1.0);
+    ASSERT_FALSE(recorder->PictureTimes().empty());
+    EXPECT_NEAR(recorder->PictureTimes().front(), 0.1, 1e-3);
+}
