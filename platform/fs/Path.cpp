@@ -150,10 +150,16 @@ class CaseSearch
     struct Step
     {
         size_t folderLength = 0;
-        Folder folder;
+        // The folder the step's spelling now taken reached.
+        Folder reached;
         bool othersListed = false;
         std::vector<std::string> others;
         size_t nextOther = 0;
+        // Where the links in the step's folder lead, by their text. The path the folder was
+        // walked by decides that, ".." steps, mounts and the kernel's count of links followed
+        // included, and it stays the same while the step is on the stack; so the answers go with
+        // the step, and no other path to the same folder can be given them.
+        std::map<std::string, Folder> linkTargets;
     };
 
     // Takes the step's given spelling when it exists, else its first other one (a ".." step
@@ -163,15 +169,11 @@ class CaseSearch
         const std::string_view part = parts[index];
         Step& step = steps.emplace_back();
         step.folderLength = current.size();
-        step.folder = reached;
         if (part != "..")
             NoteDepth(index);
         AppendStep(current, part);
         if (part == "..")
-        {
-            reached = {};
             return true;
-        }
         if (CanGoOn(index))
             return true;
         current.resize(step.folderLength);
@@ -193,7 +195,7 @@ class CaseSearch
             if (budgetSpent)
                 return false;
             // Every spelling of the step has been tried: the rest is not in this folder.
-            NoteDeadEnd(steps.back().folder, index);
+            NoteDeadEnd(index);
             steps.pop_back();
         }
         return false;
@@ -243,20 +245,22 @@ class CaseSearch
     bool CanGoOn(size_t index)
     {
         Folder folder;
-        if (!Identify(folder) || deadEnds.count({folder.device, folder.inode, index + 1}) != 0)
+        if (!Identify(steps[index], folder) ||
+            deadEnds.count({folder.device, folder.inode, index + 1}) != 0)
             return false;
-        reached = folder;
+        steps[index].reached = folder;
         return true;
     }
 
-    // What the spelling just taken names, whichever links lead there; false when nothing.
-    bool Identify(Folder& found)
+    // What the spelling just taken for `step` names, whichever links lead there; false when
+    // nothing.
+    bool Identify(Step& step, Folder& found)
     {
         struct stat info;
         if (::lstat(current.c_str(), &info) != 0)
             return false;
         if (S_ISLNK(info.st_mode))
-            return FollowLink(found);
+            return FollowLink(step, found);
         found = {info.st_dev, info.st_ino, true};
         return true;
     }
@@ -264,15 +268,14 @@ class CaseSearch
     // A link is followed once for each text it holds in a folder: following one can walk
     // thousands of folders in the kernel, and a folder of spellings all linked the same way
     // would make the search pay that for each.
-    bool FollowLink(Folder& found)
+    bool FollowLink(Step& step, Folder& found)
     {
         std::string text(PATH_MAX, '\0');
         const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
-        if (length < 0 || static_cast<size_t>(length) == text.size() || !reached.known)
+        if (length < 0 || static_cast<size_t>(length) == text.size())
             return Follow(found);
         text.resize(static_cast<size_t>(length));
-        auto [target, added] =
-            linkTargets.try_emplace({reached.device, reached.inode, std::move(text)});
+        auto [target, added] = step.linkTargets.try_emplace(std::move(text));
         if (added)
             Follow(target->second);
         found = target->second;
@@ -288,8 +291,12 @@ class CaseSearch
         return true;
     }
 
-    void NoteDeadEnd(const Folder& folder, size_t index)
+    // Notes the folder step `index` is taken in as one where the rest of the name is not.
+    void NoteDeadEnd(size_t index)
     {
+        if (index == 0)
+            return;
+        const Folder& folder = steps[index - 1].reached;
         if (folder.known)
             deadEnds.insert({folder.device, folder.inode, index});
     }
@@ -322,12 +329,8 @@ class CaseSearch
     std::string folderItself;
     std::string current;
     std::vector<Step> steps;
-    // The folder the last step taken reached.
-    Folder reached;
     // Folders searched in vain for the name from a step on, with that step.
     std::set<std::tuple<dev_t, ino_t, size_t>> deadEnds;
-    // What the links of a folder lead to, by the folder and the link's text.
-    std::map<std::tuple<dev_t, ino_t, std::string>, Folder> linkTargets;
     int spellingsLeft = kSpellingBudget;
     bool budgetSpent = false;
     bool reachedAny = false;

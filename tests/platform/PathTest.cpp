@@ -287,6 +287,72 @@ TEST_F(PathTest, LinksOfOneTextInTwoFoldersLeadWhereEachSays)
     EXPECT_EQ(plat::ResolvePath("ab/cd/file.txt"), "AB/Cd/File.txt");
 }
 
+// Trees where a spelling tried after backing up is a link of the same text as one met deeper
+// in the failed descent, or in the folder it backed out of. Each maker takes the text of the
+// link that leads nowhere: the shared one, or another (the control).
+struct BackingUpTree
+{
+    const char* label;
+    void (*make)(const fs::path& top, const std::string& danglingText);
+    std::string sharedText;
+    std::string otherText;
+    std::string name;
+    std::string real;
+};
+
+// a/b without c.txt, a/B a link to nothing, A a link to x, which holds b/c.txt.
+void MakeLinkAboveTheFailedDescent(const fs::path& top, const std::string& danglingText)
+{
+    fs::create_directories(top / "a" / "b");
+    fs::create_directory_symlink(danglingText, top / "a" / "B");
+    fs::create_directories(top / "x" / "b");
+    std::ofstream(top / "x" / "b" / "c.txt") << "x";
+    fs::create_directory_symlink("x", top / "A");
+}
+
+// p/ab/r a link to nothing, p/AB a link to p/t, which holds r.
+void MakeLinkBesideTheFailedFolder(const fs::path& top, const std::string& danglingText)
+{
+    fs::create_directories(top / "p" / "ab");
+    fs::create_symlink(danglingText, top / "p" / "ab" / "r");
+    fs::create_directories(top / "p" / "t");
+    std::ofstream(top / "p" / "t" / "r") << "x";
+    fs::create_directory_symlink("t", top / "p" / "AB");
+}
+
+// The same, with p/Ab a folder holding another r, sorted after p/AB.
+void MakeLinkBesideTheFailedFolderAndACopy(const fs::path& top, const std::string& danglingText)
+{
+    MakeLinkBesideTheFailedFolder(top, danglingText);
+    fs::create_directory(top / "p" / "Ab");
+    std::ofstream(top / "p" / "Ab" / "r") << "other";
+}
+
+// A link is followed from the folder it is in, however the search came back to it.
+TEST_F(PathTest, ALinkMetAfterBackingUpLeadsWhereItsOwnFolderSays)
+{
+    const BackingUpTree trees[] = {
+        {"link above", MakeLinkAboveTheFailedDescent, "x", "y", "a/b/c.txt", "A/b/c.txt"},
+        {"link beside", MakeLinkBesideTheFailedFolder, "t", "u", "p/ab/r", "p/AB/r"},
+        {"link beside, copy after it", MakeLinkBesideTheFailedFolderAndACopy, "t", "u", "p/ab/r",
+         "p/AB/r"},
+    };
+    int games = 0;
+    for (const BackingUpTree& tree : trees)
+        for (const std::string down : {"", "g/", "g/h/i/"})
+            for (const bool control : {false, true})
+            {
+                // Each in a game folder of its own, so the tree can sit at its top.
+                const fs::path game = root / ("game" + std::to_string(games++));
+                fs::create_directories(game / down);
+                tree.make(game / down, control ? tree.otherText : tree.sharedText);
+                fs::current_path(game);
+                EXPECT_EQ(plat::ResolvePath(down + tree.name), down + tree.real)
+                    << tree.label << (control ? ", control" : "") << ", at \"" << down << "\"";
+                fs::current_path(root);
+            }
+}
+
 TEST_F(PathTest, AFileInTheLastOfSeveralCopiesUnderOtherSpellingsIsFound)
 {
     const CopiesTree trees[] = {
