@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -138,12 +141,17 @@ class CaseSearch
     }
 
   private:
-    // A real folder, whichever spelling or link led to it. Not known for the folder the search
-    // starts in, nor after a ".." step, which is never looked at.
+    // A real folder, whichever spelling or link led to it, as the kernel walks it: its mount
+    // with its device and inode. What lies below a folder and where ".." leads from it depend
+    // on the mount too (mounts attach to a folder in one mount; ".." from a mount's root goes to
+    // where that mount is mounted), so one folder bind-mounted at two places is two folders.
+    // Mount 0 where the kernel does not tell it. Not known for the folder the search starts
+    // in, nor after a ".." step, which is never looked at.
     struct Folder
     {
+        uint64_t mount = 0;
         dev_t device = 0;
-        ino_t inode = 0;
+        uint64_t inode = 0;
         bool known = false;
     };
 
@@ -246,7 +254,7 @@ class CaseSearch
     {
         Folder folder;
         if (!Identify(steps[index], folder) ||
-            deadEnds.count({folder.device, folder.inode, index + 1}) != 0)
+            deadEnds.count({folder.mount, folder.device, folder.inode, index + 1}) != 0)
             return false;
         steps[index].reached = folder;
         return true;
@@ -256,12 +264,12 @@ class CaseSearch
     // nothing.
     bool Identify(Step& step, Folder& found)
     {
-        struct stat info;
-        if (::lstat(current.c_str(), &info) != 0)
+        struct statx info;
+        if (!LookAt(AT_SYMLINK_NOFOLLOW, info))
             return false;
-        if (S_ISLNK(info.st_mode))
+        if (S_ISLNK(info.stx_mode))
             return FollowLink(step, found);
-        found = {info.st_dev, info.st_ino, true};
+        found = FolderOf(info);
         return true;
     }
 
@@ -282,13 +290,27 @@ class CaseSearch
         return found.known;
     }
 
-    bool Follow(Folder& found) const
+    bool Follow(Folder& found)
     {
-        struct stat info;
-        if (::stat(current.c_str(), &info) != 0)
+        struct statx info;
+        if (!LookAt(0, info))
             return false;
-        found = {info.st_dev, info.st_ino, true};
+        found = FolderOf(info);
         return true;
+    }
+
+    // An lstat or a stat that also tells the mount; automounts are left alone, as those leave
+    // them.
+    bool LookAt(int flags, struct statx& info)
+    {
+        return ::statx(AT_FDCWD, current.c_str(), flags | AT_NO_AUTOMOUNT,
+                       STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) == 0;
+    }
+
+    static Folder FolderOf(const struct statx& info)
+    {
+        const uint64_t mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
+        return {mount, makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, true};
     }
 
     // Notes the folder step `index` is taken in as one where the rest of the name is not.
@@ -298,7 +320,7 @@ class CaseSearch
             return;
         const Folder& folder = steps[index - 1].reached;
         if (folder.known)
-            deadEnds.insert({folder.device, folder.inode, index});
+            deadEnds.insert({folder.mount, folder.device, folder.inode, index});
     }
 
     // Remembers the existing folder where the descent first reached step `index`, when no
@@ -330,7 +352,7 @@ class CaseSearch
     std::string current;
     std::vector<Step> steps;
     // Folders searched in vain for the name from a step on, with that step.
-    std::set<std::tuple<dev_t, ino_t, size_t>> deadEnds;
+    std::set<std::tuple<uint64_t, dev_t, uint64_t, size_t>> deadEnds;
     int spellingsLeft = kSpellingBudget;
     bool budgetSpent = false;
     bool reachedAny = false;

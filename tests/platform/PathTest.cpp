@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -351,6 +357,141 @@ TEST_F(PathTest, ALinkMetAfterBackingUpLeadsWhereItsOwnFolderSays)
                     << tree.label << (control ? ", control" : "") << ", at \"" << down << "\"";
                 fs::current_path(root);
             }
+}
+
+// A bind mount made in a child process's own mount namespace, seen by nothing else.
+struct BindMount
+{
+    std::string source;
+    std::string target;
+    bool withMountsBelow;
+};
+
+// What the child process reports: why it could not make the mounts, or the answer for the name
+// and whether the real path the test expects is a file there.
+struct MountedLookup
+{
+    std::string refused;
+    std::string answer;
+    bool realIsFile = false;
+};
+
+std::string LookUpInOwnMountNamespace(const std::vector<BindMount>& mounts,
+                                      const std::string& name, const std::string& real)
+{
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return std::string("-no mount namespace: ") + std::strerror(errno);
+    if (::mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("-mounts not made private: ") + std::strerror(errno);
+    for (const BindMount& bind : mounts)
+        if (::mount(bind.source.c_str(), bind.target.c_str(), nullptr,
+                    MS_BIND | (bind.withMountsBelow ? MS_REC : 0), nullptr) != 0)
+            return std::string("-no bind mount: ") + std::strerror(errno);
+    struct stat info;
+    const bool realIsFile = ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return (realIsFile ? "1" : "0") + plat::ResolvePath(name);
+}
+
+// Looks `name` up in a child process with `mounts` made, in the current folder.
+MountedLookup LookUpWithMounts(const std::vector<BindMount>& mounts, const std::string& name,
+                               const std::string& real)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {std::string("no pipe: ") + std::strerror(errno), "", false};
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(pipeEnds[0]);
+        const std::string report = LookUpInOwnMountNamespace(mounts, name, real);
+        size_t written = 0;
+        while (written < report.size())
+        {
+            const ssize_t n = ::write(pipeEnds[1], report.data() + written, report.size() - written);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+        // Not exit: the child must not run the parent's exit handlers.
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        report.empty())
+        return {"the child process failed", "", false};
+    if (report.front() == '-')
+        return {report.substr(1), "", false};
+    return {"", report.substr(1), report.front() == '1'};
+}
+
+// One folder bind-mounted at two places: a relative link in it leads from where it is mounted,
+// and what was not found below one mount may be found below the other.
+struct BindMountTree
+{
+    const char* label;
+    void (*make)(const fs::path& top);
+    std::vector<BindMount> mounts;
+    std::string name;
+    std::string real;
+};
+
+// S holds X/s, X/t/f and x, a link to ../t; s is empty. S is mounted at S/X/s and then, with
+// that mount, at s: x leads nowhere from s but to s/X/t from s/X/s.
+void MakeFolderMountedInsideItself(const fs::path& top)
+{
+    fs::create_directories(top / "S" / "X" / "s");
+    fs::create_directories(top / "S" / "X" / "t");
+    std::ofstream(top / "S" / "X" / "t" / "f") << "x";
+    fs::create_directory_symlink("../t", top / "S" / "x");
+    fs::create_directory(top / "s");
+}
+
+// S holds x, a link to ../t, and is mounted at a/s and at A/s; only A/t holds f.
+void MakeFolderMountedAtTwoSpellings(const fs::path& top)
+{
+    fs::create_directory(top / "S");
+    fs::create_directory_symlink("../t", top / "S" / "x");
+    fs::create_directories(top / "a" / "s");
+    fs::create_directories(top / "A" / "s");
+    fs::create_directories(top / "A" / "t");
+    std::ofstream(top / "A" / "t" / "f") << "x";
+}
+
+TEST_F(PathTest, AFolderBindMountedTwiceIsSearchedAsTwoPlaces)
+{
+    const BindMountTree trees[] = {
+        {"mounted inside itself",
+         MakeFolderMountedInsideItself,
+         {{"S", "S/X/s", false}, {"S", "s", true}},
+         "s/x/s/x/f",
+         "s/X/s/x/f"},
+        {"mounted at two spellings",
+         MakeFolderMountedAtTwoSpellings,
+         {{"S", "a/s", false}, {"S", "A/s", false}},
+         "a/s/x/f",
+         "A/s/x/f"},
+    };
+    for (const BindMountTree& tree : trees)
+    {
+        fs::current_path(root);
+        const fs::path game = root / tree.label;
+        fs::create_directory(game);
+        tree.make(game);
+        fs::current_path(game);
+        const MountedLookup lookup = LookUpWithMounts(tree.mounts, tree.name, tree.real);
+        fs::current_path(root);
+        if (!lookup.refused.empty())
+            GTEST_SKIP() << "bind mounts cannot be made here: " << lookup.refused;
+        EXPECT_TRUE(lookup.realIsFile) << tree.label << ": the tree is not as meant";
+        EXPECT_EQ(lookup.answer, tree.real) << tree.label;
+    }
 }
 
 TEST_F(PathTest, AFileInTheLastOfSeveralCopiesUnderOtherSpellingsIsFound)
