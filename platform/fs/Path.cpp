@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -160,6 +161,7 @@ class CaseSearch
         size_t folderLength = 0;
         // The folder the step's spelling now taken reached.
         Folder reached;
+        size_t walksOutOfLinksBefore = 0;
         bool othersListed = false;
         std::vector<std::string> others;
         size_t nextOther = 0;
@@ -177,6 +179,7 @@ class CaseSearch
         const std::string_view part = parts[index];
         Step& step = steps.emplace_back();
         step.folderLength = current.size();
+        step.walksOutOfLinksBefore = walksOutOfLinks;
         if (part != "..")
             NoteDepth(index);
         AppendStep(current, part);
@@ -202,8 +205,10 @@ class CaseSearch
                 return true;
             if (budgetSpent)
                 return false;
-            // Every spelling of the step has been tried: the rest is not in this folder.
-            NoteDeadEnd(index);
+            // Every spelling of the step has been tried: the rest is not in this folder, unless
+            // a walk below it ran out of links, which a way to the folder through fewer may not.
+            if (walksOutOfLinks == steps.back().walksOutOfLinksBefore)
+                NoteDeadEnd(index);
             steps.pop_back();
         }
         return false;
@@ -303,8 +308,14 @@ class CaseSearch
     // them.
     bool LookAt(int flags, struct statx& info)
     {
-        return ::statx(AT_FDCWD, current.c_str(), flags | AT_NO_AUTOMOUNT,
-                       STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) == 0;
+        if (::statx(AT_FDCWD, current.c_str(), flags | AT_NO_AUTOMOUNT,
+                    STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) == 0)
+            return true;
+        // The kernel follows at most 40 links in one walk, so what a walk finds depends on how
+        // many it met on the way to the folder, not on the folder alone.
+        if (errno == ELOOP)
+            ++walksOutOfLinks;
+        return false;
     }
 
     static Folder FolderOf(const struct statx& info)
@@ -353,6 +364,8 @@ class CaseSearch
     std::vector<Step> steps;
     // Folders searched in vain for the name from a step on, with that step.
     std::set<std::tuple<uint64_t, dev_t, uint64_t, size_t>> deadEnds;
+    // Looks that failed because their walk met too many links.
+    size_t walksOutOfLinks = 0;
     int spellingsLeft = kSpellingBudget;
     bool budgetSpent = false;
     bool reachedAny = false;

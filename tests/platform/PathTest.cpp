@@ -359,6 +359,28 @@ TEST_F(PathTest, ALinkMetAfterBackingUpLeadsWhereItsOwnFolderSays)
             }
 }
 
+// The kernel follows at most 40 links in one walk, so a folder reached through many links can
+// fail where the same folder reached directly does not.
+TEST_F(PathTest, AFolderReachedThroughManyLinksIsStillSearchedWhenReachedDirectly)
+{
+    constexpr int kLinksOneWalkFollows = 40;
+    // "a" reaches "A" through 38 links; "A/x" reaches "A/g" through 3 more.
+    fs::create_directories(root / "A" / "g");
+    std::ofstream(root / "A" / "g" / "f") << "x";
+    fs::create_symlink("y1", root / "A" / "x");
+    fs::create_symlink("y2", root / "A" / "y1");
+    fs::create_symlink("g", root / "A" / "y2");
+    const int hops = kLinksOneWalkFollows - 2;
+    fs::create_symlink("l1", root / "a");
+    for (int i = 1; i < hops - 1; ++i)
+        fs::create_symlink("l" + std::to_string(i + 1), root / ("l" + std::to_string(i)));
+    fs::create_symlink("A", root / ("l" + std::to_string(hops - 1)));
+    struct stat info;
+    ASSERT_EQ(::stat("a", &info), 0) << "38 links are within one walk's";
+    ASSERT_NE(::stat("a/x/f", &info), 0) << "41 links are not";
+    EXPECT_EQ(plat::ResolvePath("a/x/f"), "A/x/f");
+}
+
 // A bind mount made in a child process's own mount namespace, seen by nothing else.
 struct BindMount
 {
