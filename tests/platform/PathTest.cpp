@@ -390,16 +390,18 @@ struct BindMount
 };
 
 // What the child process reports: why it could not make the mounts, or the answer for the name
-// and whether the real path the test expects is a file there.
+// and whether the real path the test expects is a file there. `finished` is false when it died
+// before reporting.
 struct MountedLookup
 {
     std::string refused;
+    bool finished = false;
     std::string answer;
     bool realIsFile = false;
 };
 
-std::string LookUpInOwnMountNamespace(const std::vector<BindMount>& mounts,
-                                      const std::string& name, const std::string& real)
+std::string LookUpInOwnMountNamespace(const std::vector<BindMount>& mounts, const std::string& name,
+                                      const std::string& real)
 {
     if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
         return std::string("-no mount namespace: ") + std::strerror(errno);
@@ -420,8 +422,14 @@ MountedLookup LookUpWithMounts(const std::vector<BindMount>& mounts, const std::
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
-        return {std::string("no pipe: ") + std::strerror(errno), "", false};
+        return {std::string("no pipe: ") + std::strerror(errno), false, "", false};
     const pid_t child = ::fork();
+    if (child < 0)
+    {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return {std::string("no child process: ") + std::strerror(errno), false, "", false};
+    }
     if (child == 0)
     {
         ::close(pipeEnds[0]);
@@ -429,7 +437,8 @@ MountedLookup LookUpWithMounts(const std::vector<BindMount>& mounts, const std::
         size_t written = 0;
         while (written < report.size())
         {
-            const ssize_t n = ::write(pipeEnds[1], report.data() + written, report.size() - written);
+            const ssize_t n =
+                ::write(pipeEnds[1], report.data() + written, report.size() - written);
             if (n <= 0)
                 break;
             written += static_cast<size_t>(n);
@@ -445,12 +454,11 @@ MountedLookup LookUpWithMounts(const std::vector<BindMount>& mounts, const std::
         report.append(buffer, static_cast<size_t>(n));
     ::close(pipeEnds[0]);
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        report.empty())
-        return {"the child process failed", "", false};
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || report.empty())
+        return {};
     if (report.front() == '-')
-        return {report.substr(1), "", false};
-    return {"", report.substr(1), report.front() == '1'};
+        return {report.substr(1), false, "", false};
+    return {"", true, report.substr(1), report.front() == '1'};
 }
 
 // One folder bind-mounted at two places: a relative link in it leads from where it is mounted,
@@ -511,6 +519,7 @@ TEST_F(PathTest, AFolderBindMountedTwiceIsSearchedAsTwoPlaces)
         fs::current_path(root);
         if (!lookup.refused.empty())
             GTEST_SKIP() << "bind mounts cannot be made here: " << lookup.refused;
+        ASSERT_TRUE(lookup.finished) << tree.label << ": the lookup did not finish";
         EXPECT_TRUE(lookup.realIsFile) << tree.label << ": the tree is not as meant";
         EXPECT_EQ(lookup.answer, tree.real) << tree.label;
     }
