@@ -1,9 +1,9 @@
 #include "platform/fs/Path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -29,10 +29,14 @@ namespace
 // The ceiling, with B this budget and N the name's steps: at most B / 2 + 1 descents, so at
 // most (B / 2 + 1) * N steps are entered, each a look at its given spelling and perhaps a
 // listing of its folder and a look at its first other spelling: at most (B + 2) * N + B looks
-// and (B / 2 + 1) * N listings. A look is an lstat, and for a link also a
-// readlink and, the first time its text is met in that folder, a stat. Each walks the whole
-// path so far (at most PATH_MAX, 4096 bytes), the stat also the links it meets (at most 40,
-// each of up to 4096 bytes); a listing also reads every entry of its folder.
+// and (B / 2 + 1) * N listings. A look is a statx, and for a link also a readlink and, the
+// first time its text is met in that folder by that path, a statx that follows it; a listing
+// is an opendir and a read of every entry of the folder. Each of these calls walks the whole
+// path so far and follows every link on it, not only a last one: up to 4096 bytes of path and
+// 40 links of up to 4095 bytes each, some 84,000 folders. So a lookup makes at most
+// 455 * N + 384 walks, and a walk through 40 links of 4 KB takes about 6 ms here (one through
+// one such link about 0.15 ms; PathBench LinksOnThePath): with links like that on its path a
+// lookup of a 10-step name can take half a minute.
 constexpr int kSpellingBudget = 128;
 
 RefusedNameReport& RefusalReport()
