@@ -150,8 +150,9 @@ class CaseSearch
     // with its device and inode. What lies below a folder and where ".." leads from it depend
     // on the mount too (mounts attach to a folder in one mount; ".." from a mount's root goes to
     // where that mount is mounted), so one folder bind-mounted at two places is two folders.
-    // Mount 0 where the kernel does not tell it. Not known for the folder the search starts
-    // in, nor after a ".." step, which is never looked at.
+    // Mount 0 where the kernel does not tell it (before Linux 5.8), and then the two are taken
+    // for one. Not known for the folder the search starts in, nor after a ".." step, which is
+    // never looked at.
     struct Folder
     {
         uint64_t mount = 0;
@@ -165,6 +166,7 @@ class CaseSearch
         size_t folderLength = 0;
         // The folder the step's spelling now taken reached.
         Folder reached;
+        // The looks that had run out of links when the step was entered.
         size_t walksOutOfLinksBefore = 0;
         bool othersListed = false;
         std::vector<std::string> others;
@@ -282,7 +284,7 @@ class CaseSearch
         return true;
     }
 
-    // A link is followed once for each text it holds in a folder: following one can walk
+    // A link is followed once for each text met in the step's folder: following one can walk
     // thousands of folders in the kernel, and a folder of spellings all linked the same way
     // would make the search pay that for each.
     bool FollowLink(Step& step, Folder& found)
