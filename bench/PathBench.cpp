@@ -16,12 +16,16 @@
 // name in one copy ("vs_one_copy" is about the number of descents; "found" must be 1). The
 // worst tree against the bound, 129 real copies of a 1,000-deep chain whose every given
 // spelling is missing, is timed against one copy ("vs_one_descent" is about 65: the first
-// descent and the 64 the budget pays for).
+// descent and the 64 the budget pays for). What one call costs when links are on the path (each
+// call walks them all): a file reached through 1 and through 40 links of 4 KB, each 1,638
+// folders, is looked up and timed against one lstat of it ("walk_ms", the unit the bound on a
+// lookup's work is stated in; "vs_one_walk" is how many such walks the lookup takes).
 #include "platform/fs/Path.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +346,50 @@ void WorstTreeForTheBound(benchmark::State& state)
                         "vs_one_descent", "lookup_ms", "one_descent_ms");
 }
 
+// "ring" holds a folder "D" and "l", a 4 KB link ("D/../D/..") back to "ring" itself, so a path
+// may cross it any number of times, each a walk of 1,638 folders, and "File.txt".
+struct LinkRing
+{
+    explicit LinkRing(const std::filesystem::path& root)
+    {
+        std::filesystem::create_directories(root / "ring" / "D");
+        std::string text = "D/..";
+        while (text.size() + 5 < PATH_MAX)
+            text += "/D/..";
+        ::symlink(text.c_str(), (root / "ring" / "l").c_str());
+        std::ofstream(root / "ring" / "File.txt") << "x";
+    }
+
+    static std::string NameThrough(int links)
+    {
+        return "ring/" + Repeated("l/", links) + "File.txt";
+    }
+};
+
+void LinksOnThePath(benchmark::State& state)
+{
+    static LookupFolder folder;
+    static LinkRing ring(folder.root);
+    const std::string name = LinkRing::NameThrough(static_cast<int>(state.range(0)));
+    double seconds = 0;
+    double walkSeconds = 0;
+    for (auto _ : state)
+    {
+        seconds += SecondsToResolve(name, 1);
+        const auto start = std::chrono::steady_clock::now();
+        struct stat info;
+        benchmark::DoNotOptimize(::lstat(name.c_str(), &info));
+        walkSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["vs_one_walk"] = seconds / walkSeconds;
+    state.counters["lookup_ms"] =
+        benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["walk_ms"] =
+        benchmark::Counter(walkSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["found"] = plat::IsRegularFile(plat::ResolvePath(name));
+}
+
 void LowerCaseName(benchmark::State& state)
 {
     Resolve(state, "data\\textures\\tex_200.dds");
@@ -366,4 +414,5 @@ BENCHMARK(DeadEndBehindManyLinks)->Unit(benchmark::kMillisecond);
 BENCHMARK(SpellingsLinkedToNothing)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopiesUnderOtherSpellings)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorstTreeForTheBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(LinksOnThePath)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,12 +1,16 @@
 #include "platform/fs/Path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -25,10 +29,14 @@ namespace
 // The ceiling, with B this budget and N the name's steps: at most B / 2 + 1 descents, so at
 // most (B / 2 + 1) * N steps are entered, each a look at its given spelling and perhaps a
 // listing of its folder and a look at its first other spelling: at most (B + 2) * N + B looks
-// and (B / 2 + 1) * N listings. A look is an lstat, and for a link also a
-// readlink and, the first time its text is met in that folder, a stat. Each walks the whole
-// path so far (at most PATH_MAX, 4096 bytes), the stat also the links it meets (at most 40,
-// each of up to 4096 bytes); a listing also reads every entry of its folder.
+// and (B / 2 + 1) * N listings. A look is a statx, and for a link also a readlink and, the
+// first time its text is met in that folder by that path, a statx that follows it; a listing
+// is an opendir and a read of every entry of the folder. Each of these calls walks the whole
+// path so far and follows every link on it, not only a last one: up to 4096 bytes of path and
+// 40 links of up to 4095 bytes each, some 84,000 folders. So a lookup makes at most
+// 455 * N + 384 walks, and a walk through 40 links of 4 KB takes about 6 ms here (one through
+// one such link about 0.15 ms; PathBench LinksOnThePath): with links like that on its path a
+// lookup of a 10-step name can take half a minute.
 constexpr int kSpellingBudget = 128;
 
 RefusedNameReport& RefusalReport()
@@ -138,22 +146,36 @@ class CaseSearch
     }
 
   private:
-    // A real folder, whichever spelling or link led to it. Not known for the folder the search
-    // starts in, nor after a ".." step, which is never looked at.
+    // A real folder, whichever spelling or link led to it, as the kernel walks it: its mount
+    // with its device and inode. What lies below a folder and where ".." leads from it depend
+    // on the mount too (mounts attach to a folder in one mount; ".." from a mount's root goes to
+    // where that mount is mounted), so one folder bind-mounted at two places is two folders.
+    // Mount 0 where the kernel does not tell it (before Linux 5.8), and then the two are taken
+    // for one. Not known for the folder the search starts in, nor after a ".." step, which is
+    // never looked at.
     struct Folder
     {
+        uint64_t mount = 0;
         dev_t device = 0;
-        ino_t inode = 0;
+        uint64_t inode = 0;
         bool known = false;
     };
 
     struct Step
     {
         size_t folderLength = 0;
-        Folder folder;
+        // The folder the step's spelling now taken reached.
+        Folder reached;
+        // The looks that had run out of links when the step was entered.
+        size_t walksOutOfLinksBefore = 0;
         bool othersListed = false;
         std::vector<std::string> others;
         size_t nextOther = 0;
+        // Where the links in the step's folder lead, by their text. The path the folder was
+        // walked by decides that, ".." steps, mounts and the kernel's count of links followed
+        // included, and it stays the same while the step is on the stack; so the answers go with
+        // the step, and no other path to the same folder can be given them.
+        std::map<std::string, Folder> linkTargets;
     };
 
     // Takes the step's given spelling when it exists, else its first other one (a ".." step
@@ -163,15 +185,12 @@ class CaseSearch
         const std::string_view part = parts[index];
         Step& step = steps.emplace_back();
         step.folderLength = current.size();
-        step.folder = reached;
+        step.walksOutOfLinksBefore = walksOutOfLinks;
         if (part != "..")
             NoteDepth(index);
         AppendStep(current, part);
         if (part == "..")
-        {
-            reached = {};
             return true;
-        }
         if (CanGoOn(index))
             return true;
         current.resize(step.folderLength);
@@ -192,8 +211,10 @@ class CaseSearch
                 return true;
             if (budgetSpent)
                 return false;
-            // Every spelling of the step has been tried: the rest is not in this folder.
-            NoteDeadEnd(steps.back().folder, index);
+            // Every spelling of the step has been tried: the rest is not in this folder, unless
+            // a walk below it ran out of links, which a way to the folder through fewer may not.
+            if (walksOutOfLinks == steps.back().walksOutOfLinksBefore)
+                NoteDeadEnd(index);
             steps.pop_back();
         }
         return false;
@@ -243,55 +264,80 @@ class CaseSearch
     bool CanGoOn(size_t index)
     {
         Folder folder;
-        if (!Identify(folder) || deadEnds.count({folder.device, folder.inode, index + 1}) != 0)
+        if (!Identify(steps[index], folder) ||
+            deadEnds.count({folder.mount, folder.device, folder.inode, index + 1}) != 0)
             return false;
-        reached = folder;
+        steps[index].reached = folder;
         return true;
     }
 
-    // What the spelling just taken names, whichever links lead there; false when nothing.
-    bool Identify(Folder& found)
+    // What the spelling just taken for `step` names, whichever links lead there; false when
+    // nothing.
+    bool Identify(Step& step, Folder& found)
     {
-        struct stat info;
-        if (::lstat(current.c_str(), &info) != 0)
+        struct statx info;
+        if (!LookAt(AT_SYMLINK_NOFOLLOW, info))
             return false;
-        if (S_ISLNK(info.st_mode))
-            return FollowLink(found);
-        found = {info.st_dev, info.st_ino, true};
+        if (S_ISLNK(info.stx_mode))
+            return FollowLink(step, found);
+        found = FolderOf(info);
         return true;
     }
 
-    // A link is followed once for each text it holds in a folder: following one can walk
+    // A link is followed once for each text met in the step's folder: following one can walk
     // thousands of folders in the kernel, and a folder of spellings all linked the same way
     // would make the search pay that for each.
-    bool FollowLink(Folder& found)
+    bool FollowLink(Step& step, Folder& found)
     {
         std::string text(PATH_MAX, '\0');
         const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
-        if (length < 0 || static_cast<size_t>(length) == text.size() || !reached.known)
+        if (length < 0 || static_cast<size_t>(length) == text.size())
             return Follow(found);
         text.resize(static_cast<size_t>(length));
-        auto [target, added] =
-            linkTargets.try_emplace({reached.device, reached.inode, std::move(text)});
+        auto [target, added] = step.linkTargets.try_emplace(std::move(text));
         if (added)
             Follow(target->second);
         found = target->second;
         return found.known;
     }
 
-    bool Follow(Folder& found) const
+    bool Follow(Folder& found)
     {
-        struct stat info;
-        if (::stat(current.c_str(), &info) != 0)
+        struct statx info;
+        if (!LookAt(0, info))
             return false;
-        found = {info.st_dev, info.st_ino, true};
+        found = FolderOf(info);
         return true;
     }
 
-    void NoteDeadEnd(const Folder& folder, size_t index)
+    // An lstat or a stat that also tells the mount; automounts are left alone, as those leave
+    // them.
+    bool LookAt(int flags, struct statx& info)
     {
+        if (::statx(AT_FDCWD, current.c_str(), flags | AT_NO_AUTOMOUNT,
+                    STATX_TYPE | STATX_INO | STATX_MNT_ID, &info) == 0)
+            return true;
+        // The kernel follows at most 40 links in one walk, so what a walk finds depends on how
+        // many it met on the way to the folder, not on the folder alone.
+        if (errno == ELOOP)
+            ++walksOutOfLinks;
+        return false;
+    }
+
+    static Folder FolderOf(const struct statx& info)
+    {
+        const uint64_t mount = (info.stx_mask & STATX_MNT_ID) != 0 ? info.stx_mnt_id : 0;
+        return {mount, makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, true};
+    }
+
+    // Notes the folder step `index` is taken in as one where the rest of the name is not.
+    void NoteDeadEnd(size_t index)
+    {
+        if (index == 0)
+            return;
+        const Folder& folder = steps[index - 1].reached;
         if (folder.known)
-            deadEnds.insert({folder.device, folder.inode, index});
+            deadEnds.insert({folder.mount, folder.device, folder.inode, index});
     }
 
     // Remembers the existing folder where the descent first reached step `index`, when no
@@ -322,12 +368,10 @@ class CaseSearch
     std::string folderItself;
     std::string current;
     std::vector<Step> steps;
-    // The folder the last step taken reached.
-    Folder reached;
     // Folders searched in vain for the name from a step on, with that step.
-    std::set<std::tuple<dev_t, ino_t, size_t>> deadEnds;
-    // What the links of a folder lead to, by the folder and the link's text.
-    std::map<std::tuple<dev_t, ino_t, std::string>, Folder> linkTargets;
+    std::set<std::tuple<uint64_t, dev_t, uint64_t, size_t>> deadEnds;
+    // Looks that failed because their walk met too many links.
+    size_t walksOutOfLinks = 0;
     int spellingsLeft = kSpellingBudget;
     bool budgetSpent = false;
     bool reachedAny = false;

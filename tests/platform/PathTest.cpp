@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -285,6 +291,238 @@ TEST_F(PathTest, LinksOfOneTextInTwoFoldersLeadWhereEachSays)
     }
     std::ofstream(root / "AB" / "real" / "File.txt") << "x";
     EXPECT_EQ(plat::ResolvePath("ab/cd/file.txt"), "AB/Cd/File.txt");
+}
+
+// Trees where a spelling tried after backing up is a link of the same text as one met deeper
+// in the failed descent, or in the folder it backed out of. Each maker takes the text of the
+// link that leads nowhere: the shared one, or another (the control).
+struct BackingUpTree
+{
+    const char* label;
+    void (*make)(const fs::path& top, const std::string& danglingText);
+    std::string sharedText;
+    std::string otherText;
+    std::string name;
+    std::string real;
+};
+
+// a/b without c.txt, a/B a link to nothing, A a link to x, which holds b/c.txt.
+void MakeLinkAboveTheFailedDescent(const fs::path& top, const std::string& danglingText)
+{
+    fs::create_directories(top / "a" / "b");
+    fs::create_directory_symlink(danglingText, top / "a" / "B");
+    fs::create_directories(top / "x" / "b");
+    std::ofstream(top / "x" / "b" / "c.txt") << "x";
+    fs::create_directory_symlink("x", top / "A");
+}
+
+// p/ab/r a link to nothing, p/AB a link to p/t, which holds r.
+void MakeLinkBesideTheFailedFolder(const fs::path& top, const std::string& danglingText)
+{
+    fs::create_directories(top / "p" / "ab");
+    fs::create_symlink(danglingText, top / "p" / "ab" / "r");
+    fs::create_directories(top / "p" / "t");
+    std::ofstream(top / "p" / "t" / "r") << "x";
+    fs::create_directory_symlink("t", top / "p" / "AB");
+}
+
+// The same, with p/Ab a folder holding another r, sorted after p/AB.
+void MakeLinkBesideTheFailedFolderAndACopy(const fs::path& top, const std::string& danglingText)
+{
+    MakeLinkBesideTheFailedFolder(top, danglingText);
+    fs::create_directory(top / "p" / "Ab");
+    std::ofstream(top / "p" / "Ab" / "r") << "other";
+}
+
+// A link is followed from the folder it is in, however the search came back to it.
+TEST_F(PathTest, ALinkMetAfterBackingUpLeadsWhereItsOwnFolderSays)
+{
+    const BackingUpTree trees[] = {
+        {"link above", MakeLinkAboveTheFailedDescent, "x", "y", "a/b/c.txt", "A/b/c.txt"},
+        {"link beside", MakeLinkBesideTheFailedFolder, "t", "u", "p/ab/r", "p/AB/r"},
+        {"link beside, copy after it", MakeLinkBesideTheFailedFolderAndACopy, "t", "u", "p/ab/r",
+         "p/AB/r"},
+    };
+    int games = 0;
+    for (const BackingUpTree& tree : trees)
+        for (const std::string down : {"", "g/", "g/h/i/"})
+            for (const bool control : {false, true})
+            {
+                // Each in a game folder of its own, so the tree can sit at its top.
+                const fs::path game = root / ("game" + std::to_string(games++));
+                fs::create_directories(game / down);
+                tree.make(game / down, control ? tree.otherText : tree.sharedText);
+                fs::current_path(game);
+                EXPECT_EQ(plat::ResolvePath(down + tree.name), down + tree.real)
+                    << tree.label << (control ? ", control" : "") << ", at \"" << down << "\"";
+                fs::current_path(root);
+            }
+}
+
+// The kernel follows at most 40 links in one walk, so a folder reached through many links can
+// fail where the same folder reached directly does not.
+TEST_F(PathTest, AFolderReachedThroughManyLinksIsStillSearchedWhenReachedDirectly)
+{
+    constexpr int kLinksOneWalkFollows = 40;
+    // "a" reaches "A" through 38 links; "A/x" reaches "A/g" through 3 more.
+    fs::create_directories(root / "A" / "g");
+    std::ofstream(root / "A" / "g" / "f") << "x";
+    fs::create_symlink("y1", root / "A" / "x");
+    fs::create_symlink("y2", root / "A" / "y1");
+    fs::create_symlink("g", root / "A" / "y2");
+    const int hops = kLinksOneWalkFollows - 2;
+    fs::create_symlink("l1", root / "a");
+    for (int i = 1; i < hops - 1; ++i)
+        fs::create_symlink("l" + std::to_string(i + 1), root / ("l" + std::to_string(i)));
+    fs::create_symlink("A", root / ("l" + std::to_string(hops - 1)));
+    struct stat info;
+    ASSERT_EQ(::stat("a", &info), 0) << "38 links are within one walk's";
+    ASSERT_NE(::stat("a/x/f", &info), 0) << "41 links are not";
+    EXPECT_EQ(plat::ResolvePath("a/x/f"), "A/x/f");
+}
+
+// A bind mount made in a child process's own mount namespace, seen by nothing else.
+struct BindMount
+{
+    std::string source;
+    std::string target;
+    bool withMountsBelow;
+};
+
+// What the child process reports: why it could not make the mounts, or the answer for the name
+// and whether the real path the test expects is a file there. `finished` is false when it died
+// before reporting.
+struct MountedLookup
+{
+    std::string refused;
+    bool finished = false;
+    std::string answer;
+    bool realIsFile = false;
+};
+
+std::string LookUpInOwnMountNamespace(const std::vector<BindMount>& mounts, const std::string& name,
+                                      const std::string& real)
+{
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return std::string("-no mount namespace: ") + std::strerror(errno);
+    if (::mount("", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("-mounts not made private: ") + std::strerror(errno);
+    for (const BindMount& bind : mounts)
+        if (::mount(bind.source.c_str(), bind.target.c_str(), nullptr,
+                    MS_BIND | (bind.withMountsBelow ? MS_REC : 0), nullptr) != 0)
+            return std::string("-no bind mount: ") + std::strerror(errno);
+    struct stat info;
+    const bool realIsFile = ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return (realIsFile ? "1" : "0") + plat::ResolvePath(name);
+}
+
+// Looks `name` up in a child process with `mounts` made, in the current folder.
+MountedLookup LookUpWithMounts(const std::vector<BindMount>& mounts, const std::string& name,
+                               const std::string& real)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {std::string("no pipe: ") + std::strerror(errno), false, "", false};
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return {std::string("no child process: ") + std::strerror(errno), false, "", false};
+    }
+    if (child == 0)
+    {
+        ::close(pipeEnds[0]);
+        const std::string report = LookUpInOwnMountNamespace(mounts, name, real);
+        size_t written = 0;
+        while (written < report.size())
+        {
+            const ssize_t n =
+                ::write(pipeEnds[1], report.data() + written, report.size() - written);
+            if (n <= 0)
+                break;
+            written += static_cast<size_t>(n);
+        }
+        // Not exit: the child must not run the parent's exit handlers.
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || report.empty())
+        return {};
+    if (report.front() == '-')
+        return {report.substr(1), false, "", false};
+    return {"", true, report.substr(1), report.front() == '1'};
+}
+
+// One folder bind-mounted at two places: a relative link in it leads from where it is mounted,
+// and what was not found below one mount may be found below the other.
+struct BindMountTree
+{
+    const char* label;
+    void (*make)(const fs::path& top);
+    std::vector<BindMount> mounts;
+    std::string name;
+    std::string real;
+};
+
+// S holds X/s, X/t/f and x, a link to ../t; s is empty. S is mounted at S/X/s and then, with
+// that mount, at s: x leads nowhere from s but to s/X/t from s/X/s.
+void MakeFolderMountedInsideItself(const fs::path& top)
+{
+    fs::create_directories(top / "S" / "X" / "s");
+    fs::create_directories(top / "S" / "X" / "t");
+    std::ofstream(top / "S" / "X" / "t" / "f") << "x";
+    fs::create_directory_symlink("../t", top / "S" / "x");
+    fs::create_directory(top / "s");
+}
+
+// S holds x, a link to ../t, and is mounted at a/s and at A/s; only A/t holds f.
+void MakeFolderMountedAtTwoSpellings(const fs::path& top)
+{
+    fs::create_directory(top / "S");
+    fs::create_directory_symlink("../t", top / "S" / "x");
+    fs::create_directories(top / "a" / "s");
+    fs::create_directories(top / "A" / "s");
+    fs::create_directories(top / "A" / "t");
+    std::ofstream(top / "A" / "t" / "f") << "x";
+}
+
+TEST_F(PathTest, AFolderBindMountedTwiceIsSearchedAsTwoPlaces)
+{
+    const BindMountTree trees[] = {
+        {"mounted inside itself",
+         MakeFolderMountedInsideItself,
+         {{"S", "S/X/s", false}, {"S", "s", true}},
+         "s/x/s/x/f",
+         "s/X/s/x/f"},
+        {"mounted at two spellings",
+         MakeFolderMountedAtTwoSpellings,
+         {{"S", "a/s", false}, {"S", "A/s", false}},
+         "a/s/x/f",
+         "A/s/x/f"},
+    };
+    for (const BindMountTree& tree : trees)
+    {
+        fs::current_path(root);
+        const fs::path game = root / tree.label;
+        fs::create_directory(game);
+        tree.make(game);
+        fs::current_path(game);
+        const MountedLookup lookup = LookUpWithMounts(tree.mounts, tree.name, tree.real);
+        fs::current_path(root);
+        if (!lookup.refused.empty())
+            GTEST_SKIP() << "bind mounts cannot be made here: " << lookup.refused;
+        ASSERT_TRUE(lookup.finished) << tree.label << ": the lookup did not finish";
+        EXPECT_TRUE(lookup.realIsFile) << tree.label << ": the tree is not as meant";
+        EXPECT_EQ(lookup.answer, tree.real) << tree.label;
+    }
 }
 
 TEST_F(PathTest, AFileInTheLastOfSeveralCopiesUnderOtherSpellingsIsFound)
