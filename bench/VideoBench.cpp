@@ -248,6 +248,16 @@ PlayCost CostOfPlaying(CPAVIPlayer& player, const std::string& name, int frames)
     return cost;
 }
 
+// The first player with sound on a stage of its own, the libraries opened by a first Play, so
+// that what a benchmark counts is the video's own.
+struct WarmPlayer
+{
+    WarmPlayer() { player.Play("short.avi", false); }
+
+    PlayerStage stage;
+    CPAVIPlayer player{&stage.soundDevice, kFirstVideoPlayer};
+};
+
 // The resident memory a video's Play and its first seconds take above what was resident
 // before, in MB; negative when the kernel offers no high-water mark to reset.
 double PeakMegabytesPlaying(PlayerStage& stage, const std::string& name)
@@ -460,9 +470,8 @@ void BM_CraftedSoundTracks(benchmark::State& state)
         state.SkipWithError("could not write the videos");
         return;
     }
-    PlayerStage stage;
-    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
-    CostOfPlaying(player, "short.avi", kReadFrames); // opens the libraries outside the count
+    WarmPlayer warm;
+    CPAVIPlayer& player = warm.player;
     for (auto _ : state)
     {
         const PlayCost flip = CostOfPlaying(player, "flip.mkv", kReadFrames);
@@ -505,9 +514,8 @@ void BM_StoppedSoundStamps(benchmark::State& state)
         state.SkipWithError("could not write the videos");
         return;
     }
-    PlayerStage stage;
-    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
-    player.Play("short.avi", false); // opens the libraries outside the timing
+    WarmPlayer warm;
+    CPAVIPlayer& player = warm.player;
     for (auto _ : state)
     {
         double start = ProcessorSeconds();
@@ -547,9 +555,8 @@ void BM_SideDataPeakMemory(benchmark::State& state)
         state.SkipWithError("could not write the videos");
         return;
     }
-    PlayerStage stage;
-    CPAVIPlayer player(&stage.soundDevice, kFirstVideoPlayer);
-    CostOfPlaying(player, "short.avi", kReadFrames); // opens the libraries outside the count
+    WarmPlayer warm;
+    CPAVIPlayer& player = warm.player;
     for (auto _ : state)
     {
         const PlayCost cost =

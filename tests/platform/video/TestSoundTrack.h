@@ -115,6 +115,25 @@ inline int64_t TrackTicks(double seconds)
     return std::llround(seconds * kTrackTicks);
 }
 
+// Moves a packet's stamps by the shifts begun by its time, `ticks` into its stream: a shift of
+// one packet moves the first it meets, and its pts only, as a damaged stamp is; the others move
+// every packet from their time on.
+inline void ShiftStamps(AVPacket* packet, int64_t ticks, AVRational timeBase,
+                        const std::vector<StampShift>& shifts, std::vector<bool>& done)
+{
+    for (size_t at = 0; at < shifts.size(); ++at)
+    {
+        const StampShift& shift = shifts[at];
+        if (ticks < TrackTicks(shift.fromSeconds) || (shift.onlyOne && done[at]))
+            continue;
+        done[at] = true;
+        const int64_t by = av_rescale_q(TrackTicks(shift.bySeconds), {1, kTrackTicks}, timeBase);
+        packet->pts += by;
+        if (!shift.onlyOne)
+            packet->dts += by;
+    }
+}
+
 // Hands a packet to the muxer, which interleaves it by time unless the caller keeps the order.
 inline bool Mux(AVFormatContext* output, AVPacket* packet, bool inWrittenOrder)
 {
@@ -529,28 +548,17 @@ class SoundTrackWriter
     // The crafted changes to a packet's stamps; `ticks` is its time in the track.
     void Restamp(AVPacket* packet, int64_t ticks)
     {
-        const auto inFile = [this](double seconds) {
-            return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, stream->time_base);
-        };
         if (timing.stampsStopAtSeconds >= 0.0 && ticks >= TrackTicks(timing.stampsStopAtSeconds))
             packet->pts = packet->dts = FileTime(TrackTicks(timing.stampsStopAtSeconds));
         if (timing.jitterSeconds > 0.0)
         {
             const double jitter = random.Between(-timing.jitterSeconds, timing.jitterSeconds);
-            packet->dts = packet->pts - inFile(timing.jitterSeconds);
+            packet->dts = packet->pts - av_rescale_q(TrackTicks(timing.jitterSeconds),
+                                                     {1, kTrackTicks}, stream->time_base);
             packet->pts +=
                 av_rescale_q(std::llround(jitter * 1e6), {1, 1000000}, stream->time_base);
         }
-        for (size_t at = 0; at < timing.shifts.size(); ++at)
-        {
-            const StampShift& shift = timing.shifts[at];
-            if (ticks < TrackTicks(shift.fromSeconds) || (shift.onlyOne && shiftsDone[at]))
-                continue;
-            shiftsDone[at] = true;
-            packet->pts += inFile(shift.bySeconds);
-            if (!shift.onlyOne)
-                packet->dts += inFile(shift.bySeconds);
-        }
+        ShiftStamps(packet, ticks, stream->time_base, timing.shifts, shiftsDone);
     }
 
     // AAC frames carry ADTS headers, so that each declares its own rate and channels.

@@ -345,22 +345,13 @@ class VideoWriter
 
     bool Restamp(AVPacket* packet)
     {
-        const auto inFile = [this](double seconds) {
-            return av_rescale_q(TrackTicks(seconds), {1, kTrackTicks}, videoStream->time_base);
-        };
-        const int64_t time = packet->pts;
-        packet->pts += inFile(spec.pictureDelaySeconds);
-        packet->dts += inFile(spec.pictureDelaySeconds);
-        for (size_t at = 0; at < spec.pictureShifts.size(); ++at)
-        {
-            const StampShift& shift = spec.pictureShifts[at];
-            if (time < inFile(shift.fromSeconds) || (shift.onlyOne && pictureShiftsDone[at]))
-                continue;
-            pictureShiftsDone[at] = true;
-            packet->pts += inFile(shift.bySeconds);
-            if (!shift.onlyOne)
-                packet->dts += inFile(shift.bySeconds);
-        }
+        const AVRational timeBase = videoStream->time_base;
+        const int64_t ticks = av_rescale_q(packet->pts, timeBase, {1, kTrackTicks});
+        const int64_t delay =
+            av_rescale_q(TrackTicks(spec.pictureDelaySeconds), {1, kTrackTicks}, timeBase);
+        packet->pts += delay;
+        packet->dts += delay;
+        ShiftStamps(packet, ticks, timeBase, spec.pictureShifts, pictureShiftsDone);
         return true;
     }
 
