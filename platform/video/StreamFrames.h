@@ -27,7 +27,6 @@ class StreamFrames
     PumpResult Next(FramePtr& into);
     // Where the frame just taken starts on the line; it plays `length` seconds.
     double Place(const AVFrame& frame, double length);
-    const StampLine& Line() const { return line; }
     StampLine& Line() { return line; }
 
   private:

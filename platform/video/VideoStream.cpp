@@ -172,11 +172,10 @@ VideoAdvance VideoStream::Advance(double seconds)
     if (!decoder)
         return VideoAdvance::Ended;
     Decoder& d = *decoder;
-    bool taken = false;
     // Frames due by now are taken in turn; however closely a file stamps them, one call
     // decodes a bounded number, and the rest follow in the next calls.
-    int decoded = 0;
-    for (d.FillPending(); d.hasPending && d.pendingTime <= seconds && decoded < kMostFramesACall;
+    int taken = 0;
+    for (d.FillPending(); d.hasPending && d.pendingTime <= seconds && taken < kMostFramesACall;
          d.FillPending())
     {
         std::swap(d.current, d.pending);
@@ -184,11 +183,10 @@ VideoAdvance VideoStream::Advance(double seconds)
         d.hasCurrent = true;
         d.currentEnd = d.pendingTime + d.DurationOf(d.current.get());
         ++d.framesTaken;
-        ++decoded;
-        taken = true;
+        ++taken;
     }
     d.WaitForPending(seconds);
-    if (taken)
+    if (taken > 0)
         return VideoAdvance::NewFrame;
     if (d.exhausted && (!d.hasCurrent || seconds >= d.currentEnd))
         return VideoAdvance::Ended;
