@@ -1,7 +1,5 @@
 #include "platform/video/PacketPump.h"
 
-#include "platform/video/VideoDemuxer.h"
-
 #include <utility>
 
 namespace plat
@@ -17,7 +15,7 @@ PacketPump::PacketPump(std::shared_ptr<VideoDemuxer> demuxer, AVCodecContext* co
 
 PacketPump::~PacketPump()
 {
-    demuxer->CloseStream(streamIndex);
+    Ended();
 }
 
 PumpResult PacketPump::Next(AVFrame* frame)
@@ -27,13 +25,18 @@ PumpResult PacketPump::Next(AVFrame* frame)
     {
         const int received = Av().avcodec_receive_frame(codec, frame);
         if (received == 0)
+        {
+            frameBytes = sentBytes;
+            sentBytes = 0;
             return PumpResult::Frame;
+        }
         if (received != AVERROR(EAGAIN) || draining)
             return Ended();
         PacketPtr packet;
-        switch (demuxer->Next(streamIndex, packet))
+        switch (demuxer->Next(streamIndex, packet, note))
         {
         case PacketWait::Ready:
+            sentBytes += VideoDemuxer::Cost(*packet);
             Av().avcodec_send_packet(codec, packet.get());
             break;
         case PacketWait::Later:
@@ -48,6 +51,8 @@ PumpResult PacketPump::Next(AVFrame* frame)
 
 PumpResult PacketPump::Ended()
 {
+    demuxer->Played(streamIndex, sentBytes);
+    sentBytes = 0;
     demuxer->CloseStream(streamIndex);
     return PumpResult::End;
 }

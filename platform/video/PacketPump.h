@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/video/VideoDecoding.h"
+#include "platform/video/VideoDemuxer.h"
 
 #include <memory>
 
@@ -8,8 +9,6 @@ namespace plat
 {
 namespace video_detail
 {
-
-class VideoDemuxer;
 
 enum class PumpResult
 {
@@ -31,6 +30,12 @@ class PacketPump
     PacketPump& operator=(const PacketPump&) = delete;
 
     PumpResult Next(AVFrame* frame);
+    // What the reader knew beside the packet sent last: the one the frame just decoded came
+    // from, or one a few frames on where frames are reordered.
+    const PacketNote& Note() const { return note; }
+    // The bytes of the packets sent since the frame before, which the frame just decoded now
+    // holds against the reader's bound until it is played (VideoDemuxer::Played).
+    size_t FrameBytes() const { return frameBytes; }
 
   private:
     PumpResult Ended();
@@ -38,6 +43,9 @@ class PacketPump
     std::shared_ptr<VideoDemuxer> demuxer;
     AVCodecContext* codec;
     int streamIndex;
+    PacketNote note;
+    size_t sentBytes = 0;
+    size_t frameBytes = 0;
     bool draining = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/video/StampLine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plat
@@ -7,60 +8,171 @@ namespace plat
 namespace video_detail
 {
 
-double StampLine::Jump(double stamp) const
+bool StampLine::NeedsAhead(const FrameStamp& frame) const
 {
-    return kind == Kind::Sound ? stamp - stampEnd : stamp + offset - end;
-}
-
-bool StampLine::Back(double stamp) const
-{
-    return kind == Kind::Picture && stamp <= lastStamp;
-}
-
-bool StampLine::NeedsNext(double stamp) const
-{
-    if (!std::isfinite(stamp))
+    if (!std::isfinite(frame.stamp))
         return false;
-    const double jump = Jump(stamp);
-    return Back(stamp) || jump > kGapSeconds || (kind == Kind::Sound && jump < -kGapSeconds);
+    if (rules.kind == Kind::Sound)
+        return !rules.stampsPlaceStartOnly &&
+               (!startTaken || std::abs(Due(frame) - end) > kToleranceSeconds);
+    return frame.stamp <= lastStamp || Due(frame) > end + kGapSeconds;
 }
 
-// The next frame goes on from where this one would end had it followed on.
-bool StampLine::NextGoesOnFromHere(double next, double length) const
+double StampLine::Place(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
 {
-    if (!std::isfinite(next))
-        return false;
-    if (kind == Kind::Sound)
-        return std::abs(next - (stampEnd + length)) <= kGapSeconds;
-    return !(next <= lastStamp) && next + offset - (end + length) <= kGapSeconds;
-}
-
-double StampLine::Place(double stamp, double length, double next)
-{
-    const bool alone = NeedsNext(stamp) && NextGoesOnFromHere(next, length);
-    double start = end;
-    if (std::isfinite(stamp) && !alone)
-        start = kind == Kind::Sound ? PlaceSound(stamp) : PlacePicture(stamp);
-    // An untimed frame, or one whose stamp alone is bad, follows on.
-    if (kind == Kind::Sound)
-        stampEnd += length;
-    end = start + length;
+    const double start =
+        rules.kind == Kind::Sound ? PlaceSound(frame, ahead) : PlacePicture(frame, ahead);
+    end = start + frame.length;
     return start;
 }
 
-double StampLine::PlaceSound(double stamp)
+double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameStamp>& ahead)
 {
-    const double jump = stamp - stampEnd;
-    stampEnd = stamp;
-    return jump > kGapSeconds && jump <= kNoSyncSeconds ? end + jump : end;
+    if (!std::isfinite(given.stamp) || (rules.stampsPlaceStartOnly && startTaken))
+        return end;
+    FrameStamp frame = given;
+    if (!startTaken)
+    {
+        startTaken = true;
+        if (rules.stampsPlaceStartOnly)
+            return Due(frame);
+        otherBreaks = frame.otherBreaks;
+        frame.stamp = StartStamp(frame, ahead);
+    }
+    if (std::abs(Due(frame) - end) <= kToleranceSeconds)
+    {
+        otherBreaks = std::max(otherBreaks, frame.otherBreaks);
+        return end;
+    }
+    const Verdict verdict = JudgeSound(frame, ahead);
+    if (OtherBroke(frame, ahead))
+    {
+        Break(frame);
+        return end;
+    }
+    if (FarFromBeside(frame))
+    {
+        // Stamps that go on from here are a break; a lone damaged one keeps the line.
+        if (verdict == Verdict::Holds)
+            Break(frame);
+        return end;
+    }
+    return verdict == Verdict::Holds ? Due(frame) : end;
 }
 
-double StampLine::PlacePicture(double stamp)
+// The stamp the first frame of sound starts at: its own, unless the sound after it goes on from
+// another one together (a codec's priming frame stamped apart from the sound it leads in).
+double StampLine::StartStamp(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
 {
-    if (Back(stamp) || stamp + offset - end > kNoSyncSeconds)
-        offset = end - stamp;
-    lastStamp = stamp;
-    return stamp + offset;
+    double elapsed = frame.length;
+    double least = std::numeric_limits<double>::infinity();
+    double most = -least;
+    for (const FrameStamp& next : ahead)
+    {
+        if (elapsed >= kHoldSeconds)
+            break;
+        if (std::isfinite(next.stamp))
+        {
+            least = std::min(least, next.stamp - elapsed);
+            most = std::max(most, next.stamp - elapsed);
+        }
+        elapsed += next.length;
+    }
+    const double together = (least + most) / 2.0;
+    const bool othersAgree = most - least <= 2.0 * kToleranceSeconds;
+    return othersAgree && std::abs(together - frame.stamp) > kToleranceSeconds ? together
+                                                                               : frame.stamp;
+}
+
+// Whether the sound after the frame goes on from the frame's stamp for kHoldSeconds (or to the
+// track's end), comes back to the line of the frames before it, or does neither (stamps that
+// stop or run at a speed of their own, or nothing after the frame to tell). Only what starts
+// within kHoldSeconds after the frame counts.
+StampLine::Verdict StampLine::JudgeSound(const FrameStamp& frame,
+                                         const std::vector<FrameStamp>& ahead) const
+{
+    const double difference = Due(frame) - end;
+    double elapsed = frame.length;
+    double least = 0.0;
+    double most = 0.0;
+    bool told = false;
+    for (const FrameStamp& next : ahead)
+    {
+        if (elapsed >= kHoldSeconds)
+            break;
+        if (std::isfinite(next.stamp))
+        {
+            // How far the next stamp strays from going on from this one, and so how far it
+            // lies from the line the frames before this one make.
+            const double strays = next.stamp - (frame.stamp + elapsed);
+            const double fromBefore = difference + strays;
+            if (std::abs(fromBefore) <= kToleranceSeconds)
+                return Verdict::Returns;
+            least = std::min(least, strays);
+            most = std::max(most, strays);
+            if (fromBefore * difference < 0.0 || most - least > 2.0 * kToleranceSeconds)
+                return Verdict::Neither;
+            told = true;
+        }
+        elapsed += next.length;
+    }
+    return told ? Verdict::Holds : Verdict::Neither;
+}
+
+// Whether the picture's stamps broke in the file between the frame before and the sound that
+// holds this frame's stamp: files joined end to end, which both streams follow on from.
+bool StampLine::OtherBroke(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
+{
+    uint32_t seen = frame.otherBreaks;
+    double elapsed = frame.length;
+    for (const FrameStamp& next : ahead)
+    {
+        if (elapsed >= kHoldSeconds)
+            break;
+        seen = std::max(seen, next.otherBreaks);
+        elapsed += next.length;
+    }
+    const bool broke = seen > otherBreaks;
+    otherBreaks = seen;
+    return broke;
+}
+
+double StampLine::PlacePicture(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
+{
+    if (!std::isfinite(frame.stamp))
+        return end;
+    double start = Due(frame);
+    if (NeedsAhead(frame))
+    {
+        if (PictureStrays(frame, ahead))
+            return end;
+        const double since = std::isfinite(lastStamp) ? lastStart : 0.0;
+        if (frame.stamp <= lastStamp || start - since > rules.longestFrame || FarFromBeside(frame))
+        {
+            Break(frame);
+            start = end;
+        }
+    }
+    lastStamp = frame.stamp;
+    lastStart = start;
+    return start;
+}
+
+// A stamp is a stray when the frames after it go back behind it to where the frames before it
+// were, or (a stamp that went back) go on from where they were.
+bool StampLine::PictureStrays(const FrameStamp& frame, const std::vector<FrameStamp>& ahead) const
+{
+    const bool back = frame.stamp <= lastStamp;
+    return std::any_of(ahead.begin(), ahead.end(),
+                       [&](const FrameStamp& next) {
+                           return back ? next.stamp > lastStamp
+                                       : next.stamp < frame.stamp && !(next.stamp <= lastStamp);
+                       });
+}
+
+bool StampLine::FarFromBeside(const FrameStamp& frame)
+{
+    return std::abs(frame.stamp - frame.beside) > kNoSyncSeconds;
 }
 
 void StampLine::Shift(double seconds)

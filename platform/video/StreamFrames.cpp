@@ -10,38 +10,120 @@ namespace video_detail
 {
 
 StreamFrames::StreamFrames(std::shared_ptr<VideoDemuxer> reader, AVCodecContext* codec,
-                           int streamIndex, StampLine::Kind kind)
-    : demuxer(reader), streamIndex(streamIndex), pump(std::move(reader), codec, streamIndex),
-      line(kind), spare(Av().av_frame_alloc())
+                           int streamIndex, Length length)
+    : demuxer(reader), streamIndex(streamIndex), pump(reader, codec, streamIndex),
+      line(reader->LineRules(streamIndex)), length(std::move(length))
 {
 }
 
-PumpResult StreamFrames::Next(FramePtr& into)
+StreamFrames::~StreamFrames()
 {
-    if (!hasSpare)
-        return pump.Next(into.get());
-    std::swap(into, spare);
-    hasSpare = false;
+    for (const Decoded& decoded : ahead)
+        demuxer->Played(streamIndex, decoded.bytes);
+}
+
+PumpResult StreamFrames::Next(FramePtr& into, double& start)
+{
+    demuxer->StartPlaying();
+    if (ahead.empty())
+    {
+        const PumpResult decoded = Decode();
+        if (decoded != PumpResult::Frame)
+            return decoded;
+    }
+    if (line.NeedsAhead(StampOf(ahead.front())) && !DecodeAhead())
+        return PumpResult::Later;
+    judged.clear();
+    for (size_t at = 1; at < ahead.size(); ++at)
+        judged.push_back(StampOf(ahead[at]));
+    start = line.Place(StampOf(ahead.front()), judged);
+    demuxer->Played(streamIndex, ahead.front().bytes);
+    std::swap(into, ahead.front().frame);
+    if (ahead.front().frame)
+        spares.push_back(std::move(ahead.front().frame));
+    ahead.pop_front();
     return PumpResult::Frame;
 }
 
-double StreamFrames::Place(const AVFrame& frame, double length)
+const AVFrame* StreamFrames::Peek()
 {
-    const double stamp = StampOf(frame);
-    double next = StampLine::kUnknown;
-    if (line.NeedsNext(stamp))
-    {
-        hasSpare = hasSpare || pump.Next(spare.get()) == PumpResult::Frame;
-        if (hasSpare)
-            next = StampOf(*spare);
-    }
-    return line.Place(stamp, length, next);
+    if (ahead.empty() && Decode() != PumpResult::Frame)
+        return nullptr;
+    return ahead.front().frame.get();
 }
 
-double StreamFrames::StampOf(const AVFrame& frame) const
+// One more frame onto the frames ahead.
+PumpResult StreamFrames::Decode()
 {
-    const int64_t pts = frame.best_effort_timestamp;
-    return pts == AV_NOPTS_VALUE ? StampLine::kUnknown : demuxer->SecondsOf(streamIndex, pts);
+    if (ended)
+        return PumpResult::End;
+    FramePtr frame;
+    if (spares.empty())
+        frame.reset(Av().av_frame_alloc());
+    else
+    {
+        frame = std::move(spares.back());
+        spares.pop_back();
+    }
+    const PumpResult decoded = frame ? pump.Next(frame.get()) : PumpResult::End;
+    ended = decoded == PumpResult::End;
+    if (decoded != PumpResult::Frame)
+    {
+        if (frame)
+            spares.push_back(std::move(frame));
+        return decoded;
+    }
+    const double seconds = length(*frame);
+    ahead.push_back({std::move(frame), seconds, pump.Note(), pump.FrameBytes()});
+    return PumpResult::Frame;
+}
+
+// Decodes the frames that judge the first one; false when the reader cannot hold them yet.
+// Pictures take those at hand. Sound waits for its second, and the reader's bound grows for it
+// as for a stream waiting out a gap; a wait the bound cannot hold gives way, and the sound is
+// judged by what came.
+bool StreamFrames::DecodeAhead()
+{
+    const bool sound = line.GetRules().kind == StampLine::Kind::Sound;
+    while (!AheadIsEnough() && !ended)
+    {
+        if (Decode() != PumpResult::Later)
+            continue;
+        if (!sound)
+            return true;
+        if (demuxer->WaitBroken(streamIndex))
+            break;
+        if (waiting)
+            return false;
+        waiting = true;
+        demuxer->SetWaiting(streamIndex, true);
+    }
+    if (waiting)
+        demuxer->SetWaiting(streamIndex, false);
+    waiting = false;
+    return true;
+}
+
+bool StreamFrames::AheadIsEnough() const
+{
+    if (line.GetRules().kind == StampLine::Kind::Picture)
+        return ahead.size() > StampLine::kPicturesAhead;
+    double seconds = 0.0;
+    for (const Decoded& decoded : ahead)
+        seconds += decoded.length;
+    return seconds >= StampLine::kHoldSeconds;
+}
+
+FrameStamp StreamFrames::StampOf(const Decoded& decoded) const
+{
+    const int64_t pts = decoded.frame->best_effort_timestamp;
+    FrameStamp stamp;
+    stamp.stamp =
+        pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown : demuxer->SecondsOf(streamIndex, pts);
+    stamp.length = decoded.length;
+    stamp.beside = decoded.note.beside - demuxer->Zero();
+    stamp.otherBreaks = decoded.note.otherBreaks;
+    return stamp;
 }
 
 } // namespace video_detail

@@ -4,7 +4,10 @@
 #include "platform/video/StampLine.h"
 #include "platform/video/VideoDecoding.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace plat
 {
@@ -13,31 +16,56 @@ namespace video_detail
 
 class VideoDemuxer;
 
-// The frames of one stream in decoding order, each placed on the video's one time line by its
-// stamp (see StampLine). A frame whose stamp needs judging has the next frame decoded ahead,
-// when the reader holds its packets, and that frame comes next.
+// The frames of one stream in decoding order, each placed on the video's one time line (see
+// StampLine). A frame whose stamp needs judging has the frames after it decoded ahead: a second
+// of them for sound, which waits for them while the reader cannot yet hold their packets; for a
+// picture, the few at hand.
 class StreamFrames
 {
   public:
-    StreamFrames(std::shared_ptr<VideoDemuxer> reader, AVCodecContext* codec, int streamIndex,
-                 StampLine::Kind kind);
-    // False when the frame decoded ahead could not be made.
-    bool IsReady() const { return spare != nullptr; }
+    // How long a decoded frame plays.
+    using Length = std::function<double(const AVFrame&)>;
 
-    PumpResult Next(FramePtr& into);
-    // Where the frame just taken starts on the line; it plays `length` seconds.
-    double Place(const AVFrame& frame, double length);
+    StreamFrames(std::shared_ptr<VideoDemuxer> reader, AVCodecContext* codec, int streamIndex,
+                 Length length);
+    ~StreamFrames();
+    StreamFrames(const StreamFrames&) = delete;
+    StreamFrames& operator=(const StreamFrames&) = delete;
+
+    // The next frame into `into` (whose old frame is kept for reuse), and where it starts on
+    // the line. The first call starts the video playing (VideoDemuxer::StartPlaying).
+    PumpResult Next(FramePtr& into, double& start);
+    // The first frame, decoded ahead without placing it; null when none can be decoded.
+    const AVFrame* Peek();
     StampLine& Line() { return line; }
 
   private:
-    double StampOf(const AVFrame& frame) const;
+    struct Decoded
+    {
+        FramePtr frame;
+        double length = 0.0;
+        PacketNote note;
+        // The bytes of its packets, held against the reader's bound until it is handed out.
+        size_t bytes = 0;
+    };
+
+    PumpResult Decode();
+    bool DecodeAhead();
+    bool AheadIsEnough() const;
+    // On the line once playing, whose zero is known only then.
+    FrameStamp StampOf(const Decoded& decoded) const;
 
     std::shared_ptr<VideoDemuxer> demuxer;
     int streamIndex;
     PacketPump pump;
     StampLine line;
-    FramePtr spare;
-    bool hasSpare = false;
+    Length length;
+    std::deque<Decoded> ahead;
+    std::vector<FramePtr> spares;
+    std::vector<FrameStamp> judged;
+    bool ended = false;
+    // Sound waiting for the reader to hold the frames that judge its next one.
+    bool waiting = false;
 };
 
 } // namespace video_detail

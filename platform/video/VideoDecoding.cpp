@@ -26,22 +26,25 @@ constexpr int kMinSampleRate = 100;
 constexpr int kMaxSampleRate = 200000;
 constexpr int kMaxSourceChannels = 8; // 7.1 sound at most
 
+// Checked as the file declares it, and again once the decoder has read its own headers. A
+// picture whose size only its frames tell (no frame within what the file's opening reads) is
+// checked by its first frame.
+template <typename Parameters> bool WithinBounds(AVMediaType kind, const Parameters* stream)
+{
+    if (kind != AVMEDIA_TYPE_VIDEO)
+        return SoundWithinBounds(stream->sample_rate, stream->ch_layout.nb_channels);
+    return (stream->width == 0 && stream->height == 0) ||
+           PictureWithinBounds(stream->width, stream->height);
+}
+
+} // namespace
+
 bool PictureWithinBounds(int width, int height)
 {
     // Frames larger than any texture could never be shown.
     const int maxEdge = static_cast<int>(kMaxImageEdge);
     return width > 0 && height > 0 && width <= maxEdge && height <= maxEdge;
 }
-
-// Checked as the file declares it, and again once the decoder has read its own headers.
-template <typename Parameters> bool WithinBounds(AVMediaType kind, const Parameters* stream)
-{
-    return kind == AVMEDIA_TYPE_VIDEO
-               ? PictureWithinBounds(stream->width, stream->height)
-               : SoundWithinBounds(stream->sample_rate, stream->ch_layout.nb_channels);
-}
-
-} // namespace
 
 bool SoundWithinBounds(int sampleRate, int channels)
 {

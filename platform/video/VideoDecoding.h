@@ -56,7 +56,9 @@ using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
 // kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found.
 Result OpenContainer(const std::string& realPath, FormatPtr& format);
 
-// Whether sound of this rate and channel count is within what a resampler is set up for.
+// Whether a picture of this size is within what a texture can show, and sound of this rate and
+// channel count within what a resampler is set up for.
+bool PictureWithinBounds(int width, int height);
 bool SoundWithinBounds(int sampleRate, int channels);
 
 // Index of the best stream of the kind with an opened decoder, or -1. A stream that declares

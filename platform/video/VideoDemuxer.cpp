@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace plat
@@ -15,11 +16,26 @@ Result VideoDemuxer::Open(const std::string& realPath)
     if (Failed(opened))
         return opened;
     queues = std::vector<Queue>(format->nb_streams);
-    // Nothing is read for a stream until a decoder asks for it.
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = AVDISCARD_ALL;
+    // The picture and the sound a player may take are kept from the start, so that what is read
+    // before it has chosen (a first picture decoded to learn its format) loses none of theirs.
+    for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
+    {
+        const int index = BestStream(kind);
+        if (index < 0)
+            continue;
+        format->streams[index]->discard = AVDISCARD_DEFAULT;
+        queues[static_cast<size_t>(index)].kept = true;
+    }
     SizeQueueBound();
     return kOk;
+}
+
+int VideoDemuxer::BestStream(AVMediaType kind) const
+{
+    const AVCodec* decoder = nullptr;
+    return Av().av_find_best_stream(format.get(), kind, -1, -1, &decoder, 0);
 }
 
 // The queues hold a few seconds of the picture and the sound: at the rates the streams
@@ -31,7 +47,7 @@ void VideoDemuxer::SizeQueueBound()
     bool ratesKnown = true;
     for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
     {
-        const int index = Av().av_find_best_stream(format.get(), kind, -1, -1, nullptr, 0);
+        const int index = BestStream(kind);
         if (index < 0)
             continue;
         const AVStream& stream = Stream(index);
@@ -51,28 +67,24 @@ void VideoDemuxer::SizeQueueBound()
 // The picture and the sound share one time line whose zero is the earliest start of the
 // streams played: a track delayed against its picture starts late on it, where each stream
 // counted from its own start would play it early, while a sound track played without sound
-// delays nothing. Streams whose starts lie further apart than kNoSyncSeconds (a picture timed
-// a thousand seconds after its sound) each start at their own, so they start together.
-void VideoDemuxer::PlaceLineZero()
+// delays nothing. A start that the file belies (a picture stored after its sound yet timed a
+// thousand seconds later) is judged with its first frame (see StampLine).
+void VideoDemuxer::StartPlaying()
 {
-    constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> starts(queues.size(), kUnknown);
+    if (playing)
+        return;
+    playing = true;
     double earliest = std::numeric_limits<double>::infinity();
-    double latest = -earliest;
     for (size_t i = 0; i < queues.size(); ++i)
     {
         const AVStream& stream = Stream(static_cast<int>(i));
-        if (!queues[i].open || stream.start_time == AV_NOPTS_VALUE)
-            continue;
-        starts[i] = static_cast<double>(stream.start_time) * av_q2d(stream.time_base);
-        earliest = std::min(earliest, starts[i]);
-        latest = std::max(latest, starts[i]);
+        if (!queues[i].open)
+            DropPackets(static_cast<int>(i));
+        else if (stream.start_time != AV_NOPTS_VALUE)
+            earliest = std::min(earliest,
+                                static_cast<double>(stream.start_time) * av_q2d(stream.time_base));
     }
-    if (!std::isfinite(earliest))
-        earliest = 0.0;
-    const bool together = latest - earliest <= kNoSyncSeconds;
-    for (size_t i = 0; i < queues.size(); ++i)
-        queues[i].zero = together || std::isnan(starts[i]) ? earliest : starts[i];
+    zero = std::isfinite(earliest) ? earliest : 0.0;
 }
 
 int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
@@ -82,23 +94,25 @@ int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
         return -1;
     format->streams[index]->discard = AVDISCARD_DEFAULT;
     queues[static_cast<size_t>(index)].open = true;
-    PlaceLineZero();
     return index;
 }
 
 void VideoDemuxer::CloseStream(int index)
 {
+    DropPackets(index);
     Queue& queue = queues[static_cast<size_t>(index)];
-    for (const PacketPtr& packet : queue.packets)
-        queuedBytes -= Cost(*packet);
-    queue.packets.clear();
     queue.open = false;
     queue.waiting = false;
+}
+
+void VideoDemuxer::DropPackets(int index)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    for (const Queued& queued : queue.packets)
+        queuedBytes -= Cost(*queued.packet);
+    queue.packets.clear();
+    queue.kept = false;
     format->streams[index]->discard = AVDISCARD_ALL;
-    // A stream given up before anything was played (a sound track that gets no buffer) is not
-    // played, so it places nothing on the line.
-    if (!handedOut)
-        PlaceLineZero();
 }
 
 bool VideoDemuxer::HasStream(AVMediaType kind) const
@@ -106,7 +120,7 @@ bool VideoDemuxer::HasStream(AVMediaType kind) const
     return Av().av_find_best_stream(format.get(), kind, -1, -1, nullptr, 0) >= 0;
 }
 
-PacketWait VideoDemuxer::Next(int index, PacketPtr& packet)
+PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     while (queue.packets.empty())
@@ -129,11 +143,18 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet)
         }
         ReadPacket();
     }
-    packet = std::move(queue.packets.front());
+    packet = std::move(queue.packets.front().packet);
+    note = queue.packets.front().note;
     queue.packets.pop_front();
-    queuedBytes -= Cost(*packet);
-    handedOut = true;
+    queue.decoding += Cost(*packet);
     return PacketWait::Ready;
+}
+
+void VideoDemuxer::Played(int index, size_t bytes)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    queue.decoding -= bytes;
+    queuedBytes -= bytes;
 }
 
 void VideoDemuxer::SetWaiting(int index, bool waiting)
@@ -151,13 +172,13 @@ bool VideoDemuxer::WaitBroken(int index) const
 bool VideoDemuxer::WaitingHoldsPackets() const
 {
     return std::any_of(queues.begin(), queues.end(),
-                       [](const Queue& queue) { return queue.waiting && !queue.packets.empty(); });
+                       [](const Queue& queue) { return queue.waiting && queue.Holds(); });
 }
 
 void VideoDemuxer::BreakWaits()
 {
     for (Queue& queue : queues)
-        if (queue.waiting && !queue.packets.empty())
+        if (queue.waiting && queue.Holds())
             queue.waitBroken = true;
 }
 
@@ -172,15 +193,56 @@ void VideoDemuxer::ReadPacket()
     }
     const int index = packet->stream_index;
     if (index < 0 || static_cast<size_t>(index) >= queues.size() ||
-        !queues[static_cast<size_t>(index)].open)
+        !queues[static_cast<size_t>(index)].Takes())
         return;
     queuedBytes += Cost(*packet);
-    queues[static_cast<size_t>(index)].packets.push_back(std::move(packet));
+    const PacketNote note = NoteOfOther(index);
+    NoteRead(index, *packet);
+    queues[static_cast<size_t>(index)].packets.push_back({std::move(packet), note});
 }
 
-// Everything a packet holds counts: its record (so a file of empty packets fills the queues
-// as well), its payload with the padding the decoders read past it, and its side data, which
-// a file may make many times larger than the payload.
+// A stream's stamps break in the file where they go back, or leap further than any frame of it
+// lasts: where files were joined end to end.
+void VideoDemuxer::NoteRead(int index, const AVPacket& packet)
+{
+    const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    if (stamp == AV_NOPTS_VALUE)
+        return;
+    Queue& queue = queues[static_cast<size_t>(index)];
+    const double seconds = static_cast<double>(stamp) * av_q2d(Stream(index).time_base);
+    if (seconds < queue.lastRead - kBackBreakSeconds ||
+        seconds > queue.lastRead + LongestStep(index))
+        ++queue.breaks;
+    queue.lastRead = seconds;
+}
+
+PacketNote VideoDemuxer::NoteOfOther(int index) const
+{
+    const AVMediaType kind = Stream(index).codecpar->codec_type;
+    for (size_t other = 0; other < queues.size(); ++other)
+        if (queues[other].Takes() && Stream(static_cast<int>(other)).codecpar->codec_type != kind)
+            return {queues[other].lastRead, queues[other].breaks};
+    return {};
+}
+
+double VideoDemuxer::LongestStep(int index) const
+{
+    return Stream(index).codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? LineRules(index).longestFrame
+                                                                    : StampLine::kNoSyncSeconds;
+}
+
+StampLine::Rules VideoDemuxer::LineRules(int index) const
+{
+    StampLine::Rules rules;
+    const bool picture = Stream(index).codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    rules.kind = picture ? StampLine::Kind::Picture : StampLine::Kind::Sound;
+    rules.stampsPlaceStartOnly = !picture && std::strcmp(format->iformat->name, "avi") == 0;
+    rules.longestFrame = (format->iformat->flags & AVFMT_TS_DISCONT)
+                             ? StampLine::kLongestBrokenFrameSeconds
+                             : StampLine::kLongestFrameSeconds;
+    return rules;
+}
+
 size_t VideoDemuxer::Cost(const AVPacket& packet)
 {
     size_t cost = sizeof(AVPacket) + static_cast<size_t>(std::max(packet.size, 0)) +
@@ -192,8 +254,7 @@ size_t VideoDemuxer::Cost(const AVPacket& packet)
 
 double VideoDemuxer::SecondsOf(int index, int64_t stamp) const
 {
-    return static_cast<double>(stamp) * av_q2d(Stream(index).time_base) -
-           queues[static_cast<size_t>(index)].zero;
+    return static_cast<double>(stamp) * av_q2d(Stream(index).time_base) - zero;
 }
 
 } // namespace video_detail

@@ -15,6 +15,15 @@ namespace plat
 namespace video_detail
 {
 
+// What the reader knew of the other stream played (picture or sound) when it read a packet:
+// that stream's stamp read last before it, in the file's seconds, and how many breaks its
+// stamps had made so far.
+struct PacketNote
+{
+    double beside = FrameStamp::kUnknown;
+    uint32_t otherBreaks = 0;
+};
+
 // What a stream's decoder gets when it asks for its next packet.
 enum class PacketWait
 {
@@ -41,9 +50,9 @@ class VideoDemuxer
     static constexpr double kQueueSeconds = 4.0;
     static constexpr size_t kMinQueueBytes = size_t{1} << 20;
     static constexpr size_t kMaxQueueBytes = size_t{16} << 20;
-    // Streams whose starts lie further apart than this are out of sync, as FFmpeg's player
-    // takes them, and start together; a jump this large in a stream's stamps is a break.
-    static constexpr double kNoSyncSeconds = StampLine::kNoSyncSeconds;
+    // Stamps that go back by more than this in the file are a break: the few frames a picture
+    // stores before the ones they follow stay within it.
+    static constexpr double kBackBreakSeconds = 1.0;
 
     // kOk, kVideoFileNotFound or kVideoInvalidFile.
     Result Open(const std::string& realPath);
@@ -54,10 +63,17 @@ class VideoDemuxer
     int OpenStream(AVMediaType kind, CodecPtr& codec);
     // The stream's waiting packets go, and its later ones are dropped as they are read.
     void CloseStream(int index);
+    // The streams opened by now are the ones played: the others' packets go, and the line's
+    // zero is set. Before it, frames may be decoded but not placed.
+    void StartPlaying();
     bool HasStream(AVMediaType kind) const;
 
-    // The stream's next packet, in file order.
-    PacketWait Next(int index, PacketPtr& packet);
+    // The stream's next packet, in file order, and what the reader knew beside it. Its bytes
+    // count against the bound until the stream has played the frames made from it (Played).
+    PacketWait Next(int index, PacketPtr& packet, PacketNote& note);
+    void Played(int index, size_t bytes);
+    // How the stream's stamps are taken in this container.
+    StampLine::Rules LineRules(int index) const;
 
     // A stream that holds a frame until its time has come after a gap in its stamps takes no
     // packets meanwhile. Its packets must not keep the others' from being read: while it
@@ -66,35 +82,63 @@ class VideoDemuxer
     void SetWaiting(int index, bool waiting);
     bool WaitBroken(int index) const;
 
-    // A stamp of the stream in seconds on the video's one time line.
+    // What a packet counts against the bound: everything it holds, its record (so a file of
+    // empty packets fills the queues as well), its payload with the padding the decoders read
+    // past it, and its side data, which a file may make many times larger than the payload.
+    static size_t Cost(const AVPacket& packet);
+
+    // A stamp of the stream in seconds on the video's one time line, and the file's seconds
+    // there (both once playing).
     double SecondsOf(int index, int64_t stamp) const;
+    double Zero() const { return zero; }
     const AVStream& Stream(int index) const { return *format->streams[index]; }
     AVFormatContext* Format() const { return format.get(); }
 
   private:
+    struct Queued
+    {
+        PacketPtr packet;
+        PacketNote note;
+    };
+
     struct Queue
     {
+        // Decoded by a stream; or kept for one until playing starts.
         bool open = false;
+        bool kept = false;
         bool waiting = false;
         bool waitBroken = false;
-        // Where the stream's stamps start on the line, in seconds.
-        double zero = 0.0;
-        std::deque<PacketPtr> packets;
+        // The stamp of its packet read last, in seconds from the file's zero, and the breaks its
+        // stamps made in the file.
+        double lastRead = FrameStamp::kUnknown;
+        uint32_t breaks = 0;
+        std::deque<Queued> packets;
+        // Bytes of its packets handed out whose frames have not been played yet.
+        size_t decoding = 0;
+
+        bool Holds() const { return !packets.empty() || decoding > 0; }
+        bool Takes() const { return open || kept; }
     };
 
     void ReadPacket();
+    void NoteRead(int index, const AVPacket& packet);
+    PacketNote NoteOfOther(int index) const;
+    double LongestStep(int index) const;
+    int BestStream(AVMediaType kind) const;
+    void DropPackets(int index);
     void SizeQueueBound();
-    void PlaceLineZero();
     bool WaitingHoldsPackets() const;
     void BreakWaits();
-    static size_t Cost(const AVPacket& packet);
 
     FormatPtr format;
     std::vector<Queue> queues;
+    // The bytes of every queue, and of the packets handed out whose frames wait to be played.
     size_t queuedBytes = 0;
     size_t queueBound = kMinQueueBytes;
+    // Where the line's zero lies in the file's seconds.
+    double zero = 0.0;
     bool ended = false;
-    bool handedOut = false;
+    bool playing = false;
 };
 
 } // namespace video_detail

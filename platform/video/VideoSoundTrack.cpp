@@ -49,8 +49,10 @@ struct VideoSoundTrack::Decoder
     // The decoded frame being converted, and how many of its sample frames were.
     bool hasFrame = false;
     int frameUsed = 0;
-    // Sample frames of silence due before the frame's sound: a gap in the timestamps.
+    // Sample frames of silence due before the frame's sound (sound missing), and seconds of the
+    // frames' sound still to drop (sound repeated).
     int64_t silence = 0;
+    double dropSeconds = 0.0;
     // Converted sound not handed out yet: no more than one read's worth and what the
     // resampler gives on top.
     std::vector<uint8_t> converted;
@@ -126,12 +128,12 @@ struct VideoSoundTrack::Decoder
     bool NextFrame()
     {
         hasFrame = false;
-        switch (frames->Next(frame))
+        const double before = frames->Line().End();
+        double start = 0.0;
+        switch (frames->Next(frame, start))
         {
         case PumpResult::Frame:
-            hasFrame = ReadyFor(*frame);
-            if (hasFrame)
-                Place(*frame);
+            Place(*frame, start - before);
             return true;
         case PumpResult::Later:
             return false;
@@ -150,19 +152,34 @@ struct VideoSoundTrack::Decoder
                 resampler->SwitchTo(decoded, converted));
     }
 
-    // The decoded samples play on; a real gap in the stamps before the frame is silence, which
-    // the track waits out (see StampLine).
-    void Place(const AVFrame& decoded)
+    // The decoded samples play on from where the line placed the frame, `gap` after the end of
+    // the frame before: sound missing is silence, which the track waits out; sound repeated is
+    // dropped from the frames' starts (see StampLine). A dropped frame's time is silence.
+    void Place(const AVFrame& decoded, double gap)
     {
         frameUsed = 0;
-        const double before = frames->Line().End();
-        const double gap =
-            frames->Place(decoded, static_cast<double>(decoded.nb_samples) / decoded.sample_rate) -
-            before;
-        if (gap <= 0.0)
+        hasFrame = ReadyFor(decoded);
+        if (!hasFrame)
+            gap += LengthOf(decoded);
+        gap -= dropSeconds;
+        dropSeconds = std::max(-gap, 0.0);
+        if (gap > 0.0)
+        {
+            silence += std::llround(gap * rate);
+            demuxer->SetWaiting(streamIndex, true);
+        }
+        if (!hasFrame || dropSeconds <= 0.0)
             return;
-        silence += std::llround(gap * rate);
-        demuxer->SetWaiting(streamIndex, true);
+        frameUsed = static_cast<int>(
+            std::min<double>(std::llround(dropSeconds * decoded.sample_rate), decoded.nb_samples));
+        dropSeconds = std::max(dropSeconds - LengthOf(decoded), 0.0);
+    }
+
+    static double LengthOf(const AVFrame& decoded)
+    {
+        return decoded.sample_rate > 0
+                   ? static_cast<double>(decoded.nb_samples) / decoded.sample_rate
+                   : 0.0;
     }
 };
 
@@ -203,9 +220,7 @@ Result VideoSoundTrack::OpenReader(std::unique_ptr<Decoder> made)
         return kVideoUnsupportedStream;
     // From here on the stream's pump closes it again whatever happens.
     made->frames = std::make_unique<StreamFrames>(made->demuxer, made->codec.get(),
-                                                  made->streamIndex, StampLine::Kind::Sound);
-    if (!made->frames->IsReady())
-        return kOutOfMemory;
+                                                  made->streamIndex, Decoder::LengthOf);
     const AVCodecContext& codec = *made->codec;
     const int channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
     made->rate = std::max(codec.sample_rate, kMinTrackRate);

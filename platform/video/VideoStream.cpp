@@ -58,6 +58,8 @@ struct VideoStream::Decoder
     double currentEnd = 0.0;
     double defaultDuration = 0.0;
     double timeBase = 0.0;
+    int width = 0;
+    int height = 0;
     uint32_t framesTaken = 0;
     ScalePtr scale;
 
@@ -68,16 +70,33 @@ struct VideoStream::Decoder
         return BoundedFrameTime(static_cast<double>(frame->pkt_duration) * timeBase);
     }
 
+    // The picture's size, from the first frame when the file's opening could not tell it (a
+    // picture stored seconds apart, such as a slideshow's, in a container that declares
+    // neither its size nor its pixels).
+    bool LearnSize()
+    {
+        if (codec->width > 0 && codec->height > 0 && codec->pix_fmt != AV_PIX_FMT_NONE)
+        {
+            width = codec->width;
+            height = codec->height;
+            return true;
+        }
+        const AVFrame* first = frames->Peek();
+        if (!first || !PictureWithinBounds(first->width, first->height))
+            return false;
+        width = first->width;
+        height = first->height;
+        return true;
+    }
+
     // The next frame, once the reader holds its packets: none yet is not the end.
     void FillPending()
     {
         if (hasPending || exhausted)
             return;
-        const PumpResult next = frames->Next(pending);
+        const PumpResult next = frames->Next(pending, pendingTime);
         hasPending = next == PumpResult::Frame;
         exhausted = next == PumpResult::End;
-        if (hasPending)
-            pendingTime = frames->Place(*pending, DurationOf(pending.get()));
     }
 
     // A next frame timed past a gap after the current one waits for its time without taking
@@ -115,7 +134,7 @@ Result VideoStream::Open(const std::string& realPath)
     if (Failed(opened))
         return opened;
     made->streamIndex = made->demuxer->OpenStream(AVMEDIA_TYPE_VIDEO, made->codec);
-    if (made->streamIndex < 0 || made->codec->pix_fmt == AV_PIX_FMT_NONE)
+    if (made->streamIndex < 0)
         return kVideoUnsupportedStream;
 
     AVFormatContext* file = made->demuxer->Format();
@@ -124,10 +143,12 @@ Result VideoStream::Open(const std::string& realPath)
     const AVRational rate = Av().av_guess_frame_rate(file, stream, nullptr);
     made->defaultDuration =
         BoundedFrameTime(rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0);
-    made->frames = std::make_unique<StreamFrames>(made->demuxer, made->codec.get(),
-                                                  made->streamIndex, StampLine::Kind::Picture);
-    if (!made->frames->IsReady())
-        return kOutOfMemory;
+    const Decoder* lengths = made.get();
+    made->frames = std::make_unique<StreamFrames>(
+        made->demuxer, made->codec.get(), made->streamIndex,
+        [lengths](const AVFrame& frame) { return lengths->DurationOf(&frame); });
+    if (!made->LearnSize())
+        return kVideoUnsupportedStream;
     decoder = std::move(made);
     return kOk;
 }
@@ -144,12 +165,12 @@ bool VideoStream::IsOpen() const
 
 uint32_t VideoStream::GetWidth() const
 {
-    return decoder ? static_cast<uint32_t>(decoder->codec->width) : 0;
+    return decoder ? static_cast<uint32_t>(decoder->width) : 0;
 }
 
 uint32_t VideoStream::GetHeight() const
 {
-    return decoder ? static_cast<uint32_t>(decoder->codec->height) : 0;
+    return decoder ? static_cast<uint32_t>(decoder->height) : 0;
 }
 
 bool VideoStream::HasSoundTrack() const

@@ -7,69 +7,69 @@
 
 namespace
 {
+using plat::video_detail::FrameStamp;
 using plat::video_detail::StampLine;
 
-constexpr double kNone = StampLine::kUnknown;
+constexpr double kNone = FrameStamp::kUnknown;
 constexpr double kFrame = 0.1;
 
 struct Case
 {
     const char* what;
-    StampLine::Kind kind;
+    StampLine::Rules rules;
     std::vector<double> stamps;
     std::vector<double> starts;
-    // Whether a frame that asks for the next frame's stamp gets it, as the decoders give it when
-    // the reader holds the next frame's packets.
-    bool lookahead = true;
+    // The other stream's stamp beside each frame (none when empty), and the frame from which
+    // the other stream's stamps have broken once (none: -1).
+    std::vector<double> beside = {};
+    int otherBreaksFrom = -1;
 };
 
-// Places frames of 0.1 s with the given stamps, as the decoders do; answers their starts.
-std::vector<double> Starts(const Case& c)
+// Frames of 0.1 s with the given stamps, each handed the frames after it as the decoders hand
+// them: a second of sound, or the next few pictures.
+std::vector<FrameStamp> Frames(const Case& c)
 {
-    StampLine line(c.kind);
-    std::vector<double> starts;
+    std::vector<FrameStamp> frames;
     for (size_t i = 0; i < c.stamps.size(); ++i)
     {
-        const bool given = c.lookahead && i + 1 < c.stamps.size();
-        const double next = given && line.NeedsNext(c.stamps[i]) ? c.stamps[i + 1] : kNone;
-        starts.push_back(line.Place(c.stamps[i], kFrame, next));
+        FrameStamp frame;
+        frame.stamp = c.stamps[i];
+        frame.length = kFrame;
+        frame.beside = c.beside.empty() ? kNone : c.beside[i];
+        frame.otherBreaks = c.otherBreaksFrom >= 0 && int(i) >= c.otherBreaksFrom ? 1 : 0;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+std::vector<double> Starts(const Case& c)
+{
+    const std::vector<FrameStamp> frames = Frames(c);
+    const size_t most = c.rules.kind == StampLine::Kind::Sound
+                            ? size_t(StampLine::kHoldSeconds / kFrame)
+                            : StampLine::kPicturesAhead;
+    StampLine line(c.rules);
+    std::vector<double> starts;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        std::vector<FrameStamp> ahead;
+        if (line.NeedsAhead(frames[i]))
+            for (size_t next = i + 1; next < frames.size() && ahead.size() < most; ++next)
+                ahead.push_back(frames[next]);
+        starts.push_back(line.Place(frames[i], ahead));
     }
     return starts;
 }
 
-TEST(StampLine, PlacesFramesAsTheirStampsSayWithinReason)
+constexpr StampLine::Rules kSound{StampLine::Kind::Sound, false, StampLine::kLongestFrameSeconds};
+constexpr StampLine::Rules kAviSound{StampLine::Kind::Sound, true, StampLine::kLongestFrameSeconds};
+constexpr StampLine::Rules kPicture{StampLine::Kind::Picture, false,
+                                    StampLine::kLongestFrameSeconds};
+constexpr StampLine::Rules kBrokenPicture{StampLine::Kind::Picture, false,
+                                          StampLine::kLongestBrokenFrameSeconds};
+
+void ExpectStarts(const std::vector<Case>& cases)
 {
-    const auto sound = StampLine::Kind::Sound;
-    const auto picture = StampLine::Kind::Picture;
-    const Case cases[] = {
-        {"sound in order", sound, {0.0, 0.1, 0.2}, {0.0, 0.1, 0.2}},
-        {"sound jittered by 40 ms follows on", sound, {0.0, 0.14, 0.16, 0.34}, {0, 0.1, 0.2, 0.3}},
-        {"sound stamped 1% fast follows on", sound, {0.0, 0.101, 0.202, 0.303}, {0, 0.1, 0.2, 0.3}},
-        {"sound stamped 0.4 s on follows on", sound, {0.0, 0.5, 0.6}, {0.0, 0.1, 0.2}},
-        {"sound after a gap of 4 s", sound, {0.0, 0.1, 4.2, 4.3}, {0.0, 0.1, 4.2, 4.3}},
-        {"sound delayed 5 s", sound, {5.0, 5.1}, {5.0, 5.1}},
-        {"sound stamped back at a join", sound, {0.0, 0.1, -3.0, -2.9}, {0.0, 0.1, 0.2, 0.3}},
-        {"sound stamped 3600 s on at a join", sound, {0, 0.1, 3600.2, 3600.3}, {0, 0.1, 0.2, 0.3}},
-        {"sound with one stamp 100,000 s on", sound, {0, 0.1, 1e5, 0.3, 0.4}, {0, .1, .2, .3, .4}},
-        {"sound with one stamp 5 s on", sound, {0.0, 0.1, 5.2, 0.3, 0.4}, {0, .1, .2, .3, .4}},
-        {"sound with one stamp 5 s back", sound, {0.0, 0.1, -4.8, 0.3, 0.4}, {0, .1, .2, .3, .4}},
-        {"sound untimed follows on", sound, {0.0, kNone, 0.2, 4.3}, {0.0, 0.1, 0.2, 4.3}},
-        {"sound stamped 5 s on, unseen what follows",
-         sound,
-         {0.0, 5.1, 0.2},
-         {0.0, 5.1, 5.2},
-         false},
-        {"picture in order", picture, {0.0, 0.1, 0.2}, {0.0, 0.1, 0.2}},
-        {"picture after a gap of 3 s", picture, {0.0, 0.1, 3.2, 3.3}, {0.0, 0.1, 3.2, 3.3}},
-        {"picture starting 2 s in", picture, {2.0, 2.1}, {2.0, 2.1}},
-        {"picture stamped back at a join", picture, {0, 0.1, 0.2, 0.05, 0.15}, {0, .1, .2, .3, .4}},
-        {"picture stamped 3600 s on", picture, {0, 0.1, 3600.2, 3600.3}, {0, 0.1, 0.2, 0.3}},
-        {"picture with one stamp 100,000 s on", picture, {0, .1, 1e5, .3, .4}, {0, .1, .2, .3, .4}},
-        {"picture with one stamp 5 s on", picture, {0, 0.1, 5.2, 0.3, 0.4}, {0, .1, .2, .3, .4}},
-        {"picture with one stamp 5 s back", picture, {0, .1, -4.8, .3, .4}, {0, .1, .2, .3, .4}},
-        {"picture stamps that stand still", picture, {1.0, 1.0, 1.0}, {1.0, 1.1, 1.2}},
-        {"picture untimed follows on", picture, {0.0, kNone, 0.25}, {0.0, 0.1, 0.25}},
-    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -80,13 +80,110 @@ TEST(StampLine, PlacesFramesAsTheirStampsSayWithinReason)
     }
 }
 
+TEST(StampLine, SoundFollowsADifferenceThatHoldsASecond)
+{
+    const std::vector<double> on = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5};
+    ExpectStarts({
+        {"in order", kSound, on, on},
+        {"jittered by 30 ms", kSound, {0.0, 0.13, 0.17, 0.33}, {0.0, 0.1, 0.2, 0.3}},
+        {"stamped 1% fast", kSound, {0.0, 0.101, 0.202, 0.303}, {0.0, 0.1, 0.2, 0.3}},
+        {"the first stamp sets the start", kSound, {0.3, 0.4, 0.5}, {0.3, 0.4, 0.5}},
+        {"a gap of 0.6 s", kSound, {0.0, 0.1, 0.8, 0.9, 1.0}, {0.0, 0.1, 0.8, 0.9, 1.0}},
+        {"0.3 s repeated",
+         kSound,
+         {0, .1, .2, .3, .4, .2, .3, .4},
+         {0, .1, .2, .3, .4, .2, .3, .4}},
+        {"two stamps 5 s on", kSound, {0, .1, 5.2, 5.3, .4, .5}, on},
+        {"four stamps 5 s on",
+         kSound,
+         {0, .1, 5.2, 5.3, 5.4, 5.5, .6, .7},
+         {0, .1, .2, .3, .4, .5, .6, .7}},
+        {"one stamp 100,000 s on", kSound, {0, .1, 1e5, .3, .4, .5}, on},
+        {"stamps that stop", kSound, {0.0, 0.1, 0.2, 0.2, 0.2, 0.2}, on},
+        {"stamps four times too fast", kSound, {0.0, 0.4, 0.8, 1.2, 1.6, 2.0}, on},
+        {"untimed", kSound, {0.0, kNone, 0.2, 0.3}, {0.0, 0.1, 0.2, 0.3}},
+        {"AVI: the first stamp places the start only",
+         kAviSound,
+         {0.3, 0.4, 1.5, 1.6},
+         {0.3, 0.4, 0.5, 0.6}},
+    });
+}
+
+TEST(StampLine, SoundJudgesAJumpByTheOtherStreamBesideIt)
+{
+    ExpectStarts({
+        {"a gap of 12 s the picture goes through",
+         kSound,
+         {0, .1, 12.2, 12.3},
+         {0, .1, 12.2, 12.3},
+         {0.0, 0.1, 12.2, 12.3}},
+        {"stamps 12 s on beside a picture that went on 0.1 s",
+         kSound,
+         {0, .1, 12.2, 12.3},
+         {0, .1, .2, .3},
+         {0.0, 0.1, 0.2, 0.3}},
+        {"a join an hour on",
+         kSound,
+         {0, .1, 3600.2, 3600.3},
+         {0, .1, .2, .3},
+         {0.0, 0.1, 3600.2, 3600.3},
+         2},
+        {"a join starting again",
+         kSound,
+         {0, .1, .2, .3, 0, .1},
+         {0, .1, .2, .3, .4, .5},
+         {0, .1, .2, .3, 0, .1},
+         4},
+        {"the picture broke just after the sound",
+         kSound,
+         {0, .1, .2, 0, .1, .2},
+         {0, .1, .2, .3, .4, .5},
+         {0, .1, .2, .2, .2, 0},
+         5},
+    });
+}
+
+TEST(StampLine, APictureLastsUntilTheNextOnesStamp)
+{
+    ExpectStarts({
+        {"in order", kPicture, {0.0, 0.1, 0.2}, {0.0, 0.1, 0.2}},
+        {"a picture every 12 s", kPicture, {0.0, 12.0, 24.0}, {0.0, 12.0, 24.0}},
+        {"starting 2 s in", kPicture, {2.0, 2.1}, {2.0, 2.1}},
+        {"a 12 s picture where stamps may break",
+         kBrokenPicture,
+         {0, .1, 12.2, 12.3},
+         {0, .1, .2, .3}},
+        {"stamped back at a join", kPicture, {0, .1, .2, .05, .15}, {0, .1, .2, .3, .4}},
+        {"an hour on at a join where stamps may break",
+         kBrokenPicture,
+         {0, .1, 3600.2, 3600.3},
+         {0, .1, .2, .3}},
+        {"stamps that stand", kPicture, {1.0, 1.0, 1.0}, {1.0, 1.1, 1.2}},
+        {"100,000 s on, then standing",
+         kPicture,
+         {0, .1, .2, 1e5, 1e5, 1e5},
+         {0, .1, .2, .3, .4, .5}},
+        {"one stamp 100,000 s on", kPicture, {0, .1, 1e5, .3, .4}, {0, .1, .2, .3, .4}},
+        {"two stamps 5 s on", kPicture, {0, .1, 5.2, 5.3, .4, .5}, {0, .1, .2, .3, .4, .5}},
+        {"one stamp 5 s back", kPicture, {0, .1, -4.8, .3, .4}, {0, .1, .2, .3, .4}},
+        {"untimed", kPicture, {0.0, kNone, 0.25}, {0.0, 0.1, 0.25}},
+        {"first timed far from the sound beside it", kPicture, {1000, 1000.1}, {0, .1}, {3.0, 3.0}},
+        {"a 12 s picture far from the sound beside it",
+         kPicture,
+         {0, .1, 12.2, 12.3},
+         {0, .1, .2, .3},
+         {0.0, 0.1, 0.2, 0.2}},
+    });
+}
+
 TEST(StampLine, AShiftMovesTheLastFrameAndTheLineAfterIt)
 {
-    StampLine line(StampLine::Kind::Picture);
-    line.Place(0.0, kFrame);
-    EXPECT_NEAR(line.Place(5.0, kFrame), 5.0, 1e-9);
+    StampLine line(kPicture);
+    const auto frame = [](double stamp) { return FrameStamp{stamp, kFrame, kNone, 0}; };
+    line.Place(frame(0.0), {});
+    EXPECT_NEAR(line.Place(frame(5.0), {}), 5.0, 1e-9);
     line.Shift(-4.9);
     EXPECT_NEAR(line.End(), 0.2, 1e-9);
-    EXPECT_NEAR(line.Place(5.1, kFrame), 0.2, 1e-9) << "the frames after it come sooner too";
+    EXPECT_NEAR(line.Place(frame(5.1), {}), 0.2, 1e-9) << "the frames after it come sooner too";
 }
 } // namespace
