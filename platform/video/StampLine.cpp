@@ -50,7 +50,10 @@ double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameSta
         Break(frame);
         return end;
     }
-    if (FarFromBeside(frame))
+    // A jump past kNoSyncSeconds that no picture beside it vouches for is not believed either.
+    const bool unvouched =
+        !std::isfinite(frame.beside) && std::abs(Due(frame) - end) > kNoSyncSeconds;
+    if (FarFromBeside(frame) || unvouched)
     {
         // Stamps that go on from here are a break; a lone damaged one keeps the line.
         if (verdict == Verdict::Holds)

@@ -42,8 +42,9 @@ struct FrameStamp
 //   follows on after the one before, and the frames after it from there. A stamp that the next
 //   few frames go back behind was a stray, and its frame follows on alone.
 // - Both: a stamp further than kNoSyncSeconds from the other stream's stored beside it in the
-//   file is damage or a break, never a gap: the frame follows on. A jump the sound makes where
-//   the picture's stamps break too is one break both follow on from.
+//   file is damage or a break, never a gap: the frame follows on. So is a sound's jump that far
+//   with no picture beside it to vouch for it. A jump the sound makes where the picture's stamps
+//   break too is one break both follow on from.
 class StampLine
 {
   public:
