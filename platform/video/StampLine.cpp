@@ -149,8 +149,13 @@ double StampLine::PlacePicture(const FrameStamp& frame, const std::vector<FrameS
     {
         if (PictureStrays(frame, ahead))
             return end;
-        const double since = std::isfinite(lastStamp) ? lastStart : 0.0;
-        if (frame.stamp <= lastStamp || start - since > rules.longestFrame || FarFromBeside(frame))
+        // Pictures are often stored far from their time (an encoder holds a slideshow's back,
+        // reordering moves them by as much), so only the first is judged by the sound beside it:
+        // one timed a thousand seconds after the sound it is stored after.
+        const bool first = !std::isfinite(lastStamp);
+        const double since = first ? 0.0 : lastStart;
+        if (frame.stamp <= lastStamp || start - since > rules.longestFrame ||
+            (first && FarFromBeside(frame)))
         {
             Break(frame);
             start = end;

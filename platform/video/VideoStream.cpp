@@ -17,15 +17,14 @@ namespace
 {
 
 constexpr double kMinFrameTime = 1.0 / 1000.0;
-constexpr double kMaxFrameTime = 10.0;
 constexpr double kFallbackFrameTime = 1.0 / 25.0;
 // Frames taken in one Advance at most: more than a long step at any usual rate brings.
 constexpr int kMostFramesACall = 256;
 
-// A frame's time on screen, or the fallback when it is unknown or out of bounds.
-double BoundedFrameTime(double seconds)
+// A picture lasts up to the longest frame the line allows (a slideshow's 12 or 20 s included).
+bool WithinFrameTimes(double seconds)
 {
-    return seconds >= kMinFrameTime && seconds <= kMaxFrameTime ? seconds : kFallbackFrameTime;
+    return seconds >= kMinFrameTime && seconds <= StampLine::kLongestFrameSeconds;
 }
 
 AVPixelFormat TargetPixels(Format format)
@@ -63,11 +62,11 @@ struct VideoStream::Decoder
     uint32_t framesTaken = 0;
     ScalePtr scale;
 
+    // A frame's own time on screen: what its packet records, else what the stream's rate gives.
     double DurationOf(const AVFrame* frame) const
     {
-        if (frame->pkt_duration <= 0)
-            return defaultDuration;
-        return BoundedFrameTime(static_cast<double>(frame->pkt_duration) * timeBase);
+        const double recorded = static_cast<double>(frame->pkt_duration) * timeBase;
+        return WithinFrameTimes(recorded) ? recorded : defaultDuration;
     }
 
     // The picture's size, from the first frame when the file's opening could not tell it (a
@@ -141,8 +140,8 @@ Result VideoStream::Open(const std::string& realPath)
     AVStream* stream = file->streams[made->streamIndex];
     made->timeBase = av_q2d(stream->time_base);
     const AVRational rate = Av().av_guess_frame_rate(file, stream, nullptr);
-    made->defaultDuration =
-        BoundedFrameTime(rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0);
+    const double rateTime = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0;
+    made->defaultDuration = WithinFrameTimes(rateTime) ? rateTime : kFallbackFrameTime;
     const Decoder* lengths = made.get();
     made->frames = std::make_unique<StreamFrames>(
         made->demuxer, made->codec.get(), made->streamIndex,

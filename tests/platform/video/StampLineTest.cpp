@@ -168,10 +168,11 @@ TEST(StampLine, APictureLastsUntilTheNextOnesStamp)
         {"one stamp 5 s back", kPicture, {0, .1, -4.8, .3, .4}, {0, .1, .2, .3, .4}},
         {"untimed", kPicture, {0.0, kNone, 0.25}, {0.0, 0.1, 0.25}},
         {"first timed far from the sound beside it", kPicture, {1000, 1000.1}, {0, .1}, {3.0, 3.0}},
-        {"a 12 s picture far from the sound beside it",
+        // Pictures are stored far from their time (an encoder's lookahead, reordering).
+        {"a later 12 s picture is not judged by the sound beside it",
          kPicture,
          {0, .1, 12.2, 12.3},
-         {0, .1, .2, .3},
+         {0, .1, 12.2, 12.3},
          {0.0, 0.1, 0.2, 0.2}},
     });
 }
