@@ -7,6 +7,7 @@
 #include "VideoPlayRecorder.h"
 #include "VideoPlayerFixture.h"
 
+#include "tests/platform/video/TestSoundDecode.h"
 #include "tests/platform/video/TestVideoFile.h"
 
 #include <algorithm>
@@ -28,27 +29,31 @@ using videotest::VideoSpec;
 using videotest::WrittenVideo;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The first PES packet of sound from this time on is stamped 5 s on, the muxer having moved the
+// stamps by kTsMoved.
+constexpr double kPesStraySeconds = 10.2;
+constexpr double kTsMoved = 1.4;
 
 // Numbered 32 x 32 pictures at `fps` for `seconds`, over a tone as long whose seconds are
 // marked, coded and muxed as FFmpeg's own tool does.
 VideoSpec Marked(double seconds, const char* container, AVCodecID picture, AVCodecID sound,
                  int rate, AVRational fps = {25, 1})
 {
-    VideoSpec spec;
-    spec.width = spec.height = 32;
-    spec.numberedPictures = true;
-    spec.frameRate = fps;
-    spec.framesPerSecond = std::max(1, fps.num / fps.den);
-    spec.frameCount = static_cast<int>(std::lround(seconds * av_q2d(fps)));
-    spec.container = container;
-    spec.pictureCodec = picture;
-    spec.soundCodec = sound;
-    spec.soundParts = {{rate, 1, seconds}};
-    spec.soundCoding.tone = true;
-    spec.soundCoding.secondMarkers = true;
-    spec.soundCoding.asFFmpegWrites = true;
-    spec.muxDelaySeconds = 0.7;
-    return spec;
+    VideoSpec video;
+    video.width = video.height = 32;
+    video.numberedPictures = true;
+    video.frameRate = fps;
+    video.framesPerSecond = std::max(1, fps.num / fps.den);
+    video.frameCount = static_cast<int>(std::lround(seconds * av_q2d(fps)));
+    video.container = container;
+    video.pictureCodec = picture;
+    video.soundCodec = sound;
+    video.soundParts = {{rate, 1, seconds}};
+    video.soundCoding.tone = true;
+    video.soundCoding.secondMarkers = true;
+    video.soundCoding.asFFmpegWrites = true;
+    video.muxDelaySeconds = 0.7;
+    return video;
 }
 
 VideoSpec H264Aac(double seconds, const char* container, AVRational fps = {25, 1}, int rate = 48000)
@@ -66,15 +71,16 @@ VideoSpec Minute(const char* container)
 // enough that the first sound lies where a reader looks for the file's streams.
 VideoSpec DvdVob(double seconds)
 {
-    VideoSpec spec = Marked(seconds, "vob", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 48000);
-    spec.width = spec.height = 64;
-    spec.soundCoding.bitRate = 448000;
-    return spec;
+    VideoSpec video = Marked(seconds, "vob", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 48000);
+    video.width = video.height = 64;
+    video.soundCoding.bitRate = 448000;
+    return video;
 }
 
-double FrameSeconds(const VideoSpec& spec)
+double FrameSeconds(const VideoSpec& video)
 {
-    return spec.frameRate.num > 0 ? av_q2d(av_inv_q(spec.frameRate)) : 1.0 / spec.framesPerSecond;
+    return video.frameRate.num > 0 ? av_q2d(av_inv_q(video.frameRate))
+                                   : 1.0 / video.framesPerSecond;
 }
 
 // Each `every` seconds from `first` on, up to `seconds`, a stretch `length` long.
@@ -108,7 +114,9 @@ double LineZero(const std::string& path, const WrittenVideo& written, bool withS
 struct SyncCase
 {
     const char* name;
-    VideoSpec (*spec)();
+    VideoSpec (*video)();
+    // Damage done to the file once written.
+    bool (*damage)(const std::string& path) = nullptr;
     float step = 1.0f / 60;
     // Every second heard within this of the picture of its time; negative: not measured.
     double syncWithin = 0.06;
@@ -135,10 +143,10 @@ void PrintTo(const SyncCase& c, std::ostream* out)
 }
 
 // Sound starting after its picture.
-template <int kMilliseconds> VideoSpec Delayed(VideoSpec spec)
+template <int kMilliseconds> VideoSpec Delayed(VideoSpec video)
 {
-    spec.soundDelaySeconds = kMilliseconds / 1000.0;
-    return spec;
+    video.soundDelaySeconds = kMilliseconds / 1000.0;
+    return video;
 }
 template <int kMilliseconds> VideoSpec DelayedMkv()
 {
@@ -160,10 +168,10 @@ template <int kMilliseconds> VideoSpec DelayedVob()
 // 24 s of picture whose sound is its last 12 s.
 VideoSpec SoundTwelveSecondsLate()
 {
-    VideoSpec spec = H264Aac(24, "matroska");
-    spec.soundParts[0].seconds = 12;
-    spec.soundDelaySeconds = 12;
-    return spec;
+    VideoSpec video = H264Aac(24, "matroska");
+    video.soundParts[0].seconds = 12;
+    video.soundDelaySeconds = 12;
+    return video;
 }
 
 // A picture every `kEvery` seconds over a minute of sound.
@@ -187,9 +195,9 @@ template <int kEvery> VideoSpec SlideshowTs()
 // 25 pictures a second, those of a still screen from 5 s to 17 s left out but the first.
 VideoSpec StillLeftOut(const char* container)
 {
-    VideoSpec spec = H264Aac(30, container);
-    spec.picturesLeftOut = {{5.02, 17.0}};
-    return spec;
+    VideoSpec video = H264Aac(30, container);
+    video.picturesLeftOut = {{5.02, 17.0}};
+    return video;
 }
 VideoSpec StillLeftOutMp4()
 {
@@ -203,96 +211,164 @@ VideoSpec StillLeftOutMkv()
 // A minute of sound losing `kMilliseconds` every 10 s, under 10 pictures a second.
 template <int kMilliseconds> VideoSpec LosingMkv()
 {
-    VideoSpec spec = Minute("matroska");
-    spec.soundGaps = Every(10, 4.5, kMilliseconds / 1000.0, 60);
-    return spec;
+    VideoSpec video = Minute("matroska");
+    video.soundGaps = Every(10, 4.5, kMilliseconds / 1000.0, 60);
+    return video;
 }
 template <int kMilliseconds> VideoSpec LosingTs()
 {
-    VideoSpec spec = Minute("mpegts");
-    spec.soundGaps = Every(10, 4.5, kMilliseconds / 1000.0, 60);
-    return spec;
+    VideoSpec video = Minute("mpegts");
+    video.soundGaps = Every(10, 4.5, kMilliseconds / 1000.0, 60);
+    return video;
 }
 VideoSpec LosingOftenMkv()
 {
-    VideoSpec spec = Minute("matroska");
-    spec.soundGaps = Every(2, 1.5, 0.23, 60);
-    return spec;
+    VideoSpec video = Minute("matroska");
+    video.soundGaps = Every(2, 1.5, 0.23, 60);
+    return video;
 }
 
 // 0.3 s of sound written again every 10 s with its own stamps.
 VideoSpec RepeatingMkv()
 {
-    VideoSpec spec = Minute("matroska");
-    spec.soundTiming.repeats = Every(10, 4.4, 0.3, 60);
-    return spec;
+    VideoSpec video = Minute("matroska");
+    video.soundTiming.repeats = Every(10, 4.4, 0.3, 60);
+    return video;
 }
 
 VideoSpec CutOutMkv()
 {
-    VideoSpec spec = H264Aac(30, "matroska", {10, 1});
-    spec.soundGaps = {{8, 20}};
-    return spec;
+    VideoSpec video = H264Aac(30, "matroska", {10, 1});
+    video.soundGaps = {{8, 20}};
+    return video;
 }
 
 VideoSpec RealGapsMkv()
 {
-    VideoSpec spec = H264Aac(40, "matroska", {10, 1});
-    spec.soundGaps = {{5.3, 5.9}, {12.4, 15.4}, {22.5, 31.5}};
-    return spec;
+    VideoSpec video = H264Aac(40, "matroska", {10, 1});
+    video.soundGaps = {{5.3, 5.9}, {12.4, 15.4}, {22.5, 31.5}};
+    return video;
+}
+
+// MPEG-TS whose sound's PES packet from 10.2 s on is stamped 5 s on.
+VideoSpec H264AacTs()
+{
+    return H264Aac(30, "mpegts");
+}
+bool MovePesStampAt10s(const std::string& path)
+{
+    return videotest::MovePesStamp(path, kPesStraySeconds + kTsMoved, 5.0);
+}
+
+// Two sound packets in a row from 5.5 s, or two pictures in a row from 5.3 s, stamped 5 s on.
+VideoSpec TwoSoundStampsStrayMkv()
+{
+    VideoSpec video = Marked(20, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 48000, {10, 1});
+    video.soundTiming.shifts = {{5.5, 5.0, true}, {5.51, 5.0, true}};
+    return video;
+}
+VideoSpec TwoPictureStampsStrayMkv()
+{
+    VideoSpec video = Marked(20, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 48000, {10, 1});
+    video.pictureShifts = {{5.3, 5.0, true}, {5.35, 5.0, true}};
+    return video;
+}
+
+// AAC whose stamps are 400 times their time (packets 8.5 s apart), each packet stored beside the
+// picture of its real time, under 30 s of picture.
+VideoSpec SoundStampsTimes400Mkv()
+{
+    VideoSpec video = Marked(30, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 48000, {10, 1});
+    video.soundCoding.asFFmpegWrites = false;
+    video.soundTiming.stampScale = 400;
+    return video;
+}
+
+// 30 s at 10 pictures a second whose picture stamps jump 100,000 s at 5 s and stay there.
+VideoSpec PictureStampsStandFarOnMkv()
+{
+    VideoSpec video =
+        Marked(30, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_PCM_S16LE, 8000, {10, 1});
+    video.soundCoding.asFFmpegWrites = false;
+    video.pictureShifts = {{5.0, 100000.0, false}};
+    video.pictureStampsStandAtSeconds = 5.0;
+    return video;
 }
 
 const SyncCase kCases[] = {
-    {.name = "sound_0.1s_late.mkv", .spec = DelayedMkv<100>, .soundStart = 0.1},
-    {.name = "sound_0.3s_late.mkv", .spec = DelayedMkv<300>, .soundStart = 0.3},
-    {.name = "sound_0.45s_late.mkv", .spec = DelayedMkv<450>, .soundStart = 0.45},
-    {.name = "sound_0.1s_late.mp4", .spec = DelayedMp4<100>, .soundStart = 0.1},
-    {.name = "sound_0.3s_late.mp4", .spec = DelayedMp4<300>, .soundStart = 0.3},
-    {.name = "sound_0.45s_late.mp4", .spec = DelayedMp4<450>, .soundStart = 0.45},
-    {.name = "sound_0.1s_late.ts", .spec = DelayedTs<100>, .soundStart = 0.1},
-    {.name = "sound_0.3s_late.ts", .spec = DelayedTs<300>, .soundStart = 0.3},
-    {.name = "sound_0.45s_late.ts", .spec = DelayedTs<450>, .soundStart = 0.45},
-    {.name = "sound_0.1s_late.vob", .spec = DelayedVob<100>, .soundStart = 0.1},
-    {.name = "sound_0.3s_late.vob", .spec = DelayedVob<300>, .soundStart = 0.3},
-    {.name = "sound_0.45s_late.vob", .spec = DelayedVob<450>, .soundStart = 0.45},
-    {.name = "sound_12s_late.mkv", .spec = SoundTwelveSecondsLate, .soundStart = 12},
-    {.name = "slideshow_12s.mp4", .spec = SlideshowMp4<12>, .pictureWithin = 0.1},
-    {.name = "slideshow_20s.mp4", .spec = SlideshowMp4<20>, .pictureWithin = 0.1},
-    {.name = "slideshow_15s.avi", .spec = SlideshowAvi<15>, .pictureWithin = 0.1},
-    {.name = "slideshow_12s.avi", .spec = SlideshowAvi<12>, .pictureWithin = 0.1},
-    {.name = "slideshow_15s.mkv", .spec = SlideshowMkv<15>, .pictureWithin = 0.1},
-    {.name = "slideshow_20s.mkv", .spec = SlideshowMkv<20>, .pictureWithin = 0.1},
-    {.name = "slideshow_12s.ts", .spec = SlideshowTs<12>, .pictureWithin = 0.1},
-    {.name = "slideshow_15s.ts", .spec = SlideshowTs<15>, .pictureWithin = 0.1},
-    {.name = "still_left_out.mp4", .spec = StillLeftOutMp4, .pictureWithin = 0.1},
-    {.name = "still_left_out.mkv", .spec = StillLeftOutMkv, .pictureWithin = 0.1},
+    {.name = "sound_0.1s_late.mkv", .video = DelayedMkv<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.mkv", .video = DelayedMkv<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.mkv", .video = DelayedMkv<450>, .soundStart = 0.45},
+    {.name = "sound_0.1s_late.mp4", .video = DelayedMp4<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.mp4", .video = DelayedMp4<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.mp4", .video = DelayedMp4<450>, .soundStart = 0.45},
+    {.name = "sound_0.1s_late.ts", .video = DelayedTs<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.ts", .video = DelayedTs<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.ts", .video = DelayedTs<450>, .soundStart = 0.45},
+    {.name = "sound_0.1s_late.vob", .video = DelayedVob<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.vob", .video = DelayedVob<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.vob", .video = DelayedVob<450>, .soundStart = 0.45},
+    {.name = "sound_12s_late.mkv", .video = SoundTwelveSecondsLate, .soundStart = 12},
+    {.name = "slideshow_12s.mp4", .video = SlideshowMp4<12>, .pictureWithin = 0.1},
+    {.name = "slideshow_20s.mp4", .video = SlideshowMp4<20>, .pictureWithin = 0.1},
+    {.name = "slideshow_15s.avi", .video = SlideshowAvi<15>, .pictureWithin = 0.1},
+    {.name = "slideshow_12s.avi", .video = SlideshowAvi<12>, .pictureWithin = 0.1},
+    {.name = "slideshow_15s.mkv", .video = SlideshowMkv<15>, .pictureWithin = 0.1},
+    {.name = "slideshow_20s.mkv", .video = SlideshowMkv<20>, .pictureWithin = 0.1},
+    {.name = "slideshow_12s.ts", .video = SlideshowTs<12>, .pictureWithin = 0.1},
+    {.name = "slideshow_15s.ts", .video = SlideshowTs<15>, .pictureWithin = 0.1},
+    {.name = "still_left_out.mp4", .video = StillLeftOutMp4, .pictureWithin = 0.1},
+    {.name = "still_left_out.mkv", .video = StillLeftOutMkv, .pictureWithin = 0.1},
     {.name = "losing_0.2s.mkv",
-     .spec = LosingMkv<200>,
+     .video = LosingMkv<200>,
      .syncWithin = 0.12,
      .silencesChecked = false},
     {.name = "losing_0.3s.mkv",
-     .spec = LosingMkv<300>,
+     .video = LosingMkv<300>,
      .syncWithin = 0.12,
      .silencesChecked = false},
     {.name = "losing_0.4s.mkv",
-     .spec = LosingMkv<400>,
+     .video = LosingMkv<400>,
      .syncWithin = 0.12,
      .silencesChecked = false},
-    {.name = "losing_0.2s.ts", .spec = LosingTs<200>, .syncWithin = 0.12, .silencesChecked = false},
-    {.name = "losing_0.3s.ts", .spec = LosingTs<300>, .syncWithin = 0.12, .silencesChecked = false},
-    {.name = "losing_0.4s.ts", .spec = LosingTs<400>, .syncWithin = 0.12, .silencesChecked = false},
+    {.name = "losing_0.2s.ts",
+     .video = LosingTs<200>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.3s.ts",
+     .video = LosingTs<300>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.4s.ts",
+     .video = LosingTs<400>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
     {.name = "losing_0.23s_every_2s.mkv",
-     .spec = LosingOftenMkv,
+     .video = LosingOftenMkv,
      .syncWithin = 0.12,
      .silencesChecked = false},
     {.name = "repeating_0.3s.mkv",
-     .spec = RepeatingMkv,
+     .video = RepeatingMkv,
      .syncWithin = 0.12,
      .silencesChecked = false,
      .endsWithPicture = true},
-    {.name = "cut_out_8s_to_20s.mkv", .spec = CutOutMkv, .silences = {{8.0, 12.0}}},
+    {.name = "cut_out_8s_to_20s.mkv", .video = CutOutMkv, .silences = {{8.0, 12.0}}},
+    {.name = "pes_stamp_stray.ts", .video = H264AacTs, .damage = MovePesStampAt10s},
+    {.name = "two_sound_stamps_stray.mkv", .video = TwoSoundStampsStrayMkv},
+    {.name = "two_picture_stamps_stray.mkv", .video = TwoPictureStampsStrayMkv},
+    {.name = "sound_stamps_times_400.mkv",
+     .video = SoundStampsTimes400Mkv,
+     .syncWithin = -1.0,
+     .silencesChecked = false,
+     .endsWithin = 15.0,
+     .endsWithPicture = true},
+    {.name = "picture_stamps_stand_far_on.mkv",
+     .video = PictureStampsStandFarOnMkv,
+     .syncWithin = -1.0,
+     .everyPicture = true,
+     .silencesChecked = false},
     {.name = "gaps_0.6s_3s_9s.mkv",
-     .spec = RealGapsMkv,
+     .video = RealGapsMkv,
      .silences = {{5.3, 0.6}, {12.4, 3.0}, {22.5, 9.0}}},
 };
 
@@ -301,11 +377,11 @@ class Seconds : public VideoStampPlayer, public ::testing::WithParamInterface<Sy
 };
 
 // Whether a second lies from a loss or repeat of the sound to 1 s after it.
-bool NearLoss(const VideoSpec& spec, int second)
+bool NearLoss(const VideoSpec& video, int second)
 {
-    std::vector<SoundGap> losses = spec.soundGaps;
-    losses.insert(losses.end(), spec.soundTiming.repeats.begin(), spec.soundTiming.repeats.end());
-    const double fileTime = second - spec.soundDelaySeconds;
+    std::vector<SoundGap> losses = video.soundGaps;
+    losses.insert(losses.end(), video.soundTiming.repeats.begin(), video.soundTiming.repeats.end());
+    const double fileTime = second - video.soundDelaySeconds;
     return std::any_of(losses.begin(), losses.end(),
                        [fileTime](const SoundGap& loss)
                        { return fileTime >= loss.fromSeconds && fileTime < loss.toSeconds + 1.0; });
@@ -322,17 +398,18 @@ std::string SecondsList(const std::vector<int>& seconds)
 TEST_P(Seconds, HeardWithTheirPictures)
 {
     const SyncCase& c = GetParam();
-    const VideoSpec spec = c.spec();
+    const VideoSpec video = c.video();
     const std::string path = PathOf(c.name);
     WrittenVideo written;
-    ASSERT_TRUE(videotest::WriteVideo(path, spec, written)) << "the file could not be written";
-    const double frameSeconds = FrameSeconds(spec);
+    ASSERT_TRUE(videotest::WriteVideo(path, video, written)) << "the file could not be written";
+    ASSERT_TRUE(!c.damage || c.damage(path)) << "the file could not be damaged";
+    const double frameSeconds = FrameSeconds(video);
     const double lastStamp =
         *std::max_element(written.pictureStamps.begin(), written.pictureStamps.end(),
                           [](double a, double b) { return std::isnan(a) || a < b; });
     const double zero = LineZero(path, written, true);
     const double pictureEnd = lastStamp + frameSeconds - zero;
-    const double soundEnd = spec.soundDelaySeconds + written.soundSeconds - zero;
+    const double soundEnd = video.soundDelaySeconds + written.soundSeconds - zero;
     const double ends = c.endsWithPicture ? pictureEnd : std::max(pictureEnd, soundEnd);
 
     ASSERT_NO_FATAL_FAILURE(Play(c.name, false, true));
@@ -361,7 +438,7 @@ TEST_P(Seconds, HeardWithTheirPictures)
         size_t measured = 0;
         for (const SecondSync& sync : videocheck::Syncs(heard, pictures))
         {
-            const double within = NearLoss(spec, sync.second) ? c.nearLossWithin : c.syncWithin;
+            const double within = NearLoss(video, sync.second) ? c.nearLossWithin : c.syncWithin;
             ++measured;
             if (std::abs(sync.sync) > within + step / 2)
                 off.push_back(sync);
@@ -374,19 +451,18 @@ TEST_P(Seconds, HeardWithTheirPictures)
             heardSeconds.insert(second.second);
         std::vector<int> unheard;
         for (const int second : written.markedSeconds)
-            if (!heardSeconds.count(second) && !NearLoss(spec, second) &&
+            if (!heardSeconds.count(second) && !NearLoss(video, second) &&
                 !std::isnan(pictures.ShownAt(second)))
                 unheard.push_back(second);
         EXPECT_TRUE(unheard.empty()) << "seconds never heard: " << SecondsList(unheard);
     }
 
-    // Each picture against its stamp.
-    const size_t pictureCount = static_cast<size_t>(
-        std::count_if(written.pictureStamps.begin(), written.pictureStamps.end(),
-                      [](double stamp) { return !std::isnan(stamp); }));
+    // Each picture against its stamp; as many shown as FFmpeg decodes (which drops the last of
+    // an MP4, its edit list ending where that one starts).
     if (c.pictureWithin >= 0.0 || c.everyPicture)
     {
-        EXPECT_EQ(pictures.Pictures().size(), pictureCount) << "pictures shown";
+        EXPECT_EQ(pictures.Pictures().size(), size_t(videotest::DecodedPictures(path)))
+            << "pictures shown";
     }
     if (c.pictureWithin >= 0.0)
     {
@@ -541,7 +617,216 @@ videocheck::Sound Moved(videocheck::Sound sound, double at, double seconds)
     return sound;
 }
 
+// The numbers a file's pictures show as FFmpeg decodes them, and their stamps, in order.
+struct DecodedPictures
+{
+    std::vector<int> numbers;
+    std::vector<double> stamps;
+};
+
+DecodedPictures DecodePictureNumbers(const std::string& path)
+{
+    DecodedPictures decoded;
+    AVFormatContext* file = nullptr;
+    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
+        return decoded;
+    const AVCodec* codec = nullptr;
+    AVCodecContext* decoder = nullptr;
+    int index = -1;
+    if (avformat_find_stream_info(file, nullptr) >= 0)
+        index = av_find_best_stream(file, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index >= 0 && (decoder = avcodec_alloc_context3(codec)) != nullptr &&
+        (avcodec_parameters_to_context(decoder, file->streams[index]->codecpar) < 0 ||
+         avcodec_open2(decoder, codec, nullptr) < 0))
+        avcodec_free_context(&decoder);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&]
+    {
+        while (avcodec_receive_frame(decoder, frame) >= 0)
+        {
+            decoded.numbers.push_back(videotest::ReadPictureNumber(
+                frame->width, frame->height,
+                [&](int x, int y) { return frame->data[0][y * frame->linesize[0] + x]; }));
+            decoded.stamps.push_back(static_cast<double>(frame->pts) *
+                                     av_q2d(file->streams[index]->time_base));
+        }
+    };
+    while (decoder && packet && frame && av_read_frame(file, packet) >= 0)
+    {
+        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+            take();
+        av_packet_unref(packet);
+    }
+    if (decoder && avcodec_send_packet(decoder, nullptr) >= 0)
+        take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&file);
+    return decoded;
+}
+
+// The packets of a kind whose stamps lie more than 1 s from where the packets around them put
+// them: "#480 +5.00 s".
+std::vector<std::string> StrayStamps(const std::vector<videotest::PacketStamps>& packets,
+                                     double frameSeconds)
+{
+    std::vector<std::string> strays;
+    for (size_t at = 0; at < packets.size(); ++at)
+    {
+        const double due = packets.front().pts + double(at) * frameSeconds;
+        if (std::abs(packets[at].pts - due) > 1.0)
+        {
+            std::ostringstream text;
+            text.precision(3);
+            text << "#" << at << " +" << packets[at].pts - due << " s";
+            strays.push_back(text.str());
+        }
+    }
+    return strays;
+}
+
 } // namespace
+
+// What the writer's options for these files put in them, read back with FFmpeg: numbered
+// pictures read back as their numbers, a still screen's pictures left out while the later ones
+// keep their stamps, and picture stamps that stray or stand.
+TEST_F(VideoSyncChecks, PictureOptionsWriteWhatTheySay)
+{
+    for (const char* container : {"mp4", "matroska"})
+    {
+        SCOPED_TRACE(container);
+        const std::string path = PathOf(std::string("still.") + container);
+        WrittenVideo written;
+        ASSERT_TRUE(videotest::WriteVideo(path, StillLeftOut(container), written));
+        const DecodedPictures decoded = DecodePictureNumbers(path);
+        std::vector<int> numbers;
+        std::vector<double> stamps;
+        for (size_t n = 0; n < written.pictureStamps.size(); ++n)
+            if (!std::isnan(written.pictureStamps[n]))
+            {
+                numbers.push_back(static_cast<int>(n));
+                stamps.push_back(written.pictureStamps[n]);
+            }
+        ASSERT_EQ(numbers.size(), 126u + 325u);
+        EXPECT_EQ(numbers[125], 125);
+        EXPECT_EQ(numbers[126], 425);
+        // MP4's edit list ends where its last picture starts, so FFmpeg drops that one.
+        ASSERT_GE(decoded.numbers.size() + 1, numbers.size());
+        numbers.resize(decoded.numbers.size());
+        stamps.resize(decoded.numbers.size());
+        EXPECT_EQ(decoded.numbers, numbers);
+        ASSERT_EQ(decoded.stamps.size(), stamps.size());
+        // Matroska moves both streams by the sound's priming.
+        const double moved = decoded.stamps.front();
+        for (size_t at = 0; at < stamps.size(); ++at)
+            EXPECT_NEAR(decoded.stamps[at] - moved, stamps[at], 1e-3) << "picture " << numbers[at];
+    }
+
+    const auto pictureStamps = [this](VideoSpec video)
+    {
+        EXPECT_TRUE(videotest::WriteVideo(PathOf("pictures.mkv"), video));
+        return videotest::ReadPacketStamps(PathOf("pictures.mkv"), AVMEDIA_TYPE_VIDEO);
+    };
+    EXPECT_EQ(StrayStamps(pictureStamps(TwoPictureStampsStrayMkv()), 0.1),
+              (std::vector<std::string>{"#53 +5 s", "#54 +5 s"}));
+    const std::vector<videotest::PacketStamps> standing =
+        pictureStamps(PictureStampsStandFarOnMkv());
+    ASSERT_EQ(standing.size(), 300u);
+    EXPECT_NEAR(standing[49].pts, 4.9, 1e-3);
+    for (size_t at = 50; at < standing.size(); ++at)
+        EXPECT_NEAR(standing[at].pts, 100005.0, 1e-3) << "picture " << at;
+}
+
+// The same for the sound: stretches written twice with their stamps, and stamps 400 times their
+// time on packets stored by their real time.
+TEST_F(VideoSyncChecks, SoundRepeatAndScaleOptionsWriteWhatTheySay)
+{
+    const auto soundStamps = [this](const char* name, VideoSpec video, WrittenVideo& written)
+    {
+        EXPECT_TRUE(videotest::WriteVideo(PathOf(name), video, written));
+        return videotest::ReadPacketStamps(PathOf(name), AVMEDIA_TYPE_AUDIO);
+    };
+    WrittenVideo written;
+
+    // Each 0.3 s from 4.4 s every 10 s comes again, its stamps and all, straight after the last
+    // of it.
+    const std::vector<videotest::PacketStamps> repeated =
+        soundStamps("repeating.mkv", RepeatingMkv(), written);
+    std::vector<double> backs;
+    for (size_t at = 1; at < repeated.size(); ++at)
+        if (repeated[at].pts < repeated[at - 1].pts)
+        {
+            backs.push_back(repeated[at].pts);
+            size_t from = 0;
+            while (from < at && repeated[from].pts != repeated[at].pts)
+                ++from;
+            for (size_t copy = 0; from + copy < at; ++copy)
+            {
+                ASSERT_LT(at + copy, repeated.size());
+                EXPECT_EQ(repeated[at + copy].pts, repeated[from + copy].pts)
+                    << "copy " << copy << " of the stretch from " << repeated[from].pts << " s";
+            }
+            EXPECT_NEAR(repeated[at - 1].pts - repeated[at].pts, 0.3, 0.05);
+        }
+    ASSERT_EQ(backs.size(), 6u) << videocheck::List(backs);
+    for (size_t at = 0; at < backs.size(); ++at)
+        EXPECT_NEAR(backs[at], 4.4 + 10.0 * double(at), 0.05);
+
+    // 400 times: packets 8.53 s apart, each stored within a picture of its real time.
+    const std::vector<videotest::PacketStamps> scaled =
+        soundStamps("times400.mkv", SoundStampsTimes400Mkv(), written);
+    const std::vector<videotest::PacketStamps> pictures =
+        videotest::ReadPacketStamps(PathOf("times400.mkv"), AVMEDIA_TYPE_VIDEO);
+    ASSERT_GT(scaled.size(), 1000u);
+    const double frame = 1024 / 48000.0;
+    std::vector<std::string> misplaced;
+    for (size_t at = 0; at < scaled.size(); ++at)
+    {
+        const double real = double(at) * frame;
+        EXPECT_NEAR(scaled[at].pts, 400 * real, 1e-3) << "packet " << at;
+        for (const videotest::PacketStamps& picture : pictures)
+            if ((picture.pts < real - 0.2 && picture.position > scaled[at].position) ||
+                (picture.pts > real + 0.2 && picture.position < scaled[at].position))
+            {
+                misplaced.push_back(std::to_string(at));
+                break;
+            }
+    }
+    EXPECT_EQ(misplaced, std::vector<std::string>{}) << "packets stored away from their time";
+}
+
+// Two packets in a row stamped 5 s on, an MPEG-TS PES packet stamped 5 s on whose every frame
+// comes out of the demuxer so, and the seconds whose markers a cut leaves whole.
+TEST_F(VideoSyncChecks, SoundStrayAndCutOptionsWriteWhatTheySay)
+{
+    const double frame = 1024 / 48000.0;
+    WrittenVideo written;
+    ASSERT_TRUE(videotest::WriteVideo(PathOf("two.mkv"), TwoSoundStampsStrayMkv()));
+    EXPECT_EQ(
+        StrayStamps(videotest::ReadPacketStamps(PathOf("two.mkv"), AVMEDIA_TYPE_AUDIO), frame),
+        (std::vector<std::string>{"#258 +5 s", "#259 +5 s"}));
+
+    // MPEG-TS: the PES packet's every frame, sixteen here, comes out 5 s on.
+    ASSERT_TRUE(videotest::WriteVideo(PathOf("pes.ts"), H264AacTs()));
+    ASSERT_TRUE(MovePesStampAt10s(PathOf("pes.ts")));
+    const std::vector<std::string> pes =
+        StrayStamps(videotest::ReadPacketStamps(PathOf("pes.ts"), AVMEDIA_TYPE_AUDIO), frame);
+    ASSERT_GE(pes.size(), 12u) << videocheck::List(pes);
+    EXPECT_LE(pes.size(), 20u) << videocheck::List(pes);
+    EXPECT_EQ(pes.front(), "#479 +5 s");
+    EXPECT_EQ(pes.back(), "#" + std::to_string(478 + pes.size()) + " +5 s");
+
+    // A cut from 8 s to 20 s leaves the markers of 0 to 7 s and from 21 s, two frames clear of
+    // it, whole.
+    ASSERT_TRUE(videotest::WriteVideo(PathOf("cut.mkv"), CutOutMkv(), written));
+    std::vector<int> marked(8);
+    std::iota(marked.begin(), marked.end(), 0);
+    for (int second = 21; second < 30; ++second)
+        marked.push_back(second);
+    EXPECT_EQ(written.markedSeconds, marked);
+}
 
 // Through every codec at low and high rates the markers are found where they were written, to
 // 5 ms, and nothing else is; markers moved 7 s either way, with the hard edges of silence put in
@@ -567,10 +852,10 @@ TEST_F(VideoSyncChecks, MarkersSurviveEveryCodecAndAreToldWhenMoved)
         const std::string name =
             std::string(avcodec_get_name(c.codec)) + "_" + std::to_string(c.rate) + ".mkv";
         SCOPED_TRACE(name);
-        VideoSpec spec = Marked(kSeconds, "matroska", AV_CODEC_ID_MPEG4, c.codec, c.rate, {5, 1});
-        spec.soundCoding.bitRate = c.bitRate;
+        VideoSpec video = Marked(kSeconds, "matroska", AV_CODEC_ID_MPEG4, c.codec, c.rate, {5, 1});
+        video.soundCoding.bitRate = c.bitRate;
         WrittenVideo written;
-        ASSERT_TRUE(videotest::WriteVideo(PathOf(name), spec, written));
+        ASSERT_TRUE(videotest::WriteVideo(PathOf(name), video, written));
         std::vector<int> all(kSeconds);
         std::iota(all.begin(), all.end(), 0);
         EXPECT_EQ(written.markedSeconds, all);

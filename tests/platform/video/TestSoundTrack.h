@@ -136,7 +136,8 @@ struct SoundTiming
     // stamps, straight after the last of them. Every packet's decoding stamp then lies as long
     // before its time as the longest stretch, so that the copies' stamps are not before it.
     std::vector<SoundGap> repeats;
-    // Each packet stamped this many times its time (the track's delay not counted).
+    // Each packet stamped this many times its time (the track's delay not counted, nor any
+    // priming).
     int stampScale = 1;
 };
 
@@ -663,11 +664,7 @@ class SoundTrackWriter
     void Restamp(AVPacket* packet, int64_t ticks)
     {
         if (timing.stampScale > 1)
-        {
-            const int64_t delay = av_rescale_q(delayTicks, {1, kTrackTicks}, stream->time_base);
-            packet->pts = (packet->pts - delay) * timing.stampScale + delay;
-            packet->dts = (packet->dts - delay) * timing.stampScale + delay;
-        }
+            packet->pts = packet->dts = FileTime(ticks * timing.stampScale);
         if (repeatLagTicks > 0)
             packet->dts = packet->pts - av_rescale_q(repeatLagTicks + TrackTicks(0.01),
                                                      {1, kTrackTicks}, stream->time_base);

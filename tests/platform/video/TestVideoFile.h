@@ -645,4 +645,42 @@ inline VideoSpec LongLowRateFramesFlacSpec()
     return spec;
 }
 
+// MPEG-TS: moves by `bySeconds` the stamps in the header of the sound's first PES packet that
+// starts at `fromSeconds` or later (as demuxed), in place, as a damaged stream has them. Only a
+// packet's first frame is stamped there; the demuxer times the frames after it from it.
+inline bool MovePesStamp(const std::string& path, double fromSeconds, double bySeconds)
+{
+    const std::vector<PacketStamps> packets = ReadPacketStamps(path, AVMEDIA_TYPE_AUDIO);
+    const auto first = std::find_if(packets.begin(), packets.end(),
+                                    [fromSeconds](const PacketStamps& p)
+                                    { return p.position >= 0 && p.pts >= fromSeconds; });
+    if (first == packets.end())
+        return false;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    uint8_t ts[188];
+    if (!file.seekg(first->position) || !file.read(reinterpret_cast<char*>(ts), sizeof ts))
+        return false;
+    // A payload that starts a PES packet, after the adaptation field if there is one.
+    size_t at = 4 + ((ts[3] & 0x20) ? 1 + ts[4] : 0);
+    if (ts[0] != 0x47 || !(ts[1] & 0x40) || at + 19 > sizeof ts || ts[at] != 0 || ts[at + 1] != 0 ||
+        ts[at + 2] != 1 || !(ts[at + 7] & 0x80))
+        return false;
+    const int64_t by = std::llround(bySeconds * 90000);
+    // PTS, and DTS after it when there is one: 33 bits in 5 bytes between marker bits.
+    for (size_t stamp = at + 9; stamp <= at + ((ts[at + 7] & 0x40) ? 14 : 9); stamp += 5)
+    {
+        uint8_t* b = ts + stamp;
+        int64_t value = int64_t(b[0] >> 1 & 7) << 30 | int64_t(b[1]) << 22 |
+                        int64_t(b[2] >> 1) << 15 | int64_t(b[3]) << 7 | int64_t(b[4] >> 1);
+        value = (value + by) & ((int64_t{1} << 33) - 1);
+        b[0] = static_cast<uint8_t>((b[0] & 0xF0) | (value >> 29 & 0x0E) | 1);
+        b[1] = static_cast<uint8_t>(value >> 22);
+        b[2] = static_cast<uint8_t>((value >> 14 & 0xFE) | 1);
+        b[3] = static_cast<uint8_t>(value >> 7);
+        b[4] = static_cast<uint8_t>((value << 1 & 0xFE) | 1);
+    }
+    return static_cast<bool>(file.seekp(first->position)) &&
+           static_cast<bool>(file.write(reinterpret_cast<const char*>(ts), sizeof ts));
+}
+
 } // namespace videotest
