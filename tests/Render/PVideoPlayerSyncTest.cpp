@@ -121,7 +121,7 @@ struct SyncCase
     // Every second heard within this of the picture of its time; negative: not measured.
     double syncWithin = 0.06;
     // Within this, and may go unheard, from each loss or repeat of the sound (its gaps and
-    // repeats) to 1 s after it.
+    // repeats) to 1 s after it. A gap kept as silence keeps the sync: the same.
     double nearLossWithin = 0.3;
     // Every picture shown within this of its stamp; negative: not checked.
     double pictureWithin = -1.0;
@@ -352,7 +352,10 @@ const SyncCase kCases[] = {
      .syncWithin = 0.12,
      .silencesChecked = false,
      .endsWithPicture = true},
-    {.name = "cut_out_8s_to_20s.mkv", .video = CutOutMkv, .silences = {{8.0, 12.0}}},
+    {.name = "cut_out_8s_to_20s.mkv",
+     .video = CutOutMkv,
+     .nearLossWithin = 0.06,
+     .silences = {{8.0, 12.0}}},
     {.name = "pes_stamp_stray.ts", .video = H264AacTs, .damage = MovePesStampAt10s},
     {.name = "two_sound_stamps_stray.mkv", .video = TwoSoundStampsStrayMkv},
     {.name = "two_picture_stamps_stray.mkv", .video = TwoPictureStampsStrayMkv},
@@ -369,6 +372,7 @@ const SyncCase kCases[] = {
      .silencesChecked = false},
     {.name = "gaps_0.6s_3s_9s.mkv",
      .video = RealGapsMkv,
+     .nearLossWithin = 0.06,
      .silences = {{5.3, 0.6}, {12.4, 3.0}, {22.5, 9.0}}},
 };
 
