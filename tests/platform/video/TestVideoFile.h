@@ -529,10 +529,10 @@ struct WrittenVideo
     std::vector<int> markedSeconds;
 };
 
-inline bool WriteVideo(const std::string& path, const VideoSpec& spec, WrittenVideo& written)
+inline bool WriteVideo(const std::string& path, const VideoSpec& video, WrittenVideo& written)
 {
     VideoWriter writer;
-    const bool ok = writer.Write(path, spec);
+    const bool ok = writer.Write(path, video);
     written = {writer.SoundSeconds(), writer.PictureStamps(), writer.MarkedSeconds()};
     return ok;
 }
