@@ -6,7 +6,6 @@
 #include "VideoPlayRecorder.h"
 #include "VideoPlayerFixture.h"
 
-#include "platform/clock/Clock.h"
 #include "tests/platform/video/TestAviHeader.h"
 #include "tests/platform/video/TestSoundDecode.h"
 #include "tests/platform/video/TestVideoFile.h"
@@ -360,60 +359,6 @@ long long BytesRead()
             return std::stoll(line.substr(6));
     return -1;
 }
-
-// The first player on a wall clock of its own, recorded step by step.
-class VideoStampPlayer : public VideoPlayerFixture
-{
-  protected:
-    void SetUp() override
-    {
-        VideoPlayerFixture::SetUp();
-        plat::SetMillisecondSource([this] { return wallClock; });
-        std::filesystem::create_directories(root / "Data" / "Video");
-    }
-
-    void TearDown() override
-    {
-        recorder.reset();
-        plat::SetMillisecondSource({});
-        VideoPlayerFixture::TearDown();
-    }
-
-    std::string PathOf(const std::string& name) const
-    {
-        return (root / "Data" / "Video" / name).string();
-    }
-
-    // Plays the video from the start, with a new recorder on it.
-    void Play(const std::string& name, bool noSound)
-    {
-        playTime = 0.0;
-        stopTime = -1.0;
-        ASSERT_EQ(player->Play(name, noSound), plat::kOk);
-        recorder = std::make_unique<PlayRecorder>(*player);
-        ASSERT_TRUE(player->Start());
-    }
-
-    // Steps of `step` for `seconds` of play time at most, or until the player stops.
-    void PlayFor(float step, double seconds)
-    {
-        FrameStep = step;
-        for (int at = 0; at < int(seconds / step) && player->IsRunning(); ++at)
-        {
-            wallClock += static_cast<uint32_t>(std::lround(step * 1000));
-            player->Update();
-            playTime += step;
-            recorder->Take(playTime);
-            if (!player->IsRunning())
-                stopTime = playTime;
-        }
-    }
-
-    std::unique_ptr<PlayRecorder> recorder;
-    uint32_t wallClock = 1000;
-    double playTime = 0.0;
-    double stopTime = -1.0;
-};
 
 class Files : public VideoStampPlayer, public ::testing::WithParamInterface<StampCase>
 {

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "RenderFixture.h"
+#include "VideoPlayRecorder.h"
 
 #include "Render/PAVIPlayer.h"
 #include "core/PErrorLog.h"
 #include "core/PTime.h"
 #include "platform/audio/SoundDevice.h"
+#include "platform/clock/Clock.h"
+
+#include <cmath>
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -35,4 +40,59 @@ class VideoPlayerFixture : public RenderTest
     plat::SoundDevice soundDevice;
     std::unique_ptr<CPAVIPlayer> player;
     std::vector<std::string> reports;
+};
+
+// The first player on a wall clock of its own, recorded step by step.
+class VideoStampPlayer : public VideoPlayerFixture
+{
+  protected:
+    void SetUp() override
+    {
+        VideoPlayerFixture::SetUp();
+        plat::SetMillisecondSource([this] { return wallClock; });
+        std::filesystem::create_directories(root / "Data" / "Video");
+    }
+
+    void TearDown() override
+    {
+        recorder.reset();
+        plat::SetMillisecondSource({});
+        VideoPlayerFixture::TearDown();
+    }
+
+    std::string PathOf(const std::string& name) const
+    {
+        return (root / "Data" / "Video" / name).string();
+    }
+
+    // Plays the video from the start, with a new recorder on it (reading the pictures' numbers,
+    // with `readNumbers`).
+    void Play(const std::string& name, bool noSound, bool readNumbers = false)
+    {
+        playTime = 0.0;
+        stopTime = -1.0;
+        ASSERT_EQ(player->Play(name, noSound), plat::kOk);
+        recorder = std::make_unique<PlayRecorder>(*player, readNumbers);
+        ASSERT_TRUE(player->Start());
+    }
+
+    // Steps of `step` for `seconds` of play time at most, or until the player stops.
+    void PlayFor(float step, double seconds)
+    {
+        FrameStep = step;
+        for (int at = 0; at < int(seconds / step) && player->IsRunning(); ++at)
+        {
+            wallClock += static_cast<uint32_t>(std::lround(step * 1000));
+            player->Update();
+            playTime += step;
+            recorder->Take(playTime);
+            if (!player->IsRunning())
+                stopTime = playTime;
+        }
+    }
+
+    std::unique_ptr<PlayRecorder> recorder;
+    uint32_t wallClock = 1000;
+    double playTime = 0.0;
+    double stopTime = -1.0;
 };

@@ -72,6 +72,30 @@ class TestRandom
 constexpr double kToneHz = 1171.0;
 constexpr double kToneLevel = 0.5;
 
+// A second's marker on the tone: a burst of one of kMarkerKinds pitches, the second's number
+// modulo kMarkerKinds, from the whole second on for kMarkerSeconds under a raised-cosine
+// envelope. The pitches lie 150 Hz apart, the nearest 171 Hz from the tone, all under what every
+// lossy codec keeps at 8 kHz; so a marker heard up to 7 s from its second is still told apart
+// from the next of its pitch.
+constexpr int kMarkerKinds = 16;
+constexpr double kMarkerSeconds = 0.04;
+constexpr double kMarkerLevel = 0.3;
+
+inline double MarkerHz(int kind)
+{
+    return kind < 5 ? 400.0 + 150.0 * kind : 1350.0 + 150.0 * (kind - 5);
+}
+
+// The marker's sample `seconds` after its second starts; 0 outside it.
+inline double MarkerAt(int second, double seconds)
+{
+    if (seconds < 0.0 || seconds >= kMarkerSeconds)
+        return 0.0;
+    const int kind = (second % kMarkerKinds + kMarkerKinds) % kMarkerKinds;
+    const double envelope = 0.5 - 0.5 * std::cos(2.0 * M_PI * seconds / kMarkerSeconds);
+    return kMarkerLevel * envelope * std::sin(2.0 * M_PI * MarkerHz(kind) * seconds);
+}
+
 // How the track's samples are made and coded.
 struct SoundCoding
 {
@@ -87,6 +111,9 @@ struct SoundCoding
     // Once this much of a one-part track is coded, its packets are written again in turn for the
     // rest of it, so that a track of hours is written in a moment (0: every packet coded).
     double repeatAfterSeconds = 0.0;
+    // The tone carries a marker at each whole second of the file's time (its own time plus its
+    // delay), so that where each second is heard can be told.
+    bool secondMarkers = false;
 };
 
 // Where the track's packets are timed and how they reach the file.
@@ -105,6 +132,13 @@ struct SoundTiming
     std::vector<SoundGap> gaps;
     // Packets go to the file in the order they are written, not interleaved by time.
     bool inWrittenOrder = false;
+    // Stretches of the track's own time whose packets are written a second time, with the same
+    // stamps, straight after the last of them. Every packet's decoding stamp then lies as long
+    // before its time as the longest stretch, so that the copies' stamps are not before it.
+    std::vector<SoundGap> repeats;
+    // Each packet stamped this many times its time (the track's delay not counted, nor any
+    // priming).
+    int stampScale = 1;
 };
 
 // Track time is counted in ticks that every usual rate divides.
@@ -149,6 +183,8 @@ class SoundTrackWriter
         av_frame_free(&sawtooth);
         avcodec_free_context(&coder);
         for (AVPacket*& kept : repeated)
+            av_packet_free(&kept);
+        for (AVPacket*& kept : copies)
             av_packet_free(&kept);
     }
 
@@ -209,10 +245,31 @@ class SoundTrackWriter
         return true;
     }
 
-    bool Finish() { return WriteUntil(INT64_MAX); }
+    bool Finish() { return WriteUntil(INT64_MAX) && WriteCopies(); }
 
     // The track's length as written, gaps included: what its coded frames decode to.
     double Seconds() const { return static_cast<double>(writtenTicks) / kTrackTicks; }
+
+    // The file's whole seconds whose markers were written whole: those in the track that lie in
+    // no gap, nor within two coded frames (at least 50 ms) of one, where a lossy codec's overlap
+    // reaches.
+    std::vector<int> MarkedSeconds() const
+    {
+        std::vector<int> seconds;
+        if (!coding.secondMarkers || !coding.tone)
+            return seconds;
+        const int64_t margin = std::max(TrackTicks(0.05), 2 * longestFrameTicks);
+        for (const auto& [from, to] : writtenStretches)
+        {
+            const int64_t first = from + delayTicks + (from > 0 ? margin : 0);
+            const int64_t last = std::min(to, sentTicks) + delayTicks -
+                                 (to < writtenTicks ? margin : 0) - TrackTicks(kMarkerSeconds);
+            for (int64_t second = (first + kTrackTicks - 1) / kTrackTicks;
+                 second * kTrackTicks <= last; ++second)
+                seconds.push_back(static_cast<int>(second));
+        }
+        return seconds;
+    }
 
   private:
     // AVI times its sound by the bytes before it, so it can neither delay the track nor leave
@@ -229,7 +286,16 @@ class SoundTrackWriter
                 return false;
             gapTicks.emplace_back(TrackTicks(gap.fromSeconds), TrackTicks(gap.toSeconds));
         }
-        return true;
+        for (const SoundGap& stretch : timing.repeats)
+        {
+            if (stretch.fromSeconds < 0.0 || stretch.toSeconds <= stretch.fromSeconds)
+                return false;
+            copiedTicks.emplace_back(TrackTicks(stretch.fromSeconds),
+                                     TrackTicks(stretch.toSeconds));
+            repeatLagTicks =
+                std::max(repeatLagTicks, copiedTicks.back().second - copiedTicks.back().first);
+        }
+        return timing.stampScale >= 1;
     }
 
     AVCodecContext* OpenCoder(const SoundPart& with) const
@@ -274,6 +340,8 @@ class SoundTrackWriter
             avcodec_free_context(&probe);
             shortestFrame = std::min(shortestFrame, length);
             longestFrame = std::max(longestFrame, length);
+            longestFrameTicks =
+                std::max(longestFrameTicks, av_rescale(length, kTrackTicks, parts[at].rate));
             if (length > 0 && samples % length != 0 && at + 1 < parts.size())
                 shortestFrame = std::min(shortestFrame, static_cast<int>(samples % length));
         }
@@ -377,12 +445,20 @@ class SoundTrackWriter
             return nullptr;
         const double start = static_cast<double>(sentTicks) / kTrackTicks;
         const double rate = coder->sample_rate;
+        const double delay =
+            coding.secondMarkers ? static_cast<double>(delayTicks) / kTrackTicks : -1.0;
         FillFrame(sawtooth,
-                  [start, rate](int64_t sample, int, int)
+                  [start, rate, delay](int64_t sample, int, int)
                   {
                       const double t = start + static_cast<double>(sample) / rate;
-                      return static_cast<int16_t>(
-                          std::lround(32767.0 * kToneLevel * std::sin(2.0 * M_PI * kToneHz * t)));
+                      double value = kToneLevel * std::sin(2.0 * M_PI * kToneHz * t);
+                      if (delay >= 0.0)
+                      {
+                          const double fileTime = t + delay;
+                          const double second = std::floor(fileTime);
+                          value += MarkerAt(static_cast<int>(second), fileTime - second);
+                      }
+                      return static_cast<int16_t>(std::lround(32767.0 * value));
                   });
         return sawtooth;
     }
@@ -496,14 +572,51 @@ class SoundTrackWriter
         const int64_t from = writtenTicks;
         if (!Stamp(packet))
             return false;
-        return InGap(from) || WritePacket(packet);
+        if (InGap(from))
+            return true;
+        NoteWritten(from, writtenTicks);
+        if (!InStretch(from, copiedTicks) && !WriteCopies())
+            return false;
+        if (InStretch(from, copiedTicks))
+        {
+            AVPacket* copy = av_packet_clone(packet);
+            if (!copy)
+                return false;
+            copies.push_back(copy);
+        }
+        return WritePacket(packet);
     }
 
-    bool InGap(int64_t ticks) const
+    static bool InStretch(int64_t ticks, const std::vector<std::pair<int64_t, int64_t>>& stretches)
     {
-        return std::any_of(gapTicks.begin(), gapTicks.end(),
-                           [ticks](const auto& gap)
-                           { return gap.first <= ticks && ticks < gap.second; });
+        return std::any_of(stretches.begin(), stretches.end(),
+                           [ticks](const auto& stretch)
+                           { return stretch.first <= ticks && ticks < stretch.second; });
+    }
+
+    bool InGap(int64_t ticks) const { return InStretch(ticks, gapTicks); }
+
+    void NoteWritten(int64_t from, int64_t to)
+    {
+        if (!writtenStretches.empty() && writtenStretches.back().second == from)
+            writtenStretches.back().second = to;
+        else
+            writtenStretches.emplace_back(from, to);
+    }
+
+    // The copies of a stretch just written, written again with their stamps, decoding at the
+    // last one's so that the muxer takes them.
+    bool WriteCopies()
+    {
+        bool ok = true;
+        for (AVPacket*& copy : copies)
+        {
+            copy->dts = lastDts;
+            ok = ok && WritePacket(copy);
+            av_packet_free(&copy);
+        }
+        copies.clear();
+        return ok;
     }
 
     AVPacket* StampedAtEnd(AVPacket* packet) const
@@ -521,10 +634,12 @@ class SoundTrackWriter
 
     bool Stamp(AVPacket* packet)
     {
-        // A FLAC part's last frame decodes to its own length; other codecs' to a whole frame.
-        const int64_t samples = coder->frame_size > 0 && coder->codec_id != AV_CODEC_ID_FLAC
-                                    ? coder->frame_size
-                                    : packet->duration;
+        // A FLAC part's last frame decodes to its own length, and Vorbis frames are of two
+        // lengths whatever the coder's frame size says; other codecs' to a whole frame.
+        const bool ownLength =
+            coder->codec_id == AV_CODEC_ID_FLAC || coder->codec_id == AV_CODEC_ID_VORBIS;
+        const int64_t samples =
+            coder->frame_size > 0 && !ownLength ? coder->frame_size : packet->duration;
         const int64_t end = writtenTicks + av_rescale(samples, kTrackTicks, coder->sample_rate);
         if (coding.asFFmpegWrites)
         {
@@ -548,6 +663,11 @@ class SoundTrackWriter
     // The crafted changes to a packet's stamps; `ticks` is its time in the track.
     void Restamp(AVPacket* packet, int64_t ticks)
     {
+        if (timing.stampScale > 1)
+            packet->pts = packet->dts = FileTime(ticks * timing.stampScale);
+        if (repeatLagTicks > 0)
+            packet->dts = packet->pts - av_rescale_q(repeatLagTicks + TrackTicks(0.01),
+                                                     {1, kTrackTicks}, stream->time_base);
         if (timing.stampsStopAtSeconds >= 0.0 && ticks >= TrackTicks(timing.stampsStopAtSeconds))
             packet->pts = packet->dts = FileTime(TrackTicks(timing.stampsStopAtSeconds));
         if (timing.jitterSeconds > 0.0)
@@ -585,7 +705,11 @@ class SoundTrackWriter
         return true;
     }
 
-    bool WritePacket(AVPacket* packet) { return Mux(output, packet, inWrittenOrder); }
+    bool WritePacket(AVPacket* packet)
+    {
+        lastDts = packet->dts;
+        return Mux(output, packet, inWrittenOrder);
+    }
 
     AVFormatContext* output = nullptr;
     const AVCodec* encoder = nullptr;
@@ -612,6 +736,13 @@ class SoundTrackWriter
     int64_t writtenTicks = 0;
     int64_t delayTicks = 0;
     std::vector<std::pair<int64_t, int64_t>> gapTicks;
+    std::vector<std::pair<int64_t, int64_t>> copiedTicks;
+    int64_t repeatLagTicks = 0;
+    std::vector<AVPacket*> copies;
+    int64_t lastDts = 0;
+    int64_t longestFrameTicks = 0;
+    // Stretches of the track's time whose packets were written, joined where they meet.
+    std::vector<std::pair<int64_t, int64_t>> writtenStretches;
     bool inWrittenOrder = false;
 };
 

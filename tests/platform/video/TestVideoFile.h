@@ -76,6 +76,16 @@ struct VideoSpec
     double pictureDelaySeconds = 0.0;
     // Picture stamps moved after coding.
     std::vector<StampShift> pictureShifts;
+    // Pictures from this time on all keep the stamp of the first of them, as moved (negative:
+    // never).
+    double pictureStampsStandAtSeconds = -1.0;
+    // Stretches of time left without pictures, as FFmpeg's mpdecimate at a variable rate leaves
+    // a still screen: the pictures due in one are not coded, the later ones keep their times.
+    std::vector<SoundGap> picturesLeftOut;
+    // Each picture shows its number, counted from 0 with the ones left out, as 4 x 4 black or
+    // white blocks, the lowest bit top left, row by row: the number of the picture shown can be
+    // read back however the player skipped.
+    bool numberedPictures = false;
     // Each picture packet carries a Matroska block addition of this many bytes or more, up to
     // the most, seeded.
     int pictureSideDataBytes = 0;
@@ -96,14 +106,21 @@ class VideoWriter
     bool Write(const std::string& path, const VideoSpec& spec)
     {
         this->spec = spec;
+        pictureStamps.clear();
         const bool written = Begin(path) && Frames() && Finish();
         soundSeconds = sound ? sound->Seconds() : 0.0;
+        markedSeconds = sound ? sound->MarkedSeconds() : std::vector<int>{};
         Free();
         return written;
     }
 
     // The sound track's length as written.
     double SoundSeconds() const { return soundSeconds; }
+    // Each picture's time as coded, by its number, before any stamp was moved; NaN for one left
+    // out.
+    const std::vector<double>& PictureStamps() const { return pictureStamps; }
+    // The sound's seconds whose markers were written whole.
+    const std::vector<int>& MarkedSeconds() const { return markedSeconds; }
 
   private:
     int Count() const
@@ -176,6 +193,9 @@ class VideoWriter
             return false;
         random = TestRandom(spec.soundTiming.jitterSeed);
         pictureShiftsDone.assign(spec.pictureShifts.size(), false);
+        standingStamp = AV_NOPTS_VALUE;
+        if (spec.numberedPictures && (spec.width % 4 != 0 || spec.height % 4 != 0))
+            return false;
 
         if (!BeginSound() || !BeginSubtitle())
             return false;
@@ -204,7 +224,7 @@ class VideoWriter
         timing.inWrittenOrder = InWrittenOrder();
         sound = std::make_unique<SoundTrackWriter>();
         return sound->Begin(output, spec.soundCodec, std::move(parts),
-                            static_cast<int>(std::lround(av_q2d(Rate()))), timing,
+                            std::max(1, static_cast<int>(std::lround(av_q2d(Rate())))), timing,
                             spec.soundCoding);
     }
 
@@ -212,7 +232,7 @@ class VideoWriter
     // put back there by the muxer.
     bool InWrittenOrder() const
     {
-        return spec.soundStoredLateSeconds != 0.0 ||
+        return spec.soundStoredLateSeconds != 0.0 || spec.soundTiming.stampScale > 1 ||
                std::any_of(spec.soundTiming.shifts.begin(), spec.soundTiming.shifts.end(),
                            [](const StampShift& shift) { return !shift.onlyOne; });
     }
@@ -272,11 +292,20 @@ class VideoWriter
         bool ok = av_frame_get_buffer(frame, 0) >= 0;
         for (int i = 0; ok && i < Count(); ++i)
         {
-            ok = av_frame_make_writable(frame) >= 0;
-            Paint(frame, i);
-            frame->pts = i;
-            frame->quality = video->global_quality;
-            ok = ok && Encode(video, videoStream, frame);
+            const double stamp = i * av_q2d(av_inv_q(Rate())) + spec.pictureDelaySeconds;
+            const bool leftOut =
+                std::any_of(spec.picturesLeftOut.begin(), spec.picturesLeftOut.end(),
+                            [stamp](const SoundGap& gap)
+                            { return gap.fromSeconds <= stamp && stamp < gap.toSeconds; });
+            pictureStamps.push_back(leftOut ? std::nan("") : stamp);
+            if (!leftOut)
+            {
+                ok = av_frame_make_writable(frame) >= 0;
+                Paint(frame, i);
+                frame->pts = i;
+                frame->quality = video->global_quality;
+                ok = ok && Encode(video, videoStream, frame);
+            }
             // Each picture is followed by the sound of its time.
             if (ok && sound)
                 ok = sound->WriteUntil(
@@ -292,7 +321,9 @@ class VideoWriter
         for (int y = 0; y < spec.height; ++y)
             for (int x = 0; x < spec.width; ++x)
             {
-                const Rgb c = spec.colours.empty() ? Pattern(x, y, index) : spec.colours[index];
+                const Rgb c = spec.numberedPictures  ? NumberBlock(x, y, index)
+                              : spec.colours.empty() ? Pattern(x, y, index)
+                                                     : spec.colours[index];
                 frame->data[0][y * frame->linesize[0] + x] = Luma(c);
                 if (x % 2 == 0 && y % 2 == 0)
                 {
@@ -300,6 +331,13 @@ class VideoWriter
                     frame->data[2][y / 2 * frame->linesize[2] + x / 2] = ChromaR(c);
                 }
             }
+    }
+
+    Rgb NumberBlock(int x, int y, int index) const
+    {
+        const int bit = y / (spec.height / 4) * 4 + x / (spec.width / 4);
+        const uint8_t level = (index >> bit & 1) ? 255 : 0;
+        return {level, level, level};
     }
 
     static Rgb Pattern(int x, int y, int index)
@@ -352,6 +390,13 @@ class VideoWriter
         packet->pts += delay;
         packet->dts += delay;
         ShiftStamps(packet, ticks, timeBase, spec.pictureShifts, pictureShiftsDone);
+        if (spec.pictureStampsStandAtSeconds >= 0.0 &&
+            ticks >= TrackTicks(spec.pictureStampsStandAtSeconds))
+        {
+            if (standingStamp == AV_NOPTS_VALUE)
+                standingStamp = packet->pts;
+            packet->pts = packet->dts = standingStamp;
+        }
         return true;
     }
 
@@ -405,7 +450,25 @@ class VideoWriter
     double soundSeconds = 0.0;
     TestRandom random{1};
     std::vector<bool> pictureShiftsDone;
+    int64_t standingStamp = AV_NOPTS_VALUE;
+    std::vector<double> pictureStamps;
+    std::vector<int> markedSeconds;
 };
+
+// What a picture's number blocks read as: luma of each block's middle above half, a bit set.
+// `lumaAt(x, y)` gives 0..255.
+template <typename LumaAt> int ReadPictureNumber(int width, int height, LumaAt lumaAt)
+{
+    int number = 0;
+    for (int bit = 0; bit < 16; ++bit)
+    {
+        const int x = (bit % 4) * (width / 4) + width / 8;
+        const int y = (bit / 4) * (height / 4) + height / 8;
+        if (lumaAt(x, y) >= 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
 
 // X8R8G8B8 and R5G6B5 pixels read back as 8-bit channels.
 inline Rgb PixelAt(const std::vector<uint8_t>& bits, uint32_t pitch, plat::Format format, int x,
@@ -458,6 +521,87 @@ inline bool WriteVideo(const std::string& path, const VideoSpec& spec, double& s
     return written;
 }
 
+// What was written, for the checks that measure against it.
+struct WrittenVideo
+{
+    double soundSeconds = 0.0;
+    std::vector<double> pictureStamps; // by number; NaN: left out
+    std::vector<int> markedSeconds;
+};
+
+inline bool WriteVideo(const std::string& path, const VideoSpec& video, WrittenVideo& written)
+{
+    VideoWriter writer;
+    const bool ok = writer.Write(path, video);
+    written = {writer.SoundSeconds(), writer.PictureStamps(), writer.MarkedSeconds()};
+    return ok;
+}
+
+// A packet as FFmpeg's demuxer hands it out: stamps in seconds (NaN: none), and where it lay.
+struct PacketStamps
+{
+    double pts = 0.0;
+    double dts = 0.0;
+    double duration = 0.0;
+    int64_t position = -1;
+};
+
+// The packets of the file's best stream of `kind`, in the order the demuxer reads them.
+inline std::vector<PacketStamps> ReadPacketStamps(const std::string& path, AVMediaType kind)
+{
+    std::vector<PacketStamps> read;
+    AVFormatContext* file = nullptr;
+    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
+        return read;
+    const int index = avformat_find_stream_info(file, nullptr) >= 0
+                          ? av_find_best_stream(file, kind, -1, -1, nullptr, 0)
+                          : -1;
+    AVPacket* packet = av_packet_alloc();
+    while (index >= 0 && packet && av_read_frame(file, packet) >= 0)
+    {
+        if (packet->stream_index == index)
+        {
+            const double base = av_q2d(file->streams[index]->time_base);
+            const auto seconds = [base](int64_t stamp)
+            { return stamp == AV_NOPTS_VALUE ? std::nan("") : static_cast<double>(stamp) * base; };
+            read.push_back({seconds(packet->pts), seconds(packet->dts),
+                            static_cast<double>(packet->duration) * base, packet->pos});
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&file);
+    return read;
+}
+
+// The first stamp of the best picture and sound streams, as FFmpeg's opening finds them (NaN:
+// no such stream, or no stamp).
+struct StreamStarts
+{
+    double picture = std::nan("");
+    double sound = std::nan("");
+};
+
+inline StreamStarts ReadStreamStarts(const std::string& path)
+{
+    StreamStarts starts;
+    AVFormatContext* file = nullptr;
+    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
+        return starts;
+    if (avformat_find_stream_info(file, nullptr) >= 0)
+        for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
+        {
+            const int index = av_find_best_stream(file, kind, -1, -1, nullptr, 0);
+            if (index < 0 || file->streams[index]->start_time == AV_NOPTS_VALUE)
+                continue;
+            const AVStream* stream = file->streams[index];
+            (kind == AVMEDIA_TYPE_VIDEO ? starts.picture : starts.sound) =
+                static_cast<double>(stream->start_time) * av_q2d(stream->time_base);
+        }
+    avformat_close_input(&file);
+    return starts;
+}
+
 // A 2 s FLAC track in Matroska under 2 s of picture at 30 fps: one short frame at 101 Hz, then a
 // frame at a time alternately at 199,970 and 199,990 Hz, mono.
 inline VideoSpec RateFlipFlacSpec()
@@ -499,6 +643,44 @@ inline VideoSpec LongLowRateFramesFlacSpec()
         seconds += part.seconds;
     spec.frameCount = static_cast<int>(std::ceil(seconds * spec.framesPerSecond));
     return spec;
+}
+
+// MPEG-TS: moves by `bySeconds` the stamps in the header of the sound's first PES packet that
+// starts at `fromSeconds` or later (as demuxed), in place, as a damaged stream has them. Only a
+// packet's first frame is stamped there; the demuxer times the frames after it from it.
+inline bool MovePesStamp(const std::string& path, double fromSeconds, double bySeconds)
+{
+    const std::vector<PacketStamps> packets = ReadPacketStamps(path, AVMEDIA_TYPE_AUDIO);
+    const auto first = std::find_if(packets.begin(), packets.end(),
+                                    [fromSeconds](const PacketStamps& p)
+                                    { return p.position >= 0 && p.pts >= fromSeconds; });
+    if (first == packets.end())
+        return false;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    uint8_t ts[188];
+    if (!file.seekg(first->position) || !file.read(reinterpret_cast<char*>(ts), sizeof ts))
+        return false;
+    // A payload that starts a PES packet, after the adaptation field if there is one.
+    size_t at = 4 + ((ts[3] & 0x20) ? 1 + ts[4] : 0);
+    if (ts[0] != 0x47 || !(ts[1] & 0x40) || at + 19 > sizeof ts || ts[at] != 0 || ts[at + 1] != 0 ||
+        ts[at + 2] != 1 || !(ts[at + 7] & 0x80))
+        return false;
+    const int64_t by = std::llround(bySeconds * 90000);
+    // PTS, and DTS after it when there is one: 33 bits in 5 bytes between marker bits.
+    for (size_t stamp = at + 9; stamp <= at + ((ts[at + 7] & 0x40) ? 14 : 9); stamp += 5)
+    {
+        uint8_t* b = ts + stamp;
+        int64_t value = int64_t(b[0] >> 1 & 7) << 30 | int64_t(b[1]) << 22 |
+                        int64_t(b[2] >> 1) << 15 | int64_t(b[3]) << 7 | int64_t(b[4] >> 1);
+        value = (value + by) & ((int64_t{1} << 33) - 1);
+        b[0] = static_cast<uint8_t>((b[0] & 0xF0) | (value >> 29 & 0x0E) | 1);
+        b[1] = static_cast<uint8_t>(value >> 22);
+        b[2] = static_cast<uint8_t>((value >> 14 & 0xFE) | 1);
+        b[3] = static_cast<uint8_t>(value >> 7);
+        b[4] = static_cast<uint8_t>((value << 1 & 0xFE) | 1);
+    }
+    return static_cast<bool>(file.seekp(first->position)) &&
+           static_cast<bool>(file.write(reinterpret_cast<const char*>(ts), sizeof ts));
 }
 
 } // namespace videotest

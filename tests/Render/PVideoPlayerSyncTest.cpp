@@ -1,0 +1,910 @@
+// Sound against picture, second by second. Each whole second of a file's sound carries a marker
+// whose pitch names it, and each picture shows its number, so that the play time at which each
+// second is heard can be held against the play time at which the picture of that second was
+// shown. The files: sound starting after its picture, pictures seconds apart or left out over a
+// still screen, sound lost, repeated or cut out, and stamps that stray, each played whole through
+// the first player.
+#include "VideoPlayRecorder.h"
+#include "VideoPlayerFixture.h"
+
+#include "tests/platform/video/TestSoundDecode.h"
+#include "tests/platform/video/TestVideoFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using videocheck::SecondSync;
+using videotest::SoundGap;
+using videotest::StampShift;
+using videotest::VideoSpec;
+using videotest::WrittenVideo;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The first PES packet of sound from this time on is stamped 5 s on, the muxer having moved the
+// stamps by kTsMoved.
+constexpr double kPesStraySeconds = 10.2;
+constexpr double kTsMoved = 1.4;
+
+// Numbered 32 x 32 pictures at `fps` for `seconds`, over a tone as long whose seconds are
+// marked, coded and muxed as FFmpeg's own tool does.
+VideoSpec Marked(double seconds, const char* container, AVCodecID picture, AVCodecID sound,
+                 int rate, AVRational fps = {25, 1})
+{
+    VideoSpec video;
+    video.width = video.height = 32;
+    video.numberedPictures = true;
+    video.frameRate = fps;
+    video.framesPerSecond = std::max(1, fps.num / fps.den);
+    video.frameCount = static_cast<int>(std::lround(seconds * av_q2d(fps)));
+    video.container = container;
+    video.pictureCodec = picture;
+    video.soundCodec = sound;
+    video.soundParts = {{rate, 1, seconds}};
+    video.soundCoding.tone = true;
+    video.soundCoding.secondMarkers = true;
+    video.soundCoding.asFFmpegWrites = true;
+    video.muxDelaySeconds = 0.7;
+    return video;
+}
+
+VideoSpec H264Aac(double seconds, const char* container, AVRational fps = {25, 1}, int rate = 48000)
+{
+    return Marked(seconds, container, AV_CODEC_ID_H264, AV_CODEC_ID_AAC, rate, fps);
+}
+
+// A minute of 10 pictures a second over AAC at 24 kHz, which codes in half the time.
+VideoSpec Minute(const char* container)
+{
+    return H264Aac(60, container, {10, 1}, 24000);
+}
+
+// A DVD's: MPEG-2 and AC3 at a DVD's rate, which fills one pack a frame, on pictures large
+// enough that the first sound lies where a reader looks for the file's streams.
+VideoSpec DvdVob(double seconds)
+{
+    VideoSpec video = Marked(seconds, "vob", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 48000);
+    video.width = video.height = 64;
+    video.soundCoding.bitRate = 448000;
+    return video;
+}
+
+double FrameSeconds(const VideoSpec& video)
+{
+    return video.frameRate.num > 0 ? av_q2d(av_inv_q(video.frameRate))
+                                   : 1.0 / video.framesPerSecond;
+}
+
+// Each `every` seconds from `first` on, up to `seconds`, a stretch `length` long.
+std::vector<SoundGap> Every(double every, double first, double length, double seconds)
+{
+    std::vector<SoundGap> stretches;
+    for (double at = first; at + length < seconds; at += every)
+        stretches.push_back({at, at + length});
+    return stretches;
+}
+
+// The file's time at play time 0: the earliest first stamp of its picture and sound, as
+// FFmpeg's opening finds them, on the writer's time (which a muxer may move, as MPEG-TS does by
+// 1.4 s, the same for both streams).
+double LineZero(const std::string& path, const WrittenVideo& written, bool withSound)
+{
+    const videotest::StreamStarts starts = videotest::ReadStreamStarts(path);
+    const auto first = std::find_if(written.pictureStamps.begin(), written.pictureStamps.end(),
+                                    [](double stamp) { return !std::isnan(stamp); });
+    if (std::isnan(starts.picture) || first == written.pictureStamps.end())
+        return 0.0;
+    const double moved = starts.picture - *first;
+    const double earliest = withSound && !std::isnan(starts.sound)
+                                ? std::min(starts.picture, starts.sound)
+                                : starts.picture;
+    return earliest - moved;
+}
+
+// --- What each row's file must show ---------------------------------------------------------
+
+struct SyncCase
+{
+    const char* name;
+    VideoSpec (*video)();
+    // Damage done to the file once written.
+    bool (*damage)(const std::string& path) = nullptr;
+    float step = 1.0f / 60;
+    // Every second heard within this of the picture of its time; negative: not measured.
+    double syncWithin = 0.06;
+    // Within this, and may go unheard, from each loss or repeat of the sound (its gaps and
+    // repeats) to 1 s after it. A gap kept as silence keeps the sync: the same.
+    double nearLossWithin = 0.3;
+    // Every picture shown within this of its stamp; negative: not checked.
+    double pictureWithin = -1.0;
+    // Every picture shown, none standing longer than a picture and a step.
+    bool everyPicture = false;
+    // Where the sound is first heard on the line; NaN: not checked.
+    double soundStart = kNaN;
+    // The silences of 0.1 s or more heard inside the sound, each within 0.1 s, when checked.
+    bool silencesChecked = true;
+    std::vector<videocheck::Silence> silences = {};
+    // The video ends within this of its last picture or sound, or of its last picture alone.
+    double endsWithin = 1.0;
+    bool endsWithPicture = false;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Sound starting after its picture.
+template <int kMilliseconds> VideoSpec Delayed(VideoSpec video)
+{
+    video.soundDelaySeconds = kMilliseconds / 1000.0;
+    return video;
+}
+template <int kMilliseconds> VideoSpec DelayedMkv()
+{
+    return Delayed<kMilliseconds>(H264Aac(10, "matroska"));
+}
+template <int kMilliseconds> VideoSpec DelayedMp4()
+{
+    return Delayed<kMilliseconds>(H264Aac(10, "mp4"));
+}
+template <int kMilliseconds> VideoSpec DelayedTs()
+{
+    return Delayed<kMilliseconds>(Marked(10, "mpegts", AV_CODEC_ID_H264, AV_CODEC_ID_MP2, 48000));
+}
+template <int kMilliseconds> VideoSpec DelayedVob()
+{
+    return Delayed<kMilliseconds>(DvdVob(10));
+}
+
+// 24 s of picture whose sound is its last 12 s.
+VideoSpec SoundTwelveSecondsLate()
+{
+    VideoSpec video = H264Aac(24, "matroska");
+    video.soundParts[0].seconds = 12;
+    video.soundDelaySeconds = 12;
+    return video;
+}
+
+// A picture every `kEvery` seconds over a minute of sound.
+template <int kEvery> VideoSpec SlideshowMp4()
+{
+    return H264Aac(60, "mp4", {1, kEvery});
+}
+template <int kEvery> VideoSpec SlideshowAvi()
+{
+    return Marked(60, "avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, 44100, {1, kEvery});
+}
+template <int kEvery> VideoSpec SlideshowMkv()
+{
+    return H264Aac(60, "matroska", {1, kEvery});
+}
+template <int kEvery> VideoSpec SlideshowTs()
+{
+    return H264Aac(60, "mpegts", {1, kEvery});
+}
+
+// 25 pictures a second, those of a still screen from 5 s to 17 s left out but the first.
+VideoSpec StillLeftOut(const char* container)
+{
+    VideoSpec video = H264Aac(30, container);
+    video.picturesLeftOut = {{5.02, 17.0}};
+    return video;
+}
+VideoSpec StillLeftOutMp4()
+{
+    return StillLeftOut("mp4");
+}
+VideoSpec StillLeftOutMkv()
+{
+    return StillLeftOut("matroska");
+}
+
+// A minute of sound losing `kMilliseconds` every 10 s, under 10 pictures a second.
+template <int kMilliseconds> VideoSpec LosingMkv()
+{
+    VideoSpec video = Minute("matroska");
+    video.soundGaps = Every(10, 4.5, kMilliseconds / 1000.0, 60);
+    return video;
+}
+template <int kMilliseconds> VideoSpec LosingTs()
+{
+    VideoSpec video = Minute("mpegts");
+    video.soundGaps = Every(10, 4.5, kMilliseconds / 1000.0, 60);
+    return video;
+}
+VideoSpec LosingOftenMkv()
+{
+    VideoSpec video = Minute("matroska");
+    video.soundGaps = Every(2, 1.5, 0.23, 60);
+    return video;
+}
+
+// 0.3 s of sound written again every 10 s with its own stamps.
+VideoSpec RepeatingMkv()
+{
+    VideoSpec video = Minute("matroska");
+    video.soundTiming.repeats = Every(10, 4.4, 0.3, 60);
+    return video;
+}
+
+VideoSpec CutOutMkv()
+{
+    VideoSpec video = H264Aac(30, "matroska", {10, 1});
+    video.soundGaps = {{8, 20}};
+    return video;
+}
+
+VideoSpec RealGapsMkv()
+{
+    VideoSpec video = H264Aac(40, "matroska", {10, 1});
+    video.soundGaps = {{5.3, 5.9}, {12.4, 15.4}, {22.5, 31.5}};
+    return video;
+}
+
+// MPEG-TS whose sound's PES packet from 10.2 s on is stamped 5 s on.
+VideoSpec H264AacTs()
+{
+    return H264Aac(30, "mpegts");
+}
+bool MovePesStampAt10s(const std::string& path)
+{
+    return videotest::MovePesStamp(path, kPesStraySeconds + kTsMoved, 5.0);
+}
+
+// Two sound packets in a row from 5.5 s, or two pictures in a row from 5.3 s, stamped 5 s on.
+VideoSpec TwoSoundStampsStrayMkv()
+{
+    VideoSpec video = Marked(20, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 48000, {10, 1});
+    video.soundTiming.shifts = {{5.5, 5.0, true}, {5.51, 5.0, true}};
+    return video;
+}
+VideoSpec TwoPictureStampsStrayMkv()
+{
+    VideoSpec video = Marked(20, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 48000, {10, 1});
+    video.pictureShifts = {{5.3, 5.0, true}, {5.35, 5.0, true}};
+    return video;
+}
+
+// AAC whose stamps are 400 times their time (packets 8.5 s apart), each packet stored beside the
+// picture of its real time, under 30 s of picture.
+VideoSpec SoundStampsTimes400Mkv()
+{
+    VideoSpec video = Marked(30, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 48000, {10, 1});
+    video.soundCoding.asFFmpegWrites = false;
+    video.soundTiming.stampScale = 400;
+    return video;
+}
+
+// 30 s at 10 pictures a second whose picture stamps jump 100,000 s at 5 s and stay there.
+VideoSpec PictureStampsStandFarOnMkv()
+{
+    VideoSpec video =
+        Marked(30, "matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_PCM_S16LE, 8000, {10, 1});
+    video.soundCoding.asFFmpegWrites = false;
+    video.pictureShifts = {{5.0, 100000.0, false}};
+    video.pictureStampsStandAtSeconds = 5.0;
+    return video;
+}
+
+const SyncCase kCases[] = {
+    {.name = "sound_0.1s_late.mkv", .video = DelayedMkv<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.mkv", .video = DelayedMkv<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.mkv", .video = DelayedMkv<450>, .soundStart = 0.45},
+    {.name = "sound_0.1s_late.mp4", .video = DelayedMp4<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.mp4", .video = DelayedMp4<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.mp4", .video = DelayedMp4<450>, .soundStart = 0.45},
+    {.name = "sound_0.1s_late.ts", .video = DelayedTs<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.ts", .video = DelayedTs<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.ts", .video = DelayedTs<450>, .soundStart = 0.45},
+    {.name = "sound_0.1s_late.vob", .video = DelayedVob<100>, .soundStart = 0.1},
+    {.name = "sound_0.3s_late.vob", .video = DelayedVob<300>, .soundStart = 0.3},
+    {.name = "sound_0.45s_late.vob", .video = DelayedVob<450>, .soundStart = 0.45},
+    {.name = "sound_12s_late.mkv", .video = SoundTwelveSecondsLate, .soundStart = 12},
+    {.name = "slideshow_12s.mp4", .video = SlideshowMp4<12>, .pictureWithin = 0.1},
+    {.name = "slideshow_20s.mp4", .video = SlideshowMp4<20>, .pictureWithin = 0.1},
+    {.name = "slideshow_15s.avi", .video = SlideshowAvi<15>, .pictureWithin = 0.1},
+    {.name = "slideshow_12s.avi", .video = SlideshowAvi<12>, .pictureWithin = 0.1},
+    {.name = "slideshow_15s.mkv", .video = SlideshowMkv<15>, .pictureWithin = 0.1},
+    {.name = "slideshow_20s.mkv", .video = SlideshowMkv<20>, .pictureWithin = 0.1},
+    {.name = "slideshow_12s.ts", .video = SlideshowTs<12>, .pictureWithin = 0.1},
+    {.name = "slideshow_15s.ts", .video = SlideshowTs<15>, .pictureWithin = 0.1},
+    {.name = "still_left_out.mp4", .video = StillLeftOutMp4, .pictureWithin = 0.1},
+    {.name = "still_left_out.mkv", .video = StillLeftOutMkv, .pictureWithin = 0.1},
+    {.name = "losing_0.2s.mkv",
+     .video = LosingMkv<200>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.3s.mkv",
+     .video = LosingMkv<300>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.4s.mkv",
+     .video = LosingMkv<400>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.2s.ts",
+     .video = LosingTs<200>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.3s.ts",
+     .video = LosingTs<300>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.4s.ts",
+     .video = LosingTs<400>,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "losing_0.23s_every_2s.mkv",
+     .video = LosingOftenMkv,
+     .syncWithin = 0.12,
+     .silencesChecked = false},
+    {.name = "repeating_0.3s.mkv",
+     .video = RepeatingMkv,
+     .syncWithin = 0.12,
+     .silencesChecked = false,
+     .endsWithPicture = true},
+    {.name = "cut_out_8s_to_20s.mkv",
+     .video = CutOutMkv,
+     .nearLossWithin = 0.06,
+     .silences = {{8.0, 12.0}}},
+    {.name = "pes_stamp_stray.ts", .video = H264AacTs, .damage = MovePesStampAt10s},
+    {.name = "two_sound_stamps_stray.mkv", .video = TwoSoundStampsStrayMkv},
+    {.name = "two_picture_stamps_stray.mkv", .video = TwoPictureStampsStrayMkv},
+    {.name = "sound_stamps_times_400.mkv",
+     .video = SoundStampsTimes400Mkv,
+     .syncWithin = -1.0,
+     .silencesChecked = false,
+     .endsWithin = 15.0,
+     .endsWithPicture = true},
+    {.name = "picture_stamps_stand_far_on.mkv",
+     .video = PictureStampsStandFarOnMkv,
+     .syncWithin = -1.0,
+     .everyPicture = true,
+     .silencesChecked = false},
+    {.name = "gaps_0.6s_3s_9s.mkv",
+     .video = RealGapsMkv,
+     .nearLossWithin = 0.06,
+     .silences = {{5.3, 0.6}, {12.4, 3.0}, {22.5, 9.0}}},
+};
+
+class Seconds : public VideoStampPlayer, public ::testing::WithParamInterface<SyncCase>
+{
+};
+
+// Whether a second lies from a loss or repeat of the sound to 1 s after it.
+bool NearLoss(const VideoSpec& video, int second)
+{
+    std::vector<SoundGap> losses = video.soundGaps;
+    losses.insert(losses.end(), video.soundTiming.repeats.begin(), video.soundTiming.repeats.end());
+    const double fileTime = second - video.soundDelaySeconds;
+    return std::any_of(losses.begin(), losses.end(),
+                       [fileTime](const SoundGap& loss)
+                       { return fileTime >= loss.fromSeconds && fileTime < loss.toSeconds + 1.0; });
+}
+
+std::string SecondsList(const std::vector<int>& seconds)
+{
+    std::vector<double> times(seconds.begin(), seconds.end());
+    return videocheck::List(times, 30);
+}
+
+} // namespace
+
+TEST_P(Seconds, HeardWithTheirPictures)
+{
+    const SyncCase& c = GetParam();
+    const VideoSpec video = c.video();
+    const std::string path = PathOf(c.name);
+    WrittenVideo written;
+    ASSERT_TRUE(videotest::WriteVideo(path, video, written)) << "the file could not be written";
+    ASSERT_TRUE(!c.damage || c.damage(path)) << "the file could not be damaged";
+    const double frameSeconds = FrameSeconds(video);
+    const double lastStamp =
+        *std::max_element(written.pictureStamps.begin(), written.pictureStamps.end(),
+                          [](double a, double b) { return std::isnan(a) || a < b; });
+    const double zero = LineZero(path, written, true);
+    const double pictureEnd = lastStamp + frameSeconds - zero;
+    const double soundEnd = video.soundDelaySeconds + written.soundSeconds - zero;
+    const double ends = c.endsWithPicture ? pictureEnd : std::max(pictureEnd, soundEnd);
+
+    ASSERT_NO_FATAL_FAILURE(Play(c.name, false, true));
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    PlayFor(c.step, ends + c.endsWithin + 5.0);
+    EXPECT_GE(stopTime, 0.0) << "the video never ends: still running at " << playTime << " s";
+    if (stopTime >= 0.0)
+    {
+        EXPECT_LE(stopTime, ends + c.endsWithin)
+            << "the video ran on after its last picture" << (c.endsWithPicture ? "" : " and sound")
+            << ", which ended at " << ends << " s";
+    }
+
+    const double step = c.step;
+    const videocheck::PictureClock pictures(recorder->PictureTimes(), recorder->PictureNumbers(),
+                                            written.pictureStamps, zero, step);
+    const videocheck::Sound sound = videocheck::FirstChannel(*recorder);
+    ASSERT_TRUE(recorder->HasSound());
+
+    // Each second against the picture of its time.
+    if (c.syncWithin >= 0.0)
+    {
+        const std::vector<videocheck::HeardSecond> heard =
+            videocheck::HeardSeconds(videocheck::FindMarkers(sound), zero);
+        std::vector<SecondSync> off;
+        size_t measured = 0;
+        for (const SecondSync& sync : videocheck::Syncs(heard, pictures))
+        {
+            const double within = NearLoss(video, sync.second) ? c.nearLossWithin : c.syncWithin;
+            ++measured;
+            if (std::abs(sync.sync) > within + step / 2)
+                off.push_back(sync);
+        }
+        EXPECT_TRUE(off.empty()) << off.size() << " of " << measured
+                                 << " seconds heard out of sync (within " << c.syncWithin
+                                 << " s): " << videocheck::Worst(off);
+        std::set<int> heardSeconds;
+        for (const videocheck::HeardSecond& second : heard)
+            heardSeconds.insert(second.second);
+        std::vector<int> unheard;
+        for (const int second : written.markedSeconds)
+            if (!heardSeconds.count(second) && !NearLoss(video, second) &&
+                !std::isnan(pictures.ShownAt(second)))
+                unheard.push_back(second);
+        EXPECT_TRUE(unheard.empty()) << "seconds never heard: " << SecondsList(unheard);
+    }
+
+    // Each picture against its stamp; as many shown as FFmpeg decodes (which drops the last of
+    // an MP4, its edit list ending where that one starts).
+    if (c.pictureWithin >= 0.0 || c.everyPicture)
+    {
+        EXPECT_EQ(pictures.Pictures().size(), size_t(videotest::DecodedPictures(path)))
+            << "pictures shown";
+    }
+    if (c.pictureWithin >= 0.0)
+    {
+        std::vector<std::string> off;
+        for (const videocheck::PictureClock::Shown& shown : pictures.Pictures())
+        {
+            const double late = pictures.Lateness(shown);
+            if (std::abs(late) > c.pictureWithin + step / 2)
+            {
+                std::ostringstream text;
+                text.precision(3);
+                text << "picture " << shown.number << " (stamped " << shown.stamp << " s) "
+                     << std::abs(late) << " s " << (late < 0 ? "early" : "late");
+                off.push_back(text.str());
+            }
+        }
+        EXPECT_TRUE(off.empty()) << off.size()
+                                 << " pictures shown off their stamps: " << videocheck::List(off);
+    }
+    if (c.everyPicture)
+    {
+        EXPECT_LE(videocheck::LongestStill(recorder->PictureTimes()), frameSeconds + step + 1e-3)
+            << "a picture stood still; pictures at "
+            << videocheck::List(recorder->PictureTimes(), 400);
+    }
+
+    // The sound's start and its silences.
+    const videocheck::Span span = videocheck::SoundSpan(sound);
+    ASSERT_FALSE(span.Empty()) << "no sound heard";
+    if (!std::isnan(c.soundStart))
+    {
+        EXPECT_NEAR(sound.Seconds(span.first), c.soundStart - zero, 0.06) << "the sound's start";
+    }
+    if (c.silencesChecked)
+    {
+        const std::vector<videocheck::Silence> silences = videocheck::SilenceRuns(sound, 0.1);
+        bool asWritten = silences.size() == c.silences.size();
+        for (size_t at = 0; asWritten && at < silences.size(); ++at)
+            asWritten = std::abs(silences[at].at - (c.silences[at].at - zero)) <= 0.1 &&
+                        std::abs(silences[at].seconds - c.silences[at].seconds) <= 0.1;
+        EXPECT_TRUE(asWritten) << "silences heard: "
+                               << videocheck::List(videocheck::Silences(sound, 0.1)) << "; "
+                               << c.silences.size() << " written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VideoSync, Seconds, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SyncCase>& info)
+                         {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+// --- The markers and the writer's options, read back with FFmpeg ----------------------------
+
+namespace
+{
+
+// A file's sound decoded with FFmpeg, its first channel, from its first decoded sample, and the
+// file time of that sample.
+struct DecodedSound
+{
+    videocheck::Sound sound;
+    double firstStamp = kNaN;
+};
+
+DecodedSound DecodeFirstChannel(const std::string& path)
+{
+    DecodedSound decoded;
+    AVFormatContext* file = nullptr;
+    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
+        return decoded;
+    const AVCodec* codec = nullptr;
+    AVCodecContext* decoder = nullptr;
+    int index = -1;
+    if (avformat_find_stream_info(file, nullptr) >= 0)
+        index = av_find_best_stream(file, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (index >= 0 && (decoder = avcodec_alloc_context3(codec)) != nullptr &&
+        (avcodec_parameters_to_context(decoder, file->streams[index]->codecpar) < 0 ||
+         avcodec_open2(decoder, codec, nullptr) < 0))
+        avcodec_free_context(&decoder);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&]
+    {
+        while (avcodec_receive_frame(decoder, frame) >= 0)
+        {
+            if (std::isnan(decoded.firstStamp) && frame->pts != AV_NOPTS_VALUE)
+                decoded.firstStamp =
+                    static_cast<double>(frame->pts) * av_q2d(file->streams[index]->time_base);
+            decoded.sound.rate = frame->sample_rate;
+            const auto format = static_cast<AVSampleFormat>(frame->format);
+            const bool planar = av_sample_fmt_is_planar(format);
+            const int step = planar ? 1 : frame->ch_layout.nb_channels;
+            for (int n = 0; n < frame->nb_samples; ++n)
+            {
+                const uint8_t* plane = frame->extended_data[0];
+                double v = 0.0;
+                switch (av_get_packed_sample_fmt(format))
+                {
+                case AV_SAMPLE_FMT_S16:
+                    v = reinterpret_cast<const int16_t*>(plane)[n * step] / 32768.0;
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                    v = reinterpret_cast<const int32_t*>(plane)[n * step] / 2147483648.0;
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                    v = reinterpret_cast<const float*>(plane)[n * step];
+                    break;
+                case AV_SAMPLE_FMT_DBL:
+                    v = reinterpret_cast<const double*>(plane)[n * step];
+                    break;
+                default:
+                    break;
+                }
+                decoded.sound.samples.push_back(
+                    static_cast<int16_t>(std::clamp(std::lround(v * 32767.0), -32767L, 32767L)));
+            }
+        }
+    };
+    while (decoder && packet && frame && av_read_frame(file, packet) >= 0)
+    {
+        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+            take();
+        av_packet_unref(packet);
+    }
+    if (decoder && avcodec_send_packet(decoder, nullptr) >= 0)
+        take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&file);
+    return decoded;
+}
+
+class VideoSyncChecks : public VideoStampPlayer
+{
+};
+
+// `sound` with `seconds` of silence put in at `at` (taken out, when negative).
+videocheck::Sound Moved(videocheck::Sound sound, double at, double seconds)
+{
+    const auto from = sound.samples.begin() + std::lround(at * sound.rate);
+    const long count = std::lround(std::abs(seconds) * sound.rate);
+    if (seconds > 0)
+        sound.samples.insert(from, static_cast<size_t>(count), int16_t{0});
+    else
+        sound.samples.erase(from, from + count);
+    return sound;
+}
+
+// The numbers a file's pictures show as FFmpeg decodes them, and their stamps, in order.
+struct DecodedPictures
+{
+    std::vector<int> numbers;
+    std::vector<double> stamps;
+};
+
+DecodedPictures DecodePictureNumbers(const std::string& path)
+{
+    DecodedPictures decoded;
+    AVFormatContext* file = nullptr;
+    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
+        return decoded;
+    const AVCodec* codec = nullptr;
+    AVCodecContext* decoder = nullptr;
+    int index = -1;
+    if (avformat_find_stream_info(file, nullptr) >= 0)
+        index = av_find_best_stream(file, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index >= 0 && (decoder = avcodec_alloc_context3(codec)) != nullptr &&
+        (avcodec_parameters_to_context(decoder, file->streams[index]->codecpar) < 0 ||
+         avcodec_open2(decoder, codec, nullptr) < 0))
+        avcodec_free_context(&decoder);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&]
+    {
+        while (avcodec_receive_frame(decoder, frame) >= 0)
+        {
+            decoded.numbers.push_back(videotest::ReadPictureNumber(
+                frame->width, frame->height,
+                [&](int x, int y) { return frame->data[0][y * frame->linesize[0] + x]; }));
+            decoded.stamps.push_back(static_cast<double>(frame->pts) *
+                                     av_q2d(file->streams[index]->time_base));
+        }
+    };
+    while (decoder && packet && frame && av_read_frame(file, packet) >= 0)
+    {
+        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+            take();
+        av_packet_unref(packet);
+    }
+    if (decoder && avcodec_send_packet(decoder, nullptr) >= 0)
+        take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&file);
+    return decoded;
+}
+
+// The packets of a kind whose stamps lie more than 1 s from where the packets around them put
+// them: "#480 +5.00 s".
+std::vector<std::string> StrayStamps(const std::vector<videotest::PacketStamps>& packets,
+                                     double frameSeconds)
+{
+    std::vector<std::string> strays;
+    for (size_t at = 0; at < packets.size(); ++at)
+    {
+        const double due = packets.front().pts + double(at) * frameSeconds;
+        if (std::abs(packets[at].pts - due) > 1.0)
+        {
+            std::ostringstream text;
+            text.precision(3);
+            text << "#" << at << " +" << packets[at].pts - due << " s";
+            strays.push_back(text.str());
+        }
+    }
+    return strays;
+}
+
+} // namespace
+
+// What the writer's options for these files put in them, read back with FFmpeg: numbered
+// pictures read back as their numbers, a still screen's pictures left out while the later ones
+// keep their stamps, and picture stamps that stray or stand.
+TEST_F(VideoSyncChecks, PictureOptionsWriteWhatTheySay)
+{
+    for (const char* container : {"mp4", "matroska"})
+    {
+        SCOPED_TRACE(container);
+        const std::string path = PathOf(std::string("still.") + container);
+        WrittenVideo written;
+        ASSERT_TRUE(videotest::WriteVideo(path, StillLeftOut(container), written));
+        const DecodedPictures decoded = DecodePictureNumbers(path);
+        std::vector<int> numbers;
+        std::vector<double> stamps;
+        for (size_t n = 0; n < written.pictureStamps.size(); ++n)
+            if (!std::isnan(written.pictureStamps[n]))
+            {
+                numbers.push_back(static_cast<int>(n));
+                stamps.push_back(written.pictureStamps[n]);
+            }
+        ASSERT_EQ(numbers.size(), 126u + 325u);
+        EXPECT_EQ(numbers[125], 125);
+        EXPECT_EQ(numbers[126], 425);
+        // MP4's edit list ends where its last picture starts, so FFmpeg drops that one.
+        ASSERT_GE(decoded.numbers.size() + 1, numbers.size());
+        numbers.resize(decoded.numbers.size());
+        stamps.resize(decoded.numbers.size());
+        EXPECT_EQ(decoded.numbers, numbers);
+        ASSERT_EQ(decoded.stamps.size(), stamps.size());
+        // Matroska moves both streams by the sound's priming.
+        const double moved = decoded.stamps.front();
+        for (size_t at = 0; at < stamps.size(); ++at)
+            EXPECT_NEAR(decoded.stamps[at] - moved, stamps[at], 1e-3) << "picture " << numbers[at];
+    }
+
+    const auto pictureStamps = [this](VideoSpec video)
+    {
+        EXPECT_TRUE(videotest::WriteVideo(PathOf("pictures.mkv"), video));
+        return videotest::ReadPacketStamps(PathOf("pictures.mkv"), AVMEDIA_TYPE_VIDEO);
+    };
+    EXPECT_EQ(StrayStamps(pictureStamps(TwoPictureStampsStrayMkv()), 0.1),
+              (std::vector<std::string>{"#53 +5 s", "#54 +5 s"}));
+    const std::vector<videotest::PacketStamps> standing =
+        pictureStamps(PictureStampsStandFarOnMkv());
+    ASSERT_EQ(standing.size(), 300u);
+    EXPECT_NEAR(standing[49].pts, 4.9, 1e-3);
+    for (size_t at = 50; at < standing.size(); ++at)
+        EXPECT_NEAR(standing[at].pts, 100005.0, 1e-3) << "picture " << at;
+}
+
+// The same for the sound: stretches written twice with their stamps, and stamps 400 times their
+// time on packets stored by their real time.
+TEST_F(VideoSyncChecks, SoundRepeatAndScaleOptionsWriteWhatTheySay)
+{
+    const auto soundStamps = [this](const char* name, VideoSpec video, WrittenVideo& written)
+    {
+        EXPECT_TRUE(videotest::WriteVideo(PathOf(name), video, written));
+        return videotest::ReadPacketStamps(PathOf(name), AVMEDIA_TYPE_AUDIO);
+    };
+    WrittenVideo written;
+
+    // Each 0.3 s from 4.4 s every 10 s comes again, its stamps and all, straight after the last
+    // of it.
+    const std::vector<videotest::PacketStamps> repeated =
+        soundStamps("repeating.mkv", RepeatingMkv(), written);
+    std::vector<double> backs;
+    for (size_t at = 1; at < repeated.size(); ++at)
+        if (repeated[at].pts < repeated[at - 1].pts)
+        {
+            backs.push_back(repeated[at].pts);
+            size_t from = 0;
+            while (from < at && repeated[from].pts != repeated[at].pts)
+                ++from;
+            for (size_t copy = 0; from + copy < at; ++copy)
+            {
+                ASSERT_LT(at + copy, repeated.size());
+                EXPECT_EQ(repeated[at + copy].pts, repeated[from + copy].pts)
+                    << "copy " << copy << " of the stretch from " << repeated[from].pts << " s";
+            }
+            EXPECT_NEAR(repeated[at - 1].pts - repeated[at].pts, 0.3, 0.05);
+        }
+    ASSERT_EQ(backs.size(), 6u) << videocheck::List(backs);
+    for (size_t at = 0; at < backs.size(); ++at)
+        EXPECT_NEAR(backs[at], 4.4 + 10.0 * double(at), 0.05);
+
+    // 400 times: packets 8.53 s apart, each stored within a picture of its real time.
+    const std::vector<videotest::PacketStamps> scaled =
+        soundStamps("times400.mkv", SoundStampsTimes400Mkv(), written);
+    const std::vector<videotest::PacketStamps> pictures =
+        videotest::ReadPacketStamps(PathOf("times400.mkv"), AVMEDIA_TYPE_VIDEO);
+    ASSERT_GT(scaled.size(), 1000u);
+    const double frame = 1024 / 48000.0;
+    std::vector<std::string> misplaced;
+    for (size_t at = 0; at < scaled.size(); ++at)
+    {
+        const double real = double(at) * frame;
+        EXPECT_NEAR(scaled[at].pts, 400 * real, 1e-3) << "packet " << at;
+        for (const videotest::PacketStamps& picture : pictures)
+            if ((picture.pts < real - 0.2 && picture.position > scaled[at].position) ||
+                (picture.pts > real + 0.2 && picture.position < scaled[at].position))
+            {
+                misplaced.push_back(std::to_string(at));
+                break;
+            }
+    }
+    EXPECT_EQ(misplaced, std::vector<std::string>{}) << "packets stored away from their time";
+}
+
+// Two packets in a row stamped 5 s on, an MPEG-TS PES packet stamped 5 s on whose every frame
+// comes out of the demuxer so, and the seconds whose markers a cut leaves whole.
+TEST_F(VideoSyncChecks, SoundStrayAndCutOptionsWriteWhatTheySay)
+{
+    const double frame = 1024 / 48000.0;
+    WrittenVideo written;
+    ASSERT_TRUE(videotest::WriteVideo(PathOf("two.mkv"), TwoSoundStampsStrayMkv()));
+    EXPECT_EQ(
+        StrayStamps(videotest::ReadPacketStamps(PathOf("two.mkv"), AVMEDIA_TYPE_AUDIO), frame),
+        (std::vector<std::string>{"#258 +5 s", "#259 +5 s"}));
+
+    // MPEG-TS: the PES packet's every frame, sixteen here, comes out 5 s on.
+    ASSERT_TRUE(videotest::WriteVideo(PathOf("pes.ts"), H264AacTs()));
+    ASSERT_TRUE(MovePesStampAt10s(PathOf("pes.ts")));
+    const std::vector<std::string> pes =
+        StrayStamps(videotest::ReadPacketStamps(PathOf("pes.ts"), AVMEDIA_TYPE_AUDIO), frame);
+    ASSERT_GE(pes.size(), 12u) << videocheck::List(pes);
+    EXPECT_LE(pes.size(), 20u) << videocheck::List(pes);
+    EXPECT_EQ(pes.front(), "#479 +5 s");
+    EXPECT_EQ(pes.back(), "#" + std::to_string(478 + pes.size()) + " +5 s");
+
+    // A cut from 8 s to 20 s leaves the markers of 0 to 7 s and from 21 s, two frames clear of
+    // it, whole.
+    ASSERT_TRUE(videotest::WriteVideo(PathOf("cut.mkv"), CutOutMkv(), written));
+    std::vector<int> marked(8);
+    std::iota(marked.begin(), marked.end(), 0);
+    for (int second = 21; second < 30; ++second)
+        marked.push_back(second);
+    EXPECT_EQ(written.markedSeconds, marked);
+}
+
+// Through every codec at low and high rates the markers are found where they were written, to
+// 5 ms, and nothing else is; markers moved 7 s either way, with the hard edges of silence put in
+// or taken out, are still told as their own seconds.
+TEST_F(VideoSyncChecks, MarkersSurviveEveryCodecAndAreToldWhenMoved)
+{
+    const struct
+    {
+        AVCodecID codec;
+        int rate;
+        int bitRate = 0;
+    } codings[] = {
+        {AV_CODEC_ID_PCM_S16LE, 8000},     {AV_CODEC_ID_PCM_S16LE, 48000},
+        {AV_CODEC_ID_MP3, 8000},           {AV_CODEC_ID_MP3, 44100},
+        {AV_CODEC_ID_MP2, 16000},          {AV_CODEC_ID_MP2, 48000},
+        {AV_CODEC_ID_AAC, 8000},           {AV_CODEC_ID_AAC, 48000},
+        {AV_CODEC_ID_AC3, 32000},          {AV_CODEC_ID_AC3, 48000},
+        {AV_CODEC_ID_VORBIS, 8000, 16000}, {AV_CODEC_ID_VORBIS, 48000},
+    };
+    constexpr int kSeconds = 17;
+    for (const auto& c : codings)
+    {
+        const std::string name =
+            std::string(avcodec_get_name(c.codec)) + "_" + std::to_string(c.rate) + ".mkv";
+        SCOPED_TRACE(name);
+        VideoSpec video = Marked(kSeconds, "matroska", AV_CODEC_ID_MPEG4, c.codec, c.rate, {5, 1});
+        video.soundCoding.bitRate = c.bitRate;
+        WrittenVideo written;
+        ASSERT_TRUE(videotest::WriteVideo(PathOf(name), video, written));
+        std::vector<int> all(kSeconds);
+        std::iota(all.begin(), all.end(), 0);
+        EXPECT_EQ(written.markedSeconds, all);
+        const DecodedSound decoded = DecodeFirstChannel(PathOf(name));
+        ASSERT_FALSE(decoded.sound.samples.empty());
+        ASSERT_FALSE(std::isnan(decoded.firstStamp));
+        // The muxer moves both streams alike (Matroska, to start at 0 a sound whose priming
+        // starts before it); the first picture was written at 0.
+        const double moved = videotest::ReadStreamStarts(PathOf(name)).picture;
+        ASSERT_FALSE(std::isnan(moved));
+
+        // Heard where written: second k at its file time less the first sample's.
+        const auto heardAt = [&](const videocheck::Sound& sound)
+        {
+            std::vector<double> at(kSeconds, kNaN);
+            std::vector<std::string> wrong;
+            for (const videocheck::HeardSecond& heard :
+                 videocheck::HeardSeconds(videocheck::FindMarkers(sound), decoded.firstStamp))
+            {
+                if (heard.second < 0 || heard.second >= kSeconds || !std::isnan(at[heard.second]))
+                    wrong.push_back(std::to_string(heard.second) + " at " +
+                                    std::to_string(heard.at));
+                else
+                    at[heard.second] = heard.at + decoded.firstStamp - moved;
+            }
+            EXPECT_EQ(wrong, std::vector<std::string>{}) << "markers found twice or unwritten";
+            return at;
+        };
+        const std::vector<double> plain = heardAt(decoded.sound);
+        for (int k = 0; k < kSeconds; ++k)
+            EXPECT_NEAR(plain[k], k, 0.005) << "second " << k;
+
+        // 7 s of silence put in at 8.5 s: the seconds after it heard 7 s late; 7 s taken out
+        // from 1.5 s: the seconds from 9 on heard 7 s early, those in it gone.
+        const double cut = 8.5 + moved - decoded.firstStamp;
+        const std::vector<double> late = heardAt(Moved(decoded.sound, cut, 7.0));
+        const std::vector<double> early = heardAt(Moved(decoded.sound, cut - 7.0, -7.0));
+        for (int k = 0; k < kSeconds; ++k)
+        {
+            EXPECT_NEAR(late[k], k < 9 ? k : k + 7.0, 0.005) << "second " << k << ", 7 s late";
+            if (k >= 2 && k < 9)
+                EXPECT_TRUE(std::isnan(early[k])) << "second " << k << " was taken out";
+            else
+                EXPECT_NEAR(early[k], k < 9 ? k : k - 7.0, 0.005)
+                    << "second " << k << ", 7 s early";
+        }
+    }
+}
