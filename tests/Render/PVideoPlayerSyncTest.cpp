@@ -179,9 +179,14 @@ template <int kEvery> VideoSpec SlideshowMp4()
 {
     return H264Aac(60, "mp4", {1, kEvery});
 }
+// The MP3's priming stamped before 0 would make the muxer move every stream later by it, which
+// in the picture's 12 s time base rounds to a whole frame: every picture after the first would
+// be stored a slot late, behind an empty chunk.
 template <int kEvery> VideoSpec SlideshowAvi()
 {
-    return Marked(60, "avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, 44100, {1, kEvery});
+    VideoSpec spec = Marked(60, "avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, 44100, {1, kEvery});
+    spec.soundCoding.asFFmpegWrites = false;
+    return spec;
 }
 template <int kEvery> VideoSpec SlideshowMkv()
 {
