@@ -1,6 +1,5 @@
 #include "platform/video/PacketPump.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace plat
@@ -27,20 +26,17 @@ PumpResult PacketPump::Next(AVFrame* frame)
         const int received = Av().avcodec_receive_frame(codec, frame);
         if (received == 0)
         {
-            NoteFrame(*frame);
+            frameBytes = sentBytes;
+            sentBytes = 0;
             return PumpResult::Frame;
         }
         if (received != AVERROR(EAGAIN) || draining)
             return Ended();
         PacketPtr packet;
-        PacketNote packetNote;
-        switch (demuxer->Next(streamIndex, packet, packetNote))
+        switch (demuxer->Next(streamIndex, packet, note))
         {
         case PacketWait::Ready:
             sentBytes += VideoDemuxer::Cost(*packet);
-            sent.push_back({packet->pts, packetNote});
-            if (sent.size() > kSentKept)
-                sent.pop_front();
             Av().avcodec_send_packet(codec, packet.get());
             break;
         case PacketWait::Later:
@@ -51,21 +47,6 @@ PumpResult PacketPump::Next(AVFrame* frame)
             break;
         }
     }
-}
-
-void PacketPump::NoteFrame(const AVFrame& frame)
-{
-    frameBytes = sentBytes;
-    sentBytes = 0;
-    const auto own = std::find_if(sent.begin(), sent.end(),
-                                  [&](const Sent& packet) { return packet.pts == frame.pts; });
-    if (frame.pts != AV_NOPTS_VALUE && own != sent.end())
-    {
-        note = own->note;
-        sent.erase(own);
-    }
-    else if (!sent.empty())
-        note = sent.back().note;
 }
 
 PumpResult PacketPump::Ended()

@@ -3,7 +3,6 @@
 #include "platform/video/VideoDecoding.h"
 #include "platform/video/VideoDemuxer.h"
 
-#include <deque>
 #include <memory>
 
 namespace plat
@@ -31,30 +30,19 @@ class PacketPump
     PacketPump& operator=(const PacketPump&) = delete;
 
     PumpResult Next(AVFrame* frame);
-    // What the reader knew beside the packet the frame just decoded came from (where its stamp
-    // does not tell it, the packet sent last).
+    // What the reader knew beside the packet sent last: the one the frame just decoded came
+    // from, or one a few frames on where frames are reordered.
     const PacketNote& Note() const { return note; }
     // The bytes of the packets sent since the frame before, which the frame just decoded now
     // holds against the reader's bound until it is played (VideoDemuxer::Played).
     size_t FrameBytes() const { return frameBytes; }
 
   private:
-    struct Sent
-    {
-        int64_t pts;
-        PacketNote note;
-    };
-    // Reordered pictures come out a few packets after their own, a slideshow's seconds after.
-    static constexpr size_t kSentKept = 64;
-
     PumpResult Ended();
-    void NoteFrame(const AVFrame& frame);
 
     std::shared_ptr<VideoDemuxer> demuxer;
     AVCodecContext* codec;
     int streamIndex;
-    // The packets sent whose frames have not come out, the last ones only.
-    std::deque<Sent> sent;
     PacketNote note;
     size_t sentBytes = 0;
     size_t frameBytes = 0;
