@@ -77,10 +77,10 @@ class StampLine
     const Rules& GetRules() const { return rules; }
     // Whether the frame is judged by the frames after it (see Place).
     bool NeedsAhead(const FrameStamp& frame) const;
-    // Where the frame starts on the line; `ahead` are the frames decoded after it: for sound,
-    // at least kHoldSeconds of them unless the stream ends first; for a picture, those at hand,
-    // up to kPicturesAhead. For sound, what lies between the end of the frame before and this
-    // start is a gap; a start before it is sound repeated.
+    // Where the frame starts on the line; `ahead` are the frames decoded after it, as many as
+    // the reader holds: kHoldSeconds of sound, or kPicturesAhead pictures. For sound, what lies
+    // between the end of the frame before and this start is a gap; a start before it is sound
+    // repeated.
     double Place(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
     // Where the last frame placed ends.
     double End() const { return end; }
@@ -100,7 +100,8 @@ class StampLine
     double PlaceSound(const FrameStamp& given, const std::vector<FrameStamp>& ahead);
     static double StartStamp(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
     double PlacePicture(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
-    Verdict JudgeSound(const FrameStamp& frame, const std::vector<FrameStamp>& ahead) const;
+    Verdict JudgeSound(const FrameStamp& frame, const std::vector<FrameStamp>& ahead,
+                       bool first) const;
     bool OtherBroke(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
     bool PictureStrays(const FrameStamp& frame, const std::vector<FrameStamp>& ahead) const;
     static bool FarFromBeside(const FrameStamp& frame);

@@ -31,8 +31,8 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start)
         if (decoded != PumpResult::Frame)
             return decoded;
     }
-    if (line.NeedsAhead(StampOf(ahead.front())) && !DecodeAhead())
-        return PumpResult::Later;
+    if (line.NeedsAhead(StampOf(ahead.front())))
+        DecodeAhead();
     judged.clear();
     for (size_t at = 1; at < ahead.size(); ++at)
         judged.push_back(StampOf(ahead[at]));
@@ -78,30 +78,13 @@ PumpResult StreamFrames::Decode()
     return PumpResult::Frame;
 }
 
-// Decodes the frames that judge the first one; false when the reader cannot hold them yet.
-// Pictures take those at hand. Sound waits for its second, and the reader's bound grows for it
-// as for a stream waiting out a gap; a wait the bound cannot hold gives way, and the sound is
-// judged by what came.
-bool StreamFrames::DecodeAhead()
+// Decodes the frames that judge the first one, as many as the reader holds: a second of sound,
+// or a few pictures.
+void StreamFrames::DecodeAhead()
 {
-    const bool sound = line.GetRules().kind == StampLine::Kind::Sound;
-    while (!AheadIsEnough() && !ended)
+    while (!AheadIsEnough() && Decode() == PumpResult::Frame)
     {
-        if (Decode() != PumpResult::Later)
-            continue;
-        if (!sound)
-            return true;
-        if (demuxer->WaitBroken(streamIndex))
-            break;
-        if (waiting)
-            return false;
-        waiting = true;
-        demuxer->SetWaiting(streamIndex, true);
     }
-    if (waiting)
-        demuxer->SetWaiting(streamIndex, false);
-    waiting = false;
-    return true;
 }
 
 bool StreamFrames::AheadIsEnough() const

@@ -17,9 +17,8 @@ namespace video_detail
 class VideoDemuxer;
 
 // The frames of one stream in decoding order, each placed on the video's one time line (see
-// StampLine). A frame whose stamp needs judging has the frames after it decoded ahead: a second
-// of them for sound, which waits for them while the reader cannot yet hold their packets; for a
-// picture, the few at hand.
+// StampLine). A frame whose stamp needs judging has the frames after it decoded ahead, as many
+// as the reader holds: a second of sound, or a few pictures.
 class StreamFrames
 {
   public:
@@ -50,7 +49,7 @@ class StreamFrames
     };
 
     PumpResult Decode();
-    bool DecodeAhead();
+    void DecodeAhead();
     bool AheadIsEnough() const;
     // On the line once playing, whose zero is known only then.
     FrameStamp StampOf(const Decoded& decoded) const;
@@ -64,8 +63,6 @@ class StreamFrames
     std::vector<FramePtr> spares;
     std::vector<FrameStamp> judged;
     bool ended = false;
-    // Sound waiting for the reader to hold the frames that judge its next one.
-    bool waiting = false;
 };
 
 } // namespace video_detail

@@ -174,6 +174,18 @@ VideoSpec SoundTwelveSecondsLate()
     return video;
 }
 
+// The same at 10 pictures a second each carrying 100 KB of side data: the reader's bound, 4 s of
+// this file, holds pictures up to the sound's first packet, which is read only as the picture
+// plays, with little of the sound after it at hand.
+VideoSpec SoundTwelveSecondsLateBesideSideData()
+{
+    VideoSpec video = H264Aac(24, "matroska", {10, 1});
+    video.soundParts[0].seconds = 12;
+    video.soundDelaySeconds = 12;
+    video.pictureSideDataBytes = 100 << 10;
+    return video;
+}
+
 // A picture every `kEvery` seconds over a minute of sound.
 template <int kEvery> VideoSpec SlideshowMp4()
 {
@@ -314,6 +326,9 @@ const SyncCase kCases[] = {
     {.name = "sound_0.3s_late.vob", .video = DelayedVob<300>, .soundStart = 0.3},
     {.name = "sound_0.45s_late.vob", .video = DelayedVob<450>, .soundStart = 0.45},
     {.name = "sound_12s_late.mkv", .video = SoundTwelveSecondsLate, .soundStart = 12},
+    {.name = "sound_12s_late_side_data.mkv",
+     .video = SoundTwelveSecondsLateBesideSideData,
+     .soundStart = 12},
     {.name = "slideshow_12s.mp4", .video = SlideshowMp4<12>, .pictureWithin = 0.1},
     {.name = "slideshow_20s.mp4", .video = SlideshowMp4<20>, .pictureWithin = 0.1},
     {.name = "slideshow_15s.avi", .video = SlideshowAvi<15>, .pictureWithin = 0.1},

@@ -251,3 +251,30 @@ TEST(VideoSoundTrack, CraftedRateChangesPlayWholeInPieces)
     EXPECT_GT(heard, 230u * 4000 / 2) << "sound, not silence";
     EXPECT_FALSE(low.AtEnd());
 }
+
+// A track read alone has no picture beside it to vouch for its stamps: a gap within 10 s is
+// silence at its time, and one further is a break the sound follows on from, so stamps that
+// leap cannot keep it silent for long.
+TEST(VideoSoundTrack, ReadAloneAGapPast10sFollowsOn)
+{
+    const struct
+    {
+        videotest::SoundGap gap;
+        double heardSeconds;
+    } cases[] = {{{2.0, 5.0}, 6.0}, {{2.0, 14.0}, 3.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.gap.toSeconds);
+        TempFolder folder;
+        videotest::VideoSpec spec;
+        spec.frameCount = 2;
+        spec.container = "matroska";
+        spec.soundParts = {{8000, 1, c.gap.toSeconds + 1.0}};
+        spec.soundGaps = {c.gap};
+        ASSERT_TRUE(videotest::WriteVideo(folder.Path("gap.mkv"), spec));
+        plat::VideoSoundTrack track;
+        ASSERT_EQ(track.Open(folder.Path("gap.mkv")), plat::kOk);
+        const std::vector<uint8_t> all = ReadAll(track, 4096);
+        EXPECT_NEAR(double(all.size()) / track.GetFormat().avgBytesPerSec, c.heardSeconds, 0.05);
+    }
+}
