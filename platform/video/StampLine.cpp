@@ -31,7 +31,8 @@ double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameSta
     if (!std::isfinite(given.stamp) || (rules.stampsPlaceStartOnly && startTaken))
         return end;
     FrameStamp frame = given;
-    if (!startTaken)
+    const bool first = !startTaken;
+    if (first)
     {
         startTaken = true;
         if (rules.stampsPlaceStartOnly)
@@ -44,7 +45,7 @@ double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameSta
         otherBreaks = std::max(otherBreaks, frame.otherBreaks);
         return end;
     }
-    const Verdict verdict = JudgeSound(frame, ahead);
+    const Verdict verdict = JudgeSound(frame, ahead, first);
     if (OtherBroke(frame, ahead))
     {
         Break(frame);
@@ -87,12 +88,12 @@ double StampLine::StartStamp(const FrameStamp& frame, const std::vector<FrameSta
                                                                                : frame.stamp;
 }
 
-// Whether the sound after the frame goes on from the frame's stamp for kHoldSeconds (or to the
-// track's end), comes back to the line of the frames before it, or does neither (stamps that
-// stop or run at a speed of their own, or nothing after the frame to tell). Only what starts
-// within kHoldSeconds after the frame counts.
+// Whether the sound after the frame goes on from the frame's stamp for kHoldSeconds (or as far
+// as the reader holds), comes back to the line of the frames before it, or does neither (stamps
+// that stop or run at a speed of their own, or nothing after the frame to tell, but for the
+// first, whose stamp sets the start). Only what starts within kHoldSeconds after it counts.
 StampLine::Verdict StampLine::JudgeSound(const FrameStamp& frame,
-                                         const std::vector<FrameStamp>& ahead) const
+                                         const std::vector<FrameStamp>& ahead, bool first) const
 {
     const double difference = Due(frame) - end;
     double elapsed = frame.length;
@@ -119,7 +120,7 @@ StampLine::Verdict StampLine::JudgeSound(const FrameStamp& frame,
         }
         elapsed += next.length;
     }
-    return told ? Verdict::Holds : Verdict::Neither;
+    return told || first ? Verdict::Holds : Verdict::Neither;
 }
 
 // Whether the picture's stamps broke in the file between the frame before and the sound that
