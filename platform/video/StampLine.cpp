@@ -73,8 +73,6 @@ double StampLine::StartStamp(const FrameStamp& frame, const std::vector<FrameSta
     double most = -least;
     for (const FrameStamp& next : ahead)
     {
-        if (elapsed >= kHoldSeconds)
-            break;
         if (std::isfinite(next.stamp))
         {
             least = std::min(least, next.stamp - elapsed);
@@ -88,10 +86,9 @@ double StampLine::StartStamp(const FrameStamp& frame, const std::vector<FrameSta
                                                                                : frame.stamp;
 }
 
-// Whether the sound after the frame goes on from the frame's stamp for kHoldSeconds (or as far
-// as the reader holds), comes back to the line of the frames before it, or does neither (stamps
-// that stop or run at a speed of their own, or nothing after the frame to tell, but for the
-// first, whose stamp sets the start). Only what starts within kHoldSeconds after it counts.
+// Whether the sound after the frame goes on from the frame's stamp, comes back to the line of the
+// frames before it, or does neither (stamps that stop or run at a speed of their own, or nothing
+// after the frame to tell, but for the first, whose stamp sets the start).
 StampLine::Verdict StampLine::JudgeSound(const FrameStamp& frame,
                                          const std::vector<FrameStamp>& ahead, bool first) const
 {
@@ -102,8 +99,6 @@ StampLine::Verdict StampLine::JudgeSound(const FrameStamp& frame,
     bool told = false;
     for (const FrameStamp& next : ahead)
     {
-        if (elapsed >= kHoldSeconds)
-            break;
         if (std::isfinite(next.stamp))
         {
             // How far the next stamp strays from going on from this one, and so how far it
@@ -128,14 +123,8 @@ StampLine::Verdict StampLine::JudgeSound(const FrameStamp& frame,
 bool StampLine::OtherBroke(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
 {
     uint32_t seen = frame.otherBreaks;
-    double elapsed = frame.length;
     for (const FrameStamp& next : ahead)
-    {
-        if (elapsed >= kHoldSeconds)
-            break;
         seen = std::max(seen, next.otherBreaks);
-        elapsed += next.length;
-    }
     const bool broke = seen > otherBreaks;
     otherBreaks = seen;
     return broke;

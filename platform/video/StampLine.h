@@ -77,10 +77,10 @@ class StampLine
     const Rules& GetRules() const { return rules; }
     // Whether the frame is judged by the frames after it (see Place).
     bool NeedsAhead(const FrameStamp& frame) const;
-    // Where the frame starts on the line; `ahead` are the frames decoded after it, as many as
-    // the reader holds: kHoldSeconds of sound, or kPicturesAhead pictures. For sound, what lies
-    // between the end of the frame before and this start is a gap; a start before it is sound
-    // repeated.
+    // Where the frame starts on the line; `ahead` are the frames after it that judge it, as many
+    // as the reader holds: those starting within kHoldSeconds after it, or the next
+    // kPicturesAhead pictures. For sound, what lies between the end of the frame before and this
+    // start is a gap; a start before it is sound repeated.
     double Place(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
     // Where the last frame placed ends.
     double End() const { return end; }

@@ -34,8 +34,12 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start)
     if (line.NeedsAhead(StampOf(ahead.front())))
         DecodeAhead();
     judged.clear();
-    for (size_t at = 1; at < ahead.size(); ++at)
+    double elapsed = ahead.front().length;
+    for (size_t at = 1; at < ahead.size() && StillJudging(elapsed, judged.size()); ++at)
+    {
         judged.push_back(StampOf(ahead[at]));
+        elapsed += ahead[at].length;
+    }
     start = line.Place(StampOf(ahead.front()), judged);
     demuxer->Played(streamIndex, ahead.front().bytes);
     std::swap(into, ahead.front().frame);
@@ -89,12 +93,18 @@ void StreamFrames::DecodeAhead()
 
 bool StreamFrames::AheadIsEnough() const
 {
-    if (line.GetRules().kind == StampLine::Kind::Picture)
-        return ahead.size() > StampLine::kPicturesAhead;
     double seconds = 0.0;
     for (const Decoded& decoded : ahead)
         seconds += decoded.length;
-    return seconds >= StampLine::kHoldSeconds;
+    return !StillJudging(seconds, ahead.size() - 1);
+}
+
+// Whether a frame after the first, `elapsed` after its start and with `counted` frames before
+// it, judges the first: one within the second of sound after it, or one of the next pictures.
+bool StreamFrames::StillJudging(double elapsed, size_t counted) const
+{
+    return line.GetRules().kind == StampLine::Kind::Sound ? elapsed < StampLine::kHoldSeconds
+                                                          : counted < StampLine::kPicturesAhead;
 }
 
 FrameStamp StreamFrames::StampOf(const Decoded& decoded) const

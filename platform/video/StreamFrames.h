@@ -51,6 +51,7 @@ class StreamFrames
     PumpResult Decode();
     void DecodeAhead();
     bool AheadIsEnough() const;
+    bool StillJudging(double elapsed, size_t counted) const;
     // On the line once playing, whose zero is known only then.
     FrameStamp StampOf(const Decoded& decoded) const;
 

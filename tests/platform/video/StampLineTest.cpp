@@ -45,17 +45,21 @@ std::vector<FrameStamp> Frames(const Case& c)
 std::vector<double> Starts(const Case& c)
 {
     const std::vector<FrameStamp> frames = Frames(c);
-    const size_t most = c.rules.kind == StampLine::Kind::Sound
-                            ? size_t(StampLine::kHoldSeconds / kFrame)
-                            : StampLine::kPicturesAhead;
+    const bool sound = c.rules.kind == StampLine::Kind::Sound;
     StampLine line(c.rules);
     std::vector<double> starts;
     for (size_t i = 0; i < frames.size(); ++i)
     {
         std::vector<FrameStamp> ahead;
-        if (line.NeedsAhead(frames[i]))
-            for (size_t next = i + 1; next < frames.size() && ahead.size() < most; ++next)
-                ahead.push_back(frames[next]);
+        double elapsed = kFrame;
+        for (size_t next = i + 1; next < frames.size() && line.NeedsAhead(frames[i]); ++next)
+        {
+            if (sound ? elapsed >= StampLine::kHoldSeconds
+                      : ahead.size() >= StampLine::kPicturesAhead)
+                break;
+            ahead.push_back(frames[next]);
+            elapsed += kFrame;
+        }
         starts.push_back(line.Place(frames[i], ahead));
     }
     return starts;
