@@ -419,15 +419,7 @@ TEST_P(Files, PlayWhole)
         << "the video ran on after its last picture and sound, which ended at " << ends << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(VideoStamp, Files, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<StampCase>& info)
-                         {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(VideoStamp, Files, ::testing::ValuesIn(kCases), FileRowName<StampCase>);
 
 namespace
 {

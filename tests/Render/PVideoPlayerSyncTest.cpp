@@ -533,20 +533,37 @@ TEST_P(Seconds, HeardWithTheirPictures)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(VideoSync, Seconds, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SyncCase>& info)
-                         {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(VideoSync, Seconds, ::testing::ValuesIn(kCases), FileRowName<SyncCase>);
 
 // --- The markers and the writer's options, read back with FFmpeg ----------------------------
 
 namespace
 {
+
+// Sample `at` of a decoded frame's first plane, as 16 bits.
+int16_t FirstChannelSample(const AVFrame& frame, AVSampleFormat format, int at)
+{
+    const uint8_t* plane = frame.extended_data[0];
+    double v = 0.0;
+    switch (av_get_packed_sample_fmt(format))
+    {
+    case AV_SAMPLE_FMT_S16:
+        v = reinterpret_cast<const int16_t*>(plane)[at] / 32768.0;
+        break;
+    case AV_SAMPLE_FMT_S32:
+        v = reinterpret_cast<const int32_t*>(plane)[at] / 2147483648.0;
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        v = reinterpret_cast<const float*>(plane)[at];
+        break;
+    case AV_SAMPLE_FMT_DBL:
+        v = reinterpret_cast<const double*>(plane)[at];
+        break;
+    default:
+        break;
+    }
+    return static_cast<int16_t>(std::clamp(std::lround(v * 32767.0), -32767L, 32767L));
+}
 
 // A file's sound decoded with FFmpeg, its first channel, from its first decoded sample, and the
 // file time of that sample.
@@ -559,69 +576,18 @@ struct DecodedSound
 DecodedSound DecodeFirstChannel(const std::string& path)
 {
     DecodedSound decoded;
-    AVFormatContext* file = nullptr;
-    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
-        return decoded;
-    const AVCodec* codec = nullptr;
-    AVCodecContext* decoder = nullptr;
-    int index = -1;
-    if (avformat_find_stream_info(file, nullptr) >= 0)
-        index = av_find_best_stream(file, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (index >= 0 && (decoder = avcodec_alloc_context3(codec)) != nullptr &&
-        (avcodec_parameters_to_context(decoder, file->streams[index]->codecpar) < 0 ||
-         avcodec_open2(decoder, codec, nullptr) < 0))
-        avcodec_free_context(&decoder);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto take = [&]
-    {
-        while (avcodec_receive_frame(decoder, frame) >= 0)
+    videotest::DecodeStream(
+        path, AVMEDIA_TYPE_AUDIO,
+        [&](const AVFrame& frame, AVRational timeBase)
         {
-            if (std::isnan(decoded.firstStamp) && frame->pts != AV_NOPTS_VALUE)
-                decoded.firstStamp =
-                    static_cast<double>(frame->pts) * av_q2d(file->streams[index]->time_base);
-            decoded.sound.rate = frame->sample_rate;
-            const auto format = static_cast<AVSampleFormat>(frame->format);
-            const bool planar = av_sample_fmt_is_planar(format);
-            const int step = planar ? 1 : frame->ch_layout.nb_channels;
-            for (int n = 0; n < frame->nb_samples; ++n)
-            {
-                const uint8_t* plane = frame->extended_data[0];
-                double v = 0.0;
-                switch (av_get_packed_sample_fmt(format))
-                {
-                case AV_SAMPLE_FMT_S16:
-                    v = reinterpret_cast<const int16_t*>(plane)[n * step] / 32768.0;
-                    break;
-                case AV_SAMPLE_FMT_S32:
-                    v = reinterpret_cast<const int32_t*>(plane)[n * step] / 2147483648.0;
-                    break;
-                case AV_SAMPLE_FMT_FLT:
-                    v = reinterpret_cast<const float*>(plane)[n * step];
-                    break;
-                case AV_SAMPLE_FMT_DBL:
-                    v = reinterpret_cast<const double*>(plane)[n * step];
-                    break;
-                default:
-                    break;
-                }
-                decoded.sound.samples.push_back(
-                    static_cast<int16_t>(std::clamp(std::lround(v * 32767.0), -32767L, 32767L)));
-            }
-        }
-    };
-    while (decoder && packet && frame && av_read_frame(file, packet) >= 0)
-    {
-        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
-            take();
-        av_packet_unref(packet);
-    }
-    if (decoder && avcodec_send_packet(decoder, nullptr) >= 0)
-        take();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&file);
+            if (std::isnan(decoded.firstStamp) && frame.pts != AV_NOPTS_VALUE)
+                decoded.firstStamp = static_cast<double>(frame.pts) * av_q2d(timeBase);
+            decoded.sound.rate = frame.sample_rate;
+            const auto format = static_cast<AVSampleFormat>(frame.format);
+            const int step = av_sample_fmt_is_planar(format) ? 1 : frame.ch_layout.nb_channels;
+            for (int n = 0; n < frame.nb_samples; ++n)
+                decoded.sound.samples.push_back(FirstChannelSample(frame, format, n * step));
+        });
     return decoded;
 }
 
@@ -651,43 +617,15 @@ struct DecodedPictures
 DecodedPictures DecodePictureNumbers(const std::string& path)
 {
     DecodedPictures decoded;
-    AVFormatContext* file = nullptr;
-    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
-        return decoded;
-    const AVCodec* codec = nullptr;
-    AVCodecContext* decoder = nullptr;
-    int index = -1;
-    if (avformat_find_stream_info(file, nullptr) >= 0)
-        index = av_find_best_stream(file, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (index >= 0 && (decoder = avcodec_alloc_context3(codec)) != nullptr &&
-        (avcodec_parameters_to_context(decoder, file->streams[index]->codecpar) < 0 ||
-         avcodec_open2(decoder, codec, nullptr) < 0))
-        avcodec_free_context(&decoder);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto take = [&]
-    {
-        while (avcodec_receive_frame(decoder, frame) >= 0)
+    videotest::DecodeStream(
+        path, AVMEDIA_TYPE_VIDEO,
+        [&](const AVFrame& frame, AVRational timeBase)
         {
             decoded.numbers.push_back(videotest::ReadPictureNumber(
-                frame->width, frame->height,
-                [&](int x, int y) { return frame->data[0][y * frame->linesize[0] + x]; }));
-            decoded.stamps.push_back(static_cast<double>(frame->pts) *
-                                     av_q2d(file->streams[index]->time_base));
-        }
-    };
-    while (decoder && packet && frame && av_read_frame(file, packet) >= 0)
-    {
-        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
-            take();
-        av_packet_unref(packet);
-    }
-    if (decoder && avcodec_send_packet(decoder, nullptr) >= 0)
-        take();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&file);
+                frame.width, frame.height,
+                [&](int x, int y) { return frame.data[0][y * frame.linesize[0] + x]; }));
+            decoded.stamps.push_back(static_cast<double>(frame.pts) * av_q2d(timeBase));
+        });
     return decoded;
 }
 

@@ -9,9 +9,9 @@
 #include "platform/audio/SoundDevice.h"
 #include "platform/clock/Clock.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,3 +96,13 @@ class VideoStampPlayer : public VideoPlayerFixture
     double playTime = 0.0;
     double stopTime = -1.0;
 };
+
+// A table row's file name as its test's name: "h264_aac.mp4" names "h264_aac_mp4".
+template <typename Row> std::string FileRowName(const ::testing::TestParamInfo<Row>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}

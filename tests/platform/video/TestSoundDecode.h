@@ -21,12 +21,14 @@ struct Decoded
     double seconds = 0.0;
 };
 
-// The file's best stream of the kind, decoded to its end.
-inline Decoded DecodeBestStream(const std::string& path, AVMediaType kind)
+// Decodes the file's best stream of the kind to its end, handing each frame to `take` with the
+// stream's time base; false when the file or the stream cannot be read.
+template <typename TakeFrame>
+bool DecodeStream(const std::string& path, AVMediaType kind, TakeFrame take)
 {
     AVFormatContext* file = nullptr;
     if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
-        return {};
+        return false;
     const AVCodec* codec = nullptr;
     AVCodecContext* decoder = nullptr;
     int index = -1;
@@ -36,18 +38,12 @@ inline Decoded DecodeBestStream(const std::string& path, AVMediaType kind)
         (avcodec_parameters_to_context(decoder, file->streams[index]->codecpar) < 0 ||
          avcodec_open2(decoder, codec, nullptr) < 0))
         avcodec_free_context(&decoder);
-    Decoded decoded;
-    decoded.frames = decoder ? 0 : -1;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     const auto takeFrames = [&]
     {
         while (avcodec_receive_frame(decoder, frame) >= 0)
-        {
-            ++decoded.frames;
-            if (frame->sample_rate > 0)
-                decoded.seconds += static_cast<double>(frame->nb_samples) / frame->sample_rate;
-        }
+            take(*frame, file->streams[index]->time_base);
     };
     while (decoder && packet && frame && av_read_frame(file, packet) >= 0)
     {
@@ -57,11 +53,29 @@ inline Decoded DecodeBestStream(const std::string& path, AVMediaType kind)
     }
     if (decoder && avcodec_send_packet(decoder, nullptr) >= 0)
         takeFrames();
+    const bool decoded = decoder != nullptr;
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&decoder);
     avformat_close_input(&file);
     return decoded;
+}
+
+// The file's best stream of the kind, decoded to its end.
+inline Decoded DecodeBestStream(const std::string& path, AVMediaType kind)
+{
+    Decoded decoded;
+    decoded.frames = 0;
+    const bool read =
+        DecodeStream(path, kind,
+                     [&](const AVFrame& frame, AVRational)
+                     {
+                         ++decoded.frames;
+                         if (frame.sample_rate > 0)
+                             decoded.seconds +=
+                                 static_cast<double>(frame.nb_samples) / frame.sample_rate;
+                     });
+    return read ? decoded : Decoded{};
 }
 
 inline double DecodedSoundSeconds(const std::string& path)
