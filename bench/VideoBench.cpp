@@ -39,8 +39,9 @@
 //
 // SideDataPeakMemory: Play and 5 s of a Matroska file of about 100 MB whose picture packets each
 // carry 200 KB to 1 MB of block additions, under 1 s of sound, in peak resident memory above what
-// was resident before (as PeakMemoryLongVideoAgainstShort measures it). The reader's bound counts
-// a packet's side data as well as its payload. Target: side_data_peak_mb under 40.
+// was resident before (as PeakMemoryLongVideoAgainstShort measures it); and Play and the whole of
+// 20 s of pictures carrying 200 KB each (even_side_data_peak_mb). The reader's bound counts a
+// packet's side data as well as its payload. Target: both under 40.
 //
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
@@ -60,6 +61,8 @@
 #include "writers/PVideoWriter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -230,6 +233,9 @@ struct PlayCost
 
 PlayCost CostOfPlaying(CPAVIPlayer& player, const std::string& name, int frames)
 {
+    // What the heap holds free goes back to the system first, so that what the video takes
+    // shows as new resident memory rather than reusing pages freed before.
+    ::malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5" << std::flush;
     const bool reset = clear.good();
@@ -530,26 +536,27 @@ void BM_StoppedSoundStamps(benchmark::State& state)
     }
 }
 
-// 16 x 16 pictures at 10 a second for 17 s, each carrying 200 KB to 1 MB of block additions, about
-// 100 MB in all, under a second of 8 kHz sound.
-videotest::VideoSpec SideDataSpec()
+// 16 x 16 pictures at 10 a second for `seconds`, each carrying 200 KB to `mostKilobytes` of block
+// additions, under a second of 8 kHz sound.
+videotest::VideoSpec SideDataSpec(int seconds, int mostKilobytes)
 {
     videotest::VideoSpec spec;
     spec.width = 16;
     spec.height = 16;
     spec.framesPerSecond = 10;
-    spec.frameCount = 170;
+    spec.frameCount = seconds * spec.framesPerSecond;
     spec.container = "matroska";
     spec.soundParts = {{8000, 1, 1.0}};
     spec.pictureSideDataBytes = 200 << 10;
-    spec.pictureSideDataMostBytes = 1 << 20;
+    spec.pictureSideDataMostBytes = mostKilobytes << 10;
     return spec;
 }
 
 void BM_SideDataPeakMemory(benchmark::State& state)
 {
-    const BenchFolder folder(
-        {{"side_data.mkv", SideDataSpec()}, {"short.avi", SoundVideoSpec(kShortSeconds)}});
+    const BenchFolder folder({{"side_data.mkv", SideDataSpec(17, 1024)},
+                              {"even_side_data.mkv", SideDataSpec(20, 200)},
+                              {"short.avi", SoundVideoSpec(kShortSeconds)}});
     if (!folder.ready)
     {
         state.SkipWithError("could not write the videos");
@@ -561,12 +568,14 @@ void BM_SideDataPeakMemory(benchmark::State& state)
     {
         const PlayCost cost =
             CostOfPlaying(player, "side_data.mkv", static_cast<int>(kPlayedSeconds * 60));
-        if (cost.peakMegabytes < 0.0)
+        const PlayCost even = CostOfPlaying(player, "even_side_data.mkv", 20 * 60);
+        if (cost.peakMegabytes < 0.0 || even.peakMegabytes < 0.0)
         {
             state.SkipWithError("no resettable high-water mark in /proc/self");
             return;
         }
         state.counters["side_data_peak_mb"] = cost.peakMegabytes;
+        state.counters["even_side_data_peak_mb"] = even.peakMegabytes;
         state.counters["file_mb"] =
             static_cast<double>(std::filesystem::file_size("Data/Video/side_data.mkv")) /
             (1024.0 * 1024.0);
