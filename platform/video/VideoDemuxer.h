@@ -35,10 +35,12 @@ enum class PacketWait
 // The one reader of a video file, in the shape of FFmpeg's own player: the file is opened and
 // read once, in its own order, and each packet waits in the queue of its stream until that
 // stream's decoder takes it. A stream that nobody decodes (subtitles, data, a sound track
-// played without sound) is dropped as it is read. What the queues hold together is bounded, so
-// however the streams lie against each other in the file (one delayed, stored late, or ending
-// early), no step reads further than the bound, and no stream waits on another's clock.
-// It also keeps the video's one time line: where each played stream's stamps start on it.
+// played without sound) is dropped as it is read, once playing has started. What the queues
+// and the frames decoded from them hold together is bounded, so however the streams lie against
+// each other in the file (one delayed, stored late, or ending early), no step reads further than
+// the bound, and no stream waits on another's clock.
+// It also keeps the video's one time line (its zero), and notes beside each packet what it read
+// of the other stream played, by which each stream's stamps are judged (see StampLine).
 class VideoDemuxer
 {
   public:
