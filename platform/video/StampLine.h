@@ -33,18 +33,20 @@ struct FrameStamp
 //   the sound that comes after it (silence for sound missing, sound dropped for sound repeated);
 //   one that comes back (a stray: jitter, rounding, a few damaged stamps) or keeps moving
 //   (stamps that stop, or run at another speed) is never followed. The first stamp sets the
-//   start.
+//   start (unless the sound after it goes on together from another: a codec's priming frame).
 // - Sound in AVI: its stamps are counts of bytes or chunks over rates the header declares, which
 //   writers get wrong; they place the start only, and the samples play on.
 // - A picture lasts until the next one's stamp, up to the longest frame the container allows
 //   (an hour; 10 s in MPEG-TS and MPEG-PS, whose stamps may break). A stamp not later than the
 //   one before (files joined end to end, stamps that stand) or past that is a break: the frame
-//   follows on after the one before, and the frames after it from there. A stamp that the next
-//   few frames go back behind was a stray, and its frame follows on alone.
+//   follows on after the one before has lasted its own time, and the frames after it from
+//   there. A stamp that the next few frames go back behind was a stray, and its frame follows
+//   on alone.
 // - Both: a stamp further than kNoSyncSeconds from the other stream's stored beside it in the
 //   file is damage or a break, never a gap: the frame follows on. So is a sound's jump that far
-//   with no picture beside it to vouch for it. A jump the sound makes where the picture's stamps
-//   break too is one break both follow on from.
+//   with no picture beside it to vouch for it. Pictures, often stored far from their time, are
+//   judged so only at their first. A jump the sound makes where the picture's stamps break too
+//   is one break both follow on from.
 class StampLine
 {
   public:

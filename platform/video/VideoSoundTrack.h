@@ -17,8 +17,9 @@ class VideoStream;
 // track opens with (8 kHz at least), whatever its later frames change to.
 // What Read hands out lies on the video's one time line, which the picture shares: byte n of it
 // is the sound due n / avgBytesPerSec seconds after the line's start. The decoded samples play
-// on, one frame after another; the track's timestamps only place its start and its real gaps,
-// which are silence at their time (see Place).
+// on, one frame after another; the track's timestamps place its start, and only a difference
+// from them that holds is followed: sound missing is silence at its time, sound repeated is
+// dropped (see StampLine).
 class VideoSoundTrack
 {
   public:
