@@ -340,3 +340,32 @@ TEST_F(VideoSoundTest, AfterThePictureTheSoundPlaysOnToItsEnd)
     }
     EXPECT_TRUE(reports.empty());
 }
+
+// Inside a gap the sound stands with the picture through a pause, and a video stopped there and
+// played again has the gap at its time once more, and the sound after it at its own.
+TEST_F(VideoSoundTest, InsideAGapPauseStopAndPlayKeepTheGapAtItsTime)
+{
+    videotest::VideoSpec spec = PcmSound();
+    spec.container = "matroska";
+    spec.soundGaps = {{3.0, 7.0}};
+    MakeVideo("gap.mkv", spec, 10.0);
+    Play("gap.mkv");
+    for (int step = 0; step < 80; ++step)
+        Step(0.05f, 50);
+    EXPECT_NEAR(meter->SilenceBetween(3.1, 4.0), 0.9, 0.1) << "in the gap";
+    const double beforePause = Played();
+    for (int step = 0; step < 20; ++step)
+        Step(0.0f, 50);
+    EXPECT_LE(Played() - beforePause, 0.05) << "the sound stood with the picture";
+    player->Stop();
+    EXPECT_FALSE(player->IsRunning());
+
+    playTime = 0.0;
+    Play("gap.mkv");
+    PlayToTheEnd();
+    EXPECT_LE(meter->SilenceBetween(0.1, 3.0), 0.1);
+    EXPECT_NEAR(meter->SilenceBetween(3.1, 7.0), 3.9, 0.1);
+    EXPECT_NEAR(meter->SoundBetween(7.0, 10.0), 3.0, 0.1);
+    EXPECT_NEAR(playTime, 10.0, 0.1);
+    EXPECT_TRUE(reports.empty());
+}
