@@ -166,6 +166,20 @@ template <int kMilliseconds> VideoSpec DelayedVob()
 }
 
 // 24 s of picture whose sound is its last 12 s.
+// H.264 with B-frames in AVI, which keeps no stamps but the frames' order of decoding, over MP3.
+VideoSpec BFramesAvi()
+{
+    return Marked(20, "avi", AV_CODEC_ID_H264, AV_CODEC_ID_MP3, 44100);
+}
+
+// MPEG-TS whose 33-bit stamps wrap 4 s in.
+VideoSpec StampsWrapTs()
+{
+    VideoSpec video = H264Aac(10, "mpegts");
+    video.muxerOptions = {{"output_ts_offset", std::to_string((int64_t{1} << 33) / 90000 - 4)}};
+    return video;
+}
+
 VideoSpec SoundTwelveSecondsLate()
 {
     VideoSpec video = H264Aac(24, "matroska");
@@ -325,6 +339,8 @@ const SyncCase kCases[] = {
     {.name = "sound_0.1s_late.vob", .video = DelayedVob<100>, .soundStart = 0.1},
     {.name = "sound_0.3s_late.vob", .video = DelayedVob<300>, .soundStart = 0.3},
     {.name = "sound_0.45s_late.vob", .video = DelayedVob<450>, .soundStart = 0.45},
+    {.name = "b_frames.avi", .video = BFramesAvi, .pictureWithin = 0.1},
+    {.name = "stamps_wrap.ts", .video = StampsWrapTs, .pictureWithin = 0.1},
     {.name = "sound_12s_late.mkv", .video = SoundTwelveSecondsLate, .soundStart = 12},
     {.name = "sound_12s_late_side_data.mkv",
      .video = SoundTwelveSecondsLateBesideSideData,
