@@ -575,15 +575,13 @@ class SoundTrackWriter
         if (InGap(from))
             return true;
         NoteWritten(from, writtenTicks);
-        if (!InStretch(from, copiedTicks) && !WriteCopies())
+        // A stretch's copies follow its last packet; a packet inside one is kept for them.
+        if (!InStretch(from, copiedTicks))
+            return WriteCopies() && WritePacket(packet);
+        AVPacket* copy = av_packet_clone(packet);
+        if (!copy)
             return false;
-        if (InStretch(from, copiedTicks))
-        {
-            AVPacket* copy = av_packet_clone(packet);
-            if (!copy)
-                return false;
-            copies.push_back(copy);
-        }
+        copies.push_back(copy);
         return WritePacket(packet);
     }
 
