@@ -8,60 +8,75 @@ namespace plat
 namespace video_detail
 {
 
-bool StampLine::NeedsAhead(const FrameStamp& frame) const
+bool StampLine::NeedsAhead(const FrameStamp& frame, const FrameStamp* next) const
 {
     if (!std::isfinite(frame.stamp))
         return false;
     if (rules.kind == Kind::Sound)
         return !rules.stampsPlaceStartOnly &&
-               (!startTaken || std::abs(Due(frame) - end) > kToleranceSeconds);
+               (!startTaken || std::abs(Due(frame) - end) > kToleranceSeconds ||
+                (next && Stands(frame, *next)));
     return frame.stamp <= lastStamp || Due(frame) > end + kGapSeconds;
 }
 
 double StampLine::Place(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
 {
+    extraSamples = 0;
     const double start =
         rules.kind == Kind::Sound ? PlaceSound(frame, ahead) : PlacePicture(frame, ahead);
-    end = start + frame.length;
+    end = start + frame.length + (outputRate > 0 ? double(extraSamples) / outputRate : 0.0);
     return start;
 }
 
 double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameStamp>& ahead)
 {
-    if (!std::isfinite(given.stamp) || (rules.stampsPlaceStartOnly && startTaken))
+    if (rules.stampsPlaceStartOnly)
+    {
+        if (startTaken || !std::isfinite(given.stamp))
+            return end;
+        startTaken = true;
+        return Due(given);
+    }
+    // A frame dropped ends where the line was.
+    if (cutLeft > 0)
+    {
+        --cutLeft;
+        return end - given.length;
+    }
+    if (CutBefore(given, ahead))
+        return end - given.length;
+    if (!std::isfinite(given.stamp))
         return end;
     FrameStamp frame = given;
     const bool first = !startTaken;
     if (first)
     {
         startTaken = true;
-        if (rules.stampsPlaceStartOnly)
-            return Due(frame);
-        otherBreaks = frame.otherBreaks;
         frame.stamp = StartStamp(frame, ahead);
     }
-    if (std::abs(Due(frame) - end) <= kToleranceSeconds)
+    const double difference = Due(frame) - end;
+    if (std::abs(difference) <= kToleranceSeconds)
     {
-        otherBreaks = std::max(otherBreaks, frame.otherBreaks);
+        FollowDrift(difference, frame.length);
         return end;
     }
     const Verdict verdict = JudgeSound(frame, ahead, first);
-    if (OtherBroke(frame, ahead))
-    {
-        Break(frame);
-        return end;
-    }
     // A jump past kNoSyncSeconds that no picture beside it vouches for is not believed either.
-    const bool unvouched =
-        !std::isfinite(frame.beside) && std::abs(Due(frame) - end) > kNoSyncSeconds;
+    const bool unvouched = !std::isfinite(frame.beside) && std::abs(difference) > kNoSyncSeconds;
     if (FarFromBeside(frame) || unvouched)
     {
         // Stamps that go on from here are a break; a lone damaged one keeps the line.
         if (verdict == Verdict::Holds)
+        {
             Break(frame);
+            drift = 0.0;
+        }
         return end;
     }
-    return verdict == Verdict::Holds ? Due(frame) : end;
+    if (verdict != Verdict::Holds)
+        return end;
+    drift = 0.0;
+    return Due(frame);
 }
 
 // The stamp the first frame of sound starts at: its own, unless the sound after it goes on from
@@ -118,16 +133,46 @@ StampLine::Verdict StampLine::JudgeSound(const FrameStamp& frame,
     return told || first ? Verdict::Holds : Verdict::Neither;
 }
 
-// Whether the picture's stamps broke in the file between the frame before and the sound that
-// holds this frame's stamp: files joined end to end, which both streams follow on from.
-bool StampLine::OtherBroke(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
+// A frame stands when the frame after it is stamped less than half its length after it.
+bool StampLine::Stands(const FrameStamp& frame, const FrameStamp& next)
 {
-    uint32_t seen = frame.otherBreaks;
-    for (const FrameStamp& next : ahead)
-        seen = std::max(seen, next.otherBreaks);
-    const bool broke = seen > otherBreaks;
-    otherBreaks = seen;
-    return broke;
+    return std::isfinite(frame.stamp) && std::isfinite(next.stamp) &&
+           next.stamp - frame.stamp < frame.length / 2.0;
+}
+
+// Whether the frame begins a cut's lead-in: it and at least one frame after it stand, the frame
+// that ends the run is stamped within one frame's time of it, and the stamps after that go on
+// from there. The run is dropped, the frame that ends it plays.
+bool StampLine::CutBefore(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
+{
+    if (ahead.empty() || !Stands(frame, ahead.front()))
+        return false;
+    size_t ends = 0;
+    while (ends + 1 < ahead.size() && Stands(ahead[ends], ahead[ends + 1]))
+        ++ends;
+    if (ends == 0 || ends + 1 >= ahead.size())
+        return false;
+    const FrameStamp& last = ahead[ends];
+    const FrameStamp& after = ahead[ends + 1];
+    const bool withinAFrame = last.stamp - frame.stamp < frame.length;
+    const bool goesOn = std::abs(after.stamp - (last.stamp + last.length)) <= kToleranceSeconds;
+    if (!withinAFrame || !goesOn)
+        return false;
+    cutLeft = ends;
+    return true;
+}
+
+// The difference within the noise is averaged, and what the average holds past the dead zone is
+// made up by playing the frame a little longer (stamps ahead of the samples) or shorter.
+void StampLine::FollowDrift(double difference, double length)
+{
+    if (outputRate <= 0)
+        return;
+    drift += (difference - drift) * std::min(length / kDriftAverageSeconds, 1.0);
+    const double beyond = std::max(std::abs(drift) - kDriftDeadZone, 0.0);
+    const double stretch = std::min(beyond / kDriftCatchUpSeconds, kMostStretch);
+    extraSamples =
+        static_cast<int>(std::llround(std::copysign(stretch, drift) * length * outputRate));
 }
 
 double StampLine::PlacePicture(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
@@ -144,8 +189,8 @@ double StampLine::PlacePicture(const FrameStamp& frame, const std::vector<FrameS
         // one timed a thousand seconds after the sound it is stored after.
         const bool first = !std::isfinite(lastStamp);
         const double since = first ? 0.0 : lastStart;
-        if (frame.stamp <= lastStamp || start - since > rules.longestFrame ||
-            (first && FarFromBeside(frame)))
+        const bool tooLong = start - since > rules.longestFrame && !BesideVouches(frame);
+        if (frame.stamp <= lastStamp || tooLong || (first && FarFromBeside(frame)))
         {
             Break(frame);
             start = end;
@@ -168,15 +213,19 @@ bool StampLine::PictureStrays(const FrameStamp& frame, const std::vector<FrameSt
                        });
 }
 
+// A picture that lasts longer than the container's longest frame is believed when the sound
+// stored beside the next one agrees with its stamp: it lies nearer that stamp than where the
+// picture would follow on, and within kNoSyncSeconds of it.
+bool StampLine::BesideVouches(const FrameStamp& frame) const
+{
+    const double followsOn = end - offset;
+    const double off = std::abs(frame.stamp - frame.beside);
+    return off <= kNoSyncSeconds && off < std::abs(followsOn - frame.beside);
+}
+
 bool StampLine::FarFromBeside(const FrameStamp& frame)
 {
     return std::abs(frame.stamp - frame.beside) > kNoSyncSeconds;
-}
-
-void StampLine::Shift(double seconds)
-{
-    end += seconds;
-    offset += seconds;
 }
 
 } // namespace video_detail

@@ -31,7 +31,11 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start)
         if (decoded != PumpResult::Frame)
             return decoded;
     }
-    if (line.NeedsAhead(StampOf(ahead.front())))
+    // Sound keeps the frame after the one placed at hand, which tells whether its stamps stand.
+    if (line.GetRules().kind == StampLine::Kind::Sound && ahead.size() < 2)
+        Decode();
+    const FrameStamp next = ahead.size() > 1 ? StampOf(ahead[1]) : FrameStamp{};
+    if (line.NeedsAhead(StampOf(ahead.front()), ahead.size() > 1 ? &next : nullptr))
         DecodeAhead();
     judged.clear();
     double elapsed = ahead.front().length;
@@ -115,7 +119,6 @@ FrameStamp StreamFrames::StampOf(const Decoded& decoded) const
         pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown : demuxer->SecondsOf(streamIndex, pts);
     stamp.length = decoded.length;
     stamp.beside = decoded.note.beside - demuxer->Zero();
-    stamp.otherBreaks = decoded.note.otherBreaks;
     return stamp;
 }
 

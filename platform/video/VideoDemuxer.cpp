@@ -1,67 +1,110 @@
 #include "platform/video/VideoDemuxer.h"
 
+#include "platform/video/VideoResult.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace plat
 {
 namespace video_detail
 {
+namespace
+{
+
+// "H:MM:SS.fraction" in seconds, read the same in every locale; negative when it is not one.
+double ClockSeconds(const std::string& text)
+{
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    int hours = 0;
+    int minutes = 0;
+    double seconds = 0.0;
+    for (int* part : {&hours, &minutes})
+    {
+        const auto read = std::from_chars(at, end, *part);
+        if (read.ec != std::errc() || read.ptr == end || *read.ptr != ':' || *part < 0)
+            return -1.0;
+        at = read.ptr + 1;
+    }
+    const auto read = std::from_chars(at, end, seconds);
+    if (read.ec != std::errc() || read.ptr != end || !(seconds >= 0.0))
+        return -1.0;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+} // namespace
 
 Result VideoDemuxer::Open(const std::string& realPath)
 {
-    const Result opened = OpenContainer(realPath, format);
+    path = realPath;
+    const Result opened = OpenContainer(realPath, main.format);
     if (Failed(opened))
         return opened;
-    queues = std::vector<Queue>(format->nb_streams);
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = AVDISCARD_ALL;
+    queues = std::vector<Queue>(main.format->nb_streams);
+    for (size_t i = 0; i < queues.size(); ++i)
+        queues[i].declaredEnd = DeclaredEnd(*main.format->streams[i]);
     // The picture and the sound a player may take are kept from the start, so that what is read
     // before it has chosen (a first picture decoded to learn its format) loses none of theirs.
     for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
     {
         const int index = BestStream(kind);
-        if (index < 0)
-            continue;
-        format->streams[index]->discard = AVDISCARD_DEFAULT;
-        queues[static_cast<size_t>(index)].kept = true;
+        if (index >= 0)
+            queues[static_cast<size_t>(index)].kept = true;
     }
-    SizeQueueBound();
+    return OpenSource(main);
+}
+
+// The streams taken are read and their stamps followed; the others are left unread.
+Result VideoDemuxer::OpenSource(Source& source)
+{
+    if (!source.format)
+    {
+        const Result opened = OpenContainer(path, source.format);
+        if (Failed(opened))
+            return opened;
+        if (source.format->nb_streams != queues.size())
+            return kVideoInvalidFile;
+    }
+    source.read.assign(queues.size(), 0);
+    for (size_t i = 0; i < queues.size(); ++i)
+    {
+        AVStream& stream = *source.format->streams[i];
+        stream.discard = queues[i].Takes() ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        if (queues[i].Takes())
+            source.joins.Follow(static_cast<int>(i), stream);
+    }
     return kOk;
+}
+
+template <typename Action> void VideoDemuxer::ForEachSource(Action action)
+{
+    action(main);
+    for (Queue& queue : queues)
+        if (queue.own)
+            action(*queue.own);
+}
+
+// Where the file says the stream ends, in its seconds: its duration from its start, or Matroska's
+// DURATION tag ("00:05:00.021000000"); infinity where it says nothing.
+double VideoDemuxer::DeclaredEnd(const AVStream& stream)
+{
+    const double base = av_q2d(stream.time_base);
+    const double start =
+        stream.start_time != AV_NOPTS_VALUE ? static_cast<double>(stream.start_time) * base : 0.0;
+    if (stream.duration > 0)
+        return start + static_cast<double>(stream.duration) * base;
+    const AVDictionaryEntry* tag = Av().av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+    const double tagged = tag ? ClockSeconds(tag->value) : -1.0;
+    return tagged >= 0.0 ? start + tagged : std::numeric_limits<double>::infinity();
 }
 
 int VideoDemuxer::BestStream(AVMediaType kind) const
 {
     const AVCodec* decoder = nullptr;
-    return Av().av_find_best_stream(format.get(), kind, -1, -1, &decoder, 0);
-}
-
-// The queues hold a few seconds of the picture and the sound: at the rates the streams
-// declare, or else the file's (which a file whose sound outlasts its picture makes many times
-// too high).
-void VideoDemuxer::SizeQueueBound()
-{
-    double bitsPerSecond = 0.0;
-    bool ratesKnown = true;
-    for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
-    {
-        const int index = BestStream(kind);
-        if (index < 0)
-            continue;
-        const AVStream& stream = Stream(index);
-        bitsPerSecond += static_cast<double>(std::max<int64_t>(stream.codecpar->bit_rate, 0));
-        ratesKnown = ratesKnown && stream.codecpar->bit_rate > 0;
-    }
-    if (!ratesKnown)
-        bitsPerSecond = static_cast<double>(format->bit_rate);
-    // A file that tells no rate at all gets the most room.
-    queueBound =
-        bitsPerSecond > 0.0
-            ? static_cast<size_t>(std::clamp(bitsPerSecond / 8.0 * kQueueSeconds,
-                                             double(kMinQueueBytes), double(kMaxQueueBytes)))
-            : kMaxQueueBytes;
+    return Av().av_find_best_stream(main.format.get(), kind, -1, -1, &decoder, 0);
 }
 
 // The picture and the sound share one time line whose zero is the earliest start of the
@@ -89,11 +132,18 @@ void VideoDemuxer::StartPlaying()
 
 int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
 {
-    const int index = OpenBestStream(format.get(), kind, codec);
+    const int index = OpenBestStream(main.format.get(), kind, codec);
     if (index < 0)
         return -1;
-    format->streams[index]->discard = AVDISCARD_DEFAULT;
-    queues[static_cast<size_t>(index)].open = true;
+    Queue& queue = queues[static_cast<size_t>(index)];
+    if (!queue.Takes())
+        ForEachSource(
+            [index](Source& source)
+            {
+                source.format->streams[index]->discard = AVDISCARD_DEFAULT;
+                source.joins.Follow(index, *source.format->streams[index]);
+            });
+    queue.open = true;
     return index;
 }
 
@@ -102,9 +152,10 @@ void VideoDemuxer::CloseStream(int index)
     DropPackets(index);
     Queue& queue = queues[static_cast<size_t>(index)];
     queue.open = false;
-    queue.waiting = false;
+    queue.own.reset();
 }
 
+// No reader reads the stream any further, nor waits on its stamps.
 void VideoDemuxer::DropPackets(int index)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
@@ -112,39 +163,125 @@ void VideoDemuxer::DropPackets(int index)
         queuedBytes -= Cost(*queued.packet);
     queue.packets.clear();
     queue.kept = false;
-    format->streams[index]->discard = AVDISCARD_ALL;
+    ForEachSource(
+        [index](Source& source)
+        {
+            source.format->streams[index]->discard = AVDISCARD_ALL;
+            source.joins.Unfollow(index);
+        });
 }
 
 bool VideoDemuxer::HasStream(AVMediaType kind) const
 {
-    return Av().av_find_best_stream(format.get(), kind, -1, -1, nullptr, 0) >= 0;
+    return Av().av_find_best_stream(main.format.get(), kind, -1, -1, nullptr, 0) >= 0;
 }
 
 PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
-    while (queue.packets.empty())
+    readThisCall = 0;
+    for (;;)
     {
-        if (ended || !queue.open)
+        if (!queue.open)
             return PacketWait::End;
-        if (queuedBytes >= queueBound)
+        Source& source = SourceOf(queue);
+        const bool full = &source == &main && queuedBytes >= kQueueBytes;
+        if (!queue.packets.empty())
         {
-            // A stream waiting for its time holds the file's packets back: the bound grows
-            // for it, and once at its most, the wait gives way.
-            if (!WaitingHoldsPackets())
-                return PacketWait::Later;
-            if (queueBound == kMaxQueueBytes)
-            {
-                BreakWaits();
-                return PacketWait::Later;
-            }
-            queueBound = kMaxQueueBytes;
+            // A packet that begins a jump waits until the reader knows whether it is a join.
+            if (!source.joins.Undecided(index, queue.packets.front().seq))
+                return HandOut(index, packet, note);
+            if (source.ended || full)
+                source.joins.Settle();
+            else
+                Read(source);
             continue;
         }
-        ReadPacket();
+        if (source.ended)
+            return PacketWait::End;
+        const bool pastEnd = &source == &main && PastDeclaredEnd(index);
+        if (pastEnd && queue.readPastEnd >= kPastEndBytes)
+            return PacketWait::Later;
+        if (full && (pastEnd || !ReadsOwn(index)))
+            return queue.open ? PacketWait::Later : PacketWait::End;
+        if (&source != &main && playing && readThisCall >= kCatchUpBytes)
+            return PacketWait::Later;
+        const size_t before = readThisCall;
+        Read(SourceOf(queue));
+        if (pastEnd)
+            queue.readPastEnd += readThisCall - before;
     }
-    packet = std::move(queue.packets.front().packet);
-    note = queue.packets.front().note;
+}
+
+// Whether the stream has had what its file declares for it.
+bool VideoDemuxer::PastDeclaredEnd(int index) const
+{
+    return main.joins.End(index) >= queues[static_cast<size_t>(index)].declaredEnd;
+}
+
+// A stream whose next packet lies beyond what the queues hold gets its own reader; false when
+// the file cannot be opened again, which ends the stream.
+bool VideoDemuxer::ReadsOwn(int index)
+{
+    auto own = std::make_unique<Source>();
+    if (Failed(OpenSource(*own)))
+    {
+        CloseStream(index);
+        return false;
+    }
+    queues[static_cast<size_t>(index)].own = std::move(own);
+    return true;
+}
+
+// A read error ends the file as its end does: the decoders still hand out what they hold.
+void VideoDemuxer::Read(Source& source)
+{
+    PacketPtr packet(Av().av_packet_alloc());
+    if (!packet || Av().av_read_frame(source.format.get(), packet.get()) < 0)
+    {
+        source.ended = true;
+        return;
+    }
+    const int index = packet->stream_index;
+    if (index < 0 || static_cast<size_t>(index) >= queues.size() ||
+        !queues[static_cast<size_t>(index)].Takes())
+        return;
+    readThisCall += Cost(*packet);
+    const uint64_t seq = source.seq++;
+    ++source.read[static_cast<size_t>(index)];
+    Take(source, index, std::move(packet), seq);
+}
+
+// The packet is noted by the reader that read it, and queued when that reader serves its stream
+// and no other reader took it before.
+void VideoDemuxer::Take(Source& source, int index, PacketPtr packet, uint64_t seq)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    const StampJoins::Beside beside = source.joins.LastOfOther(index);
+    source.joins.Note(index, *packet, seq);
+    if (&SourceOf(queue) != &source || source.read[static_cast<size_t>(index)] <= queue.taken)
+        return;
+    ++queue.taken;
+    queue.readPastEnd = 0;
+    queuedBytes += Cost(*packet);
+    queue.packets.push_back({std::move(packet), seq, beside});
+}
+
+PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    Queued& front = queue.packets.front();
+    const StampJoins& joins = SourceOf(queue).joins;
+    const double offset = joins.OffsetAt(index, front.seq);
+    if (offset != 0.0)
+    {
+        const int64_t ticks = std::llround(offset / av_q2d(Stream(index).time_base));
+        for (int64_t* stamp : {&front.packet->pts, &front.packet->dts})
+            if (*stamp != AV_NOPTS_VALUE)
+                *stamp += ticks;
+    }
+    note.beside = front.beside.stamp + joins.OffsetAt(front.beside.stream, front.beside.seq);
+    packet = std::move(front.packet);
     queue.packets.pop_front();
     queue.decoding += Cost(*packet);
     return PacketWait::Ready;
@@ -157,87 +294,13 @@ void VideoDemuxer::Played(int index, size_t bytes)
     queuedBytes -= bytes;
 }
 
-void VideoDemuxer::SetWaiting(int index, bool waiting)
-{
-    Queue& queue = queues[static_cast<size_t>(index)];
-    queue.waiting = waiting;
-    queue.waitBroken = false;
-}
-
-bool VideoDemuxer::WaitBroken(int index) const
-{
-    return queues[static_cast<size_t>(index)].waitBroken;
-}
-
-bool VideoDemuxer::WaitingHoldsPackets() const
-{
-    return std::any_of(queues.begin(), queues.end(),
-                       [](const Queue& queue) { return queue.waiting && queue.Holds(); });
-}
-
-void VideoDemuxer::BreakWaits()
-{
-    for (Queue& queue : queues)
-        if (queue.waiting && queue.Holds())
-            queue.waitBroken = true;
-}
-
-// A read error ends the file as its end does: the decoders still hand out what they hold.
-void VideoDemuxer::ReadPacket()
-{
-    PacketPtr packet(Av().av_packet_alloc());
-    if (!packet || Av().av_read_frame(format.get(), packet.get()) < 0)
-    {
-        ended = true;
-        return;
-    }
-    const int index = packet->stream_index;
-    if (index < 0 || static_cast<size_t>(index) >= queues.size() ||
-        !queues[static_cast<size_t>(index)].Takes())
-        return;
-    queuedBytes += Cost(*packet);
-    const PacketNote note = NoteOfOther(index);
-    NoteRead(index, *packet);
-    queues[static_cast<size_t>(index)].packets.push_back({std::move(packet), note});
-}
-
-// A stream's stamps break in the file where they go back, or leap further than any frame of it
-// lasts: where files were joined end to end.
-void VideoDemuxer::NoteRead(int index, const AVPacket& packet)
-{
-    const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-    if (stamp == AV_NOPTS_VALUE)
-        return;
-    Queue& queue = queues[static_cast<size_t>(index)];
-    const double seconds = static_cast<double>(stamp) * av_q2d(Stream(index).time_base);
-    if (seconds < queue.lastRead - kBackBreakSeconds ||
-        seconds > queue.lastRead + LongestStep(index))
-        ++queue.breaks;
-    queue.lastRead = seconds;
-}
-
-PacketNote VideoDemuxer::NoteOfOther(int index) const
-{
-    const AVMediaType kind = Stream(index).codecpar->codec_type;
-    for (size_t other = 0; other < queues.size(); ++other)
-        if (queues[other].Takes() && Stream(static_cast<int>(other)).codecpar->codec_type != kind)
-            return {queues[other].lastRead, queues[other].breaks};
-    return {};
-}
-
-double VideoDemuxer::LongestStep(int index) const
-{
-    return Stream(index).codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? LineRules(index).longestFrame
-                                                                    : StampLine::kNoSyncSeconds;
-}
-
 StampLine::Rules VideoDemuxer::LineRules(int index) const
 {
     StampLine::Rules rules;
     const bool picture = Stream(index).codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     rules.kind = picture ? StampLine::Kind::Picture : StampLine::Kind::Sound;
-    rules.stampsPlaceStartOnly = !picture && std::strcmp(format->iformat->name, "avi") == 0;
-    rules.longestFrame = (format->iformat->flags & AVFMT_TS_DISCONT)
+    rules.stampsPlaceStartOnly = !picture && std::strcmp(Format()->iformat->name, "avi") == 0;
+    rules.longestFrame = (Format()->iformat->flags & AVFMT_TS_DISCONT)
                              ? StampLine::kLongestBrokenFrameSeconds
                              : StampLine::kLongestFrameSeconds;
     return rules;

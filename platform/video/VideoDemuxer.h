@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/video/StampJoins.h"
 #include "platform/video/StampLine.h"
 #include "platform/video/VideoDecoding.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,10 @@ namespace video_detail
 {
 
 // What the reader knew of the other stream played (picture or sound) when it read a packet:
-// that stream's stamp read last before it, in the file's seconds, and how many breaks its
-// stamps had made so far.
+// that stream's stamp read last before it, in the file's seconds (the joins' offsets included).
 struct PacketNote
 {
     double beside = FrameStamp::kUnknown;
-    uint32_t otherBreaks = 0;
 };
 
 // What a stream's decoder gets when it asks for its next packet.
@@ -32,29 +33,36 @@ enum class PacketWait
     End,   // the file holds no further packet of the stream
 };
 
-// The one reader of a video file, in the shape of FFmpeg's own player: the file is opened and
-// read once, in its own order, and each packet waits in the queue of its stream until that
-// stream's decoder takes it. A stream that nobody decodes (subtitles, data, a sound track
-// played without sound) is dropped as it is read, once playing has started. What the queues
-// and the frames decoded from them hold together is bounded, so however the streams lie against
-// each other in the file (one delayed, stored late, or ending early), no step reads further than
-// the bound, and no stream waits on another's clock.
-// It also keeps the video's one time line (its zero), and notes beside each packet what it read
-// of the other stream played, by which each stream's stamps are judged (see StampLine).
+// The reader of a video file, in the shape of FFmpeg's own player: the file is read in its own
+// order, and each packet waits in the queue of its stream until that stream's decoder takes it.
+// The file is read only as far as a stream played needs (the picture its next frame, the sound a
+// second past the frame it judges and what the sound buffer holds ahead), and the queues and the
+// frames decoded from them hold kQueueBytes in all at most. A stream that nobody decodes
+// (subtitles, data, a sound track played without sound) is dropped as it is read, once playing
+// has started.
+// A stream whose next packet lies beyond what the queues hold (pictures an encoder stored after
+// minutes of sound, a picture read on while its sound waits out a gap) gets a reader of its own,
+// as players that read each stream from its own place in the file do: it reads the same file for
+// that stream alone, so memory stays bounded however far apart the streams lie, and no stream
+// waits on another's.
+// It also keeps the video's one time line (its zero), moves the stamps after a join of
+// recordings so that both streams follow on (StampJoins), and notes beside each packet what it
+// read of the other stream played, by which each stream's stamps are judged (see StampLine).
 class VideoDemuxer
 {
   public:
-    // What the queues may hold together: this many seconds of the file at the rates its
-    // picture and sound declare, within the bounds below, in bytes (a packet counts its record
-    // and side data too). Streams stored further apart than that wait for each other; a stream
-    // that ended early (a short sound track, a picture under a longer track) has that much read
-    // ahead for it, no more.
-    static constexpr double kQueueSeconds = 4.0;
-    static constexpr size_t kMinQueueBytes = size_t{1} << 20;
-    static constexpr size_t kMaxQueueBytes = size_t{16} << 20;
-    // Stamps that go back by more than this in the file are a break: the few frames a picture
-    // stores before the ones they follow stay within it.
-    static constexpr double kBackBreakSeconds = 1.0;
+    // What the queues and the frames decoded from them hold together at most, in bytes (a
+    // packet counts its record and side data too): FFmpeg's player stops at 15 MB.
+    static constexpr size_t kQueueBytes = size_t{16} << 20;
+    // A stream that has had what its file declares for it has this much read on for it past its
+    // last packet, no more: a track that ended early neither fills the queues with the picture
+    // nor has a reader of its own seek the file's end. The declaration is believed no further:
+    // what the stream may still hold comes as the other stream reads on.
+    static constexpr size_t kPastEndBytes = size_t{1} << 20;
+    // Once playing, a stream's own reader reads this much at most in one call (what the main
+    // reader had read before it, and as much again): one that seeks far (a track whose end its
+    // file does not declare) does so a piece a step, never holding a frame up for long.
+    static constexpr size_t kCatchUpBytes = size_t{32} << 20;
 
     // kOk, kVideoFileNotFound or kVideoInvalidFile.
     Result Open(const std::string& realPath);
@@ -70,19 +78,13 @@ class VideoDemuxer
     void StartPlaying();
     bool HasStream(AVMediaType kind) const;
 
-    // The stream's next packet, in file order, and what the reader knew beside it. Its bytes
-    // count against the bound until the stream has played the frames made from it (Played).
+    // The stream's next packet, in file order, its stamps moved by the joins before it, and what
+    // the reader knew beside it. Its bytes count against the bound until the stream has played
+    // the frames made from it (Played).
     PacketWait Next(int index, PacketPtr& packet, PacketNote& note);
     void Played(int index, size_t bytes);
     // How the stream's stamps are taken in this container.
     StampLine::Rules LineRules(int index) const;
-
-    // A stream that holds a frame until its time has come after a gap in its stamps takes no
-    // packets meanwhile. Its packets must not keep the others' from being read: while it
-    // waits, the bound grows for the rest of the file, up to kMaxQueueBytes; a wait that even
-    // that cannot hold is broken, and the stream is to follow on at once.
-    void SetWaiting(int index, bool waiting);
-    bool WaitBroken(int index) const;
 
     // What a packet counts against the bound: everything it holds, its record (so a file of
     // empty packets fills the queues as well), its payload with the padding the decoders read
@@ -93,14 +95,26 @@ class VideoDemuxer
     // there (both once playing).
     double SecondsOf(int index, int64_t stamp) const;
     double Zero() const { return zero; }
-    const AVStream& Stream(int index) const { return *format->streams[index]; }
-    AVFormatContext* Format() const { return format.get(); }
+    const AVStream& Stream(int index) const { return *main.format->streams[index]; }
+    AVFormatContext* Format() const { return main.format.get(); }
 
   private:
+    // One reading of the file, in its own order.
+    struct Source
+    {
+        FormatPtr format;
+        StampJoins joins;
+        // Packets read of the streams followed, in all and of each.
+        uint64_t seq = 0;
+        std::vector<uint64_t> read;
+        bool ended = false;
+    };
+
     struct Queued
     {
         PacketPtr packet;
-        PacketNote note;
+        uint64_t seq = 0;
+        StampJoins::Beside beside;
     };
 
     struct Queue
@@ -108,38 +122,42 @@ class VideoDemuxer
         // Decoded by a stream; or kept for one until playing starts.
         bool open = false;
         bool kept = false;
-        bool waiting = false;
-        bool waitBroken = false;
-        // The stamp of its packet read last, in seconds from the file's zero, and the breaks its
-        // stamps made in the file.
-        double lastRead = FrameStamp::kUnknown;
-        uint32_t breaks = 0;
         std::deque<Queued> packets;
         // Bytes of its packets handed out whose frames have not been played yet.
         size_t decoding = 0;
+        // Its packets taken into the queue.
+        uint64_t taken = 0;
+        // Where the file says it ends, in the file's seconds, and what was read for it since its
+        // last packet once past that.
+        double declaredEnd = std::numeric_limits<double>::infinity();
+        size_t readPastEnd = 0;
+        // Its own reader, once its packets lay too far from the others'; else the main one's.
+        std::unique_ptr<Source> own;
 
-        bool Holds() const { return !packets.empty() || decoding > 0; }
         bool Takes() const { return open || kept; }
     };
 
-    void ReadPacket();
-    void NoteRead(int index, const AVPacket& packet);
-    PacketNote NoteOfOther(int index) const;
-    double LongestStep(int index) const;
+    Result OpenSource(Source& source);
+    Source& SourceOf(Queue& queue) { return queue.own ? *queue.own : main; }
+    void Read(Source& source);
+    void Take(Source& source, int index, PacketPtr packet, uint64_t seq);
+    PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);
+    bool PastDeclaredEnd(int index) const;
+    bool ReadsOwn(int index);
+    static double DeclaredEnd(const AVStream& stream);
     int BestStream(AVMediaType kind) const;
     void DropPackets(int index);
-    void SizeQueueBound();
-    bool WaitingHoldsPackets() const;
-    void BreakWaits();
+    template <typename Action> void ForEachSource(Action action);
 
-    FormatPtr format;
+    std::string path;
+    Source main;
     std::vector<Queue> queues;
     // The bytes of every queue, and of the packets handed out whose frames wait to be played.
     size_t queuedBytes = 0;
-    size_t queueBound = kMinQueueBytes;
+    // What a stream's own reader has read in the current call.
+    size_t readThisCall = 0;
     // Where the line's zero lies in the file's seconds.
     double zero = 0.0;
-    bool ended = false;
     bool playing = false;
 };
 

@@ -22,6 +22,7 @@ namespace plat
     X(av_channel_layout_copy)                                                                      \
     X(av_channel_layout_default)                                                                   \
     X(av_channel_layout_uninit)                                                                    \
+    X(av_dict_get)                                                                                 \
     X(av_find_best_stream)                                                                         \
     X(av_frame_alloc)                                                                              \
     X(av_frame_free)                                                                               \
@@ -47,6 +48,7 @@ namespace plat
     X(swr_free)                                                                                    \
     X(swr_get_out_samples)                                                                         \
     X(swr_init)                                                                                    \
+    X(swr_set_compensation)                                                                        \
     X(sws_freeContext)                                                                             \
     X(sws_getCachedContext)                                                                        \
     X(sws_scale)

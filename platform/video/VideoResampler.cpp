@@ -91,6 +91,7 @@ struct VideoResampler::Resampler
     // Drained at the end of its run of frames: it is set up afresh (its table kept) when its
     // kind of frame comes back.
     bool drained = false;
+    bool stretching = false;
 };
 
 VideoResampler::VideoResampler(int channels, int rate)
@@ -153,6 +154,19 @@ void VideoResampler::Convert(const AVFrame& frame, int first, int count, std::ve
     else
         in[0] = frame.extended_data[0] + size_t(first) * sampleBytes * sourceChannels;
     Append(in, count, out);
+}
+
+// The resampler spreads the extra samples over the frame's output; once set to stretch, a
+// resampler of one rate to the same resamples from then on.
+void VideoResampler::Stretch(const AVFrame& frame, int extra)
+{
+    if (!inUse || (extra == 0 && !inUse->stretching) || frame.sample_rate <= 0)
+        return;
+    const int64_t output =
+        std::max<int64_t>(std::llround(double(frame.nb_samples) * rate / frame.sample_rate), 1);
+    if (Av().swr_set_compensation(inUse->context.get(), extra,
+                                  extra != 0 ? static_cast<int>(output) : 0) >= 0)
+        inUse->stretching = extra != 0;
 }
 
 void VideoResampler::Drain(std::vector<uint8_t>& out)

@@ -34,6 +34,9 @@ class VideoResampler
     // Appends the conversion of `count` sample frames of `frame`, from sample frame `first`,
     // to `out`.
     void Convert(const AVFrame& frame, int first, int count, std::vector<uint8_t>& out);
+    // The frame, converted next, comes out `extra` sample frames longer (shorter when negative)
+    // than its own length at the output rate: a drift followed.
+    void Stretch(const AVFrame& frame, int extra);
     // Appends what the resampler in use still holds (the end of the track).
     void Drain(std::vector<uint8_t>& out);
 

@@ -97,20 +97,7 @@ struct VideoSoundTrack::Decoder
     {
         const int64_t frames = std::min<int64_t>(silence, room / frameBytes);
         silence -= frames;
-        if (silence == 0)
-            demuxer->SetWaiting(streamIndex, false);
         return HandOut(nullptr, static_cast<uint32_t>(frames) * frameBytes, out);
-    }
-
-    // While the track waits out a gap, its packets pile up in the reader; when the reader
-    // cannot hold them, the rest of the gap is dropped and the sound follows on.
-    bool GapGivesWay()
-    {
-        if (!demuxer->WaitBroken(streamIndex))
-            return false;
-        silence = 0;
-        demuxer->SetWaiting(streamIndex, false);
-        return true;
     }
 
     // Converts only what the read still wants of the frame, so a frame is never converted
@@ -159,15 +146,14 @@ struct VideoSoundTrack::Decoder
     {
         frameUsed = 0;
         hasFrame = ReadyFor(decoded);
+        if (hasFrame)
+            resampler->Stretch(decoded, frames->Line().ExtraSamples());
         if (!hasFrame)
             gap += LengthOf(decoded);
         gap -= dropSeconds;
         dropSeconds = std::max(-gap, 0.0);
         if (gap > 0.0)
-        {
             silence += std::llround(gap * rate);
-            demuxer->SetWaiting(streamIndex, true);
-        }
         if (!hasFrame || dropSeconds <= 0.0)
             return;
         frameUsed = static_cast<int>(
@@ -224,6 +210,7 @@ Result VideoSoundTrack::OpenReader(std::unique_ptr<Decoder> made)
     const AVCodecContext& codec = *made->codec;
     const int channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
     made->rate = std::max(codec.sample_rate, kMinTrackRate);
+    made->frames->Line().SetOutputRate(made->rate);
     made->frameBytes = static_cast<uint32_t>(channels * kTrackSampleBytes);
     made->resampler = std::make_unique<VideoResampler>(channels, made->rate);
     if (!made->resampler->SwitchTo(KindOfFrames(codec), made->converted))
@@ -267,7 +254,7 @@ uint32_t VideoSoundTrack::Read(uint8_t* out, uint32_t maxBytes)
     {
         if (d.ConvertedLeft() > 0)
             done += d.HandOutConverted(out + done, wanted - done);
-        else if (d.silence > 0 && !d.GapGivesWay())
+        else if (d.silence > 0)
             done += d.HandOutSilence(out + done, wanted - done);
         else if (d.FrameLeft())
             d.ConvertPiece(wanted - done);

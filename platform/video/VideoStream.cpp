@@ -97,24 +97,6 @@ struct VideoStream::Decoder
         hasPending = next == PumpResult::Frame;
         exhausted = next == PumpResult::End;
     }
-
-    // A next frame timed past a gap after the current one waits for its time without taking
-    // packets; when the reader cannot hold its packets that long, it follows on at once.
-    void WaitForPending(double seconds)
-    {
-        const double followsOn = hasCurrent ? currentEnd : 0.0;
-        const bool waiting =
-            hasPending && pendingTime > seconds && pendingTime > followsOn + StampLine::kGapSeconds;
-        if (waiting && demuxer->WaitBroken(streamIndex))
-        {
-            const double shift = pendingTime - std::max(followsOn, seconds);
-            frames->Line().Shift(-shift);
-            pendingTime -= shift;
-            demuxer->SetWaiting(streamIndex, false);
-            return;
-        }
-        demuxer->SetWaiting(streamIndex, waiting);
-    }
 };
 
 VideoStream::VideoStream() = default;
@@ -205,7 +187,6 @@ VideoAdvance VideoStream::Advance(double seconds)
         ++d.framesTaken;
         ++taken;
     }
-    d.WaitForPending(seconds);
     if (taken > 0)
         return VideoAdvance::NewFrame;
     if (d.exhausted && (!d.hasCurrent || seconds >= d.currentEnd))

@@ -548,9 +548,9 @@ TEST_F(VideoStampChecks, ASoundWaitingOutAGapDoesNotHoldThePictureBack)
 }
 
 // The same with eight channels of 96 kHz sound, 3 MB a second: the gap's packets would pass the
-// reader's most, 16 MB, so the wait gives way and the sound follows on from where it was. The
-// picture may stand while the silence the sound buffer already holds plays out.
-TEST_F(VideoStampChecks, AWaitTheReaderCannotHoldGivesWay)
+// reader's most, 16 MB, so the picture gets a reader of its own and plays on time, while the
+// sound waits out its whole gap and is heard at its stamps' time.
+TEST_F(VideoStampChecks, AWaitTheQueuesCannotHoldGivesThePictureAReaderOfItsOwn)
 {
     VideoSpec spec = ToneVideo(12.0, AV_CODEC_ID_PCM_S32LE, 96000, 5, 8);
     spec.container = "matroska";
@@ -561,15 +561,12 @@ TEST_F(VideoStampChecks, AWaitTheReaderCannotHoldGivesWay)
     EXPECT_FALSE(player->IsRunning());
     const std::vector<double>& pictures = recorder->PictureTimes();
     EXPECT_EQ(pictures.size(), 60u);
-    EXPECT_LE(videocheck::LongestStill(pictures), 1.0) << videocheck::List(pictures, 400);
+    EXPECT_LE(videocheck::LongestStill(pictures), 0.3 + 1e-3) << videocheck::List(pictures, 400);
     const videocheck::Sound sound = videocheck::FirstChannel(*recorder);
-    const std::vector<videocheck::Silence> silences = videocheck::SilenceRuns(sound);
-    ASSERT_EQ(silences.size(), 1u) << videocheck::List(videocheck::Silences(sound));
-    EXPECT_NEAR(silences[0].at, 2.0, 0.05);
-    EXPECT_LT(silences[0].seconds, 8.0) << "the wait gave way";
-    EXPECT_NEAR(videocheck::SpanSeconds(sound) - silences[0].seconds, 12.0, 0.15)
-        << "the whole track heard";
-    EXPECT_LE(stopTime, sound.Seconds(videocheck::SoundSpan(sound).end) + 0.15);
+    EXPECT_EQ(videocheck::Silences(sound), std::vector<std::string>{"at 2 s: 9 s"});
+    EXPECT_NEAR(sound.Seconds(videocheck::SoundSpan(sound).end), 21.0, 0.15);
+    EXPECT_NEAR(videocheck::SpanSeconds(sound), 21.0, 0.15) << "the whole track heard";
+    EXPECT_LE(stopTime, 21.0 + 0.15);
 }
 
 // A sound track that gets no buffer is not played, so the picture timed 2 s after it shows at

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -19,14 +21,12 @@ struct Case
     StampLine::Rules rules;
     std::vector<double> stamps;
     std::vector<double> starts;
-    // The other stream's stamp beside each frame (none when empty), and the frame from which
-    // the other stream's stamps have broken once (none: -1).
+    // The other stream's stamp beside each frame (none when empty).
     std::vector<double> beside = {};
-    int otherBreaksFrom = -1;
 };
 
 // Frames of 0.1 s with the given stamps, each handed the frames after it as the decoders hand
-// them: a second of sound, or the next few pictures.
+// them: the next one always, and when it is judged, a second of sound or the next few pictures.
 std::vector<FrameStamp> Frames(const Case& c)
 {
     std::vector<FrameStamp> frames;
@@ -36,7 +36,6 @@ std::vector<FrameStamp> Frames(const Case& c)
         frame.stamp = c.stamps[i];
         frame.length = kFrame;
         frame.beside = c.beside.empty() ? kNone : c.beside[i];
-        frame.otherBreaks = c.otherBreaksFrom >= 0 && int(i) >= c.otherBreaksFrom ? 1 : 0;
         frames.push_back(frame);
     }
     return frames;
@@ -52,7 +51,8 @@ std::vector<double> Starts(const Case& c)
     {
         std::vector<FrameStamp> ahead;
         double elapsed = kFrame;
-        for (size_t next = i + 1; next < frames.size() && line.NeedsAhead(frames[i]); ++next)
+        const FrameStamp* after = i + 1 < frames.size() ? &frames[i + 1] : nullptr;
+        for (size_t next = i + 1; next < frames.size() && line.NeedsAhead(frames[i], after); ++next)
         {
             if (sound ? elapsed >= StampLine::kHoldSeconds
                       : ahead.size() >= StampLine::kPicturesAhead)
@@ -131,25 +131,103 @@ TEST(StampLine, SoundJudgesAJumpByTheOtherStreamBesideIt)
          {0, .1, 12.2, 12.3},
          {0, .1, .2, .3},
          {0.0, 0.1, 0.2, 0.3}},
-        {"a join an hour on",
-         kSound,
-         {0, .1, 3600.2, 3600.3},
-         {0, .1, .2, .3},
-         {0.0, 0.1, 3600.2, 3600.3},
-         2},
-        {"a join starting again",
-         kSound,
-         {0, .1, .2, .3, 0, .1},
-         {0, .1, .2, .3, .4, .5},
-         {0, .1, .2, .3, 0, .1},
-         4},
-        {"the picture broke just after the sound",
-         kSound,
-         {0, .1, .2, 0, .1, .2},
-         {0, .1, .2, .3, .4, .5},
-         {0, .1, .2, .2, .2, 0},
-         5},
     });
+}
+
+// A cut's lead-in: sound stamped within one frame's time, after which the stamps go on from
+// there. Dropped frames end where the line was.
+TEST(StampLine, SoundStampedWithinAFrameAtACutIsDropped)
+{
+    ExpectStarts({
+        {"a lead-in of four frames",
+         kSound,
+         {0, .1, .2, .201, .202, .203, .21, .31, .41},
+         {0, .1, .1, .1, .1, .1, .2, .3, .4}},
+        {"stamps that stand, then go on from the samples, play",
+         kSound,
+         {0, .1, .2, .2, .2, .5, .6},
+         {0, .1, .2, .3, .4, .5, .6}},
+        {"one frame stamped close to the one before plays",
+         kSound,
+         {0, .1, .2, .21, .4, .5},
+         {0, .1, .2, .3, .4, .5}},
+    });
+}
+
+// Sound of 0.1 s frames played at 48 kHz whose stamps run `drift` apart from its samples, with a
+// step of `lost` seconds missing at 30 s, placed as the sound track places it; what each frame
+// was stretched by, and where each started and ended.
+struct Drifted
+{
+    std::vector<double> starts;
+    std::vector<double> ends;
+    std::vector<double> dues;
+    double mostStretch = 0.0;
+};
+
+Drifted PlaceDrifting(double drift, double jitter = 0.0, double lost = 0.0)
+{
+    constexpr int kRate = 48000;
+    StampLine line(kSound);
+    line.SetOutputRate(kRate);
+    uint32_t random = 7;
+    std::vector<FrameStamp> frames;
+    for (int i = 0; i < 600; ++i)
+    {
+        random = random * 1103515245u + 12345u;
+        const double noise = jitter * ((random >> 16) % 2001 / 1000.0 - 1.0);
+        const double stamp = i * kFrame * (1.0 + drift) + (i >= 300 ? lost : 0.0);
+        frames.push_back({stamp + noise, kFrame, kNone});
+    }
+    Drifted placed;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const std::vector<FrameStamp> ahead(frames.begin() + i + 1,
+                                            frames.begin() + std::min(frames.size(), i + 11));
+        placed.starts.push_back(line.Place(frames[i], ahead));
+        placed.ends.push_back(line.End());
+        placed.dues.push_back(frames[i].stamp);
+        placed.mostStretch =
+            std::max(placed.mostStretch, std::abs(line.ExtraSamples()) / (kFrame * kRate));
+    }
+    return placed;
+}
+
+// Holes and overlaps between the frames placed, as "at 30 s: +0.3 s".
+std::vector<std::string> Holes(const Drifted& placed)
+{
+    std::vector<std::string> holes;
+    for (size_t i = 1; i < placed.starts.size(); ++i)
+        if (std::abs(placed.starts[i] - placed.ends[i - 1]) > 1e-9)
+            holes.push_back("at " + std::to_string(int(std::lround(placed.starts[i]))) +
+                            " s: " + std::to_string(placed.starts[i] - placed.ends[i - 1]));
+    return holes;
+}
+
+// Stamps that drift from the samples by up to a few percent are followed by playing the sound a
+// little slower or faster, never by a silence or a cut; jitter is not followed; a step still is.
+TEST(StampLine, SoundFollowsADriftWithoutAHole)
+{
+    for (const double drift : {0.001, -0.001, 0.01, -0.01, 0.02})
+    {
+        SCOPED_TRACE(drift);
+        const Drifted placed = PlaceDrifting(drift);
+        EXPECT_EQ(Holes(placed), std::vector<std::string>{});
+        for (size_t i = 100; i < placed.starts.size(); ++i)
+            ASSERT_NEAR(placed.starts[i], placed.dues[i], StampLine::kToleranceSeconds)
+                << "frame " << i;
+        EXPECT_NEAR(placed.mostStretch, std::abs(drift), std::abs(drift) + 0.005);
+    }
+
+    const Drifted jittered = PlaceDrifting(0.0, 0.03);
+    EXPECT_EQ(Holes(jittered), std::vector<std::string>{});
+    EXPECT_LT(jittered.mostStretch, 0.005) << "jitter is heard as it was written";
+
+    const Drifted stepped = PlaceDrifting(0.001, 0.0, 0.3);
+    const std::vector<std::string> holes = Holes(stepped);
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_EQ(holes[0].substr(0, 9), "at 30 s: ");
+    EXPECT_NEAR(std::stod(holes[0].substr(9)), 0.3, StampLine::kToleranceSeconds);
 }
 
 TEST(StampLine, APictureLastsUntilTheNextOnesStamp)
@@ -163,6 +241,16 @@ TEST(StampLine, APictureLastsUntilTheNextOnesStamp)
          {0, .1, 12.2, 12.3},
          {0, .1, .2, .3}},
         {"stamped back at a join", kPicture, {0, .1, .2, .05, .15}, {0, .1, .2, .3, .4}},
+        {"a 12 s picture the sound stored beside it vouches for, where stamps may break",
+         kBrokenPicture,
+         {0, .1, 12.2, 12.3},
+         {0, .1, 12.2, 12.3},
+         {0.0, 0.1, 11.9, 12.1}},
+        {"a 12 s picture stored beside the sound of the one before, where stamps may break",
+         kBrokenPicture,
+         {0, .1, 12.2, 12.3},
+         {0, .1, .2, .3},
+         {0.0, 0.1, 0.2, 12.1}},
         {"an hour on at a join where stamps may break",
          kBrokenPicture,
          {0, .1, 3600.2, 3600.3},
@@ -186,14 +274,4 @@ TEST(StampLine, APictureLastsUntilTheNextOnesStamp)
     });
 }
 
-TEST(StampLine, AShiftMovesTheLastFrameAndTheLineAfterIt)
-{
-    StampLine line(kPicture);
-    const auto frame = [](double stamp) { return FrameStamp{stamp, kFrame, kNone, 0}; };
-    line.Place(frame(0.0), {});
-    EXPECT_NEAR(line.Place(frame(5.0), {}), 5.0, 1e-9);
-    line.Shift(-4.9);
-    EXPECT_NEAR(line.End(), 0.2, 1e-9);
-    EXPECT_NEAR(line.Place(frame(5.1), {}), 0.2, 1e-9) << "the frames after it come sooner too";
-}
 } // namespace
