@@ -45,7 +45,10 @@ Result VideoDemuxer::Open(const std::string& realPath)
         return opened;
     queues = std::vector<Queue>(main.format->nb_streams);
     for (size_t i = 0; i < queues.size(); ++i)
+    {
         queues[i].declaredEnd = DeclaredEnd(*main.format->streams[i]);
+        queues[i].lastIndexed = LastIndexed(*main.format->streams[i]);
+    }
     // The picture and the sound a player may take are kept from the start, so that what is read
     // before it has chosen (a first picture decoded to learn its format) loses none of theirs.
     for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
@@ -99,6 +102,19 @@ double VideoDemuxer::DeclaredEnd(const AVStream& stream)
     const AVDictionaryEntry* tag = Av().av_dict_get(stream.metadata, "DURATION", nullptr, 0);
     const double tagged = tag ? ClockSeconds(tag->value) : -1.0;
     return tagged >= 0.0 ? start + tagged : std::numeric_limits<double>::infinity();
+}
+
+// Where the stream's last packet lies in the file by the file's index, in the formats whose index
+// lists every packet (AVI, MP4); -1 where it does not tell.
+int64_t VideoDemuxer::LastIndexed(const AVStream& stream) const
+{
+    const char* name = main.format->iformat->name;
+    const bool everyPacket = std::strcmp(name, "avi") == 0 || std::strstr(name, "mp4") != nullptr;
+    const int entries = everyPacket ? Av().avformat_index_get_entries_count(&stream) : 0;
+    const AVIndexEntry* last =
+        entries > 0 ? Av().avformat_index_get_entry(const_cast<AVStream*>(&stream), entries - 1)
+                    : nullptr;
+    return last ? last->pos : -1;
 }
 
 int VideoDemuxer::BestStream(AVMediaType kind) const
@@ -213,10 +229,13 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
     }
 }
 
-// Whether the stream has had what its file declares for it.
+// Whether the stream has had what its file declares for it: its length, or its last packet by
+// the file's index.
 bool VideoDemuxer::PastDeclaredEnd(int index) const
 {
-    return main.joins.End(index) >= queues[static_cast<size_t>(index)].declaredEnd;
+    const Queue& queue = queues[static_cast<size_t>(index)];
+    return main.joins.End(index) >= queue.declaredEnd ||
+           (queue.lastIndexed >= 0 && queue.lastTakenAt >= queue.lastIndexed);
 }
 
 // A stream whose next packet lies beyond what the queues hold gets its own reader; false when
@@ -262,6 +281,7 @@ void VideoDemuxer::Take(Source& source, int index, PacketPtr packet, uint64_t se
     if (&SourceOf(queue) != &source || source.read[static_cast<size_t>(index)] <= queue.taken)
         return;
     ++queue.taken;
+    queue.lastTakenAt = packet->pos;
     queue.readPastEnd = 0;
     queuedBytes += Cost(*packet);
     queue.packets.push_back({std::move(packet), seq, beside});

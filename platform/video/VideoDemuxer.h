@@ -127,9 +127,11 @@ class VideoDemuxer
         size_t decoding = 0;
         // Its packets taken into the queue.
         uint64_t taken = 0;
-        // Where the file says it ends, in the file's seconds, and what was read for it since its
-        // last packet once past that.
+        // Where the file says it ends, in the file's seconds or by where its last packet lies;
+        // where its last packet taken lay; what was read for it since, once past its end.
         double declaredEnd = std::numeric_limits<double>::infinity();
+        int64_t lastIndexed = -1;
+        int64_t lastTakenAt = -1;
         size_t readPastEnd = 0;
         // Its own reader, once its packets lay too far from the others'; else the main one's.
         std::unique_ptr<Source> own;
@@ -145,6 +147,7 @@ class VideoDemuxer
     bool PastDeclaredEnd(int index) const;
     bool ReadsOwn(int index);
     static double DeclaredEnd(const AVStream& stream);
+    int64_t LastIndexed(const AVStream& stream) const;
     int BestStream(AVMediaType kind) const;
     void DropPackets(int index);
     template <typename Action> void ForEachSource(Action action);

@@ -42,6 +42,8 @@ namespace plat
     X(avcodec_send_packet)                                                                         \
     X(avformat_close_input)                                                                        \
     X(avformat_find_stream_info)                                                                   \
+    X(avformat_index_get_entries_count)                                                            \
+    X(avformat_index_get_entry)                                                                    \
     X(avformat_open_input)                                                                         \
     X(swr_alloc_set_opts2)                                                                         \
     X(swr_convert)                                                                                 \
