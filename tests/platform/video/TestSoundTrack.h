@@ -114,6 +114,15 @@ struct SoundCoding
     // The tone carries a marker at each whole second of the file's time (its own time plus its
     // delay), so that where each second is heard can be told.
     bool secondMarkers = false;
+    // The markers' clock reads the file's time plus this: each of its whole seconds is marked,
+    // and named by it. A recording that goes on from another's end at 10 s reads 10 s at its
+    // start; a piece cut from 11.48 s to play from 8.08 s on, -3.4 s.
+    double markerClockSeconds = 0.0;
+    // Read and coded as FFmpeg's tool does from a 16-bit WAV file, the video writer choosing when
+    // (its asFFmpegRuns): 4096 bytes of samples a read, coded at the encoder's own bit rate
+    // unless bitRate says otherwise (AAC: 128 kb/s for stereo, 69 kb/s for mono), each packet
+    // handed to the muxer through MuxAsFFmpeg. One part only; implies asFFmpegWrites.
+    bool asFFmpegRuns = false;
 };
 
 // Where the track's packets are timed and how they reach the file.
@@ -139,6 +148,9 @@ struct SoundTiming
     // Each packet stamped this many times its time (the track's delay not counted, nor any
     // priming).
     int stampScale = 1;
+    // Each packet's stamps this many times its time from the track's start (1.001: a sound clock
+    // 0.1% fast against the samples), the track's delay not counted; priming scales with it.
+    double stampDrift = 1.0;
 };
 
 // Track time is counted in ticks that every usual rate divides.
@@ -168,11 +180,65 @@ inline void ShiftStamps(AVPacket* packet, int64_t ticks, AVRational timeBase,
     }
 }
 
+// Stamp shifts for `count` packets in a row of a track whose packets last `frameSeconds`, from
+// the first that starts at `fromSeconds` or later, each alone.
+inline std::vector<StampShift> ShiftRun(double fromSeconds, int count, double frameSeconds,
+                                        double bySeconds)
+{
+    const double first = std::ceil(fromSeconds / frameSeconds - 1e-9);
+    std::vector<StampShift> shifts;
+    for (int at = 0; at < count; ++at)
+        shifts.push_back({(first + at - 0.5) * frameSeconds, bySeconds, true});
+    return shifts;
+}
+
 // Hands a packet to the muxer, which interleaves it by time unless the caller keeps the order.
 inline bool Mux(AVFormatContext* output, AVPacket* packet, bool inWrittenOrder)
 {
     return (inWrittenOrder ? av_write_frame(output, packet)
                            : av_interleaved_write_frame(output, packet)) >= 0;
+}
+
+// Hands a packet to the interleaving muxer as FFmpeg's tool does: a decoding stamp after the
+// packet's time gives way to the middle one of the two and the stream's last plus one, and one
+// that does not follow the stream's last is set just after it (to it, where the format takes
+// equal stamps), the packet's time raised to it where it lay before it ("Non-monotonous DTS ...
+// changing to"). `lastDts` is the stream's last, in its time base (AV_NOPTS_VALUE: none yet).
+inline bool MuxAsFFmpeg(AVFormatContext* output, AVPacket* packet, int64_t& lastDts)
+{
+    const AVMediaType kind = output->streams[packet->stream_index]->codecpar->codec_type;
+    if (!(output->oformat->flags & AVFMT_NOTIMESTAMPS))
+    {
+        if (packet->dts != AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE &&
+            packet->dts > packet->pts)
+        {
+            const int64_t next = lastDts == AV_NOPTS_VALUE ? INT64_MIN : lastDts + 1;
+            const int64_t middle = std::max(std::min(packet->pts, packet->dts),
+                                            std::min(std::max(packet->pts, packet->dts), next));
+            packet->pts = packet->dts = middle;
+        }
+        const bool timed = kind == AVMEDIA_TYPE_AUDIO || kind == AVMEDIA_TYPE_VIDEO ||
+                           kind == AVMEDIA_TYPE_SUBTITLE;
+        const int64_t least = lastDts == AV_NOPTS_VALUE
+                                  ? INT64_MIN
+                                  : lastDts + !(output->oformat->flags & AVFMT_TS_NONSTRICT);
+        if (timed && packet->dts != AV_NOPTS_VALUE && packet->dts < least)
+        {
+            if (packet->pts >= packet->dts)
+                packet->pts = std::max(packet->pts, least);
+            packet->dts = least;
+        }
+    }
+    lastDts = packet->dts;
+    return av_interleaved_write_frame(output, packet) >= 0;
+}
+
+// A stream's last decoding stamp as FFmpeg's tool weighs it to choose which stream to feed next:
+// in microseconds, none before all.
+inline int64_t ToolWeight(const AVStream* stream, int64_t lastDts)
+{
+    return lastDts == AV_NOPTS_VALUE ? INT64_MIN
+                                     : av_rescale_q(lastDts, stream->time_base, AV_TIME_BASE_Q);
 }
 
 class SoundTrackWriter
@@ -198,11 +264,13 @@ class SoundTrackWriter
         this->parts = std::move(parts);
         this->picturesPerSecond = picturesPerSecond;
         this->coding = coding;
+        this->coding.asFFmpegWrites |= coding.asFFmpegRuns;
         this->timing = timing;
         inWrittenOrder = timing.inWrittenOrder;
         random = TestRandom(timing.jitterSeed);
         shiftsDone.assign(timing.shifts.size(), false);
-        if ((coding.asFFmpegWrites || coding.repeatAfterSeconds > 0.0) && this->parts.size() != 1)
+        if ((this->coding.asFFmpegWrites || coding.repeatAfterSeconds > 0.0) &&
+            this->parts.size() != 1)
             return false;
         repeatTicks = coding.repeatAfterSeconds > 0.0 ? TrackTicks(coding.repeatAfterSeconds) : 0;
         encoder = avcodec_find_encoder(codec);
@@ -247,31 +315,66 @@ class SoundTrackWriter
 
     bool Finish() { return WriteUntil(INT64_MAX) && WriteCopies(); }
 
+    // Codes the next read of the track as FFmpeg's tool reads a 16-bit WAV file (its
+    // asFFmpegRuns): the frames whose samples have all been read, the last one short. The coder is
+    // flushed by Finish.
+    bool WriteRead()
+    {
+        if (!coder || part != 0)
+            return false;
+        readSamples = std::min(partSamples, readSamples + WavReadSamples());
+        while (partSent < readSamples)
+        {
+            const int64_t samples =
+                std::min({partSamples - partSent, int64_t{FrameSamples()}, SamplesToGapEdge()});
+            if (partSent + samples > readSamples)
+                break;
+            if (!SendFrame(static_cast<int>(samples)))
+                return false;
+        }
+        return true;
+    }
+
+    bool AllRead() const { return readSamples >= partSamples; }
+
+    // The bytes of the packets handed to the muxer.
+    int64_t Bytes() const { return bytes; }
+
+    // The stream's last decoding stamp handed to the muxer, as ToolWeight weighs it.
+    int64_t LastMuxedWeight() const { return ToolWeight(stream, lastMuxedDts); }
+
     // The track's length as written, gaps included: what its coded frames decode to.
     double Seconds() const { return static_cast<double>(writtenTicks) / kTrackTicks; }
 
-    // The file's whole seconds whose markers were written whole: those in the track that lie in
-    // no gap, nor within two coded frames (at least 50 ms) of one, where a lossy codec's overlap
-    // reaches.
+    // The seconds named by the markers written whole (on the markers' clock): those in the track
+    // that lie in no gap, nor within two coded frames (at least 50 ms) of one, where a lossy
+    // codec's overlap reaches.
     std::vector<int> MarkedSeconds() const
     {
         std::vector<int> seconds;
         if (!coding.secondMarkers || !coding.tone)
             return seconds;
         const int64_t margin = std::max(TrackTicks(0.05), 2 * longestFrameTicks);
+        const int64_t clock = delayTicks + TrackTicks(coding.markerClockSeconds);
         for (const auto& [from, to] : writtenStretches)
         {
-            const int64_t first = from + delayTicks + (from > 0 ? margin : 0);
-            const int64_t last = std::min(to, sentTicks) + delayTicks -
+            const int64_t first = from + clock + (from > 0 ? margin : 0);
+            const int64_t last = std::min(to, sentTicks) + clock -
                                  (to < writtenTicks ? margin : 0) - TrackTicks(kMarkerSeconds);
-            for (int64_t second = (first + kTrackTicks - 1) / kTrackTicks;
-                 second * kTrackTicks <= last; ++second)
+            for (int64_t second = CeilDiv(first, kTrackTicks); second * kTrackTicks <= last;
+                 ++second)
                 seconds.push_back(static_cast<int>(second));
         }
         return seconds;
     }
 
   private:
+    // Rounded up, for either sign.
+    static int64_t CeilDiv(int64_t ticks, int64_t by)
+    {
+        return ticks >= 0 ? (ticks + by - 1) / by : -(-ticks / by);
+    }
+
     // AVI times its sound by the bytes before it, so it can neither delay the track nor leave
     // holes in it.
     bool TakeTiming(const SoundTiming& timing)
@@ -295,7 +398,7 @@ class SoundTrackWriter
             repeatLagTicks =
                 std::max(repeatLagTicks, copiedTicks.back().second - copiedTicks.back().first);
         }
-        return timing.stampScale >= 1;
+        return timing.stampScale >= 1 && timing.stampDrift > 0.0;
     }
 
     AVCodecContext* OpenCoder(const SoundPart& with) const
@@ -307,7 +410,8 @@ class SoundTrackWriter
         opened->sample_rate = with.rate;
         av_channel_layout_default(&opened->ch_layout, with.channels);
         opened->time_base = {1, with.rate};
-        opened->bit_rate = coding.bitRate > 0 ? coding.bitRate : 64000 * with.channels;
+        if (coding.bitRate > 0 || !coding.asFFmpegRuns)
+            opened->bit_rate = coding.bitRate > 0 ? coding.bitRate : 64000 * with.channels;
         if (coding.asFFmpegWrites && (output->oformat->flags & AVFMT_GLOBALHEADER))
             opened->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (coding.variableRate)
@@ -377,12 +481,16 @@ class SoundTrackWriter
         partSent = 0;
         frameSamples = coder && coder->frame_size > 0 ? coder->frame_size
                        : now.frameSamples > 0         ? now.frameSamples
+                       : coding.asFFmpegRuns          ? WavReadSamples()
                                                       : now.rate / picturesPerSecond;
         av_frame_free(&sawtooth);
         return coder != nullptr;
     }
 
     int FrameSamples() const { return frameSamples; }
+
+    // The samples in one read of FFmpeg's WAV reader: 4096 bytes of whole 16-bit samples.
+    int64_t WavReadSamples() const { return 4096 / (2 * parts[part].channels); }
 
     // Frames of any length end where a gap starts or stops, so that the gap is exact.
     int64_t SamplesToGapEdge() const
@@ -447,18 +555,26 @@ class SoundTrackWriter
         const double rate = coder->sample_rate;
         const double delay =
             coding.secondMarkers ? static_cast<double>(delayTicks) / kTrackTicks : -1.0;
+        const double clock = coding.markerClockSeconds;
+        // Every channel carries the same tone, worked out once a sample.
+        int64_t worked = -1;
+        int16_t level = 0;
         FillFrame(sawtooth,
-                  [start, rate, delay](int64_t sample, int, int)
+                  [start, rate, delay, clock, worked, level](int64_t sample, int, int) mutable
                   {
+                      if (sample == worked)
+                          return level;
+                      worked = sample;
                       const double t = start + static_cast<double>(sample) / rate;
                       double value = kToneLevel * std::sin(2.0 * M_PI * kToneHz * t);
                       if (delay >= 0.0)
                       {
-                          const double fileTime = t + delay;
+                          const double fileTime = t + delay + clock;
                           const double second = std::floor(fileTime);
                           value += MarkerAt(static_cast<int>(second), fileTime - second);
                       }
-                      return static_cast<int16_t>(std::lround(32767.0 * value));
+                      level = static_cast<int16_t>(std::lround(32767.0 * value));
+                      return level;
                   });
         return sawtooth;
     }
@@ -469,21 +585,18 @@ class SoundTrackWriter
         return static_cast<int16_t>((index % 64 - 32) * 500);
     }
 
-    // `valueAt(sample, channel, channels)` gives each sample as 16 bits.
+    // `valueAt(sample, channel, channels)` gives each sample as 16 bits, a sample's channels in
+    // turn.
     template <typename ValueAt> static void FillFrame(AVFrame* frame, ValueAt valueAt)
     {
         const auto format = static_cast<AVSampleFormat>(frame->format);
         const AVSampleFormat packed = av_get_packed_sample_fmt(format);
         const int channels = frame->ch_layout.nb_channels;
         const bool planar = av_sample_fmt_is_planar(format);
-        for (int c = 0; c < channels; ++c)
-        {
-            uint8_t* plane = frame->extended_data[planar ? c : 0];
-            const int first = planar ? 0 : c;
-            const int step = planar ? 1 : channels;
-            for (int64_t n = 0; n < frame->nb_samples; ++n)
-                Put(plane, packed, first + n * step, valueAt(n, c, channels));
-        }
+        for (int64_t n = 0; n < frame->nb_samples; ++n)
+            for (int c = 0; c < channels; ++c)
+                Put(frame->extended_data[planar ? c : 0], packed, planar ? n : n * channels + c,
+                    valueAt(n, c, channels));
     }
 
     static void Put(uint8_t* plane, AVSampleFormat packed, int64_t at, int16_t v)
@@ -663,6 +776,15 @@ class SoundTrackWriter
     {
         if (timing.stampScale > 1)
             packet->pts = packet->dts = FileTime(ticks * timing.stampScale);
+        if (timing.stampDrift != 1.0)
+        {
+            const int64_t start = FileTime(0);
+            const auto drifted = [&](int64_t stamp) {
+                return start + std::llround(static_cast<double>(stamp - start) * timing.stampDrift);
+            };
+            packet->pts = drifted(packet->pts);
+            packet->dts = drifted(packet->dts);
+        }
         if (repeatLagTicks > 0)
             packet->dts = packet->pts - av_rescale_q(repeatLagTicks + TrackTicks(0.01),
                                                      {1, kTrackTicks}, stream->time_base);
@@ -706,7 +828,9 @@ class SoundTrackWriter
     bool WritePacket(AVPacket* packet)
     {
         lastDts = packet->dts;
-        return Mux(output, packet, inWrittenOrder);
+        bytes += packet->size;
+        return coding.asFFmpegRuns ? MuxAsFFmpeg(output, packet, lastMuxedDts)
+                                   : Mux(output, packet, inWrittenOrder);
     }
 
     AVFormatContext* output = nullptr;
@@ -738,6 +862,9 @@ class SoundTrackWriter
     int64_t repeatLagTicks = 0;
     std::vector<AVPacket*> copies;
     int64_t lastDts = 0;
+    int64_t lastMuxedDts = AV_NOPTS_VALUE;
+    int64_t readSamples = 0;
+    int64_t bytes = 0;
     int64_t longestFrameTicks = 0;
     // Stretches of the track's time whose packets were written, joined where they meet.
     std::vector<std::pair<int64_t, int64_t>> writtenStretches;

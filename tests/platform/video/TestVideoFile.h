@@ -86,6 +86,26 @@ struct VideoSpec
     // white blocks, the lowest bit top left, row by row: the number of the picture shown can be
     // read back however the player skipped.
     bool numberedPictures = false;
+    // Added to each picture's number: a recording that goes on from another's picture N shows
+    // N on.
+    int pictureNumberBase = 0;
+    // H.264 as FFmpeg's tool sets x264 up at this preset ("medium": as with no -preset): x264's
+    // own keyframe interval and B-frames, its threads as many as the machine's. Not set: preset
+    // veryfast with 2 B-frames and a keyframe every 12 pictures, quick to write.
+    const char* x264Preset = nullptr;
+    // Pictures and sound coded and handed to the muxer in the order FFmpeg's tool does when it
+    // reads a picture file and a 16-bit WAV (`ffmpeg -framerate 1/12 -i img%d.png -i music.wav
+    // ...`): each encoder is opened with its first frame, the picture's first; then the stream
+    // whose last packet handed to the muxer has the earliest decoding stamp (one with none yet
+    // first, the picture on a tie) is fed, a picture or a read of the WAV at a time; each
+    // packet goes through MuxAsFFmpeg, and the encoders are flushed at the end, the picture's
+    // first. An encoder that holds pictures back (x264's look-ahead) so stores them after the
+    // sound of their time, or after all the sound.
+    bool asFFmpegRuns = false;
+    // Stretches of the picture's time whose pictures each carry filler (an H.264 filler unit) of
+    // as many bytes as the file's packets carried on average in a picture's time before the
+    // first stretch: the file's data rate doubles there.
+    std::vector<SoundGap> pictureBursts;
     // Each picture packet carries a Matroska block addition of this many bytes or more, up to
     // the most, seeded.
     int pictureSideDataBytes = 0;
@@ -116,10 +136,10 @@ class VideoWriter
 
     // The sound track's length as written.
     double SoundSeconds() const { return soundSeconds; }
-    // Each picture's time as coded, by its number, before any stamp was moved; NaN for one left
-    // out.
+    // Each picture's time as coded, by its number from the number base, before any stamp was
+    // moved; NaN for one left out.
     const std::vector<double>& PictureStamps() const { return pictureStamps; }
-    // The sound's seconds whose markers were written whole.
+    // The seconds named by the sound's markers written whole.
     const std::vector<int>& MarkedSeconds() const { return markedSeconds; }
 
   private:
@@ -140,6 +160,15 @@ class VideoWriter
         switch (spec.pictureCodec)
         {
         case AV_CODEC_ID_H264:
+            if (spec.x264Preset)
+            {
+                av_dict_set(&options, "preset", spec.x264Preset, 0);
+                av_dict_set(&options, "threads", "auto", 0);
+                // The wrapper's own defaults, which leave both to x264's preset.
+                video->gop_size = -1;
+                video->max_b_frames = -1;
+                break;
+            }
             av_dict_set(&options, "preset", "veryfast", 0);
             video->max_b_frames = 2;
             break;
@@ -188,12 +217,23 @@ class VideoWriter
         if (spec.pictureTag)
             videoStream->codecpar->codec_tag = AV_RL32(spec.pictureTag);
         videoStream->time_base = video->time_base;
+        // The tool declares its frame rate, which Matroska keeps as each picture's length.
+        if (spec.asFFmpegRuns)
+        {
+            videoStream->avg_frame_rate = Rate();
+            videoStream->codecpar->field_order = AV_FIELD_PROGRESSIVE;
+        }
         if (spec.pictureDelaySeconds < 0.0 ||
             (spec.pictureDelaySeconds > 0.0 && std::strcmp(output->oformat->name, "avi") == 0))
             return false;
         random = TestRandom(spec.soundTiming.jitterSeed);
         pictureShiftsDone.assign(spec.pictureShifts.size(), false);
         standingStamp = AV_NOPTS_VALUE;
+        lastPictureDts = AV_NOPTS_VALUE;
+        pictureBytes = 0;
+        burstFillerBytes = -1;
+        if (!spec.pictureBursts.empty() && spec.pictureCodec != AV_CODEC_ID_H264)
+            return false;
         if (spec.numberedPictures && (spec.width % 4 != 0 || spec.height % 4 != 0))
             return false;
 
@@ -222,16 +262,20 @@ class VideoWriter
         timing.delaySeconds = spec.soundDelaySeconds;
         timing.gaps = spec.soundGaps;
         timing.inWrittenOrder = InWrittenOrder();
+        SoundCoding coding = spec.soundCoding;
+        coding.asFFmpegRuns |= spec.asFFmpegRuns;
         sound = std::make_unique<SoundTrackWriter>();
         return sound->Begin(output, spec.soundCodec, std::move(parts),
                             std::max(1, static_cast<int>(std::lround(av_q2d(Rate())))), timing,
-                            spec.soundCoding);
+                            coding);
     }
 
     // Sound stored away from its picture's time, or stamped away from where it lies, must not be
     // put back there by the muxer.
     bool InWrittenOrder() const
     {
+        if (spec.asFFmpegRuns)
+            return false;
         return spec.soundStoredLateSeconds != 0.0 || spec.soundTiming.stampScale > 1 ||
                std::any_of(spec.soundTiming.shifts.begin(), spec.soundTiming.shifts.end(),
                            [](const StampShift& shift) { return !shift.onlyOne; });
@@ -286,33 +330,76 @@ class VideoWriter
     bool Frames()
     {
         AVFrame* frame = av_frame_alloc();
+        if (!frame)
+            return false;
         frame->format = video->pix_fmt;
         frame->width = spec.width;
         frame->height = spec.height;
-        bool ok = av_frame_get_buffer(frame, 0) >= 0;
+        const bool ok = av_frame_get_buffer(frame, 0) >= 0 &&
+                        (spec.asFFmpegRuns ? FramesAsFFmpegRuns(frame) : FramesInTurn(frame));
+        av_frame_free(&frame);
+        return ok;
+    }
+
+    bool FramesInTurn(AVFrame* frame)
+    {
+        bool ok = true;
         for (int i = 0; ok && i < Count(); ++i)
         {
-            const double stamp = i * av_q2d(av_inv_q(Rate())) + spec.pictureDelaySeconds;
-            const bool leftOut =
-                std::any_of(spec.picturesLeftOut.begin(), spec.picturesLeftOut.end(),
-                            [stamp](const SoundGap& gap)
-                            { return gap.fromSeconds <= stamp && stamp < gap.toSeconds; });
-            pictureStamps.push_back(leftOut ? std::nan("") : stamp);
-            if (!leftOut)
-            {
-                ok = av_frame_make_writable(frame) >= 0;
-                Paint(frame, i);
-                frame->pts = i;
-                frame->quality = video->global_quality;
-                ok = ok && Encode(video, videoStream, frame);
-            }
+            ok = Picture(frame, i);
             // Each picture is followed by the sound of its time.
             if (ok && sound)
                 ok = sound->WriteUntil(
                     SoundStoredBy(av_rescale_q(i + 1, av_inv_q(Rate()), {1, kTrackTicks}) +
                                   TrackTicks(spec.pictureDelaySeconds)));
         }
-        av_frame_free(&frame);
+        return ok;
+    }
+
+    // Codes picture `i`, unless it is left out.
+    bool Picture(AVFrame* frame, int i)
+    {
+        const double stamp = i * av_q2d(av_inv_q(Rate())) + spec.pictureDelaySeconds;
+        const bool leftOut = InStretch(spec.picturesLeftOut, stamp);
+        pictureStamps.push_back(leftOut ? std::nan("") : stamp);
+        if (leftOut)
+            return true;
+        const bool writable = av_frame_make_writable(frame) >= 0;
+        Paint(frame, i + spec.pictureNumberBase);
+        frame->pts = i;
+        frame->quality = video->global_quality;
+        return writable && Encode(video, videoStream, frame);
+    }
+
+    static bool InStretch(const std::vector<SoundGap>& stretches, double seconds)
+    {
+        return std::any_of(stretches.begin(), stretches.end(),
+                           [seconds](const SoundGap& stretch) {
+                               return stretch.fromSeconds <= seconds && seconds < stretch.toSeconds;
+                           });
+    }
+
+    // See asFFmpegRuns.
+    bool FramesAsFFmpegRuns(AVFrame* frame)
+    {
+        bool ok = Picture(frame, 0) && (!sound || sound->WriteRead());
+        int next = 1;
+        bool picturesDone = false;
+        bool soundDone = !sound;
+        while (ok && !(picturesDone && soundDone))
+        {
+            const bool pictureNext =
+                !picturesDone &&
+                (soundDone || ToolWeight(videoStream, lastPictureDts) <= sound->LastMuxedWeight());
+            if (pictureNext && next < Count())
+                ok = Picture(frame, next++);
+            else if (pictureNext)
+                picturesDone = true;
+            else if (!sound->AllRead())
+                ok = sound->WriteRead();
+            else
+                soundDone = true;
+        }
         return ok;
     }
 
@@ -373,7 +460,9 @@ class VideoWriter
             }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            ok = Restamp(packet) && WithSideData(packet) && Mux(output, packet, InWrittenOrder());
+            ok = Restamp(packet) && WithSideData(packet) && WithBurstFiller(packet) &&
+                 (spec.asFFmpegRuns ? MuxAsFFmpeg(output, packet, lastPictureDts)
+                                    : Mux(output, packet, InWrittenOrder()));
             if (!ok)
                 break;
         }
@@ -418,6 +507,38 @@ class VideoWriter
         return true;
     }
 
+    // An H.264 filler unit (type 12: bytes of 0xFF ended by 0x80, which decoders skip) after the
+    // picture, in its Annex B form, which the muxers take and convert.
+    bool WithBurstFiller(AVPacket* packet)
+    {
+        if (spec.pictureBursts.empty())
+            return true;
+        const double stamp = static_cast<double>(packet->pts) * av_q2d(videoStream->time_base) -
+                             spec.pictureDelaySeconds;
+        if (burstFillerBytes < 0 && stamp >= spec.pictureBursts.front().fromSeconds)
+            burstFillerBytes = AverageBytesBy(spec.pictureBursts.front().fromSeconds);
+        pictureBytes += packet->size;
+        if (!InStretch(spec.pictureBursts, stamp) || burstFillerBytes <= 0)
+            return true;
+        static const uint8_t kFillerStart[] = {0, 0, 0, 1, 12};
+        const int size = packet->size;
+        const int filler = static_cast<int>(sizeof kFillerStart) + burstFillerBytes + 1;
+        if (av_grow_packet(packet, filler) < 0)
+            return false;
+        uint8_t* at = packet->data + size;
+        std::memcpy(at, kFillerStart, sizeof kFillerStart);
+        std::memset(at + sizeof kFillerStart, 0xFF, static_cast<size_t>(burstFillerBytes));
+        at[filler - 1] = 0x80;
+        return true;
+    }
+
+    // The bytes of the packets coded in a picture's time, on average, up to `seconds`.
+    int AverageBytesBy(double seconds) const
+    {
+        const double bytes = static_cast<double>(pictureBytes + (sound ? sound->Bytes() : 0));
+        return seconds > 0.0 ? static_cast<int>(std::lround(bytes / seconds / av_q2d(Rate()))) : 0;
+    }
+
     bool Finish()
     {
         bool ok = Encode(video, videoStream, nullptr);
@@ -451,6 +572,9 @@ class VideoWriter
     TestRandom random{1};
     std::vector<bool> pictureShiftsDone;
     int64_t standingStamp = AV_NOPTS_VALUE;
+    int64_t lastPictureDts = AV_NOPTS_VALUE;
+    int64_t pictureBytes = 0;
+    int burstFillerBytes = -1;
     std::vector<double> pictureStamps;
     std::vector<int> markedSeconds;
 };
