@@ -180,7 +180,7 @@ double StampLine::PlacePicture(const FrameStamp& frame, const std::vector<FrameS
     if (!std::isfinite(frame.stamp))
         return end;
     double start = Due(frame);
-    if (NeedsAhead(frame))
+    if (NeedsAhead(frame) && !Overlaps(frame))
     {
         if (PictureStrays(frame, ahead))
             return end;
@@ -211,6 +211,12 @@ bool StampLine::PictureStrays(const FrameStamp& frame, const std::vector<FrameSt
                            return back ? next.stamp > lastStamp
                                        : next.stamp < frame.stamp && !(next.stamp <= lastStamp);
                        });
+}
+
+bool StampLine::Overlaps(const FrameStamp& frame) const
+{
+    const double back = lastStamp - frame.stamp;
+    return back > 0.0 && back <= (rules.reorderFrames + 1) * frame.length;
 }
 
 // A picture that lasts longer than the container's longest frame is believed when the sound

@@ -50,7 +50,10 @@ struct FrameStamp
 //   with its stamp (a still screen left out). A stamp not later than the one before (stamps that
 //   stand, damage) or past that is a break: the frame follows on after the one before has lasted
 //   its own time, and the frames after it from there. A stamp that the next few frames go back
-//   behind was a stray, and its frame follows on alone.
+//   behind was a stray, and its frame follows on alone. A stamp back behind the one before by no
+//   more than the stream's reordering and a frame overlaps the frames placed before it (a cut's
+//   lead-in joined after the B-frames that end the piece before it): it keeps its stamp, so the
+//   picture skips it, and the line stays.
 // - Both: a stamp further than kNoSyncSeconds from the other stream's stored beside it in the
 //   file is damage or a break, never a gap: the frame follows on. So is a sound's jump that far
 //   with no picture beside it to vouch for it. Pictures, often stored far from their time, are
@@ -71,6 +74,8 @@ class StampLine
         bool stampsPlaceStartOnly = false;
         // Picture: the longest a frame lasts until the next one's stamp.
         double longestFrame = kLongestFrameSeconds;
+        // Picture: how many frames its stamps may lead the ones after them by (B-frames).
+        int reorderFrames = 0;
     };
 
     static constexpr double kToleranceSeconds = 0.04;
@@ -129,6 +134,7 @@ class StampLine
     double PlacePicture(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
     bool PictureStrays(const FrameStamp& frame, const std::vector<FrameStamp>& ahead) const;
     bool BesideVouches(const FrameStamp& frame) const;
+    bool Overlaps(const FrameStamp& frame) const;
     static bool FarFromBeside(const FrameStamp& frame);
     void Break(const FrameStamp& frame) { offset = end - frame.stamp; }
 

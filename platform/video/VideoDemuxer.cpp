@@ -320,6 +320,7 @@ StampLine::Rules VideoDemuxer::LineRules(int index) const
     const bool picture = Stream(index).codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     rules.kind = picture ? StampLine::Kind::Picture : StampLine::Kind::Sound;
     rules.stampsPlaceStartOnly = !picture && std::strcmp(Format()->iformat->name, "avi") == 0;
+    rules.reorderFrames = picture ? std::max(Stream(index).codecpar->video_delay, 0) : 0;
     rules.longestFrame = (Format()->iformat->flags & AVFMT_TS_DISCONT)
                              ? StampLine::kLongestBrokenFrameSeconds
                              : StampLine::kLongestFrameSeconds;

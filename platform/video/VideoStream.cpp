@@ -54,6 +54,7 @@ struct VideoStream::Decoder
     bool hasPending = false;
     bool exhausted = false;
     double pendingTime = 0.0;
+    double currentTime = 0.0;
     double currentEnd = 0.0;
     double defaultDuration = 0.0;
     double timeBase = 0.0;
@@ -176,18 +177,24 @@ VideoAdvance VideoStream::Advance(double seconds)
     Decoder& d = *decoder;
     // Frames due by now are taken in turn; however closely a file stamps them, one call
     // decodes a bounded number, and the rest follow in the next calls.
-    int taken = 0;
-    for (d.FillPending(); d.hasPending && d.pendingTime <= seconds && taken < kMostFramesACall;
-         d.FillPending())
+    bool taken = false;
+    for (int decoded = 0;
+         d.FillPending(), d.hasPending && d.pendingTime <= seconds && decoded < kMostFramesACall;
+         ++decoded)
     {
-        std::swap(d.current, d.pending);
         d.hasPending = false;
+        // A frame due no later than the one taken before it overlaps that one (a cut's lead-in
+        // stamped behind the end of the piece before it): it is never shown.
+        if (d.hasCurrent && d.pendingTime <= d.currentTime)
+            continue;
+        std::swap(d.current, d.pending);
         d.hasCurrent = true;
+        d.currentTime = d.pendingTime;
         d.currentEnd = d.pendingTime + d.DurationOf(d.current.get());
         ++d.framesTaken;
-        ++taken;
+        taken = true;
     }
-    if (taken > 0)
+    if (taken)
         return VideoAdvance::NewFrame;
     if (d.exhausted && (!d.hasCurrent || seconds >= d.currentEnd))
         return VideoAdvance::Ended;

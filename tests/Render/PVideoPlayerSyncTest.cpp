@@ -8,9 +8,11 @@
 #include "VideoPlayerFixture.h"
 
 #include "tests/platform/video/TestSoundDecode.h"
+#include "tests/platform/video/TestVideoEdits.h"
 #include "tests/platform/video/TestVideoFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -117,6 +119,9 @@ struct SyncCase
     VideoSpec (*video)();
     // Damage done to the file once written.
     bool (*damage)(const std::string& path) = nullptr;
+    // Writes the file from the video in place of writing it as it is (recordings joined, pieces
+    // cut and joined, remuxes), answering what it holds played end to end.
+    bool (*make)(const std::string& path, const VideoSpec& video, WrittenVideo& written) = nullptr;
     float step = 1.0f / 60;
     // Every second heard within this of the picture of its time; negative: not measured.
     double syncWithin = 0.06;
@@ -326,6 +331,117 @@ VideoSpec PictureStampsStandFarOnMkv()
     return video;
 }
 
+// --- Files as FFmpeg's own tool writes and edits them ----------------------------------------
+
+using videotest::AsFFmpegEncodes;
+
+// `ffmpeg -framerate 1/N -i img%d.png -i music.wav -c:v libx264 -c:a aac out.mkv` (or out.ts),
+// a picture every N s over a minute of stereo sound: x264's look-ahead holds every picture back,
+// so the muxer stores them after 0.8 MB of sound.
+template <int kEvery> VideoSpec ToolSlideshowMkv()
+{
+    return AsFFmpegEncodes(60 / kEvery, {1, kEvery}, 60, "matroska");
+}
+template <int kEvery> VideoSpec ToolSlideshowTs()
+{
+    return AsFFmpegEncodes(60 / kEvery, {1, kEvery}, 60, "mpegts");
+}
+
+// 25 pictures every 12 s over 5 minutes with `-preset veryfast`: the encoder holds the last 11
+// back, stored after all the sound. The sound is PCM, which codes in a moment and puts 55 MB of
+// it before them.
+VideoSpec ToolSlideshowVeryfast()
+{
+    return AsFFmpegEncodes(25, {1, 12}, 300, "matroska", AV_CODEC_ID_PCM_S16LE, "veryfast");
+}
+
+// The same at the default preset with the tool's `-max_interleave_delta 70000000`: 44 MB of PCM
+// before the first picture.
+VideoSpec ToolSlideshowFirstPictureAfter44Mb()
+{
+    VideoSpec video = AsFFmpegEncodes(25, {1, 12}, 300, "matroska", AV_CODEC_ID_PCM_S16LE);
+    video.muxerOptions = {{"max_interleave_delta", "70000000"}};
+    return video;
+}
+
+// Two recordings of 10 s as `ffmpeg ... -c:v libx264 -c:a aac rec.ts` writes them, the second
+// `kAfter` seconds after the first ends (back into it, when negative), joined with `cat`.
+VideoSpec ToolRecording()
+{
+    return videotest::RecordingAsFFmpeg(10, "mpegts");
+}
+template <int kAfterMs>
+bool JoinedWithCat(const std::string& path, const VideoSpec& video, WrittenVideo& written)
+{
+    return videotest::WriteJoinedRecordings(path + ".ts", video, {0.0, 10.0 + kAfterMs / 1000.0},
+                                            written) &&
+           std::rename((path + ".ts").c_str(), path.c_str()) == 0;
+}
+// ... then remuxed with `ffmpeg -copyts -i joined.ts -c copy out.mkv` (or out.mp4).
+template <int kAfterMs>
+bool JoinedAndRemuxed(const std::string& path, const VideoSpec& video, WrittenVideo& written)
+{
+    return videotest::WriteJoinedRecordings(path + ".ts", video, {0.0, 10.0 + kAfterMs / 1000.0},
+                                            written) &&
+           videotest::RemuxKeepingStamps(path + ".ts", path);
+}
+constexpr int kHourMs = 3600 * 1000;
+
+// A still screen from 5 s to 17 s left out (`-vf mpdecimate -fps_mode vfr` into MP4), remuxed
+// into MPEG-TS with `ffmpeg -i still.mp4 -c copy still.ts`, whose packets record one picture's
+// length: only the sound stored beside the picture after it tells that it follows a 12 s still.
+VideoSpec ToolStill()
+{
+    VideoSpec video = videotest::RecordingAsFFmpeg(30, "mp4");
+    video.picturesLeftOut = {{5.02, 17.0}};
+    return video;
+}
+bool RemuxedIntoTs(const std::string& path, const VideoSpec& video, WrittenVideo& written)
+{
+    return videotest::WriteVideo(path + ".mp4", video, written) &&
+           videotest::CopyStreams(path + ".mp4", path);
+}
+
+// Two pieces cut with `ffmpeg -ss A -i src.mp4 -t 8 -c copy pN.mp4`, joined with `ffmpeg -f
+// concat -i list.txt -c copy out.mp4`: at the join the second piece's lead-in, 33 pictures and
+// 44 sound packets (0.94 s), is stored stamped within 3 ms.
+VideoSpec ToolSource()
+{
+    return videotest::RecordingAsFFmpeg(22, "mp4");
+}
+bool CutsJoined(const std::string& path, const VideoSpec& video, WrittenVideo& written)
+{
+    return videotest::WriteJoinedCuts(path, video, {{0.0, 8.0}, {11.48, 8.0}}, written);
+}
+
+// A minute whose sound stamps run 0.1% apart from its samples, either way: a capture with two
+// clocks.
+template <int kPerMille> VideoSpec Drifting(const char* container)
+{
+    VideoSpec video = Minute(container);
+    video.soundTiming.stampDrift = 1.0 + kPerMille / 1000.0;
+    return video;
+}
+template <int kPerMille> VideoSpec DriftingMkv()
+{
+    return Drifting<kPerMille>("matroska");
+}
+template <int kPerMille> VideoSpec DriftingTs()
+{
+    return Drifting<kPerMille>("mpegts");
+}
+
+// 20 s at 25 pictures a second, each carrying 60 KB (12 Mb/s), whose data rate doubles from 8 s
+// to 12 s, where 8 sound packets in a row from 10 s are stamped 5 s on.
+VideoSpec DenseBurst()
+{
+    VideoSpec video = videotest::RecordingAsFFmpeg(20, "matroska");
+    video.pictureSideDataBytes = 60 << 10;
+    video.pictureBursts = {{8.0, 12.0}};
+    video.soundTiming.shifts = videotest::ShiftRun(10.0, 8, 1024 / 48000.0, 5.0);
+    return video;
+}
+
 const SyncCase kCases[] = {
     {.name = "sound_0.1s_late.mkv", .video = DelayedMkv<100>, .soundStart = 0.1},
     {.name = "sound_0.3s_late.mkv", .video = DelayedMkv<300>, .soundStart = 0.3},
@@ -410,7 +526,95 @@ const SyncCase kCases[] = {
      .video = RealGapsMkv,
      .nearLossWithin = 0.06,
      .silences = {{5.3, 0.6}, {12.4, 3.0}, {22.5, 9.0}}},
+    // As FFmpeg's tool writes and edits them.
+    {.name = "tool_slideshow_5s.mkv", .video = ToolSlideshowMkv<5>, .pictureWithin = 0.1},
+    {.name = "tool_slideshow_12s.mkv", .video = ToolSlideshowMkv<12>, .pictureWithin = 0.1},
+    {.name = "tool_slideshow_15s.ts", .video = ToolSlideshowTs<15>, .pictureWithin = 0.1},
+    {.name = "tool_slideshow_veryfast_5min.mkv",
+     .video = ToolSlideshowVeryfast,
+     .step = 0.1f,
+     .pictureWithin = 0.1},
+    {.name = "tool_slideshow_44mb_before_first.mkv",
+     .video = ToolSlideshowFirstPictureAfter44Mb,
+     .step = 0.1f,
+     .pictureWithin = 0.1},
+    {.name = "joined_60s_on_remuxed.mkv",
+     .video = ToolRecording,
+     .make = JoinedAndRemuxed<60000>,
+     .pictureWithin = 0.1},
+    {.name = "joined_60s_on_remuxed.mp4",
+     .video = ToolRecording,
+     .make = JoinedAndRemuxed<60000>,
+     .pictureWithin = 0.1},
+    {.name = "joined_an_hour_on_remuxed.mkv",
+     .video = ToolRecording,
+     .make = JoinedAndRemuxed<kHourMs>,
+     .pictureWithin = 0.1},
+    {.name = "joined_an_hour_on_remuxed.mp4",
+     .video = ToolRecording,
+     .make = JoinedAndRemuxed<kHourMs>,
+     .pictureWithin = 0.1},
+    {.name = "joined_0.56s_back.ts",
+     .video = ToolRecording,
+     .make = JoinedWithCat<-560>,
+     .pictureWithin = 0.1},
+    {.name = "still_left_out_remuxed.ts",
+     .video = ToolStill,
+     .make = RemuxedIntoTs,
+     .pictureWithin = 0.1},
+    {.name = "cuts_joined.mp4", .video = ToolSource, .make = CutsJoined, .pictureWithin = 0.1},
+    {.name = "drift_0.1%_fast.mkv", .video = DriftingMkv<1>},
+    {.name = "drift_0.1%_slow.mkv", .video = DriftingMkv<-1>},
+    {.name = "drift_0.1%_fast.ts", .video = DriftingTs<1>},
+    {.name = "drift_0.1%_slow.ts", .video = DriftingTs<-1>},
+    {.name = "dense_burst_eight_stray_stamps.mkv", .video = DenseBurst},
 };
+
+// The numbers a file's pictures show as FFmpeg decodes them, and their stamps, in order.
+struct DecodedPictures
+{
+    std::vector<int> numbers;
+    std::vector<double> stamps;
+};
+
+DecodedPictures DecodePictureNumbers(const std::string& path)
+{
+    DecodedPictures decoded;
+    videotest::DecodeStream(
+        path, AVMEDIA_TYPE_VIDEO,
+        [&](const AVFrame& frame, AVRational timeBase)
+        {
+            decoded.numbers.push_back(videotest::ReadPictureNumber(
+                frame.width, frame.height,
+                [&](int x, int y) { return frame.data[0][y * frame.linesize[0] + x]; }));
+            decoded.stamps.push_back(static_cast<double>(frame.pts) * av_q2d(timeBase));
+        });
+    return decoded;
+}
+
+// The pictures FFmpeg decodes that are the file's content, each once: not a cut's lead-in, nor a
+// picture after one that is stamped over the earlier piece's last (the join of cut pieces stamps
+// the later piece's first pictures where the B-frames ending the earlier one lie).
+size_t ContentPicturesDecoded(const std::string& path, const WrittenVideo& written)
+{
+    const DecodedPictures decoded = DecodePictureNumbers(path);
+    std::set<int> content;
+    double latest = -std::numeric_limits<double>::infinity();
+    bool afterLeadIn = false;
+    for (size_t at = 0; at < decoded.numbers.size(); ++at)
+    {
+        const int number = decoded.numbers[at];
+        const bool known = number >= 0 && size_t(number) < written.pictureStamps.size();
+        if (known && std::isnan(written.pictureStamps[number]))
+            afterLeadIn = true;
+        else if (known && !(afterLeadIn && decoded.stamps[at] <= latest))
+        {
+            content.insert(number);
+            latest = std::max(latest, decoded.stamps[at]);
+        }
+    }
+    return content.size();
+}
 
 class Seconds : public VideoStampPlayer, public ::testing::WithParamInterface<SyncCase>
 {
@@ -441,7 +645,8 @@ TEST_P(Seconds, HeardWithTheirPictures)
     const VideoSpec video = c.video();
     const std::string path = PathOf(c.name);
     WrittenVideo written;
-    ASSERT_TRUE(videotest::WriteVideo(path, video, written)) << "the file could not be written";
+    ASSERT_TRUE(c.make ? c.make(path, video, written) : videotest::WriteVideo(path, video, written))
+        << "the file could not be written";
     ASSERT_TRUE(!c.damage || c.damage(path)) << "the file could not be damaged";
     const double frameSeconds = FrameSeconds(video);
     const double lastStamp =
@@ -498,10 +703,10 @@ TEST_P(Seconds, HeardWithTheirPictures)
     }
 
     // Each picture against its stamp; as many shown as FFmpeg decodes (which drops the last of
-    // an MP4, its edit list ending where that one starts).
+    // an MP4, its edit list ending where that one starts), but a cut's lead-in.
     if (c.pictureWithin >= 0.0 || c.everyPicture)
     {
-        EXPECT_EQ(pictures.Pictures().size(), size_t(videotest::DecodedPictures(path)))
+        EXPECT_EQ(pictures.Pictures().size(), ContentPicturesDecoded(path, written))
             << "pictures shown";
     }
     if (c.pictureWithin >= 0.0)
@@ -621,28 +826,6 @@ videocheck::Sound Moved(videocheck::Sound sound, double at, double seconds)
     else
         sound.samples.erase(from, from + count);
     return sound;
-}
-
-// The numbers a file's pictures show as FFmpeg decodes them, and their stamps, in order.
-struct DecodedPictures
-{
-    std::vector<int> numbers;
-    std::vector<double> stamps;
-};
-
-DecodedPictures DecodePictureNumbers(const std::string& path)
-{
-    DecodedPictures decoded;
-    videotest::DecodeStream(
-        path, AVMEDIA_TYPE_VIDEO,
-        [&](const AVFrame& frame, AVRational timeBase)
-        {
-            decoded.numbers.push_back(videotest::ReadPictureNumber(
-                frame.width, frame.height,
-                [&](int x, int y) { return frame.data[0][y * frame.linesize[0] + x]; }));
-            decoded.stamps.push_back(static_cast<double>(frame.pts) * av_q2d(timeBase));
-        });
-    return decoded;
 }
 
 // The packets of a kind whose stamps lie more than 1 s from where the packets around them put
