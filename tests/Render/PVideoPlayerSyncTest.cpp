@@ -12,8 +12,8 @@
 #include "tests/platform/video/TestVideoFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <set>
