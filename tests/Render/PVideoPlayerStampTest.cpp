@@ -88,6 +88,33 @@ bool JitteredPcm(const std::string& path)
     return WriteSpec(path, spec);
 }
 
+// A minute of AAC whose stamps run `kPerMille` thousandths apart from its samples: a capture with
+// two clocks, followed by resampling the sound.
+template <int kPerMille> bool DriftingAac(const std::string& path, const char* container)
+{
+    VideoSpec spec = ToneVideo(60.0, AV_CODEC_ID_AAC, 48000);
+    spec.container = container;
+    spec.soundCoding.asFFmpegWrites = true;
+    spec.soundTiming.stampDrift = 1.0 + kPerMille / 1000.0;
+    return WriteSpec(path, spec);
+}
+bool DriftFastMkv(const std::string& path)
+{
+    return DriftingAac<1>(path, "matroska");
+}
+bool DriftSlowTs(const std::string& path)
+{
+    return DriftingAac<-1>(path, "mpegts");
+}
+bool DriftOnePercentFastMkv(const std::string& path)
+{
+    return DriftingAac<10>(path, "matroska");
+}
+bool DriftOnePercentSlowMkv(const std::string& path)
+{
+    return DriftingAac<-10>(path, "matroska");
+}
+
 // The muxer stores the first sound after as many pictures as fill its packs: pictures of 16 x 16
 // would put it past where a reader looks for the file's streams. AC3 at a DVD's rate fills one
 // pack a frame.
@@ -253,6 +280,9 @@ struct StampCase
     bool seamless = true;
     // A damaged stamp may cost the tone a frame.
     bool toneWhole = true;
+    // What the sound is heard for against what its track decodes to: stamps that drift from
+    // the samples stretch it by as much.
+    double heardStretch = 1.0;
 };
 
 const StampCase kCases[] = {
@@ -262,6 +292,18 @@ const StampCase kCases[] = {
      .make = VbrMp3AsByteStream,
      .seconds = 30,
      .frameSeconds = 0.2},
+    {.name = "drift_0.1%_fast.mkv", .make = DriftFastMkv, .seconds = 60, .frameSeconds = 0.2},
+    {.name = "drift_0.1%_slow.ts", .make = DriftSlowTs, .seconds = 60, .frameSeconds = 0.2},
+    {.name = "drift_1%_fast.mkv",
+     .make = DriftOnePercentFastMkv,
+     .seconds = 61,
+     .frameSeconds = 0.2,
+     .heardStretch = 1.01},
+    {.name = "drift_1%_slow.mkv",
+     .make = DriftOnePercentSlowMkv,
+     .seconds = 60,
+     .frameSeconds = 0.2,
+     .heardStretch = 0.99},
     {.name = "cbr_mp3_declared_fast.avi",
      .make = CbrMp3DeclaredFast,
      .seconds = 60,
@@ -398,7 +440,8 @@ TEST_P(Files, PlayWhole)
         const videocheck::Sound sound = videocheck::FirstChannel(*recorder);
         const videocheck::Span span = videocheck::SoundSpan(sound);
         ASSERT_FALSE(span.Empty()) << "no sound heard";
-        EXPECT_NEAR(videocheck::SpanSeconds(sound), videotest::DecodedSoundSeconds(path), 0.15)
+        EXPECT_NEAR(videocheck::SpanSeconds(sound),
+                    videotest::DecodedSoundSeconds(path) * c.heardStretch, 0.15)
             << "the sound heard against what its track decodes to";
         EXPECT_NEAR(sound.Seconds(span.first), c.soundStart, 0.15) << "the sound's start";
         const std::vector<std::string> silences = videocheck::Silences(sound);
