@@ -9,6 +9,7 @@
 #include "tests/platform/video/TestAviHeader.h"
 #include "tests/platform/video/TestSoundDecode.h"
 #include "tests/platform/video/TestVideoFile.h"
+#include "writers/PVideoWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -515,6 +516,45 @@ TEST_F(VideoStampChecks, FindACutAndASilenceAndPassLossyCodecs)
         const size_t at = gap.samples.size() / 2;
         std::fill_n(gap.samples.begin() + at, gap.rate / 40, int16_t{0});
         EXPECT_EQ(videocheck::Silences(gap).size(), 1u) << "25 ms of silence";
+    }
+}
+
+// A second of sound under ten seconds of dense pictures (1.4 MB and 2.5 MB a second): once the
+// track has had what its file declares for it (the last of its packets in an AVI's index, or
+// Matroska's DURATION tag), about a megabyte is read on for it, not the reader's 16 MB, while the
+// picture plays on whole.
+TEST_F(VideoStampChecks, ATrackThatEndedEarlyHasLittleReadOnForIt)
+{
+    CPVideoFileSpec avi;
+    avi.width = 160;
+    avi.height = 120;
+    avi.framesPerSecond = 25;
+    avi.frames = 250;
+    avi.soundRate = 48000;
+    avi.soundChannels = 2;
+    avi.soundSamples = 48000;
+    avi.soundPictures = 25;
+    std::ofstream(PathOf("ended.avi"), std::ios::binary) << videowriter::Avi(avi);
+    VideoSpec mkv = ToneVideo(10.0, AV_CODEC_ID_PCM_S16LE, 48000, 25, 2);
+    mkv.container = "matroska";
+    mkv.soundParts[0].seconds = 1.0;
+    mkv.pictureSideDataBytes = 100 << 10;
+    ASSERT_TRUE(WriteSpec(PathOf("ended.mkv"), mkv));
+    for (const char* name : {"ended.avi", "ended.mkv"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_GT(std::filesystem::file_size(PathOf(name)), size_t{13} << 20);
+        const long long before = BytesRead();
+        Play(name, false);
+        PlayFor(1.0f / 60, 1.0);
+        if (before >= 0)
+        {
+            EXPECT_LT(double(BytesRead() - before) / (1 << 20), 4.0) << "MB read";
+        }
+        PlayFor(1.0f / 60, 12.0);
+        EXPECT_FALSE(player->IsRunning());
+        EXPECT_EQ(recorder->PictureTimes().size(), 250u);
+        EXPECT_NEAR(videocheck::SpanSeconds(videocheck::FirstChannel(*recorder)), 1.0, 0.05);
     }
 }
 
