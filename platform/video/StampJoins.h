@@ -25,15 +25,15 @@ namespace video_detail
 // alone (a gap in the sound, a picture standing still, damage) is left to the line's rules
 // (StampLine).
 //
-// A jump is undecided until the other stream's next packet is read; the reader reads on for it,
-// and a jump whose stream runs kWindowSeconds past it first, or that the reader cannot hold on
-// for, is no join.
+// A jump is undecided until the other stream's next packet is read; the reader reads on for it
+// (the other stream may be stored seconds later), and a jump whose stream runs kWindowSeconds past
+// it first, or that the reader cannot hold on for, is no join.
 class StampJoins
 {
   public:
     static constexpr double kJumpSeconds = 0.25;
     static constexpr double kAgreeSeconds = 1.0;
-    static constexpr double kWindowSeconds = 1.0;
+    static constexpr double kWindowSeconds = 10.0;
 
     // The other stream's stamp read last and where it lay in the file (NaN: none yet).
     struct Beside

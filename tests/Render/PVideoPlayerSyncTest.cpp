@@ -402,16 +402,17 @@ bool RemuxedIntoTs(const std::string& path, const VideoSpec& video, WrittenVideo
            videotest::CopyStreams(path + ".mp4", path);
 }
 
-// Two pieces cut with `ffmpeg -ss A -i src.mp4 -t 8 -c copy pN.mp4`, joined with `ffmpeg -f
-// concat -i list.txt -c copy out.mp4`: at the join the second piece's lead-in, 33 pictures and
-// 44 sound packets (0.94 s), is stored stamped within 3 ms.
+// Two pieces cut with `ffmpeg -ss A -i src.mp4 -t T -c copy pN.mp4` (7.5 s, then 8 s), joined with
+// `ffmpeg -f concat -i list.txt -c copy out.mp4`: at the join the second piece's lead-in, 33
+// pictures and 44 sound packets (0.94 s), is stored stamped within 3 ms. Played and made up for
+// later, it would cost the second after the join.
 VideoSpec ToolSource()
 {
     return videotest::RecordingAsFFmpeg(22, "mp4");
 }
 bool CutsJoined(const std::string& path, const VideoSpec& video, WrittenVideo& written)
 {
-    return videotest::WriteJoinedCuts(path, video, {{0.0, 8.0}, {11.48, 8.0}}, written);
+    return videotest::WriteJoinedCuts(path, video, {{0.0, 7.5}, {11.48, 8.0}}, written);
 }
 
 // A minute whose sound stamps run 0.1% apart from its samples, either way: a capture with two
@@ -700,6 +701,15 @@ TEST_P(Seconds, HeardWithTheirPictures)
                 !std::isnan(pictures.ShownAt(second)))
                 unheard.push_back(second);
         EXPECT_TRUE(unheard.empty()) << "seconds never heard: " << SecondsList(unheard);
+        // Nor, away from their time, any the content does not hold whole (a cut's lead-in).
+        std::vector<int> unwritten;
+        const std::set<int> marked(written.markedSeconds.begin(), written.markedSeconds.end());
+        for (const videocheck::HeardSecond& second : heard)
+            if (!marked.count(second.second) && !NearLoss(video, second.second) &&
+                std::abs(second.at - (second.second - zero)) > c.syncWithin + step / 2)
+                unwritten.push_back(second.second);
+        EXPECT_TRUE(unwritten.empty())
+            << "seconds heard that the content does not hold there: " << SecondsList(unwritten);
     }
 
     // Each picture against its stamp; as many shown as FFmpeg decodes (which drops the last of

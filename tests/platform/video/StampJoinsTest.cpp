@@ -99,8 +99,8 @@ TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
 }
 
 // What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), two
-// jumps of amounts that disagree, and a jump the other stream does not follow within a second.
-// Each is decided at the other stream's next packet, or when the stream runs a second past it.
+// jumps of amounts that disagree, and a jump the other stream does not follow within 10 s.
+// Each is decided at the other stream's next packet, or when the stream runs 10 s past it.
 TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
 {
     const struct
@@ -132,12 +132,12 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
     TwoStreams alone;
     alone.ReadBoth(0.0, 1.0);
     const uint64_t jump = alone.Read(kSound, 4.0);
-    for (double at = 4.0 + kSoundFrame; at < 4.9; at += kSoundFrame)
+    for (double at = 4.0 + kSoundFrame; at < 13.9; at += kSoundFrame)
         alone.Read(kSound, at);
-    EXPECT_TRUE(alone.joins.Undecided(kSound, jump)) << "within its second";
-    alone.Read(kSound, 5.1);
-    EXPECT_FALSE(alone.joins.Undecided(kSound, jump)) << "past its second";
-    alone.Read(kPicture, 5.1);
+    EXPECT_TRUE(alone.joins.Undecided(kSound, jump)) << "within its window";
+    alone.Read(kSound, 14.1);
+    EXPECT_FALSE(alone.joins.Undecided(kSound, jump)) << "past its window";
+    alone.Read(kPicture, 14.1);
     EXPECT_EQ(alone.Offset(kSound, jump), 0.0);
 }
 
