@@ -43,6 +43,13 @@
 // 20 s of pictures carrying 200 KB each (even_side_data_peak_mb). The reader's bound counts a
 // packet's side data as well as its payload. Target: both under 40.
 //
+// SlideshowFirstPictureAfter44Mb: Play and the first 20 s of 25 pictures every 12 s over 5
+// minutes of 48 kHz stereo PCM, as FFmpeg's tool writes it at x264's default preset with
+// -max_interleave_delta 70000000: x264's look-ahead holds the pictures back, and the muxer stores
+// 44 MB of sound before the first. In peak resident memory above what was resident before, and
+// Play's processor time. The picture is read by a reader of its own, so what lies between is not
+// held. Target: slideshow_peak_mb under 30.
+//
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
 // of it uncompressed sound. The low rate keeps apart a cost that is not the sound's: opening an
@@ -57,6 +64,7 @@
 #include "core/PTime.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/gfx/Device.h"
+#include "tests/platform/video/TestVideoEdits.h"
 #include "tests/platform/video/TestVideoFile.h"
 #include "writers/PVideoWriter.h"
 
@@ -581,6 +589,37 @@ void BM_SideDataPeakMemory(benchmark::State& state)
             (1024.0 * 1024.0);
     }
 }
+void BM_SlideshowFirstPictureAfter44Mb(benchmark::State& state)
+{
+    videotest::VideoSpec slideshow =
+        videotest::AsFFmpegEncodes(25, {1, 12}, 300, "matroska", AV_CODEC_ID_PCM_S16LE);
+    slideshow.muxerOptions = {{"max_interleave_delta", "70000000"}};
+    const BenchFolder folder(
+        {{"slideshow.mkv", slideshow}, {"short.avi", SoundVideoSpec(kShortSeconds)}});
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    WarmPlayer warm;
+    for (auto _ : state)
+    {
+        const PlayCost cost = CostOfPlaying(warm.player, "slideshow.mkv", 20 * 60);
+        if (cost.peakMegabytes < 0.0)
+        {
+            state.SkipWithError("no resettable high-water mark in /proc/self");
+            return;
+        }
+        const double start = ProcessorSeconds();
+        warm.player.Play("slideshow.mkv", false);
+        const double playMs = (ProcessorSeconds() - start) * 1000.0;
+        state.counters["slideshow_peak_mb"] = cost.peakMegabytes;
+        state.counters["play_ms"] = playMs;
+        state.counters["file_mb"] =
+            static_cast<double>(std::filesystem::file_size("Data/Video/slideshow.mkv")) /
+            (1024.0 * 1024.0);
+    }
+}
 } // namespace
 
 BENCHMARK(BM_PlayerStepDecodesIntoTexture)->Unit(benchmark::kMillisecond);
@@ -592,5 +631,6 @@ BENCHMARK(BM_BytesReadPlayLongVideoAgainstShort)->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_CraftedSoundTracks)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoppedSoundStamps)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SideDataPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlideshowFirstPictureAfter44Mb)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
