@@ -5,6 +5,8 @@
 #include "writers/PDemoLevelWriter.h"
 #include "writers/PVideoWriter.h"
 
+#include "tests/platform/video/TestVideoEdits.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,10 +72,55 @@ std::string ActionsSeed()
     };
     for (const auto& binding : bindings)
     {
-        input.actions[binding.action] = CPActionBinding(binding.key, binding.label, binding.numeric);
+        input.actions[binding.action] =
+            CPActionBinding(binding.key, binding.label, binding.numeric);
         input.actionNames.push_back(binding.action);
     }
     return input.ActionsText();
+}
+
+// A file written by the FFmpeg test writer into `scratch`, as bytes; empty when it could not be.
+std::string Written(const std::filesystem::path& scratch, const std::string& name,
+                    const std::function<bool(const std::string&)>& writeFile)
+{
+    std::filesystem::create_directories(scratch);
+    const std::string path = (scratch / name).string();
+    if (!writeFile(path))
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// As FFmpeg's tool writes them: a slideshow whose pictures x264 holds back behind its sound, and
+// two recordings joined with cat 60 s apart, as they are and remuxed into Matroska.
+void WriteToolVideoSeeds(const std::filesystem::path& scratch,
+                         const std::function<void(const std::string&, const std::string&)>& write)
+{
+    const std::string slideshow =
+        Written(scratch, "slideshow.mkv",
+                [](const std::string& path)
+                {
+                    return videotest::WriteVideo(
+                        path, videotest::AsFFmpegEncodes(3, {1, 5}, 15, "matroska", AV_CODEC_ID_AAC,
+                                                         "medium", 1));
+                });
+    videotest::WrittenVideo played;
+    const std::string joined =
+        Written(scratch, "joined.ts",
+                [&played](const std::string& path)
+                {
+                    return videotest::WriteJoinedRecordings(
+                        path, videotest::RecordingAsFFmpeg(1, "mpegts"), {0.0, 61.0}, played);
+                });
+    const std::string remuxed =
+        Written(scratch, "joined.mkv",
+                [&scratch](const std::string& path)
+                { return videotest::RemuxKeepingStamps((scratch / "joined.ts").string(), path); });
+    std::filesystem::remove_all(scratch);
+    for (const auto& [name, bytes] :
+         {std::pair{"slideshow.mkv", slideshow}, {"joined.ts", joined}, {"joined.mkv", remuxed}})
+        if (!bytes.empty())
+            write(name, bytes);
 }
 
 // Three pictures in each container the players read; one AVI with a stereo sound track, and
@@ -105,8 +152,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    auto write = [&root](const std::string& target, const std::string& name,
-                         const std::string& bytes)
+    auto write =
+        [&root](const std::string& target, const std::string& name, const std::string& bytes)
     {
         std::filesystem::create_directories(root / target);
         std::ofstream(root / target / name, std::ios::binary) << bytes;
@@ -128,7 +175,9 @@ int main(int argc, char** argv)
     n = 0;
     for (const std::string& text : seeds::Interfaces())
         write("InterfaceFuzz", "menu" + std::to_string(n++) + ".int", text);
-    WriteVideoSeeds([&write](const std::string& name, const std::string& bytes)
-                    { write("VideoFuzz", name, bytes); });
+    const auto writeVideo = [&write](const std::string& name, const std::string& bytes)
+    { write("VideoFuzz", name, bytes); };
+    WriteVideoSeeds(writeVideo);
+    WriteToolVideoSeeds(root / "video-scratch", writeVideo);
     return 0;
 }
