@@ -348,9 +348,13 @@ template <int kEvery> VideoSpec ToolSlideshowTs()
 }
 
 // 25 pictures every 12 s over 5 minutes with `-preset veryfast`: the encoder holds the last 11
-// back, stored after all the sound. The sound is PCM, which codes in a moment and puts 55 MB of
-// it before them.
+// back, stored after all the sound, 4 MB of AAC (mono, which codes in half the time), or 55 MB
+// of PCM.
 VideoSpec ToolSlideshowVeryfast()
+{
+    return AsFFmpegEncodes(25, {1, 12}, 300, "matroska", AV_CODEC_ID_AAC, "veryfast", 1);
+}
+VideoSpec ToolSlideshowVeryfastPcm()
 {
     return AsFFmpegEncodes(25, {1, 12}, 300, "matroska", AV_CODEC_ID_PCM_S16LE, "veryfast");
 }
@@ -533,6 +537,10 @@ const SyncCase kCases[] = {
     {.name = "tool_slideshow_15s.ts", .video = ToolSlideshowTs<15>, .pictureWithin = 0.1},
     {.name = "tool_slideshow_veryfast_5min.mkv",
      .video = ToolSlideshowVeryfast,
+     .step = 0.1f,
+     .pictureWithin = 0.1},
+    {.name = "tool_slideshow_veryfast_5min_pcm.mkv",
+     .video = ToolSlideshowVeryfastPcm,
      .step = 0.1f,
      .pictureWithin = 0.1},
     {.name = "tool_slideshow_44mb_before_first.mkv",
