@@ -436,12 +436,11 @@ template <int kPerMille> VideoSpec DriftingTs()
     return Drifting<kPerMille>("mpegts");
 }
 
-// 20 s at 25 pictures a second, each carrying 60 KB (12 Mb/s), whose data rate doubles from 8 s
-// to 12 s, where 8 sound packets in a row from 10 s are stamped 5 s on.
-VideoSpec DenseBurst()
+// 20 s at 25 pictures a second over stereo PCM, whose data rate doubles from 8 s to 12 s (filler
+// in the pictures), where 8 sound packets in a row from 10 s are stamped 5 s on.
+VideoSpec BurstWithStraySoundStamps()
 {
-    VideoSpec video = videotest::RecordingAsFFmpeg(20, "matroska");
-    video.pictureSideDataBytes = 60 << 10;
+    VideoSpec video = AsFFmpegEncodes(500, {25, 1}, 20, "matroska", AV_CODEC_ID_PCM_S16LE);
     video.pictureBursts = {{8.0, 12.0}};
     video.soundTiming.shifts = videotest::ShiftRun(10.0, 8, 1024 / 48000.0, 5.0);
     return video;
@@ -576,7 +575,7 @@ const SyncCase kCases[] = {
     {.name = "drift_0.1%_slow.mkv", .video = DriftingMkv<-1>},
     {.name = "drift_0.1%_fast.ts", .video = DriftingTs<1>},
     {.name = "drift_0.1%_slow.ts", .video = DriftingTs<-1>},
-    {.name = "dense_burst_eight_stray_stamps.mkv", .video = DenseBurst},
+    {.name = "burst_eight_stray_stamps.mkv", .video = BurstWithStraySoundStamps},
 };
 
 // The numbers a file's pictures show as FFmpeg decodes them, and their stamps, in order.
