@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -377,16 +376,13 @@ VideoSpec ToolRecording()
 template <int kAfterMs>
 bool JoinedWithCat(const std::string& path, const VideoSpec& video, WrittenVideo& written)
 {
-    return videotest::WriteJoinedRecordings(path + ".ts", video, {0.0, 10.0 + kAfterMs / 1000.0},
-                                            written) &&
-           std::rename((path + ".ts").c_str(), path.c_str()) == 0;
+    return videotest::WriteJoinedRecordings(path, video, {0.0, 10.0 + kAfterMs / 1000.0}, written);
 }
 // ... then remuxed with `ffmpeg -copyts -i joined.ts -c copy out.mkv` (or out.mp4).
 template <int kAfterMs>
 bool JoinedAndRemuxed(const std::string& path, const VideoSpec& video, WrittenVideo& written)
 {
-    return videotest::WriteJoinedRecordings(path + ".ts", video, {0.0, 10.0 + kAfterMs / 1000.0},
-                                            written) &&
+    return JoinedWithCat<kAfterMs>(path + ".ts", video, written) &&
            videotest::RemuxKeepingStamps(path + ".ts", path);
 }
 constexpr int kHourMs = 3600 * 1000;
