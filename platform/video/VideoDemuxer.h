@@ -157,7 +157,7 @@ class VideoDemuxer
     std::vector<Queue> queues;
     // The bytes of every queue, and of the packets handed out whose frames wait to be played.
     size_t queuedBytes = 0;
-    // What a stream's own reader has read in the current call.
+    // What was read in the current call to Next, by whichever reader.
     size_t readThisCall = 0;
     // Where the line's zero lies in the file's seconds.
     double zero = 0.0;
