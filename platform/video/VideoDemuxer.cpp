@@ -40,6 +40,7 @@ double ClockSeconds(const std::string& text)
 Result VideoDemuxer::Open(const std::string& realPath)
 {
     path = realPath;
+    bounds = GetVideoReaderBounds();
     const Result opened = OpenContainer(realPath, main.format);
     if (Failed(opened))
         return opened;
@@ -168,6 +169,8 @@ void VideoDemuxer::CloseStream(int index)
     DropPackets(index);
     Queue& queue = queues[static_cast<size_t>(index)];
     queue.open = false;
+    if (queue.own)
+        closedBytesRead += queue.own->format->pb ? queue.own->format->pb->bytes_read : 0;
     queue.own.reset();
 }
 
@@ -187,6 +190,21 @@ void VideoDemuxer::DropPackets(int index)
         });
 }
 
+uint64_t VideoDemuxer::BytesRead() const
+{
+    uint64_t bytes = closedBytesRead;
+    const auto add = [&bytes](const Source& source)
+    {
+        if (source.format && source.format->pb)
+            bytes += static_cast<uint64_t>(source.format->pb->bytes_read);
+    };
+    add(main);
+    for (const Queue& queue : queues)
+        if (queue.own)
+            add(*queue.own);
+    return bytes;
+}
+
 bool VideoDemuxer::HasStream(AVMediaType kind) const
 {
     return Av().av_find_best_stream(main.format.get(), kind, -1, -1, nullptr, 0) >= 0;
@@ -201,7 +219,7 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
         if (!queue.open)
             return PacketWait::End;
         Source& source = SourceOf(queue);
-        const bool full = &source == &main && queuedBytes >= kQueueBytes;
+        const bool full = &source == &main && queuedBytes >= bounds.queueBytes;
         if (!queue.packets.empty())
         {
             // A packet that begins a jump waits until the reader knows whether it is a join.
@@ -216,11 +234,11 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
         if (source.ended)
             return PacketWait::End;
         const bool pastEnd = &source == &main && PastDeclaredEnd(index);
-        if (pastEnd && queue.readPastEnd >= kPastEndBytes)
+        if (pastEnd && queue.readPastEnd >= bounds.pastEndBytes)
             return PacketWait::Later;
         if (full && (pastEnd || !ReadsOwn(index)))
             return queue.open ? PacketWait::Later : PacketWait::End;
-        if (&source != &main && playing && readThisCall >= kCatchUpBytes)
+        if (&source != &main && playing && readThisCall >= bounds.callBytes)
             return PacketWait::Later;
         const size_t before = readThisCall;
         Read(SourceOf(queue));

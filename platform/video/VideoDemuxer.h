@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/video/VideoReaderBounds.h"
 #include "platform/video/StampJoins.h"
 #include "platform/video/StampLine.h"
 #include "platform/video/VideoDecoding.h"
@@ -51,21 +52,10 @@ enum class PacketWait
 class VideoDemuxer
 {
   public:
-    // What the queues and the frames decoded from them hold together at most, in bytes (a
-    // packet counts its record and side data too): FFmpeg's player stops at 15 MB.
-    static constexpr size_t kQueueBytes = size_t{16} << 20;
-    // A stream that has had what its file declares for it has this much read on for it past its
-    // last packet, no more: a track that ended early neither fills the queues with the picture
-    // nor has a reader of its own seek the file's end. The declaration is believed no further:
-    // what the stream may still hold comes as the other stream reads on.
-    static constexpr size_t kPastEndBytes = size_t{1} << 20;
-    // Once playing, a stream's own reader reads this much at most in one call (what the main
-    // reader had read before it, and as much again): one that seeks far (a track whose end its
-    // file does not declare) does so a piece a step, never holding a frame up for long.
-    static constexpr size_t kCatchUpBytes = size_t{32} << 20;
-
-    // kOk, kVideoFileNotFound or kVideoInvalidFile.
+    // kOk, kVideoFileNotFound or kVideoInvalidFile. The bounds in force now hold for the file.
     Result Open(const std::string& realPath);
+    // The bytes read from the file by every reader of it so far.
+    uint64_t BytesRead() const;
 
     // The best stream of the kind, with its decoder opened into `codec`, and its queue; -1 when
     // the file has none that can be decoded. A stream that declares sizes or rates out of
@@ -153,7 +143,10 @@ class VideoDemuxer
     template <typename Action> void ForEachSource(Action action);
 
     std::string path;
+    VideoReaderBounds bounds;
     Source main;
+    // What the readers closed before read.
+    uint64_t closedBytesRead = 0;
     std::vector<Queue> queues;
     // The bytes of every queue, and of the packets handed out whose frames wait to be played.
     size_t queuedBytes = 0;

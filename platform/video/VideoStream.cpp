@@ -170,6 +170,11 @@ uint32_t VideoStream::GetFramesTaken() const
     return decoder ? decoder->framesTaken : 0;
 }
 
+uint64_t VideoStream::GetBytesRead() const
+{
+    return decoder ? decoder->demuxer->BytesRead() : 0;
+}
+
 VideoAdvance VideoStream::Advance(double seconds)
 {
     if (!decoder)

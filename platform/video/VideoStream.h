@@ -64,6 +64,8 @@ class VideoStream
     VideoAdvance Advance(double seconds);
     // Frames taken since the stream was opened.
     uint32_t GetFramesTaken() const;
+    // The bytes read from the file so far, by every reader of it.
+    uint64_t GetBytesRead() const;
 
     // Converts the current frame into the top left of the target, cut to the target's size.
     Result WriteFrame(const VideoFrameTarget& target);
