@@ -30,19 +30,30 @@ PumpResult PacketPump::Next(AVFrame* frame)
             sentBytes = 0;
             return PumpResult::Frame;
         }
-        if (received != AVERROR(EAGAIN) || draining)
+        if (ended || (received != AVERROR(EAGAIN) && received != AVERROR_EOF))
             return Ended();
         PacketPtr packet;
         switch (demuxer->Next(streamIndex, packet, note))
         {
         case PacketWait::Ready:
+            if (drained)
+                Av().avcodec_flush_buffers(codec);
+            drained = false;
             sentBytes += VideoDemuxer::Cost(*packet);
             Av().avcodec_send_packet(codec, packet.get());
             break;
         case PacketWait::Later:
             return PumpResult::Later;
+        case PacketWait::Drain:
+            if (drained)
+                return PumpResult::Later;
+            drained = true;
+            Av().avcodec_send_packet(codec, nullptr);
+            break;
         case PacketWait::End:
-            draining = true;
+            ended = true;
+            if (drained)
+                return Ended();
             Av().avcodec_send_packet(codec, nullptr);
             break;
         }

@@ -19,8 +19,11 @@ enum class PumpResult
 
 // The packets of one stream of the reader through its decoder. Broken packets are dropped; a
 // read error ends the input as the end of the file does, so the decoder still hands out what
-// it holds. Once the stream has ended, or the pump goes, the reader drops its packets, so they
-// never fill the queues the other stream needs.
+// it holds. Where the stream has had what its file declares and the reader has no packet for
+// it now, the decoder hands out what it holds too (the pictures it keeps back for reordering),
+// and takes packets again from scratch should the file hold more. Once the stream has ended, or
+// the pump goes, the reader drops its packets, so they never fill the queues the other stream
+// needs.
 class PacketPump
 {
   public:
@@ -46,7 +49,9 @@ class PacketPump
     PacketNote note;
     size_t sentBytes = 0;
     size_t frameBytes = 0;
-    bool draining = false;
+    // The decoder was told its input ended: for now (drained), or for good (ended).
+    bool drained = false;
+    bool ended = false;
 };
 
 } // namespace video_detail

@@ -8,73 +8,230 @@ namespace plat
 namespace video_detail
 {
 
-void StampJoins::Follow(int index, const AVStream& stream)
+StampJoins::View StampJoins::NewView(View copyOf)
 {
-    Track track;
-    track.timeBase = av_q2d(stream.time_base);
-    const AVCodecParameters& codec = *stream.codecpar;
-    track.picture = codec.codec_type == AVMEDIA_TYPE_VIDEO;
-    track.reorderFrames = track.picture ? std::max(codec.video_delay, 0) : 0;
-    if (track.picture && stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
-        track.usualLength = av_q2d(av_inv_q(stream.avg_frame_rate));
-    else if (!track.picture && codec.frame_size > 0 && codec.sample_rate > 0)
-        track.usualLength = static_cast<double>(codec.frame_size) / codec.sample_rate;
-    tracks[index] = track;
+    const View view = nextView++;
+    const auto copied = views.find(copyOf);
+    if (copied != views.end())
+        views.emplace(view, copied->second);
+    else
+    {
+        Tracks& tracks = views[view];
+        for (const auto& [index, timing] : followed)
+            tracks.emplace(index, Track(timing));
+    }
+    return view;
+}
+
+void StampJoins::DropView(View view)
+{
+    views.erase(view);
+}
+
+void StampJoins::Follow(int index, const StreamTiming& timing)
+{
+    followed.insert_or_assign(index, timing);
+    for (auto& [view, tracks] : views)
+        tracks.insert_or_assign(index, Track(timing));
 }
 
 void StampJoins::Unfollow(int index)
 {
-    tracks.erase(index);
+    followed.erase(index);
+    for (auto& [view, tracks] : views)
+        tracks.erase(index);
 }
 
-// A packet lasts what it records, unless that is more than twice what the packet before it
-// recorded: an MP4 stores a gap in its streams as the length of the frame before it.
-double StampJoins::LengthOf(Track& track, const AVPacket& packet) const
-{
-    const double recorded = static_cast<double>(packet.duration) * track.timeBase;
-    if (recorded <= 0.0)
-        return track.usualLength;
-    const bool gapRecorded = track.lastRecorded > 0.0 && recorded > 2.0 * track.lastRecorded;
-    track.lastRecorded = recorded;
-    if (gapRecorded)
-        return track.usualLength;
-    track.usualLength = recorded;
-    return recorded;
-}
-
-bool StampJoins::Jumps(const Track& track, double stamp, double decode, double length) const
+StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double decode,
+                                     double length)
 {
     // Reordered pictures lead the ones decoded after them by up to their reordering.
-    const double reordered = track.reorderFrames * track.usualLength;
+    const double usual = track.lengths.Usual();
+    const double reordered = std::max(track.timing.reorderFrames, track.reorderSeen) * usual;
     if (stamp > track.end + kJumpSeconds + reordered)
-        return true;
+        return Step::Ahead;
     if (!std::isnan(decode) && !std::isnan(track.lastDecode))
-        return decode < track.lastDecode - kJumpSeconds;
-    return stamp + length < track.end - kJumpSeconds - reordered - track.usualLength;
+        return decode < track.lastDecode - kJumpSeconds ? Step::Back : Step::On;
+    return stamp + length < track.end - kJumpSeconds - reordered - usual ? Step::Back : Step::On;
 }
 
-StampJoins::Track* StampJoins::OtherPending(int index)
+// Whether a picture stamped `stamp` lies between where the frames before the jump ended and the
+// jump's stamp: the jump was a picture stored ahead of the ones shown before it.
+bool StampJoins::FillsIn(const Jump& jump, double stamp)
 {
-    for (auto& [other, track] : tracks)
-        if (other != index && track.pending)
-            return &track;
-    return nullptr;
+    return stamp < jump.firstStamp - kJumpSeconds && stamp >= jump.rawEnd - kJumpSeconds;
 }
 
-// Both streams from their jumps on move by one offset: the later recording starts where the
-// earlier one ended, whichever of its streams ended last, and whichever starts first.
-void StampJoins::Join(Track& first, Track& second, const Jump& secondJump)
+void StampJoins::LearnReordering(Track& track, const Jump& jump, double stamp)
 {
-    const Jump& firstJump = *first.pending;
-    offset += std::max(firstJump.lastEnd, secondJump.lastEnd) -
-              std::min(firstJump.firstStamp, secondJump.firstStamp);
-    first.offsets.emplace_back(firstJump.seq, offset);
-    second.offsets.emplace_back(secondJump.seq, offset);
-    first.pending.reset();
+    const double usual = track.lengths.Usual();
+    const double frames = std::ceil((jump.firstStamp - stamp) / usual - 0.5);
+    track.reorderSeen = std::max(track.reorderSeen, static_cast<int>(std::min(frames, 16.0)));
 }
 
-void StampJoins::Note(int index, const AVPacket& packet, uint64_t seq)
+double StampJoins::LineEnd(int index, const Track& track) const
 {
+    return track.end + OffsetAt(index, track.lastPlace);
+}
+
+// The later recording starts where the earlier one ended, whichever of its streams ended last,
+// and whichever of them starts first; without `secondJump`, the recording has no second stream.
+void StampJoins::Join(int first, const Jump& firstJump, int second, const Jump* secondJump,
+                      Tracks& tracks)
+{
+    const Track& secondTrack = tracks.at(second);
+    const double secondEnd = secondJump            ? secondJump->endedAt
+                             : secondTrack.started ? LineEnd(second, secondTrack)
+                                                   : -std::numeric_limits<double>::infinity();
+    const double ended = std::max(firstJump.endedAt, secondEnd);
+    const double starts =
+        secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp) : firstJump.firstStamp;
+    const double offset = ended - starts;
+    offsets[first][firstJump.place] = offset;
+    Decided(first, firstJump.place, Verdict::Joined);
+    if (secondJump)
+    {
+        offsets[second][secondJump->place] = offset;
+        Decided(second, secondJump->place, Verdict::Joined);
+    }
+}
+
+void StampJoins::Decided(int index, const FilePlace& place, Verdict verdict)
+{
+    verdicts.emplace(std::make_pair(index, place), verdict);
+}
+
+// The track's pending jump, no longer holding its partner's.
+std::optional<StampJoins::Pending> StampJoins::TakePending(Track& track, Tracks& tracks)
+{
+    std::optional<Pending> taken = std::move(track.pending);
+    track.pending.reset();
+    if (taken && taken->partner == Partner::Jumped)
+        tracks.at(taken->partnerIndex).parkedIn = -1;
+    return taken;
+}
+
+// A jump is decided once it is the stream's own and the other stream's next packet is known: a
+// join when that one jumped too (and its jump is its own), else a jump alone.
+void StampJoins::Resolve(int index, Tracks& tracks)
+{
+    const std::optional<Pending>& pending = tracks.at(index).pending;
+    if (!pending || !pending->jump.confirmed || pending->partner == Partner::Unknown ||
+        (pending->partner == Partner::Jumped && !pending->partnerJump.confirmed))
+        return;
+    const Pending decided = *TakePending(tracks.at(index), tracks);
+    if (decided.partner == Partner::Jumped)
+        Join(index, decided.jump, decided.partnerIndex, &decided.partnerJump, tracks);
+    else
+        Decided(index, decided.jump.place, Verdict::Alone);
+}
+
+// A jump whose decision cannot wait any longer (its stream ran kWindowSeconds past it, or its
+// reading can hold on no further). Without the other stream's next packet, it begins a recording
+// without the other stream when that one ended together with the frames before the jump, and is
+// a jump alone otherwise.
+void StampJoins::Decide(int index, Track& track, Tracks& tracks)
+{
+    const Pending pending = *TakePending(track, tracks);
+    if (pending.partner == Partner::Jumped)
+    {
+        Join(index, pending.jump, pending.partnerIndex, &pending.partnerJump, tracks);
+        return;
+    }
+    if (pending.partner == Partner::Unknown)
+        for (auto& [other, otherTrack] : tracks)
+            if (other != index && otherTrack.started &&
+                std::abs(LineEnd(other, otherTrack) - pending.jump.endedAt) <=
+                    kEndedTogetherSeconds)
+            {
+                Join(index, pending.jump, other, nullptr, tracks);
+                return;
+            }
+    Decided(index, pending.jump.place, Verdict::Alone);
+}
+
+// Jumps another view has decided are no longer the view's to decide.
+void StampJoins::ForgetDecided(Tracks& tracks)
+{
+    for (auto& [index, track] : tracks)
+        if (track.pending && verdicts.count({index, track.pending->jump.place}))
+            TakePending(track, tracks);
+}
+
+// The stream's packet confirms or undoes its jumps that wait on it: its own pending one, and one
+// held as another stream's partner. A packet that fills in behind a picture's jump shows it was
+// reordering.
+void StampJoins::Confirm(int index, Track& track, double stamp, Tracks& tracks)
+{
+    if (track.pending && !track.pending->jump.confirmed)
+    {
+        if (!FillsIn(track.pending->jump, stamp))
+        {
+            track.pending->jump.confirmed = true;
+            Resolve(index, tracks);
+        }
+        else
+        {
+            LearnReordering(track, track.pending->jump, stamp);
+            const Pending undone = *TakePending(track, tracks);
+            // The partner's jump was read before this packet, which goes on.
+            if (undone.partner == Partner::Jumped)
+            {
+                Track& partner = tracks.at(undone.partnerIndex);
+                partner.pending = Pending{undone.partnerJump, Partner::WentOn};
+                Resolve(undone.partnerIndex, tracks);
+            }
+        }
+    }
+    if (track.parkedIn >= 0)
+    {
+        const int holder = track.parkedIn;
+        Pending& held = *tracks.at(holder).pending;
+        if (FillsIn(held.partnerJump, stamp))
+        {
+            LearnReordering(track, held.partnerJump, stamp);
+            held.partner = Partner::WentOn;
+        }
+        else
+            held.partnerJump.confirmed = true;
+        track.parkedIn = -1;
+        Resolve(holder, tracks);
+    }
+}
+
+// The packet is the next one read after the other streams' pending jumps: it tells them whether
+// their stream went on or jumped too. Answers whether its jump became one's partner.
+bool StampJoins::MeetOthers(int index, const Jump* jump, Tracks& tracks)
+{
+    bool taken = false;
+    for (auto& [other, otherTrack] : tracks)
+    {
+        if (other == index || !otherTrack.pending ||
+            otherTrack.pending->partner != Partner::Unknown)
+            continue;
+        Pending& pending = *otherTrack.pending;
+        if (jump && !taken)
+        {
+            pending.partner = Partner::Jumped;
+            pending.partnerIndex = index;
+            pending.partnerJump = *jump;
+            if (!jump->confirmed)
+                tracks.at(index).parkedIn = other;
+            taken = true;
+        }
+        else
+            pending.partner = Partner::WentOn;
+        Resolve(other, tracks);
+    }
+    return taken;
+}
+
+void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePlace& place)
+{
+    const auto viewFound = views.find(view);
+    if (viewFound == views.end())
+        return;
+    Tracks& tracks = viewFound->second;
     const auto found = tracks.find(index);
     if (found == tracks.end())
         return;
@@ -82,74 +239,99 @@ void StampJoins::Note(int index, const AVPacket& packet, uint64_t seq)
     const int64_t presented = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
     if (presented == AV_NOPTS_VALUE)
         return;
-    const double stamp = static_cast<double>(presented) * track.timeBase;
-    const double decode = packet.dts != AV_NOPTS_VALUE
-                              ? static_cast<double>(packet.dts) * track.timeBase
-                              : std::numeric_limits<double>::quiet_NaN();
-    const double length = LengthOf(track, packet);
-    const bool jumps = track.started && Jumps(track, stamp, decode, length);
-    const Jump jump{seq, track.end, stamp};
+    const double base = track.timing.timeBase;
+    const double stamp = static_cast<double>(presented) * base;
+    const double decode = packet.dts != AV_NOPTS_VALUE ? static_cast<double>(packet.dts) * base
+                                                       : std::numeric_limits<double>::quiet_NaN();
+    const bool wasStarted = track.started;
+    const double length = track.lengths.Note(stamp, static_cast<double>(packet.duration) * base);
+    const Step step = wasStarted ? StepOf(track, stamp, decode, length) : Step::On;
 
-    if (track.pending && stamp > track.pending->firstStamp + kWindowSeconds)
-        track.pending.reset();
-    bool joined = false;
-    if (Track* other = OtherPending(index))
+    ForgetDecided(tracks);
+    if (track.pending && stamp > track.pending->jump.firstStamp + kWindowSeconds)
+        Decide(index, track, tracks);
+    Confirm(index, track, stamp, tracks);
+    if (!verdicts.count({index, place}))
     {
-        const double otherStep = other->pending->firstStamp - other->pending->lastEnd;
-        joined = jumps && std::abs((stamp - track.end) - otherStep) <= kAgreeSeconds;
-        if (joined)
-            Join(*other, track, jump);
-        else
-            other->pending.reset();
+        const bool unsure = step == Step::Ahead && track.timing.picture;
+        const Jump jump{place, LineEnd(index, track), track.end, stamp, !unsure};
+        const bool partnered = MeetOthers(index, step != Step::On ? &jump : nullptr, tracks);
+        if (step != Step::On && !partnered && tracks.size() > 1)
+            track.pending = Pending{jump};
     }
-    if (jumps && !joined && tracks.size() > 1)
-        track.pending = jump;
 
-    track.end = jumps || !track.started ? stamp + length : std::max(track.end, stamp + length);
+    track.end = step != Step::On || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
     if (!std::isnan(decode))
         track.lastDecode = decode;
     track.lastStamp = stamp;
-    track.lastSeq = seq;
+    track.lastPlace = place;
     track.started = true;
 }
 
-bool StampJoins::Undecided(int index, uint64_t seq) const
+bool StampJoins::Undecided(int index, const FilePlace& place) const
 {
-    const auto found = tracks.find(index);
-    return found != tracks.end() && found->second.pending && found->second.pending->seq == seq;
+    if (verdicts.count({index, place}))
+        return false;
+    const auto at = [&place](const Jump& jump)
+    { return !(jump.place < place) && !(place < jump.place); };
+    for (const auto& [view, tracks] : views)
+        for (const auto& [stream, track] : tracks)
+        {
+            if (!track.pending)
+                continue;
+            if ((stream == index && at(track.pending->jump)) ||
+                (track.pending->partner == Partner::Jumped &&
+                 track.pending->partnerIndex == index && at(track.pending->partnerJump)))
+                return true;
+        }
+    return false;
 }
 
-void StampJoins::Settle()
+void StampJoins::Settle(View view)
 {
-    for (auto& [index, track] : tracks)
-        track.pending.reset();
+    const auto found = views.find(view);
+    if (found == views.end())
+        return;
+    ForgetDecided(found->second);
+    for (auto& [index, track] : found->second)
+        if (track.pending)
+            Decide(index, track, found->second);
 }
 
-double StampJoins::OffsetAt(int index, uint64_t seq) const
+double StampJoins::OffsetAt(int index, const FilePlace& place) const
 {
-    const auto found = tracks.find(index);
-    if (found == tracks.end())
+    const auto found = offsets.find(index);
+    if (found == offsets.end() || found->second.empty())
         return 0.0;
-    double at = 0.0;
-    for (const auto& [from, seconds] : found->second.offsets)
-        if (from <= seq)
-            at = seconds;
-    return at;
+    const auto after = found->second.upper_bound(place);
+    return after == found->second.begin() ? 0.0 : std::prev(after)->second;
 }
 
-double StampJoins::End(int index) const
+StampJoins::Verdict StampJoins::VerdictAt(int index, const FilePlace& place) const
 {
-    const auto found = tracks.find(index);
-    return found != tracks.end() && found->second.started
+    const auto found = verdicts.find({index, place});
+    return found != verdicts.end() ? found->second : Verdict::None;
+}
+
+double StampJoins::End(View view, int index) const
+{
+    const auto viewFound = views.find(view);
+    if (viewFound == views.end())
+        return -std::numeric_limits<double>::infinity();
+    const auto found = viewFound->second.find(index);
+    return found != viewFound->second.end() && found->second.started
                ? found->second.end
                : -std::numeric_limits<double>::infinity();
 }
 
-StampJoins::Beside StampJoins::LastOfOther(int index) const
+StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
 {
-    for (const auto& [other, track] : tracks)
-        if (other != index)
-            return {other, track.lastStamp, track.lastSeq};
+    const auto viewFound = views.find(view);
+    if (viewFound == views.end())
+        return {};
+    for (const auto& [other, track] : viewFound->second)
+        if (other != index && track.started)
+            return {track.lastStamp + OffsetAt(other, track.lastPlace)};
     return {};
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/video/PacketReader.h"
+#include "platform/video/StreamTiming.h"
 #include "platform/video/VideoDecoding.h"
 
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
-#include <vector>
+#include <utility>
 
 namespace plat
 {
@@ -14,87 +16,150 @@ namespace video_detail
 {
 
 // Where a file's recordings were joined end to end (files put together with `cat`, or remuxed
-// with their stamps copied): the one place that decides it, for every stream played.
+// with their stamps copied): the one place that decides it, once for the file, for every stream
+// played.
 //
 // A stream's stamps jump where a packet lies further from the ones before it than any frame or
 // reordering of the stream explains (kJumpSeconds past them, or that far back in decoding
-// order). A jump is a join when the other stream played jumps by about as much at the same place
-// in the file: its packet read next after the jump jumps too. The reader then moves the stamps of
-// both streams from their jumps on by one offset, so that the later recording starts where the
-// earlier one ended, each stream keeping its place against the other. A jump of one stream
-// alone (a gap in the sound, a picture standing still, damage) is left to the line's rules
-// (StampLine).
+// order). A jump is a join when the other stream played jumps too at the same place in the file,
+// whatever the amounts (each recording on its own clock): its packet read next after the jump
+// jumps as well. Both streams then move from their jumps on by one offset, so that the later
+// recording starts where the earlier one ended, each stream keeping its place against the other
+// (its sound 0-2 s from its picture, as it was recorded). A jump where the other stream ended
+// together with the stream's frames before it, and has no packet for kWindowSeconds of the stream
+// after it, begins a recording without that stream: it is joined too, and the other stream, when
+// it comes back at a later join, follows on from where the recording without it ended.
+// A jump of one stream alone (a gap in the sound, a still screen left out, damage) is left to the
+// line's rules (StampLine), which learn from the verdict whether the other stream went on.
 //
-// A jump is undecided until the other stream's next packet is read; the reader reads on for it
-// (the other stream may be stored seconds later), and a jump whose stream runs kWindowSeconds past
-// it first, or that the reader cannot hold on for, is no join.
+// Each reading of the file has a view of its own of where the streams' stamps have come to, in
+// its order; the first view to reach a jump decides it for the file, and the others take that
+// decision when they reach the same place.
 class StampJoins
 {
   public:
     static constexpr double kJumpSeconds = 0.25;
-    static constexpr double kAgreeSeconds = 1.0;
     static constexpr double kWindowSeconds = 10.0;
+    static constexpr double kEndedTogetherSeconds = 3.0;
 
-    // The other stream's stamp read last and where it lay in the file (NaN: none yet).
-    struct Beside
+    enum class Verdict
     {
-        int stream = -1;
-        double stamp = std::numeric_limits<double>::quiet_NaN();
-        uint64_t seq = 0;
+        None,   // no jump
+        Joined, // a join: the offset moves the stream on
+        Alone,  // a jump of this stream alone, the other going on (or none played)
     };
 
-    void Follow(int index, const AVStream& stream);
+    // The other stream's stamp read last, on the joins' time, and where it lay (NaN: none yet).
+    struct Beside
+    {
+        double stamp = std::numeric_limits<double>::quiet_NaN();
+    };
+
+    using View = int;
+    // A view of a new reading: of the file's start, or where the view `copyOf` has come to.
+    View NewView(View copyOf = -1);
+    void DropView(View view);
+
+    void Follow(int index, const StreamTiming& timing);
     void Unfollow(int index);
 
-    // Notes the stream's packet read as the `seq`th of the file.
-    void Note(int index, const AVPacket& packet, uint64_t seq);
-    // Whether the stream's packet at `seq` begins a jump not decided yet.
-    bool Undecided(int index, uint64_t seq) const;
-    // Every jump not decided yet is no join: the other stream's next packet cannot be had.
-    void Settle();
-    // Seconds that the joins add to the stamps of the stream's packet at `seq`.
-    double OffsetAt(int index, uint64_t seq) const;
-    Beside LastOfOther(int index) const;
-    // Where the stream's frames read so far end at the latest, in its own stamps' seconds
+    // Notes the stream's packet read by the view's reading, lying at `place`.
+    void Note(View view, int index, const AVPacket& packet, const FilePlace& place);
+    // Whether the stream's packet at `place` begins a jump that no view has decided yet.
+    bool Undecided(int index, const FilePlace& place) const;
+    // The view's undecided jumps are decided as if the other stream's next packet were not
+    // there: its reading can hold on no further.
+    void Settle(View view);
+    // Seconds that the joins add to the stamps of the stream's packet at `place`.
+    double OffsetAt(int index, const FilePlace& place) const;
+    // What the stream's jump at `place` turned out to be (None: no jump there).
+    Verdict VerdictAt(int index, const FilePlace& place) const;
+    Beside LastOfOther(View view, int index) const;
+    // Where the stream's frames read by the view end at the latest, in its own stamps' seconds
     // (minus infinity before any).
-    double End(int index) const;
+    double End(View view, int index) const;
 
   private:
     struct Jump
     {
-        uint64_t seq = 0;
-        double lastEnd = 0.0;
+        FilePlace place;
+        // Where the stream's frames before it ended, on the joins' time and on its own, and its
+        // own stamp.
+        double endedAt = 0.0;
+        double rawEnd = 0.0;
         double firstStamp = 0.0;
+        // A picture's stamp ahead of its frames is a jump only once the stream's next packet does
+        // not fill in behind it: pictures are stored reordered (B-frames).
+        bool confirmed = false;
+    };
+
+    // What the other stream's packet read next after a jump did.
+    enum class Partner
+    {
+        Unknown,
+        WentOn,
+        Jumped,
+    };
+
+    struct Pending
+    {
+        Jump jump;
+        Partner partner = Partner::Unknown;
+        int partnerIndex = -1;
+        Jump partnerJump;
     };
 
     struct Track
     {
-        double timeBase = 0.0;
-        bool picture = false;
-        // How far a picture's stamps may lead the ones after them (B-frames).
-        int reorderFrames = 0;
-        // How long its frames last, and what its packet read last recorded.
-        double usualLength = 0.0;
-        double lastRecorded = 0.0;
+        explicit Track(const StreamTiming& timing) : timing(timing), lengths(timing) {}
+
+        StreamTiming timing;
+        FrameLengths lengths;
         bool started = false;
-        // Where the stream's frames so far end at the latest, its decoding stamp read last, and
-        // its stamp read last.
+        // Where its frames so far end at the latest, its decoding stamp read last, its stamp
+        // read last and where that packet lay.
         double end = 0.0;
         double lastDecode = std::numeric_limits<double>::quiet_NaN();
         double lastStamp = std::numeric_limits<double>::quiet_NaN();
-        uint64_t lastSeq = 0;
-        std::optional<Jump> pending;
-        // From which of its packets each offset holds.
-        std::vector<std::pair<uint64_t, double>> offsets;
+        FilePlace lastPlace;
+        std::optional<Pending> pending;
+        // The stream whose pending jump holds this one's as its partner, until this one's is
+        // confirmed.
+        int parkedIn = -1;
+        // How many frames its pictures were seen reordered by.
+        int reorderSeen = 0;
     };
 
-    double LengthOf(Track& track, const AVPacket& packet) const;
-    bool Jumps(const Track& track, double stamp, double decode, double length) const;
-    Track* OtherPending(int index);
-    void Join(Track& first, Track& second, const Jump& secondJump);
+    using Tracks = std::map<int, Track>;
 
-    std::map<int, Track> tracks;
-    double offset = 0.0;
+    enum class Step
+    {
+        On,
+        Ahead, // ahead of where its frames end
+        Back,  // back behind them
+    };
+
+    static Step StepOf(const Track& track, double stamp, double decode, double length);
+    static bool FillsIn(const Jump& jump, double stamp);
+    static void LearnReordering(Track& track, const Jump& jump, double stamp);
+    // Where the stream's frames end on the joins' time.
+    double LineEnd(int index, const Track& track) const;
+    void Join(int first, const Jump& firstJump, int second, const Jump* secondJump,
+              Tracks& tracks);
+    void Confirm(int index, Track& track, double stamp, Tracks& tracks);
+    bool MeetOthers(int index, const Jump* jump, Tracks& tracks);
+    std::optional<Pending> TakePending(Track& track, Tracks& tracks);
+    void Resolve(int index, Tracks& tracks);
+    void Decide(int index, Track& track, Tracks& tracks);
+    void Decided(int index, const FilePlace& place, Verdict verdict);
+    void ForgetDecided(Tracks& tracks);
+
+    std::map<int, StreamTiming> followed;
+    std::map<View, Tracks> views;
+    View nextView = 0;
+    // For the file: the offset of each stream from a place on, and the verdicts of its jumps.
+    std::map<int, std::map<FilePlace, double>> offsets;
+    std::map<std::pair<int, FilePlace>, Verdict> verdicts;
 };
 
 } // namespace video_detail

@@ -189,7 +189,7 @@ double StampLine::PlacePicture(const FrameStamp& frame, const std::vector<FrameS
         // one timed a thousand seconds after the sound it is stored after.
         const bool first = !std::isfinite(lastStamp);
         const double since = first ? 0.0 : lastStart;
-        const bool tooLong = start - since > rules.longestFrame && !BesideVouches(frame);
+        const bool tooLong = start - since > kLongestFrameSeconds;
         if (frame.stamp <= lastStamp || tooLong || (first && FarFromBeside(frame)))
         {
             Break(frame);
@@ -217,16 +217,6 @@ bool StampLine::Overlaps(const FrameStamp& frame) const
 {
     const double back = lastStamp - frame.stamp;
     return back > 0.0 && back <= (rules.reorderFrames + 1) * frame.length;
-}
-
-// A picture that lasts longer than the container's longest frame is believed when the sound
-// stored beside the next one agrees with its stamp: it lies nearer that stamp than where the
-// picture would follow on, and within kNoSyncSeconds of it.
-bool StampLine::BesideVouches(const FrameStamp& frame) const
-{
-    const double followsOn = end - offset;
-    const double off = std::abs(frame.stamp - frame.beside);
-    return off <= kNoSyncSeconds && off < std::abs(followsOn - frame.beside);
 }
 
 bool StampLine::FarFromBeside(const FrameStamp& frame)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/video/StreamTiming.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -44,10 +46,9 @@ struct FrameStamp
 //     joined): it is dropped at once.
 // - Sound in AVI: its stamps are counts of bytes or chunks over rates the header declares, which
 //   writers get wrong; they place the start only, and the samples play on.
-// - A picture lasts until the next one's stamp, up to the longest frame the container allows
-//   (an hour; 10 s in the formats whose stamps may break, which FFmpeg marks AVFMT_TS_DISCONT:
-//   MPEG-TS, MPEG-PS and others), or longer where the sound stored beside the next picture agrees
-//   with its stamp (a still screen left out). A stamp not later than the one before (stamps that
+// - A picture lasts until the next one's stamp, up to kLongestFrameSeconds (a slideshow's
+//   pictures, or a still screen left out, in every container: where stamps may break, the joins
+//   have found the breaks both streams make). A stamp not later than the one before (stamps that
 //   stand, damage) or past that is a break: the frame follows on after the one before has lasted
 //   its own time, and the frames after it from there. A stamp that the next few frames go back
 //   behind was a stray, and its frame follows on alone. A stamp back behind the one before by no
@@ -72,8 +73,6 @@ class StampLine
         Kind kind = Kind::Sound;
         // Sound: only the first stamp is taken (AVI).
         bool stampsPlaceStartOnly = false;
-        // Picture: the longest a frame lasts until the next one's stamp.
-        double longestFrame = kLongestFrameSeconds;
         // Picture: how many frames its stamps may lead the ones after them by (B-frames).
         int reorderFrames = 0;
     };
@@ -82,8 +81,6 @@ class StampLine
     static constexpr double kHoldSeconds = 1.0;
     static constexpr double kGapSeconds = 0.5;
     static constexpr double kNoSyncSeconds = 10.0;
-    static constexpr double kLongestFrameSeconds = 3600.0;
-    static constexpr double kLongestBrokenFrameSeconds = 10.0;
     // The frames after a picture's odd stamp that tell whether it was a stray.
     static constexpr size_t kPicturesAhead = 4;
     // Following the noise: its average over kDriftAverageSeconds of sound, less kDriftDeadZone,
@@ -133,7 +130,6 @@ class StampLine
     void FollowDrift(double difference, double length);
     double PlacePicture(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
     bool PictureStrays(const FrameStamp& frame, const std::vector<FrameStamp>& ahead) const;
-    bool BesideVouches(const FrameStamp& frame) const;
     bool Overlaps(const FrameStamp& frame) const;
     static bool FarFromBeside(const FrameStamp& frame);
     void Break(const FrameStamp& frame) { offset = end - frame.stamp; }

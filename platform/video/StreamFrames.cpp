@@ -14,10 +14,12 @@ StreamFrames::StreamFrames(std::shared_ptr<VideoDemuxer> reader, AVCodecContext*
     : demuxer(reader), streamIndex(streamIndex), pump(reader, codec, streamIndex),
       line(reader->LineRules(streamIndex)), length(std::move(length))
 {
+    demuxer->FindFirstStampWith(streamIndex, [this] { return FirstStamp(); });
 }
 
 StreamFrames::~StreamFrames()
 {
+    demuxer->FindFirstStampWith(streamIndex, nullptr);
     for (const Decoded& decoded : ahead)
         demuxer->Played(streamIndex, decoded.bytes);
 }
@@ -58,6 +60,14 @@ const AVFrame* StreamFrames::Peek()
     if (ahead.empty() && Decode() != PumpResult::Frame)
         return nullptr;
     return ahead.front().frame.get();
+}
+
+double StreamFrames::FirstStamp()
+{
+    const AVFrame* first = Peek();
+    const int64_t pts = first ? first->best_effort_timestamp : AV_NOPTS_VALUE;
+    return pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown
+                                 : static_cast<double>(pts) * demuxer->Timing(streamIndex).timeBase;
 }
 
 // One more frame onto the frames ahead.

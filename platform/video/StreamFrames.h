@@ -36,6 +36,8 @@ class StreamFrames
     PumpResult Next(FramePtr& into, double& start);
     // The first frame, decoded ahead without placing it; null when none can be decoded.
     const AVFrame* Peek();
+    // The first frame's stamp in the file's seconds; NaN when it has none.
+    double FirstStamp();
     StampLine& Line() { return line; }
 
   private:

@@ -52,7 +52,7 @@ bool SoundWithinBounds(int sampleRate, int channels)
            channels <= kMaxSourceChannels;
 }
 
-Result OpenContainer(const std::string& realPath, FormatPtr& format)
+Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe)
 {
     QuietLibraries();
     if (!IsRegularFile(realPath))
@@ -61,7 +61,7 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format)
     if (Av().avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
         return kVideoInvalidFile;
     format.reset(opened);
-    if (Av().avformat_find_stream_info(opened, nullptr) < 0)
+    if (probe && Av().avformat_find_stream_info(opened, nullptr) < 0)
         return kVideoInvalidFile;
     return kOk;
 }

@@ -53,8 +53,10 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 using ScalePtr = std::unique_ptr<SwsContext, ScaleCloser>;
 using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
 
-// kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found.
-Result OpenContainer(const std::string& realPath, FormatPtr& format);
+// kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found. With
+// `probe`, the streams' formats are found by reading the file's first packets, as a first
+// reading of it needs.
+Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe = true);
 
 // Whether a picture of this size is within what a texture can show, and sound of this rate and
 // channel count within what a resampler is set up for.

@@ -3,9 +3,9 @@
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace plat
 {
@@ -13,77 +13,57 @@ namespace video_detail
 {
 namespace
 {
-
-// "H:MM:SS.fraction" in seconds, read the same in every locale; negative when it is not one.
-double ClockSeconds(const std::string& text)
-{
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    int hours = 0;
-    int minutes = 0;
-    double seconds = 0.0;
-    for (int* part : {&hours, &minutes})
-    {
-        const auto read = std::from_chars(at, end, *part);
-        if (read.ec != std::errc() || read.ptr == end || *read.ptr != ':' || *part < 0)
-            return -1.0;
-        at = read.ptr + 1;
-    }
-    const auto read = std::from_chars(at, end, seconds);
-    if (read.ec != std::errc() || read.ptr != end || !(seconds >= 0.0))
-        return -1.0;
-    return hours * 3600.0 + minutes * 60.0 + seconds;
-}
-
+// An MPEG-TS packet: a reading entered at a byte position finds the container's packets from the
+// next one on.
+constexpr int64_t kTransportPacketBytes = 188;
 } // namespace
 
 Result VideoDemuxer::Open(const std::string& realPath)
 {
     path = realPath;
     bounds = GetVideoReaderBounds();
-    const Result opened = OpenContainer(realPath, main.format);
+    const Result opened = main.reader.Open(realPath, {});
     if (Failed(opened))
         return opened;
-    queues = std::vector<Queue>(main.format->nb_streams);
+    AVFormatContext* file = main.reader.Format();
+    queues = std::vector<Queue>(file->nb_streams);
     for (size_t i = 0; i < queues.size(); ++i)
-    {
-        queues[i].declaredEnd = DeclaredEnd(*main.format->streams[i]);
-        queues[i].lastIndexed = LastIndexed(*main.format->streams[i]);
-    }
+        queues[i].timing = StreamTiming::Of(*file, static_cast<int>(i));
     // The picture and the sound a player may take are kept from the start, so that what is read
     // before it has chosen (a first picture decoded to learn its format) loses none of theirs.
+    main.view = joins.NewView();
     for (AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
     {
         const int index = BestStream(kind);
-        if (index >= 0)
-            queues[static_cast<size_t>(index)].kept = true;
+        if (index < 0)
+            continue;
+        queues[static_cast<size_t>(index)].kept = true;
+        joins.Follow(index, queues[static_cast<size_t>(index)].timing);
     }
-    return OpenSource(main);
-}
-
-// The streams taken are read and their stamps followed; the others are left unread.
-Result VideoDemuxer::OpenSource(Source& source)
-{
-    if (!source.format)
-    {
-        const Result opened = OpenContainer(path, source.format);
-        if (Failed(opened))
-            return opened;
-        if (source.format->nb_streams != queues.size())
-            return kVideoInvalidFile;
-    }
-    source.read.assign(queues.size(), 0);
-    for (size_t i = 0; i < queues.size(); ++i)
-    {
-        AVStream& stream = *source.format->streams[i];
-        stream.discard = queues[i].Takes() ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        if (queues[i].Takes())
-            source.joins.Follow(static_cast<int>(i), stream);
-    }
+    const std::vector<bool> taken = Taken();
+    for (size_t i = 0; i < taken.size(); ++i)
+        main.reader.Take(static_cast<int>(i), taken[i]);
     return kOk;
 }
 
-template <typename Action> void VideoDemuxer::ForEachSource(Action action)
+std::vector<bool> VideoDemuxer::Taken() const
+{
+    std::vector<bool> taken(queues.size());
+    for (size_t i = 0; i < queues.size(); ++i)
+        taken[i] = queues[i].Takes();
+    return taken;
+}
+
+uint64_t VideoDemuxer::BytesRead() const
+{
+    uint64_t bytes = closedBytesRead + main.reader.BytesRead();
+    for (const Queue& queue : queues)
+        if (queue.own)
+            bytes += queue.own->reader.BytesRead();
+    return bytes;
+}
+
+template <typename Action> void VideoDemuxer::ForEachReading(Action action)
 {
     action(main);
     for (Queue& queue : queues)
@@ -91,75 +71,50 @@ template <typename Action> void VideoDemuxer::ForEachSource(Action action)
             action(*queue.own);
 }
 
-// Where the file says the stream ends, in its seconds: its duration from its start, or Matroska's
-// DURATION tag ("00:05:00.021000000"); infinity where it says nothing.
-double VideoDemuxer::DeclaredEnd(const AVStream& stream)
-{
-    const double base = av_q2d(stream.time_base);
-    const double start =
-        stream.start_time != AV_NOPTS_VALUE ? static_cast<double>(stream.start_time) * base : 0.0;
-    if (stream.duration > 0)
-        return start + static_cast<double>(stream.duration) * base;
-    const AVDictionaryEntry* tag = Av().av_dict_get(stream.metadata, "DURATION", nullptr, 0);
-    const double tagged = tag ? ClockSeconds(tag->value) : -1.0;
-    return tagged >= 0.0 ? start + tagged : std::numeric_limits<double>::infinity();
-}
-
-// Where the stream's last packet lies in the file by the file's index, in the formats whose index
-// lists every packet (AVI, MP4); -1 where it does not tell.
-int64_t VideoDemuxer::LastIndexed(const AVStream& stream) const
-{
-    const char* name = main.format->iformat->name;
-    const bool everyPacket = std::strcmp(name, "avi") == 0 || std::strstr(name, "mp4") != nullptr;
-    const int entries = everyPacket ? Av().avformat_index_get_entries_count(&stream) : 0;
-    const AVIndexEntry* last =
-        entries > 0 ? Av().avformat_index_get_entry(const_cast<AVStream*>(&stream), entries - 1)
-                    : nullptr;
-    return last ? last->pos : -1;
-}
-
 int VideoDemuxer::BestStream(AVMediaType kind) const
 {
     const AVCodec* decoder = nullptr;
-    return Av().av_find_best_stream(main.format.get(), kind, -1, -1, &decoder, 0);
+    return Av().av_find_best_stream(Format(), kind, -1, -1, &decoder, 0);
 }
 
-// The picture and the sound share one time line whose zero is the earliest start of the
-// streams played: a track delayed against its picture starts late on it, where each stream
-// counted from its own start would play it early, while a sound track played without sound
-// delays nothing. A start that the file belies (a picture stored after its sound yet timed a
-// thousand seconds later) is judged with its first frame (see StampLine).
+void VideoDemuxer::FindFirstStampWith(int index, std::function<double()> first)
+{
+    queues[static_cast<size_t>(index)].firstStamp = std::move(first);
+}
+
+// The picture and the sound share one time line whose zero is the first frame any stream played
+// plays, whatever start the container reports for it: a track delayed against its picture starts
+// late on it, where each stream counted from its own start would play it early; a recording
+// whose first pictures cannot be decoded starts at its first picture that can; and a sound track
+// played without sound delays nothing. A start that the file belies (a picture stored after its
+// sound yet timed a thousand seconds later) is judged with its first frame (see StampLine).
 void VideoDemuxer::StartPlaying()
 {
     if (playing)
         return;
-    playing = true;
-    double earliest = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < queues.size(); ++i)
-    {
-        const AVStream& stream = Stream(static_cast<int>(i));
         if (!queues[i].open)
             DropPackets(static_cast<int>(i));
-        else if (stream.start_time != AV_NOPTS_VALUE)
-            earliest = std::min(earliest,
-                                static_cast<double>(stream.start_time) * av_q2d(stream.time_base));
-    }
+    double earliest = std::numeric_limits<double>::infinity();
+    for (Queue& queue : queues)
+        if (queue.open && queue.firstStamp)
+            if (const double first = queue.firstStamp(); std::isfinite(first))
+                earliest = std::min(earliest, first);
     zero = std::isfinite(earliest) ? earliest : 0.0;
+    playing = true;
 }
 
 int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
 {
-    const int index = OpenBestStream(main.format.get(), kind, codec);
+    const int index = OpenBestStream(Format(), kind, codec);
     if (index < 0)
         return -1;
     Queue& queue = queues[static_cast<size_t>(index)];
     if (!queue.Takes())
-        ForEachSource(
-            [index](Source& source)
-            {
-                source.format->streams[index]->discard = AVDISCARD_DEFAULT;
-                source.joins.Follow(index, *source.format->streams[index]);
-            });
+    {
+        ForEachReading([index](Reading& reading) { reading.reader.Take(index, true); });
+        joins.Follow(index, queue.timing);
+    }
     queue.open = true;
     return index;
 }
@@ -169,45 +124,25 @@ void VideoDemuxer::CloseStream(int index)
     DropPackets(index);
     Queue& queue = queues[static_cast<size_t>(index)];
     queue.open = false;
-    if (queue.own)
-        closedBytesRead += queue.own->format->pb ? queue.own->format->pb->bytes_read : 0;
-    queue.own.reset();
+    queue.firstStamp = nullptr;
+    CloseOwn(index);
 }
 
-// No reader reads the stream any further, nor waits on its stamps.
+// No reading reads the stream any further, nor waits on its stamps.
 void VideoDemuxer::DropPackets(int index)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     for (const Queued& queued : queue.packets)
-        queuedBytes -= Cost(*queued.packet);
+        heldBytes -= Cost(*queued.packet);
     queue.packets.clear();
     queue.kept = false;
-    ForEachSource(
-        [index](Source& source)
-        {
-            source.format->streams[index]->discard = AVDISCARD_ALL;
-            source.joins.Unfollow(index);
-        });
-}
-
-uint64_t VideoDemuxer::BytesRead() const
-{
-    uint64_t bytes = closedBytesRead;
-    const auto add = [&bytes](const Source& source)
-    {
-        if (source.format && source.format->pb)
-            bytes += static_cast<uint64_t>(source.format->pb->bytes_read);
-    };
-    add(main);
-    for (const Queue& queue : queues)
-        if (queue.own)
-            add(*queue.own);
-    return bytes;
+    ForEachReading([index](Reading& reading) { reading.reader.Take(index, false); });
+    joins.Unfollow(index);
 }
 
 bool VideoDemuxer::HasStream(AVMediaType kind) const
 {
-    return Av().av_find_best_stream(main.format.get(), kind, -1, -1, nullptr, 0) >= 0;
+    return Av().av_find_best_stream(Format(), kind, -1, -1, nullptr, 0) >= 0;
 }
 
 PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
@@ -218,33 +153,59 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
     {
         if (!queue.open)
             return PacketWait::End;
-        Source& source = SourceOf(queue);
-        const bool full = &source == &main && queuedBytes >= bounds.queueBytes;
+        Reading& reading = ReadingOf(queue);
         if (!queue.packets.empty())
         {
             // A packet that begins a jump waits until the reader knows whether it is a join.
-            if (!source.joins.Undecided(index, queue.packets.front().seq))
+            if (!joins.Undecided(index, queue.packets.front().place))
                 return HandOut(index, packet, note);
-            if (source.ended || full)
-                source.joins.Settle();
+            if (reading.reader.Ended() || Full())
+                joins.Settle(reading.view);
             else
-                Read(source);
+                Read(reading);
             continue;
         }
-        if (source.ended)
+        if (reading.reader.Ended())
             return PacketWait::End;
-        const bool pastEnd = &source == &main && PastDeclaredEnd(index);
-        if (pastEnd && queue.readPastEnd >= bounds.pastEndBytes)
-            return PacketWait::Later;
-        if (full && (pastEnd || !ReadsOwn(index)))
-            return queue.open ? PacketWait::Later : PacketWait::End;
-        if (&source != &main && playing && readThisCall >= bounds.callBytes)
-            return PacketWait::Later;
+        const PacketWait may = MayRead(index);
+        if (may != PacketWait::Ready)
+            return may;
         const size_t before = readThisCall;
-        Read(SourceOf(queue));
+        const bool pastEnd = PastDeclaredEnd(index);
+        Read(ReadingOf(queue));
         if (pastEnd)
             queue.readPastEnd += readThisCall - before;
     }
+}
+
+// Whether another stream is read by the main reading: packets read for this one may then fill
+// the queues with that one's.
+bool VideoDemuxer::SharesMain(int index) const
+{
+    for (size_t i = 0; i < queues.size(); ++i)
+        if (static_cast<int>(i) != index && queues[i].Takes() && !queues[i].own)
+            return true;
+    return false;
+}
+
+// Whether the stream's reading may read on for it now (Ready), and if not, what the stream is
+// told. A stream whose next packet lies beyond what the queues hold gets a reading of its own; a
+// stream that has had what its file declares gets none (a track that ended early would have it
+// read the file to its end), and has only pastEndBytes read on for it while another stream reads
+// the main reading, which brings whatever it still holds as that one plays.
+PacketWait VideoDemuxer::MayRead(int index)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    if (queue.own)
+        return playing && readThisCall >= bounds.callBytes ? PacketWait::Later : PacketWait::Ready;
+    if (!SharesMain(index))
+        return PacketWait::Ready;
+    const bool pastEnd = PastDeclaredEnd(index);
+    if (pastEnd && (Full() || queue.readPastEnd >= bounds.pastEndBytes))
+        return PacketWait::Drain;
+    if (!Full())
+        return PacketWait::Ready;
+    return ReadsOwn(index) ? PacketWait::Ready : PacketWait::Later;
 }
 
 // Whether the stream has had what its file declares for it: its length, or its last packet by
@@ -252,73 +213,150 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
 bool VideoDemuxer::PastDeclaredEnd(int index) const
 {
     const Queue& queue = queues[static_cast<size_t>(index)];
-    return main.joins.End(index) >= queue.declaredEnd ||
-           (queue.lastIndexed >= 0 && queue.lastTakenAt >= queue.lastIndexed);
+    const int64_t lastIndexed = queue.timing.lastIndexedPos;
+    return joins.End(main.view, index) >= queue.timing.declaredEnd ||
+           (lastIndexed >= 0 && queue.takenAny && queue.lastTaken.pos >= lastIndexed);
 }
 
-// A stream whose next packet lies beyond what the queues hold gets its own reader; false when
-// the file cannot be opened again, which ends the stream.
+// Where a reading of the stream alone starts: where the main reading has come to, or where the
+// index puts the stream's next packet, so that it reads nothing twice that it need not.
+// - Formats that can be entered at any byte (MPEG-TS, MPEG-PS and most others): where the main
+//   reading was when it took the stream's packet before, since a packet of these formats is
+//   handed out only once the next one has begun there.
+// - Matroska, entered only at a cluster: at the cluster the main reading's index puts its last
+//   packets in.
+// - MP4 and AVI, whose index lists every packet: at the stream's next packet.
+ReadingStart VideoDemuxer::StartFor(int index) const
+{
+    const Queue& queue = queues[static_cast<size_t>(index)];
+    AVFormatContext* file = Format();
+    if (queue.timing.lastIndexedPos >= 0)
+    {
+        AVStream* stream = file->streams[index];
+        const int entries = Av().avformat_index_get_entries_count(stream);
+        for (int at = 0; at < entries; ++at)
+        {
+            const AVIndexEntry* entry = Av().avformat_index_get_entry(stream, at);
+            if (entry && (!queue.takenAny || entry->pos > queue.lastTaken.pos))
+                return {ReadingStart::Kind::Stamp, index, entry->pos, entry->timestamp};
+        }
+        return {};
+    }
+    if (std::strstr(file->iformat->name, "matroska"))
+    {
+        ReadingStart best;
+        const int64_t reached = main.reader.FurthestPos();
+        for (size_t i = 0; i < queues.size(); ++i)
+        {
+            AVStream* stream = file->streams[i];
+            const int entries = Av().avformat_index_get_entries_count(stream);
+            for (int at = entries - 1; at >= 0; --at)
+            {
+                const AVIndexEntry* entry = Av().avformat_index_get_entry(stream, at);
+                if (!entry || entry->pos > reached)
+                    continue;
+                if (best.kind == ReadingStart::Kind::FileStart || entry->pos > best.pos)
+                    best = {ReadingStart::Kind::IndexEntry, static_cast<int>(i), entry->pos,
+                            entry->timestamp};
+                break;
+            }
+        }
+        return best;
+    }
+    if (file->iformat->flags & AVFMT_NO_BYTE_SEEK)
+        return {};
+    const int64_t from = queue.takenAny ? queue.readingAtTaken - kTransportPacketBytes : 0;
+    return {ReadingStart::Kind::Bytes, index, std::max<int64_t>(from, 0), 0};
+}
+
+// A stream whose next packet lies beyond what the queues hold gets its own reading; false when
+// the file cannot be opened again, or its packets do not tell where they lie, and the stream
+// waits for the main reading, which the other streams read on.
 bool VideoDemuxer::ReadsOwn(int index)
 {
-    auto own = std::make_unique<Source>();
-    if (Failed(OpenSource(*own)))
-    {
-        CloseStream(index);
+    Queue& queue = queues[static_cast<size_t>(index)];
+    if (queue.takenAny && !queue.lastTaken.Known())
         return false;
-    }
-    queues[static_cast<size_t>(index)].own = std::move(own);
+    auto own = std::make_unique<Reading>();
+    if (Failed(own->reader.Open(path, Taken(), StartFor(index))))
+        return false;
+    own->view = joins.NewView(main.view);
+    own->serves = index;
+    own->startedAfter.resize(queues.size());
+    for (size_t i = 0; i < queues.size(); ++i)
+        own->startedAfter[i] = main.reader.Reached(static_cast<int>(i));
+    queue.own = std::move(own);
     return true;
 }
 
-// A read error ends the file as its end does: the decoders still hand out what they hold.
-void VideoDemuxer::Read(Source& source)
-{
-    PacketPtr packet(Av().av_packet_alloc());
-    if (!packet || Av().av_read_frame(source.format.get(), packet.get()) < 0)
-    {
-        source.ended = true;
-        return;
-    }
-    const int index = packet->stream_index;
-    if (index < 0 || static_cast<size_t>(index) >= queues.size() ||
-        !queues[static_cast<size_t>(index)].Takes())
-        return;
-    readThisCall += Cost(*packet);
-    const uint64_t seq = source.seq++;
-    ++source.read[static_cast<size_t>(index)];
-    Take(source, index, std::move(packet), seq);
-}
-
-// The packet is noted by the reader that read it, and queued when that reader serves its stream
-// and no other reader took it before.
-void VideoDemuxer::Take(Source& source, int index, PacketPtr packet, uint64_t seq)
+void VideoDemuxer::CloseOwn(int index)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
-    const StampJoins::Beside beside = source.joins.LastOfOther(index);
-    source.joins.Note(index, *packet, seq);
-    if (&SourceOf(queue) != &source || source.read[static_cast<size_t>(index)] <= queue.taken)
+    if (!queue.own)
         return;
-    ++queue.taken;
-    queue.lastTakenAt = packet->pos;
+    closedBytesRead += queue.own->reader.BytesRead();
+    joins.DropView(queue.own->view);
+    queue.own.reset();
+}
+
+// A read error ends the file as its end does: the decoders still hand out what they hold.
+void VideoDemuxer::Read(Reading& reading)
+{
+    PacketPtr packet;
+    FilePlace place;
+    if (!reading.reader.Read(packet, place))
+        return;
+    readThisCall += Cost(*packet);
+    const int index = packet->stream_index;
+    Queue& queue = queues[static_cast<size_t>(index)];
+    if (&reading == &main)
+    {
+        joins.Note(main.view, index, *packet, place);
+        // A stream read by a reading of its own comes back to the main one where the two meet.
+        if (queue.own)
+        {
+            if (!place.Known() || place <= queue.own->reader.Reached(index))
+                return;
+            CloseOwn(index);
+        }
+    }
+    else
+    {
+        if (reading.startedAfter[static_cast<size_t>(index)] < place)
+            joins.Note(reading.view, index, *packet, place);
+        if (index != reading.serves || (queue.takenAny && place <= queue.lastTaken))
+            return;
+    }
+    if (queue.Takes())
+        Take(reading, index, std::move(packet), place);
+}
+
+void VideoDemuxer::Take(Reading& reading, int index, PacketPtr packet, const FilePlace& place)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    const double beside = joins.LastOfOther(reading.view, index).stamp;
+    queue.takenAny = true;
+    queue.lastTaken = place;
+    queue.readingAtTaken = reading.reader.ReadingPos();
     queue.readPastEnd = 0;
-    queuedBytes += Cost(*packet);
-    queue.packets.push_back({std::move(packet), seq, beside});
+    heldBytes += Cost(*packet);
+    queue.packets.push_back({std::move(packet), place, beside});
 }
 
 PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     Queued& front = queue.packets.front();
-    const StampJoins& joins = SourceOf(queue).joins;
-    const double offset = joins.OffsetAt(index, front.seq);
+    const double offset = joins.OffsetAt(index, front.place);
     if (offset != 0.0)
     {
-        const int64_t ticks = std::llround(offset / av_q2d(Stream(index).time_base));
+        const int64_t ticks = std::llround(offset / queue.timing.timeBase);
         for (int64_t* stamp : {&front.packet->pts, &front.packet->dts})
             if (*stamp != AV_NOPTS_VALUE)
                 *stamp += ticks;
     }
-    note.beside = front.beside.stamp + joins.OffsetAt(front.beside.stream, front.beside.seq);
+    note.beside = front.beside;
+    note.jump = joins.VerdictAt(index, front.place);
     packet = std::move(front.packet);
     queue.packets.pop_front();
     queue.decoding += Cost(*packet);
@@ -329,19 +367,16 @@ void VideoDemuxer::Played(int index, size_t bytes)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     queue.decoding -= bytes;
-    queuedBytes -= bytes;
+    heldBytes -= bytes;
 }
 
 StampLine::Rules VideoDemuxer::LineRules(int index) const
 {
+    const StreamTiming& timing = Timing(index);
     StampLine::Rules rules;
-    const bool picture = Stream(index).codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-    rules.kind = picture ? StampLine::Kind::Picture : StampLine::Kind::Sound;
-    rules.stampsPlaceStartOnly = !picture && std::strcmp(Format()->iformat->name, "avi") == 0;
-    rules.reorderFrames = picture ? std::max(Stream(index).codecpar->video_delay, 0) : 0;
-    rules.longestFrame = (Format()->iformat->flags & AVFMT_TS_DISCONT)
-                             ? StampLine::kLongestBrokenFrameSeconds
-                             : StampLine::kLongestFrameSeconds;
+    rules.kind = timing.picture ? StampLine::Kind::Picture : StampLine::Kind::Sound;
+    rules.stampsPlaceStartOnly = timing.stampsPlaceStartOnly;
+    rules.reorderFrames = timing.reorderFrames;
     return rules;
 }
 
@@ -356,7 +391,7 @@ size_t VideoDemuxer::Cost(const AVPacket& packet)
 
 double VideoDemuxer::SecondsOf(int index, int64_t stamp) const
 {
-    return static_cast<double>(stamp) * av_q2d(Stream(index).time_base) - zero;
+    return static_cast<double>(stamp) * Timing(index).timeBase - zero;
 }
 
 } // namespace video_detail

@@ -22,6 +22,7 @@ namespace plat
     X(av_channel_layout_copy)                                                                      \
     X(av_channel_layout_default)                                                                   \
     X(av_channel_layout_uninit)                                                                    \
+    X(av_add_index_entry)                                                                          \
     X(av_dict_get)                                                                                 \
     X(av_find_best_stream)                                                                         \
     X(av_frame_alloc)                                                                              \
@@ -35,6 +36,7 @@ namespace plat
     X(av_read_frame)                                                                               \
     X(av_sample_fmt_is_planar)                                                                     \
     X(avcodec_alloc_context3)                                                                      \
+    X(avcodec_flush_buffers)                                                                       \
     X(avcodec_free_context)                                                                        \
     X(avcodec_open2)                                                                               \
     X(avcodec_parameters_to_context)                                                               \
@@ -45,6 +47,8 @@ namespace plat
     X(avformat_index_get_entries_count)                                                            \
     X(avformat_index_get_entry)                                                                    \
     X(avformat_open_input)                                                                         \
+    X(avformat_seek_file)                                                                          \
+    X(avio_seek)                                                                                   \
     X(swr_alloc_set_opts2)                                                                         \
     X(swr_convert)                                                                                 \
     X(swr_free)                                                                                    \

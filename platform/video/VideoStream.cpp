@@ -16,16 +16,8 @@ using namespace video_detail;
 namespace
 {
 
-constexpr double kMinFrameTime = 1.0 / 1000.0;
-constexpr double kFallbackFrameTime = 1.0 / 25.0;
 // Frames taken in one Advance at most: more than a long step at any usual rate brings.
 constexpr int kMostFramesACall = 256;
-
-// A picture lasts up to the longest frame the line allows (a slideshow's 12 or 20 s included).
-bool WithinFrameTimes(double seconds)
-{
-    return seconds >= kMinFrameTime && seconds <= StampLine::kLongestFrameSeconds;
-}
 
 AVPixelFormat TargetPixels(Format format)
 {
@@ -56,18 +48,28 @@ struct VideoStream::Decoder
     double pendingTime = 0.0;
     double currentTime = 0.0;
     double currentEnd = 0.0;
-    double defaultDuration = 0.0;
+    std::unique_ptr<FrameLengths> lengths;
     double timeBase = 0.0;
     int width = 0;
     int height = 0;
     uint32_t framesTaken = 0;
     ScalePtr scale;
 
-    // A frame's own time on screen: what its packet records, else what the stream's rate gives.
+    // A frame's own time on screen, when the next one's stamp does not tell it (see
+    // FrameLengths).
     double DurationOf(const AVFrame* frame) const
     {
-        const double recorded = static_cast<double>(frame->pkt_duration) * timeBase;
-        return WithinFrameTimes(recorded) ? recorded : defaultDuration;
+        return lengths->Of(static_cast<double>(frame->pkt_duration) * timeBase);
+    }
+
+    // Each decoded frame, in order, teaches the lengths its stamp.
+    double LengthOfDecoded(const AVFrame& frame) const
+    {
+        const int64_t pts = frame.best_effort_timestamp;
+        lengths->Note(pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown
+                                            : static_cast<double>(pts) * timeBase,
+                      0.0);
+        return DurationOf(&frame);
     }
 
     // The picture's size, from the first frame when the file's opening could not tell it (a
@@ -119,16 +121,13 @@ Result VideoStream::Open(const std::string& realPath)
     if (made->streamIndex < 0)
         return kVideoUnsupportedStream;
 
-    AVFormatContext* file = made->demuxer->Format();
-    AVStream* stream = file->streams[made->streamIndex];
-    made->timeBase = av_q2d(stream->time_base);
-    const AVRational rate = Av().av_guess_frame_rate(file, stream, nullptr);
-    const double rateTime = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0;
-    made->defaultDuration = WithinFrameTimes(rateTime) ? rateTime : kFallbackFrameTime;
+    const StreamTiming& timing = made->demuxer->Timing(made->streamIndex);
+    made->timeBase = timing.timeBase;
+    made->lengths = std::make_unique<FrameLengths>(timing);
     const Decoder* lengths = made.get();
     made->frames = std::make_unique<StreamFrames>(
         made->demuxer, made->codec.get(), made->streamIndex,
-        [lengths](const AVFrame& frame) { return lengths->DurationOf(&frame); });
+        [lengths](const AVFrame& frame) { return lengths->LengthOfDecoded(frame); });
     if (!made->LearnSize())
         return kVideoUnsupportedStream;
     decoder = std::move(made);

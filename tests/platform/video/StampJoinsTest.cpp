@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace
 {
+using plat::video_detail::FilePlace;
 using plat::video_detail::StampJoins;
+using plat::video_detail::StreamTiming;
+using Verdict = StampJoins::Verdict;
 
 constexpr int kPicture = 0;
 constexpr int kSound = 1;
@@ -16,29 +18,28 @@ constexpr double kPictureFrame = 0.04;
 constexpr double kSoundFrame = 1024 / 48000.0;
 
 // A picture stream at 25 a second whose frames are reordered by up to two (B-frames), and an
-// AAC track at 48 kHz, as a file's opening declares them.
+// AAC track at 48 kHz, as a file's opening declares them, read by one reading of the file.
 class TwoStreams
 {
   public:
-    TwoStreams()
+    explicit TwoStreams(double pictureLength = kPictureFrame)
     {
-        AVStream* picture = avformat_new_stream(format.get(), nullptr);
-        picture->time_base = {1, 90000};
-        picture->avg_frame_rate = {25, 1};
-        picture->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-        picture->codecpar->video_delay = 2;
-        AVStream* sound = avformat_new_stream(format.get(), nullptr);
-        sound->time_base = {1, 48000};
-        sound->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-        sound->codecpar->frame_size = 1024;
-        sound->codecpar->sample_rate = 48000;
-        joins.Follow(kPicture, *picture);
-        joins.Follow(kSound, *sound);
+        StreamTiming picture;
+        picture.picture = true;
+        picture.timeBase = 1.0 / 90000;
+        picture.reorderFrames = 2;
+        picture.declaredLength = pictureLength;
+        StreamTiming sound;
+        sound.timeBase = 1.0 / 48000;
+        sound.declaredLength = kSoundFrame;
+        joins.Follow(kPicture, picture);
+        joins.Follow(kSound, sound);
+        view = joins.NewView();
     }
 
     // Notes a packet of the stream stamped `seconds` (its decoding stamp too), lasting
     // `length`, as the next read; answers its place in the file.
-    uint64_t Read(int index, double seconds, double length = 0.0)
+    FilePlace Read(int index, double seconds, double length = 0.0)
     {
         const double base = index == kPicture ? 90000.0 : 48000.0;
         if (length == 0.0)
@@ -46,61 +47,105 @@ class TwoStreams
         AVPacket* packet = av_packet_alloc();
         packet->pts = packet->dts = std::llround(seconds * base);
         packet->duration = std::llround(length * base);
-        joins.Note(index, *packet, seq);
+        const FilePlace place{pos, 0};
+        joins.Note(view, index, *packet, place);
         av_packet_free(&packet);
-        return seq++;
+        pos += 1000;
+        return place;
     }
 
     // Both streams from `from` to `to`, each picture followed by the sound of its time, as a
-    // muxer stores them.
-    void ReadBoth(double from, double to)
+    // muxer stores them; the sound starts `soundLate` after the picture.
+    void ReadBoth(double from, double to, double soundLate = 0.0)
     {
-        double sound = from;
+        double sound = from + soundLate;
         for (double at = from; at < to - 1e-9; at += kPictureFrame)
         {
             Read(kPicture, at);
-            for (; sound < at + kPictureFrame - 1e-9; sound += kSoundFrame)
+            for (; sound < at + kPictureFrame - 1e-9 && sound < to - 1e-9; sound += kSoundFrame)
                 Read(kSound, sound);
         }
     }
 
-    double Offset(int index, uint64_t at) const { return joins.OffsetAt(index, at); }
-
-    struct FormatFree
+    void ReadPictures(double from, double to)
     {
-        void operator()(AVFormatContext* context) const { avformat_free_context(context); }
-    };
-    std::unique_ptr<AVFormatContext, FormatFree> format{avformat_alloc_context()};
+        for (double at = from; at < to - 1e-9; at += kPictureFrame)
+            Read(kPicture, at);
+    }
+
+    double Offset(int index, const FilePlace& at) const { return joins.OffsetAt(index, at); }
+
     StampJoins joins;
-    uint64_t seq = 0;
+    StampJoins::View view = 0;
+    int64_t pos = 0;
 };
 
-// Two recordings joined end to end: the later one's stamps an hour on, or 0.56 s back into the
-// earlier one. Both streams move by one offset, so that the later recording starts where the
-// earlier one ended, each stream keeping its place against the other.
+// Two recordings joined end to end, each on its own clock: the later one's stamps an hour on,
+// 0.56 s back into the earlier one, or on a clock whose sound starts 1.3 s after its picture, so
+// that the two streams jump by amounts that disagree. Both streams move by one offset, so that
+// the later recording starts where the earlier one ended, each stream keeping its place against
+// the other.
 TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
 {
-    for (const double step : {3600.0, -0.56 - 0.4})
+    const struct
     {
-        SCOPED_TRACE(step);
+        const char* what;
+        double step;
+        double soundLate;
+    } cases[] = {
+        {"an hour on", 3600.0, 0.0},
+        {"0.56 s back", -0.56 - 0.4, 0.0},
+        {"80,000 s on, the sound 1.3 s after its picture", 80000.0, 1.3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         TwoStreams file;
         file.ReadBoth(0.0, 0.4);
-        const uint64_t soundBefore = file.Read(kSound, 0.4);
-        const uint64_t picture = file.Read(kPicture, 0.4 + step);
+        const FilePlace soundBefore = file.Read(kSound, 0.4);
+        const FilePlace picture = file.Read(kPicture, 0.4 + c.step);
         EXPECT_TRUE(file.joins.Undecided(kPicture, picture)) << "until the sound tells";
-        const uint64_t sound = file.Read(kSound, 0.4 + step + 0.01);
+        // The pictures before the later recording's sound are stored first.
+        file.ReadPictures(0.44 + c.step, 0.4 + c.step + c.soundLate);
+        const FilePlace sound = file.Read(kSound, 0.4 + c.step + c.soundLate);
+        // A picture ahead of the ones before is a jump once the next one does not fill in
+        // behind it.
+        file.Read(kPicture, 0.4 + c.step + c.soundLate + kPictureFrame);
         EXPECT_FALSE(file.joins.Undecided(kPicture, picture));
+        EXPECT_EQ(file.joins.VerdictAt(kPicture, picture), Verdict::Joined);
         const double soundEnd = 0.4 + kSoundFrame;
-        EXPECT_NEAR(file.Offset(kPicture, picture), soundEnd - (0.4 + step), 1e-4);
-        EXPECT_NEAR(file.Offset(kSound, sound), soundEnd - (0.4 + step), 1e-4);
+        EXPECT_NEAR(file.Offset(kPicture, picture), soundEnd - (0.4 + c.step), 1e-4);
+        EXPECT_NEAR(file.Offset(kSound, sound), soundEnd - (0.4 + c.step), 1e-4)
+            << "the later recording's sound keeps its place against its picture";
         EXPECT_EQ(file.Offset(kSound, soundBefore), 0.0) << "it is the earlier recording's";
-        EXPECT_EQ(file.Offset(kPicture, picture - 2), 0.0);
+        EXPECT_EQ(file.Offset(kPicture, {picture.pos - 2000, 0}), 0.0);
     }
 }
 
-// What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), two
-// jumps of amounts that disagree, and a jump the other stream does not follow within 10 s.
-// Each is decided at the other stream's next packet, or when the stream runs 10 s past it.
+// Three recordings joined, the middle one without sound: the middle one is joined where its
+// picture starts (the sound ended with the pictures before it, and has no packet for the 10 s
+// after), and the last where both streams come back, its sound going on from where the middle
+// recording ended, after a silence as long as the middle one.
+TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
+{
+    TwoStreams file;
+    file.ReadBoth(0.0, 2.0);
+    const FilePlace middle = file.Read(kPicture, 5000.0);
+    file.ReadPictures(5000.04, 5012.0);
+    EXPECT_FALSE(file.joins.Undecided(kPicture, middle)) << "past its 10 s window";
+    // The sound's last frame ends a few milliseconds after the pictures.
+    EXPECT_NEAR(file.Offset(kPicture, middle), 2.0 - 5000.0, 0.01);
+    const FilePlace last = file.Read(kPicture, 700.0);
+    file.ReadPictures(700.04, 700.5);
+    const FilePlace sound = file.Read(kSound, 700.5);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, last), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, last), 14.0 - 700.0, 0.01);
+    EXPECT_NEAR(file.Offset(kSound, sound), 14.0 - 700.0, 0.01);
+}
+
+// What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), and
+// a jump where the other stream ended long before. Each is decided at the other stream's next
+// packet, or when the stream runs 10 s past it.
 TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
 {
     const struct
@@ -108,12 +153,10 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
         const char* what;
         int jumping;
         double step;
-        double otherStep;
     } cases[] = {
-        {"sound lost", kSound, 0.3, 0.0},
-        {"a still screen of 12 s left out", kPicture, 12.0, 0.0},
-        {"sound stamped 5 s back", kSound, -5.0, 0.0},
-        {"an hour on against 0.3 s on", kPicture, 3600.0, 0.3},
+        {"sound lost", kSound, 0.3},
+        {"a still screen of 12 s left out", kPicture, 12.0},
+        {"sound stamped 5 s back", kSound, -5.0},
     };
     for (const auto& c : cases)
     {
@@ -121,29 +164,29 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
         TwoStreams file;
         file.ReadBoth(0.0, 1.0);
         const int other = c.jumping == kPicture ? kSound : kPicture;
-        const uint64_t jump = file.Read(c.jumping, 1.0 + c.step);
+        const FilePlace jump = file.Read(c.jumping, 1.0 + c.step);
         EXPECT_TRUE(file.joins.Undecided(c.jumping, jump));
-        const uint64_t next = file.Read(other, 1.0 + c.otherStep);
+        const FilePlace next = file.Read(other, 1.0);
+        file.Read(c.jumping, 1.0 + c.step + 0.04);
         EXPECT_FALSE(file.joins.Undecided(c.jumping, jump));
+        EXPECT_EQ(file.joins.VerdictAt(c.jumping, jump), Verdict::Alone);
         EXPECT_EQ(file.Offset(c.jumping, jump), 0.0);
         EXPECT_EQ(file.Offset(other, next), 0.0);
     }
 
-    TwoStreams alone;
-    alone.ReadBoth(0.0, 1.0);
-    const uint64_t jump = alone.Read(kSound, 4.0);
-    for (double at = 4.0 + kSoundFrame; at < 13.9; at += kSoundFrame)
-        alone.Read(kSound, at);
-    EXPECT_TRUE(alone.joins.Undecided(kSound, jump)) << "within its window";
-    alone.Read(kSound, 14.1);
-    EXPECT_FALSE(alone.joins.Undecided(kSound, jump)) << "past its window";
-    alone.Read(kPicture, 14.1);
-    EXPECT_EQ(alone.Offset(kSound, jump), 0.0);
+    TwoStreams musicEnded;
+    musicEnded.ReadBoth(0.0, 1.0);
+    musicEnded.ReadPictures(1.0, 20.0);
+    const FilePlace jump = musicEnded.Read(kPicture, 3000.0);
+    musicEnded.ReadPictures(3000.04, 3010.1);
+    EXPECT_EQ(musicEnded.joins.VerdictAt(kPicture, jump), Verdict::Alone);
+    EXPECT_EQ(musicEnded.Offset(kPicture, jump), 0.0);
 }
 
 // Frames that move without a jump: pictures reordered by their B-frames, sound whose last frame
-// before a gap records the gap as its length (as an MP4 stores it), and a slideshow's pictures
-// 12 s apart that last as long.
+// before a gap records the gap as its length (as an MP4 stores it), a slideshow's pictures 12 s
+// apart that last as long, and a slideshow stamped 12 s apart whose stream declares pictures of
+// 1.33 s (MPEG-2 in MPEG-TS): its steps are learned from its stamps.
 TEST(StampJoins, WhatFramesExplainIsNoJump)
 {
     TwoStreams reordered;
@@ -154,20 +197,51 @@ TEST(StampJoins, WhatFramesExplainIsNoJump)
     TwoStreams mp4;
     mp4.ReadBoth(0.0, 0.4);
     mp4.Read(kSound, 0.4, 60.0);
-    const uint64_t picture = mp4.Read(kPicture, 60.4);
-    const uint64_t sound = mp4.Read(kSound, 60.41);
+    const FilePlace picture = mp4.Read(kPicture, 60.4);
+    const FilePlace sound = mp4.Read(kSound, 60.41);
+    mp4.Read(kPicture, 60.44);
     EXPECT_NEAR(mp4.Offset(kPicture, picture), 0.4 + kSoundFrame - 60.4, 1e-4)
         << "the gap recorded as a length is still a join's";
     EXPECT_NEAR(mp4.Offset(kSound, sound), 0.4 + kSoundFrame - 60.4, 1e-4);
 
-    TwoStreams slideshow;
-    for (int picture = 0; picture < 4; ++picture)
+    for (const double declared : {12.0, 1.334667})
     {
-        const uint64_t at = slideshow.Read(kPicture, 12.0 * picture, 12.0);
-        EXPECT_FALSE(slideshow.joins.Undecided(kPicture, at)) << "picture " << picture;
-        for (double sound = 12.0 * picture; sound < 12.0 * (picture + 1); sound += kSoundFrame)
-            slideshow.Read(kSound, sound);
+        SCOPED_TRACE(declared);
+        TwoStreams slideshow(declared);
+        for (int picture = 0; picture < 6; ++picture)
+        {
+            const FilePlace at = slideshow.Read(kPicture, 12.0 * picture, declared);
+            if (picture > 1)
+                EXPECT_EQ(slideshow.joins.VerdictAt(kPicture, at), Verdict::None)
+                    << "picture " << picture;
+            for (double s = 12.0 * picture; s < 12.0 * (picture + 1); s += kSoundFrame)
+                slideshow.Read(kSound, s);
+        }
     }
+}
+
+// Two readings of one file decide each jump once: the one that reaches it first decides it, and
+// the other takes that decision where it reaches the same place, though what it reads after it
+// would have told otherwise.
+TEST(StampJoins, EachJumpIsDecidedOnceForTheFile)
+{
+    TwoStreams file;
+    file.ReadBoth(0.0, 1.0);
+    const StampJoins::View second = file.joins.NewView(file.view);
+    const int64_t jumpAt = file.pos;
+    const FilePlace jump = file.Read(kPicture, 3600.0);
+    file.Read(kSound, 1.0);
+    file.Read(kPicture, 3600.04);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, jump), Verdict::Alone);
+
+    file.view = second;
+    file.pos = jumpAt;
+    file.Read(kPicture, 3600.0);
+    file.pos += 5000;
+    file.Read(kSound, 3600.0);
+    file.Read(kPicture, 3600.04);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, jump), Verdict::Alone);
+    EXPECT_EQ(file.Offset(kPicture, jump), 0.0);
 }
 
 } // namespace

@@ -65,12 +65,9 @@ std::vector<double> Starts(const Case& c)
     return starts;
 }
 
-constexpr StampLine::Rules kSound{StampLine::Kind::Sound, false, StampLine::kLongestFrameSeconds};
-constexpr StampLine::Rules kAviSound{StampLine::Kind::Sound, true, StampLine::kLongestFrameSeconds};
-constexpr StampLine::Rules kPicture{StampLine::Kind::Picture, false,
-                                    StampLine::kLongestFrameSeconds};
-constexpr StampLine::Rules kBrokenPicture{StampLine::Kind::Picture, false,
-                                          StampLine::kLongestBrokenFrameSeconds};
+constexpr StampLine::Rules kSound{StampLine::Kind::Sound, false};
+constexpr StampLine::Rules kAviSound{StampLine::Kind::Sound, true};
+constexpr StampLine::Rules kPicture{StampLine::Kind::Picture, false};
 
 void ExpectStarts(const std::vector<Case>& cases)
 {
@@ -236,25 +233,9 @@ TEST(StampLine, APictureLastsUntilTheNextOnesStamp)
         {"in order", kPicture, {0.0, 0.1, 0.2}, {0.0, 0.1, 0.2}},
         {"a picture every 12 s", kPicture, {0.0, 12.0, 24.0}, {0.0, 12.0, 24.0}},
         {"starting 2 s in", kPicture, {2.0, 2.1}, {2.0, 2.1}},
-        {"a 12 s picture where stamps may break",
-         kBrokenPicture,
-         {0, .1, 12.2, 12.3},
-         {0, .1, .2, .3}},
+        {"a 12 s still screen left out", kPicture, {0, .1, 12.2, 12.3}, {0, .1, 12.2, 12.3}},
         {"stamped back at a join", kPicture, {0, .1, .2, .05, .15}, {0, .1, .2, .3, .4}},
-        {"a 12 s picture the sound stored beside it vouches for, where stamps may break",
-         kBrokenPicture,
-         {0, .1, 12.2, 12.3},
-         {0, .1, 12.2, 12.3},
-         {0.0, 0.1, 11.9, 12.1}},
-        {"a 12 s picture stored beside the sound of the one before, where stamps may break",
-         kBrokenPicture,
-         {0, .1, 12.2, 12.3},
-         {0, .1, .2, .3},
-         {0.0, 0.1, 0.2, 12.1}},
-        {"an hour on at a join where stamps may break",
-         kBrokenPicture,
-         {0, .1, 3600.2, 3600.3},
-         {0, .1, .2, .3}},
+        {"more than an hour on", kPicture, {0, .1, 3600.2, 3600.3}, {0, .1, .2, .3}},
         {"stamps that stand", kPicture, {1.0, 1.0, 1.0}, {1.0, 1.1, 1.2}},
         {"100,000 s on, then standing",
          kPicture,

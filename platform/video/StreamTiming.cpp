@@ -1,0 +1,141 @@
+#include "platform/video/StreamTiming.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace plat
+{
+namespace video_detail
+{
+namespace
+{
+
+// "H:MM:SS.fraction" in seconds, read the same in every locale; negative when it is not one.
+double ClockSeconds(const std::string& text)
+{
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    int hours = 0;
+    int minutes = 0;
+    double seconds = 0.0;
+    for (int* part : {&hours, &minutes})
+    {
+        const auto read = std::from_chars(at, end, *part);
+        if (read.ec != std::errc() || read.ptr == end || *read.ptr != ':' || *part < 0)
+            return -1.0;
+        at = read.ptr + 1;
+    }
+    const auto read = std::from_chars(at, end, seconds);
+    if (read.ec != std::errc() || read.ptr != end || !(seconds >= 0.0))
+        return -1.0;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// Where the file says the stream ends, in its seconds: its duration from its start, or
+// Matroska's DURATION tag ("00:05:00.021000000"); infinity where it says nothing.
+double DeclaredEnd(const AVStream& stream)
+{
+    const double base = av_q2d(stream.time_base);
+    const double start =
+        stream.start_time != AV_NOPTS_VALUE ? static_cast<double>(stream.start_time) * base : 0.0;
+    if (stream.duration > 0)
+        return start + static_cast<double>(stream.duration) * base;
+    const AVDictionaryEntry* tag = Av().av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+    const double tagged = tag ? ClockSeconds(tag->value) : -1.0;
+    return tagged >= 0.0 ? start + tagged : std::numeric_limits<double>::infinity();
+}
+
+// Where the stream's last packet lies in the file by the file's index, in the formats whose index
+// lists every packet (AVI, MP4); -1 where it does not tell.
+int64_t LastIndexedPos(const AVFormatContext& file, const AVStream& stream)
+{
+    const char* name = file.iformat->name;
+    const bool everyPacket = std::strcmp(name, "avi") == 0 || std::strstr(name, "mp4") != nullptr;
+    const int entries = everyPacket ? Av().avformat_index_get_entries_count(&stream) : 0;
+    const AVIndexEntry* last =
+        entries > 0 ? Av().avformat_index_get_entry(const_cast<AVStream*>(&stream), entries - 1)
+                    : nullptr;
+    return last ? last->pos : -1;
+}
+
+} // namespace
+
+StreamTiming StreamTiming::Of(const AVFormatContext& file, int index)
+{
+    const AVStream& stream = *file.streams[index];
+    const AVCodecParameters& codec = *stream.codecpar;
+    StreamTiming timing;
+    timing.picture = codec.codec_type == AVMEDIA_TYPE_VIDEO;
+    timing.timeBase = av_q2d(stream.time_base);
+    timing.reorderFrames = timing.picture ? std::max(codec.video_delay, 0) : 0;
+    if (timing.picture && stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
+        timing.declaredLength = av_q2d(av_inv_q(stream.avg_frame_rate));
+    else if (!timing.picture && codec.frame_size > 0 && codec.sample_rate > 0)
+        timing.declaredLength = static_cast<double>(codec.frame_size) / codec.sample_rate;
+    if (!(timing.declaredLength >= kShortestFrameSeconds &&
+          timing.declaredLength <= kLongestFrameSeconds))
+        timing.declaredLength = 0.0;
+    timing.declaredEnd = DeclaredEnd(stream);
+    timing.lastIndexedPos = LastIndexedPos(file, stream);
+    timing.stampsPlaceStartOnly = !timing.picture && std::strcmp(file.iformat->name, "avi") == 0;
+    return timing;
+}
+
+double FrameLengths::Note(double stamp, double recorded)
+{
+    if (timing.picture && std::isfinite(stamp))
+    {
+        if (stamps.size() == kStampsKept)
+            stamps.erase(stamps.begin());
+        stamps.push_back(stamp);
+    }
+    if (!(recorded >= kShortestFrameSeconds && recorded <= kLongestFrameSeconds))
+        return Usual();
+    const bool gapRecorded = lastRecorded > 0.0 && recorded > 2.0 * lastRecorded;
+    lastRecorded = recorded;
+    if (gapRecorded)
+        return Usual();
+    usualRecorded = recorded;
+    return recorded;
+}
+
+// The least step between the recent stamps in their order on the line; 0 before two.
+double FrameLengths::LearnedStep() const
+{
+    std::vector<double> sorted = stamps;
+    std::sort(sorted.begin(), sorted.end());
+    double least = 0.0;
+    for (size_t at = 1; at < sorted.size(); ++at)
+    {
+        const double step = sorted[at] - sorted[at - 1];
+        if (step >= kShortestFrameSeconds && (least == 0.0 || step < least))
+            least = step;
+    }
+    return least <= kLongestFrameSeconds ? least : 0.0;
+}
+
+double FrameLengths::Usual() const
+{
+    if (timing.picture)
+        if (const double step = LearnedStep(); step > 0.0)
+            return step;
+    if (usualRecorded > 0.0)
+        return usualRecorded;
+    if (timing.declaredLength > 0.0)
+        return timing.declaredLength;
+    return 1.0 / 25.0;
+}
+
+double FrameLengths::Of(double recorded) const
+{
+    if (!(recorded >= kShortestFrameSeconds && recorded <= kLongestFrameSeconds))
+        return Usual();
+    const double step = timing.picture ? LearnedStep() : 0.0;
+    return step > 0.0 && recorded < step / 2.0 ? step : recorded;
+}
+
+} // namespace video_detail
+} // namespace plat

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/video/VideoDecoding.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace plat
+{
+namespace video_detail
+{
+
+// A picture lasts until the next one's stamp, up to this: a step further is a break in the
+// stamps, however the file vouches for it.
+constexpr double kLongestFrameSeconds = 3600.0;
+// The shortest a frame lasts.
+constexpr double kShortestFrameSeconds = 1.0 / 1000.0;
+
+// What a stream's frames are as its file declares them, found once when the file is opened: the
+// one place that the readers, the joins, the lines and the players ask.
+struct StreamTiming
+{
+    bool picture = false;
+    double timeBase = 0.0;
+    // How many frames a picture's stamps may lead the ones decoded after it by (B-frames).
+    int reorderFrames = 0;
+    // How long a frame lasts by the declared rate (0: not declared).
+    double declaredLength = 0.0;
+    // Where the file says the stream ends, in its seconds (infinity: not said), and where its
+    // last packet lies by the file's index, in the formats whose index lists every packet (AVI,
+    // MP4; -1: not said).
+    double declaredEnd = std::numeric_limits<double>::infinity();
+    int64_t lastIndexedPos = -1;
+    // Sound in AVI: its stamps are counts of bytes or chunks over rates the header declares,
+    // which writers get wrong; they place the start only.
+    bool stampsPlaceStartOnly = false;
+
+    static StreamTiming Of(const AVFormatContext& file, int index);
+};
+
+// How long a stream's frames last, as its stamps show and its packets record: the one place that
+// says it. A picture's step is learned from its stamps (a slideshow's 12 s, whatever rate its
+// stream declares); what a packet records is believed where the stamps do not belie it.
+class FrameLengths
+{
+  public:
+    explicit FrameLengths(const StreamTiming& timing) : timing(timing) {}
+
+    // Notes a packet's stamp (NaN: none) and the length it records (0: none), in the file's
+    // order, and answers how long it lasts: what it records, unless that is more than twice what
+    // the packet before it recorded (an MP4 records a gap in its streams as the length of the
+    // frame before it), or none.
+    double Note(double stamp, double recorded);
+    // How long the stream's frames usually last.
+    double Usual() const;
+    // How long a decoded frame lasts that records `recorded`, when the next one's stamp is not at
+    // hand: a picture's recorded length that its stream's stamps belie (MPEG-2 in MPEG-TS records
+    // the rate it can code, while a slideshow's stamps lie 12 s apart) gives way to the stamps'.
+    double Of(double recorded) const;
+
+  private:
+    // The recent stamps a picture's step is learned from: more than its reordering spans.
+    static constexpr size_t kStampsKept = 8;
+
+    double LearnedStep() const;
+
+    StreamTiming timing;
+    std::vector<double> stamps;
+    double lastRecorded = 0.0;
+    double usualRecorded = 0.0;
+};
+
+} // namespace video_detail
+} // namespace plat
