@@ -153,6 +153,7 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
     {
         if (!queue.open)
             return PacketWait::End;
+        MeetOwnReadings();
         Reading& reading = ReadingOf(queue);
         if (!queue.packets.empty())
         {
@@ -265,8 +266,55 @@ ReadingStart VideoDemuxer::StartFor(int index) const
     }
     if (file->iformat->flags & AVFMT_NO_BYTE_SEEK)
         return {};
-    const int64_t from = queue.takenAny ? queue.readingAtTaken - kTransportPacketBytes : 0;
-    return {ReadingStart::Kind::Bytes, index, std::max<int64_t>(from, 0), 0};
+    return {ReadingStart::Kind::Bytes, index, SafeFrom(index), 0};
+}
+
+// Where a reading must start to see every packet of the stream not taken yet: in the formats
+// entered at any byte, where the reading was when it took the one before (the next had begun
+// there); in Matroska, whose blocks are handed out whole, at the one before.
+int64_t VideoDemuxer::SafeFrom(int index) const
+{
+    const Queue& queue = queues[static_cast<size_t>(index)];
+    if (!queue.takenAny)
+        return 0;
+    if (std::strstr(Format()->iformat->name, "matroska"))
+        return queue.lastTaken.pos;
+    return std::max<int64_t>(queue.readingAtTaken - kTransportPacketBytes, 0);
+}
+
+// Whether a stream's own reading has come to hold all the main reading still needs: it started
+// early enough to see every packet the main reading's streams have not taken, and found none of
+// theirs (they are stored after it, or have ended). The main reading then goes on from there.
+bool VideoDemuxer::Meets(const Reading& own) const
+{
+    if (own.reader.FurthestPos() <= main.reader.FurthestPos())
+        return false;
+    for (size_t i = 0; i < queues.size(); ++i)
+    {
+        const Queue& queue = queues[i];
+        const int index = static_cast<int>(i);
+        if (index == own.serves || !queue.Takes() || queue.own)
+            continue;
+        const FilePlace& seen = own.reader.Reached(index);
+        if (own.startPos > SafeFrom(index) ||
+            (seen.Known() && !(queue.takenAny && seen <= queue.lastTaken)))
+            return false;
+    }
+    return true;
+}
+
+void VideoDemuxer::MeetOwnReadings()
+{
+    for (Queue& queue : queues)
+    {
+        if (!queue.own || !Meets(*queue.own))
+            continue;
+        closedBytesRead += main.reader.BytesRead();
+        joins.DropView(main.view);
+        main = std::move(*queue.own);
+        main.serves = -1;
+        queue.own.reset();
+    }
 }
 
 // A stream whose next packet lies beyond what the queues hold gets its own reading; false when
@@ -278,8 +326,12 @@ bool VideoDemuxer::ReadsOwn(int index)
     if (queue.takenAny && !queue.lastTaken.Known())
         return false;
     auto own = std::make_unique<Reading>();
-    if (Failed(own->reader.Open(path, Taken(), StartFor(index))))
+    const ReadingStart start = StartFor(index);
+    if (Failed(own->reader.Open(path, Taken(), start)))
         return false;
+    own->startPos = start.kind == ReadingStart::Kind::Stamp ? std::numeric_limits<int64_t>::max()
+                    : start.kind == ReadingStart::Kind::FileStart ? 0
+                                                                  : start.pos;
     own->view = joins.NewView(main.view);
     own->serves = index;
     own->startedAfter.resize(queues.size());
@@ -324,10 +376,11 @@ void VideoDemuxer::Read(Reading& reading)
     {
         if (reading.startedAfter[static_cast<size_t>(index)] < place)
             joins.Note(reading.view, index, *packet, place);
-        if (index != reading.serves || (queue.takenAny && place <= queue.lastTaken))
+        if (index != reading.serves)
             return;
     }
-    if (queue.Takes())
+    // A reading that started behind where the stream's packets were taken skips those.
+    if (queue.Takes() && !(queue.takenAny && place.Known() && place <= queue.lastTaken))
         Take(reading, index, std::move(packet), place);
 }
 

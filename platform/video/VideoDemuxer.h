@@ -114,6 +114,8 @@ class VideoDemuxer
         StampJoins::View view = 0;
         int serves = -1;
         std::vector<FilePlace> startedAfter;
+        // Where in the file it started to see every stream's packets (none: it started by time).
+        int64_t startPos = 0;
     };
 
     struct Queued
@@ -157,6 +159,9 @@ class VideoDemuxer
     bool PastDeclaredEnd(int index) const;
     bool ReadsOwn(int index);
     ReadingStart StartFor(int index) const;
+    int64_t SafeFrom(int index) const;
+    bool Meets(const Reading& own) const;
+    void MeetOwnReadings();
     void CloseOwn(int index);
     int BestStream(AVMediaType kind) const;
     void DropPackets(int index);
