@@ -74,6 +74,10 @@ struct StreamCopy
     const char* inputFormat = nullptr;
     // The output's container; otherwise by its name.
     const char* container = nullptr;
+    // -probesize and -analyzeduration large enough to read the whole input before copying, as
+    // the tool needs where a stream's first packets lie behind megabytes of another's (it stops
+    // otherwise: "Could not find codec parameters ... unspecified size").
+    bool probeWhole = false;
 };
 
 // Copies the input's best picture and sound streams (those the tool picks without -map) as
@@ -114,6 +118,11 @@ class StreamCopier
         // The tool reads every program of an MPEG-TS; the list names pieces by any path.
         av_dict_set(&options, "scan_all_pmts", "1", 0);
         av_dict_set(&options, "safe", "0", 0);
+        if (how.probeWhole)
+        {
+            av_dict_set(&options, "probesize", "2000000000", 0);
+            av_dict_set(&options, "analyzeduration", "2000000000", 0);
+        }
         const int opened = avformat_open_input(&input, from.c_str(), format, &options);
         av_dict_free(&options);
         if (opened < 0 || avformat_find_stream_info(input, nullptr) < 0)
@@ -349,7 +358,7 @@ inline bool WriteStampedFrom(const std::string& path, const VideoSpec& recording
         stamped.muxerOptions.emplace_back("output_ts_offset", std::to_string(offset));
         if (!WriteVideo(path, stamped, written))
             return false;
-        const double first = ReadStreamStarts(path).picture;
+        const double first = FirstPictureStamp(path);
         if (std::isnan(first))
             return false;
         if (std::abs(first - stampedAt) < 1e-4)
@@ -412,7 +421,7 @@ inline bool WriteJoined(const std::string& path, const std::vector<JoinedRecordi
                                         firstStamp + recordings[at].stampedAt, written))
             return false;
         if (at == 0)
-            firstStamp = ReadStreamStarts(parts.back()).picture;
+            firstStamp = FirstPictureStamp(parts.back());
         const double soundEnd = played.soundSeconds;
         PlayAfter(played, written, start);
         played.soundSeconds =

@@ -812,6 +812,18 @@ inline StreamStarts ReadStreamStarts(const std::string& path)
     return starts;
 }
 
+// The earliest stamp of the file's best picture stream's packets (NaN: none). FFmpeg's opening
+// reports a stream whose packets lie beyond what it reads as starting where the file does, so a
+// slideshow whose pictures are stored behind its sound reports the sound's start for them.
+inline double FirstPictureStamp(const std::string& path)
+{
+    double first = std::nan("");
+    for (const PacketStamps& packet : ReadPacketStamps(path, AVMEDIA_TYPE_VIDEO))
+        if (!std::isnan(packet.pts) && !(packet.pts >= first))
+            first = packet.pts;
+    return first;
+}
+
 // A 2 s FLAC track in Matroska under 2 s of picture at 30 fps: one short frame at 101 Hz, then a
 // frame at a time alternately at 199,970 and 199,990 Hz, mono.
 inline VideoSpec RateFlipFlacSpec()
