@@ -77,17 +77,17 @@ double LineZero(const std::string& path, const WrittenVideo& written)
 std::set<int> DecodedContent(const std::string& path, const WrittenVideo& written)
 {
     std::set<int> numbers;
-    videotest::DecodeStream(
-        path, AVMEDIA_TYPE_VIDEO,
-        [&](const AVFrame& frame, AVRational)
-        {
-            const int number = videotest::ReadPictureNumber(
-                frame.width, frame.height,
-                [&](int x, int y) { return frame.data[0][y * frame.linesize[0] + x]; });
-            if (number >= 0 && size_t(number) < written.pictureStamps.size() &&
-                !std::isnan(written.pictureStamps[number]))
-                numbers.insert(number);
-        });
+    videotest::DecodeStream(path, AVMEDIA_TYPE_VIDEO,
+                            [&](const AVFrame& frame, AVRational)
+                            {
+                                const int number = videotest::ReadPictureNumber(
+                                    frame.width, frame.height,
+                                    [&](int x, int y)
+                                    { return frame.data[0][y * frame.linesize[0] + x]; });
+                                if (number >= 0 && size_t(number) < written.pictureStamps.size() &&
+                                    !std::isnan(written.pictureStamps[number]))
+                                    numbers.insert(number);
+                            });
     return numbers;
 }
 
@@ -150,7 +150,8 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
             off.push_back(text.str());
         }
     }
-    EXPECT_TRUE(off.empty()) << off.size() << " pictures off their times: " << videocheck::List(off);
+    EXPECT_TRUE(off.empty()) << off.size()
+                             << " pictures off their times: " << videocheck::List(off);
     std::vector<std::string> unseen;
     for (const int number : DecodedContent(path, written))
         if (!shown.count(number))

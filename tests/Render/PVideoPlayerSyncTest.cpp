@@ -485,10 +485,9 @@ VideoSpec PhotosOverLongerAacMp4()
 // picture; or three, 60 s and 200 s on, the middle one without sound.
 bool JoinedSecondSoundLate(const std::string& path, const VideoSpec&, WrittenVideo& written)
 {
-    return videotest::WriteJoined(path,
-                                  {{ToolRecording(), 0.0},
-                                   {videotest::RecordingWithLateSound(10, 1.3), 22 * 3600.0}},
-                                  written);
+    return videotest::WriteJoined(
+        path, {{ToolRecording(), 0.0}, {videotest::RecordingWithLateSound(10, 1.3), 22 * 3600.0}},
+        written);
 }
 bool JoinedMiddleSilent(const std::string& path, const VideoSpec&, WrittenVideo& written)
 {
@@ -542,8 +541,7 @@ VideoSpec AacStampedTo50ms()
 }
 VideoSpec PcmStampedTo40ms()
 {
-    VideoSpec video =
-        Marked(20, "matroska", AV_CODEC_ID_H264, AV_CODEC_ID_PCM_S16LE, 48000);
+    VideoSpec video = Marked(20, "matroska", AV_CODEC_ID_H264, AV_CODEC_ID_PCM_S16LE, 48000);
     video.soundParts[0].frameSamples = 480;
     video.soundCoding.asFFmpegWrites = false;
     video.soundTiming.stampStepSeconds = 0.04;
@@ -895,8 +893,7 @@ TEST_P(Seconds, HeardWithTheirPictures)
         const double lead = LeadBytes(path);
         const double read = static_cast<double>(player->GetStream()->GetBytesRead());
         EXPECT_LE(read, lead + kLeadSlackBytes)
-            << "Play read " << read << " bytes of a file whose first picture ends at byte "
-            << lead;
+            << "Play read " << read << " bytes of a file whose first picture ends at byte " << lead;
     }
     PlayFor(c.step, ends + c.endsWithin + 5.0);
     if (c.readAtMost >= 0.0)

@@ -125,8 +125,8 @@ struct SoundCoding
     bool asFFmpegRuns = false;
     // With asFFmpegRuns, a codec of fixed frames: the packets coded for one stretch this long are
     // written again in turn, stamped on, for the rest of the track, so that music of many minutes
-    // at a high bit rate is written in a moment. The stretch starts kLoopFromFrames frames in, clear
-    // of every marker, and must hold whole frames and a whole number of the markers' cycle
+    // at a high bit rate is written in a moment. The stretch starts kLoopFromFrames frames in,
+    // clear of every marker, and must hold whole frames and a whole number of the markers' cycle
     // (kMarkerKinds seconds, in which the tone's periods are whole too), so that the tone and the
     // markers go on unbroken where it starts again (0: every packet coded).
     double loopSeconds = 0.0;
@@ -881,8 +881,8 @@ class SoundTrackWriter
         ShiftStamps(packet, ticks, stream->time_base, timing.shifts, shiftsDone);
         if (timing.stampStepSeconds > 0.0)
         {
-            const int64_t step = av_rescale_q(TrackTicks(timing.stampStepSeconds),
-                                              {1, kTrackTicks}, stream->time_base);
+            const int64_t step = av_rescale_q(TrackTicks(timing.stampStepSeconds), {1, kTrackTicks},
+                                              stream->time_base);
             const auto down = [step](int64_t stamp)
             { return (stamp >= 0 ? stamp / step : -((-stamp + step - 1) / step)) * step; };
             packet->pts = down(packet->pts);

@@ -46,8 +46,8 @@ inline VideoSpec WithAacAt256(VideoSpec video)
 // With 150 s of PCM under 300 s of pictures into Matroska the tool stored the first 14 after
 // 6,563 sound packets (140 s), at byte 26,929,274, then one more beside the last sound, the rest
 // after it.
-inline VideoSpec PhotoSlideshow(int pictures, int every, double musicSeconds,
-                                const char* container, AVCodecID sound)
+inline VideoSpec PhotoSlideshow(int pictures, int every, double musicSeconds, const char* container,
+                                AVCodecID sound)
 {
     return WithPhotos(AsFFmpegEncodes(pictures, {1, every}, musicSeconds, container, sound));
 }

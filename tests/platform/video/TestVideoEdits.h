@@ -424,10 +424,9 @@ inline bool WriteJoined(const std::string& path, const std::vector<JoinedRecordi
             firstStamp = FirstPictureStamp(parts.back());
         const double soundEnd = played.soundSeconds;
         PlayAfter(played, written, start);
-        played.soundSeconds =
-            written.soundSeconds > 0.0
-                ? start + recording.soundDelaySeconds + written.soundSeconds
-                : soundEnd;
+        played.soundSeconds = written.soundSeconds > 0.0
+                                  ? start + recording.soundDelaySeconds + written.soundSeconds
+                                  : soundEnd;
         start += ContentSeconds(recording);
         pictures += PictureCount(recording);
     }

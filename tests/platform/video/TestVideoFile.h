@@ -481,11 +481,11 @@ class VideoWriter
             for (int x = 0; x < spec.width; ++x)
             {
                 grain = grain * 1664525u + 1013904223u;
-                const double shade = 24.0 * std::sin(x * 0.031 + phase) * std::cos(y * 0.023 - phase);
+                const double shade =
+                    24.0 * std::sin(x * 0.031 + phase) * std::cos(y * 0.023 - phase);
                 const int noise = static_cast<int>(grain >> 24) % kPhotoGrain - kPhotoGrain / 2;
                 const int base = NumberBlock(x, y, index).r > 0 ? 190 : 60;
-                frame->data[0][y * frame->linesize[0] + x] =
-                    Clip(base + shade + noise);
+                frame->data[0][y * frame->linesize[0] + x] = Clip(base + shade + noise);
                 if (x % 2 == 0 && y % 2 == 0)
                 {
                     frame->data[1][y / 2 * frame->linesize[1] + x / 2] =

@@ -83,13 +83,27 @@ struct Layout
             if (part.soundLate > 0.0)
                 text << ", sound " << part.soundLate << " s late";
             if (part.soundLonger != 0.0)
-                text << ", music " << part.soundLonger << " s " << (part.soundLonger > 0 ? "longer" : "shorter");
+                text << ", music " << part.soundLonger << " s "
+                     << (part.soundLonger > 0 ? "longer" : "shorter");
             for (const SoundGap& hole : part.holes)
                 text << ", hole " << hole.fromSeconds << "-" << hole.toSeconds << " s";
         }
         return text.str();
     }
 };
+
+// What a part holds end to end, in seconds.
+inline double PartSeconds(const LayoutPart& part)
+{
+    if (part.kind == LayoutPart::kMoving)
+        return part.pictures / 25.0;
+    if (part.kind == LayoutPart::kSlideshow)
+        return double(part.pictures * part.every);
+    double seconds = 0.0;
+    for (const double length : part.lengths)
+        seconds += length;
+    return seconds;
+}
 
 // The layout a seed names.
 inline Layout MakeLayout(uint32_t seed)
@@ -145,11 +159,7 @@ inline Layout MakeLayout(uint32_t seed)
         anySound |= part.sound;
         if (part.sound && !avi)
             part.soundLate = below(2) ? tenths(0.0, 2.0) : 0.0;
-        const double seconds =
-            part.kind == LayoutPart::kMoving ? part.pictures / 25.0
-            : part.kind == LayoutPart::kSlideshow
-                ? double(part.pictures * part.every)
-                : [&part] { double s = 0; for (double l : part.lengths) s += l; return s; }();
+        const double seconds = PartSeconds(part);
         if (part.sound && last && below(2))
             part.soundLonger = below(2) ? double(1 + below(20)) : -std::floor(seconds / 2);
         const double soundSeconds = seconds - part.soundLate + part.soundLonger;
@@ -162,7 +172,7 @@ inline Layout MakeLayout(uint32_t seed)
         {
             static const double kClocks[] = {0.0, 60.0, 3600.0, 22 * 3600.0};
             const int clock = below(6);
-            part.clockAfter = clock < 4   ? kClocks[clock]
+            part.clockAfter = clock < 4    ? kClocks[clock]
                               : clock == 4 ? tenths(1.0, 5000.0)
                               // Back into the part before, as recordings of one clock overlap:
                               // MPEG-TS only, since a remux raises the stamps that go back.
@@ -183,8 +193,8 @@ inline VideoSpec PartSpec(const Layout& layout, const LayoutPart& part, const ch
     const AVRational rate = part.kind == LayoutPart::kMoving      ? AVRational{25, 1}
                             : part.kind == LayoutPart::kSlideshow ? AVRational{1, part.every}
                                                                   : AVRational{25, 1};
-    VideoSpec video = AsFFmpegEncodes(part.pictures, rate, 0.0, container, layout.sound,
-                                      "veryfast", 1);
+    VideoSpec video =
+        AsFFmpegEncodes(part.pictures, rate, 0.0, container, layout.sound, "veryfast", 1);
     video.x264Preset = part.kind == LayoutPart::kMoving ? "veryfast" : "medium";
     video.pictureSeconds = part.lengths;
     const double seconds = ContentSeconds(video);

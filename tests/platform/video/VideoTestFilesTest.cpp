@@ -503,7 +503,6 @@ TEST_F(VideoTestFiles, BurstDoublesTheRateAroundEightStraySoundStamps)
         EXPECT_GT(sound[at].position, burstFrom->position);
 }
 
-
 // --- The files of the next round ----------------------------------------------------------
 
 // The indices, in the demuxer's order, of the packets of the picture stream.
@@ -609,9 +608,8 @@ TEST_F(VideoTestFiles, Mpeg2SlideshowsIntoTsAsTheToolStampsThem)
         EXPECT_EQ(DecodedNumbers(path), Range(0, static_cast<int>(pts.size())));
     };
     // 0.75 fps declared, the pictures 12.012 s apart.
-    check("mpeg2.ts", videotest::Mpeg2Slideshow(5, 12, 40),
-          {13.412, 25.424, 37.436, 49.448, 61.46}, {1.4, 13.412, 25.424, 37.436, 49.448},
-          13.401978);
+    check("mpeg2.ts", videotest::Mpeg2Slideshow(5, 12, 40), {13.412, 25.424, 37.436, 49.448, 61.46},
+          {1.4, 13.412, 25.424, 37.436, 49.448}, 13.401978);
     check("concat.ts", videotest::ConcatSlideshow({3, 20, 7.5, 5, 4}, 40),
           {4.4, 7.4, 27.4, 34.92, 39.92}, {1.4, 4.4, 7.4, 27.4, 34.92}, 4.389978);
 }
@@ -622,12 +620,11 @@ TEST_F(VideoTestFiles, RecordingsJoinedOnTheirOwnClocks)
 {
     const std::string path = PathOf("joined.ts");
     WrittenVideo played;
-    ASSERT_TRUE(videotest::WriteJoined(
-        path,
-        {{videotest::RecordingAsFFmpeg(4, "mpegts"), 0.0},
-         {videotest::RecordingWithLateSound(4, 1.3), 22 * 3600.0},
-         {videotest::RecordingWithoutSound(4), 22 * 3600.0 + 60.0}},
-        played));
+    ASSERT_TRUE(videotest::WriteJoined(path,
+                                       {{videotest::RecordingAsFFmpeg(4, "mpegts"), 0.0},
+                                        {videotest::RecordingWithLateSound(4, 1.3), 22 * 3600.0},
+                                        {videotest::RecordingWithoutSound(4), 22 * 3600.0 + 60.0}},
+                                       played));
     ASSERT_EQ(played.pictureStamps.size(), 300u);
     for (size_t at = 0; at < 300; ++at)
         EXPECT_NEAR(played.pictureStamps[at], at * kPicture, 1e-6) << "picture " << at;
