@@ -6,6 +6,7 @@
 #include "writers/PVideoWriter.h"
 
 #include "tests/platform/video/TestVideoEdits.h"
+#include "tests/platform/video/TestVideoLayouts.h"
 
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,44 @@ void WriteToolVideoSeeds(const std::filesystem::path& scratch,
             write(name, bytes);
 }
 
+// Small layouts as the layout tests make them (TestVideoLayouts.h): two recordings of 2 s joined
+// with cat on clocks 22 hours apart, the second's sound 1.3 s after its picture; and a slideshow
+// of three pictures 2 s apart whose sound starts 0.5 s after the first, in MPEG-TS.
+void WriteLayoutVideoSeeds(const std::filesystem::path& scratch,
+                           const std::function<void(const std::string&, const std::string&)>& write)
+{
+    videotest::Layout joined;
+    joined.container = "mpegts";
+    joined.sound = AV_CODEC_ID_AAC;
+    videotest::LayoutPart recording;
+    recording.pictures = 50;
+    joined.parts = {recording, recording};
+    joined.parts[1].soundLate = 1.3;
+    joined.parts[1].clockAfter = 22 * 3600.0;
+    videotest::Layout slideshow;
+    slideshow.container = "mpegts";
+    slideshow.sound = AV_CODEC_ID_AAC;
+    videotest::LayoutPart pictures;
+    pictures.kind = videotest::LayoutPart::kSlideshow;
+    pictures.pictures = 3;
+    pictures.every = 2;
+    pictures.soundLate = 0.5;
+    slideshow.parts = {pictures};
+    for (const auto& [name, layout] :
+         {std::pair{"layout_joined_late_sound.ts", joined}, {"layout_slideshow.ts", slideshow}})
+    {
+        const std::string bytes = Written(scratch, name,
+                                          [&layout](const std::string& path)
+                                          {
+                                              videotest::WrittenVideo played;
+                                              return videotest::WriteLayout(path, layout, played);
+                                          });
+        if (!bytes.empty())
+            write(name, bytes);
+    }
+    std::filesystem::remove_all(scratch);
+}
+
 // Three pictures in each container the players read; one AVI with a stereo sound track, and
 // one whose sound ends long before its picture.
 void WriteVideoSeeds(const std::function<void(const std::string&, const std::string&)>& write)
@@ -179,5 +218,6 @@ int main(int argc, char** argv)
     { write("VideoFuzz", name, bytes); };
     WriteVideoSeeds(writeVideo);
     WriteToolVideoSeeds(root / "video-scratch", writeVideo);
+    WriteLayoutVideoSeeds(root / "video-scratch", writeVideo);
     return 0;
 }

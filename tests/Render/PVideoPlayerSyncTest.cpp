@@ -3,18 +3,23 @@
 // second is heard can be held against the play time at which the picture of that second was
 // shown. The files: sound starting after its picture, pictures seconds apart or left out over a
 // still screen, sound lost, repeated or cut out, and stamps that stray, each played whole through
-// the first player.
+// the first player. The rows after those of today's files are what the next round of the reader
+// must meet: slideshows and recordings as FFmpeg's ordinary commands write them, each read at most
+// 1.35 times over.
 #include "VideoPlayRecorder.h"
 #include "VideoPlayerFixture.h"
 
 #include "tests/platform/video/TestSoundDecode.h"
+#include "tests/platform/video/TestToolFiles.h"
 #include "tests/platform/video/TestVideoEdits.h"
 #include "tests/platform/video/TestVideoFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -139,6 +144,12 @@ struct SyncCase
     // The video ends within this of its last picture or sound, or of its last picture alone.
     double endsWithin = 1.0;
     bool endsWithPicture = false;
+    // The reader's bounds for this file, in place of the defaults.
+    std::optional<plat::VideoReaderBounds> bounds = std::nullopt;
+    // The whole play reads at most this many times the file's size; negative: not checked.
+    double readAtMost = -1.0;
+    // Play reads what lies before the first picture in the file at most once.
+    bool playReadsLeadOnce = false;
 };
 
 void PrintTo(const SyncCase& c, std::ostream* out)
@@ -442,6 +453,104 @@ VideoSpec BurstWithStraySoundStamps()
     return video;
 }
 
+// --- The next round: files as FFmpeg's ordinary commands write them -------------------------
+
+using videotest::PhotoSlideshow;
+using videotest::WithAacAt256;
+
+// 25 photographs 12 s apart over 150 s of PCM (Matroska): the first 14 stored after 140 s of
+// sound, the music ending halfway through the pictures.
+VideoSpec PhotosOverShorterPcm()
+{
+    return PhotoSlideshow(25, 12, 150, "matroska", AV_CODEC_ID_PCM_S16LE);
+}
+// The same over 10 minutes of AAC at 256 kb/s: every picture after 590 s of sound, 18 MB.
+VideoSpec PhotosOverTenMinutesOfAac()
+{
+    return WithAacAt256(PhotoSlideshow(25, 12, 600, "matroska", AV_CODEC_ID_AAC));
+}
+// MP4 at x264's defaults over AAC at 256 kb/s: the demuxer hands the last picture out at its
+// decoding stamp, 264 s, with more than 1 MB of sound after it, and the two the decoder holds for
+// reordering leave it only at the stream's end; then with the music 3 minutes longer.
+VideoSpec PhotosOverAacMp4()
+{
+    return WithAacAt256(PhotoSlideshow(25, 12, 300, "mp4", AV_CODEC_ID_AAC));
+}
+VideoSpec PhotosOverLongerAacMp4()
+{
+    return WithAacAt256(PhotoSlideshow(25, 12, 480, "mp4", AV_CODEC_ID_AAC));
+}
+
+// Recordings of 10 s joined with cat: the second 22 hours on with its sound 1.3 s after its
+// picture; or three, 60 s and 200 s on, the middle one without sound.
+bool JoinedSecondSoundLate(const std::string& path, const VideoSpec&, WrittenVideo& written)
+{
+    return videotest::WriteJoined(
+        path, {{ToolRecording(), 0.0}, {videotest::RecordingWithLateSound(10, 1.3), 22 * 3600.0}},
+        written);
+}
+bool JoinedMiddleSilent(const std::string& path, const VideoSpec&, WrittenVideo& written)
+{
+    return videotest::WriteJoined(path,
+                                  {{ToolRecording(), 0.0},
+                                   {videotest::RecordingWithoutSound(10), 60.0},
+                                   {ToolRecording(), 200.0}},
+                                  written);
+}
+
+// MPEG-TS at its own codecs: MPEG-2 declaring 0.75 fps with its pictures 12.012 s apart, and a
+// concat list's pictures of their own lengths, over MP2 music.
+VideoSpec Mpeg2SlideshowTs()
+{
+    return videotest::Mpeg2Slideshow(10, 12, 120);
+}
+VideoSpec ConcatListTs()
+{
+    return videotest::ConcatSlideshow({3, 20, 7.5, 5, 12, 4, 9, 15}, 80);
+}
+
+// 25 pictures 48 s apart over 20 minutes of music: the first stored after 1,190 s of sound.
+template <int kContainer> VideoSpec StoredAfterTwentyMinutes()
+{
+    VideoSpec video =
+        videotest::AsFFmpegEncodes(25, {1, 48}, 1200, kContainer == 0 ? "matroska" : "mpegts");
+    video.soundCoding.loopSeconds = 16;
+    return video;
+}
+
+// A 16 Mb/s recording whose sound has a hole from 6 s to 18 s, the sound after it 24 MB on.
+VideoSpec HoleInFastRecording()
+{
+    return videotest::FastRecordingWithHole(24, 16, {6, 18});
+}
+
+// Music moved 1.3 s on under 5 pictures 12 s apart: FFmpeg reports the picture stream to start
+// where the sound does.
+template <int kContainer> VideoSpec MusicLate()
+{
+    return videotest::SlideshowWithLateMusic(5, 12, 60, 1.3,
+                                             kContainer == 0 ? "matroska" : "mpegts");
+}
+
+// Coarse sound stamps: AAC stamped to 1/20 s, and PCM in 10 ms packets stamped to 1/25 s.
+VideoSpec AacStampedTo50ms()
+{
+    VideoSpec video = H264Aac(20, "matroska");
+    video.soundTiming.stampStepSeconds = 0.05;
+    return video;
+}
+VideoSpec PcmStampedTo40ms()
+{
+    VideoSpec video = Marked(20, "matroska", AV_CODEC_ID_H264, AV_CODEC_ID_PCM_S16LE, 48000);
+    video.soundParts[0].frameSamples = 480;
+    video.soundCoding.asFFmpegWrites = false;
+    video.soundTiming.stampStepSeconds = 0.04;
+    return video;
+}
+
+const plat::VideoReaderBounds kSmall = SmallReaderBounds();
+constexpr double kReadAtMost = 1.35;
+
 const SyncCase kCases[] = {
     {.name = "sound_0.1s_late.mkv", .video = DelayedMkv<100>, .soundStart = 0.1},
     {.name = "sound_0.3s_late.mkv", .video = DelayedMkv<300>, .soundStart = 0.3},
@@ -572,6 +681,93 @@ const SyncCase kCases[] = {
     {.name = "drift_0.1%_fast.ts", .video = DriftingTs<1>},
     {.name = "drift_0.1%_slow.ts", .video = DriftingTs<-1>},
     {.name = "burst_eight_stray_stamps.mkv", .video = BurstWithStraySoundStamps},
+    // The next round.
+    {.name = "photos_12s_over_150s_pcm.mkv",
+     .video = PhotosOverShorterPcm,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .readAtMost = kReadAtMost},
+    {.name = "photos_12s_over_10min_aac256.mkv",
+     .video = PhotosOverTenMinutesOfAac,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .readAtMost = kReadAtMost},
+    {.name = "photos_12s_aac256.mp4",
+     .video = PhotosOverAacMp4,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .readAtMost = kReadAtMost},
+    {.name = "photos_12s_aac256_music_3min_longer.mp4",
+     .video = PhotosOverLongerAacMp4,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .readAtMost = kReadAtMost},
+    {.name = "joined_22h_on_sound_1.3s_late.ts",
+     .video = ToolRecording,
+     .make = JoinedSecondSoundLate,
+     .pictureWithin = 0.1,
+     .silences = {{10.0, 1.3}},
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
+    {.name = "joined_three_middle_silent.ts",
+     .video = ToolRecording,
+     .make = JoinedMiddleSilent,
+     .pictureWithin = 0.1,
+     .silences = {{10.0, 10.0}},
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
+    {.name = "mpeg2_slideshow_12s.ts",
+     .video = Mpeg2SlideshowTs,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
+    {.name = "concat_list_slideshow.ts",
+     .video = ConcatListTs,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
+    {.name = "stored_after_20min_of_sound.mkv",
+     .video = StoredAfterTwentyMinutes<0>,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .readAtMost = kReadAtMost,
+     .playReadsLeadOnce = true},
+    {.name = "stored_after_20min_of_sound.ts",
+     .video = StoredAfterTwentyMinutes<1>,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .readAtMost = kReadAtMost,
+     .playReadsLeadOnce = true},
+    {.name = "hole_12s_in_16mbps.mkv",
+     .video = HoleInFastRecording,
+     .nearLossWithin = 0.06,
+     .pictureWithin = 0.1,
+     .silences = {{6.0, 12.0}},
+     .readAtMost = kReadAtMost},
+    {.name = "music_1.3s_late_start_reported_at_sound.mkv",
+     .video = MusicLate<0>,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .soundStart = 1.3,
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
+    {.name = "music_1.3s_late_start_reported_at_sound.ts",
+     .video = MusicLate<1>,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
+     .soundStart = 1.3,
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
+    {.name = "aac_stamped_to_0.05s.mkv",
+     .video = AacStampedTo50ms,
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
+    {.name = "pcm_10ms_stamped_to_0.04s.mkv",
+     .video = PcmStampedTo40ms,
+     .bounds = kSmall,
+     .readAtMost = kReadAtMost},
 };
 
 // The numbers a file's pictures show as FFmpeg decodes them, and their stamps, in order.
@@ -620,6 +816,32 @@ size_t ContentPicturesDecoded(const std::string& path, const WrittenVideo& writt
     return content.size();
 }
 
+// Where the first picture in the file ends: what lies before it is read once at most.
+double LeadBytes(const std::string& path)
+{
+    double end = 0.0;
+    AVFormatContext* file = nullptr;
+    if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0)
+        return end;
+    AVPacket* packet = avformat_find_stream_info(file, nullptr) >= 0 ? av_packet_alloc() : nullptr;
+    while (packet && av_read_frame(file, packet) >= 0)
+    {
+        const bool picture =
+            file->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (picture && packet->pos >= 0)
+            end = static_cast<double>(packet->pos + packet->size);
+        av_packet_unref(packet);
+        if (picture)
+            break;
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&file);
+    return end;
+}
+
+// What opening a file reads beyond that: its index and the first buffers.
+constexpr double kLeadSlackBytes = 1 << 20;
+
 class Seconds : public VideoStampPlayer, public ::testing::WithParamInterface<SyncCase>
 {
 };
@@ -651,6 +873,9 @@ TEST_P(Seconds, HeardWithTheirPictures)
     WrittenVideo written;
     ASSERT_TRUE(c.make ? c.make(path, video, written) : videotest::WriteVideo(path, video, written))
         << "the file could not be written";
+    std::optional<ScopedReaderBounds> bounds;
+    if (c.bounds)
+        bounds.emplace(*c.bounds);
     ASSERT_TRUE(!c.damage || c.damage(path)) << "the file could not be damaged";
     const double frameSeconds = FrameSeconds(video);
     const double lastStamp =
@@ -663,7 +888,22 @@ TEST_P(Seconds, HeardWithTheirPictures)
 
     ASSERT_NO_FATAL_FAILURE(Play(c.name, false, true));
     EXPECT_EQ(reports, std::vector<std::string>{});
+    if (c.playReadsLeadOnce)
+    {
+        const double lead = LeadBytes(path);
+        const double read = static_cast<double>(player->GetStream()->GetBytesRead());
+        EXPECT_LE(read, lead + kLeadSlackBytes)
+            << "Play read " << read << " bytes of a file whose first picture ends at byte " << lead;
+    }
     PlayFor(c.step, ends + c.endsWithin + 5.0);
+    if (c.readAtMost >= 0.0)
+    {
+        const double size = static_cast<double>(std::filesystem::file_size(path));
+        const double read = static_cast<double>(player->GetStream()->GetBytesRead());
+        EXPECT_LE(read, c.readAtMost * size)
+            << "the play read the file " << read / size << " times over (" << read << " bytes of "
+            << size << ")";
+    }
     EXPECT_GE(stopTime, 0.0) << "the video never ends: still running at " << playTime << " s";
     if (stopTime >= 0.0)
     {

@@ -8,6 +8,7 @@
 #include "core/PTime.h"
 #include "platform/audio/SoundDevice.h"
 #include "platform/clock/Clock.h"
+#include "platform/video/VideoReaderBounds.h"
 
 #include <cctype>
 #include <cmath>
@@ -15,6 +16,36 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Sets the video reader's bounds for the files opened while it lives, and puts back those in
+// force before.
+class ScopedReaderBounds
+{
+  public:
+    explicit ScopedReaderBounds(const plat::VideoReaderBounds& bounds)
+        : before(plat::GetVideoReaderBounds())
+    {
+        plat::SetVideoReaderBounds(bounds);
+    }
+    ~ScopedReaderBounds() { plat::SetVideoReaderBounds(before); }
+    ScopedReaderBounds(const ScopedReaderBounds&) = delete;
+    ScopedReaderBounds& operator=(const ScopedReaderBounds&) = delete;
+
+  private:
+    plat::VideoReaderBounds before;
+};
+
+// Bounds small enough that files of a few hundred kilobytes meet them as large files meet the
+// defaults: the queues hold 256 KB, 64 KB is read on past a stream's end, a reader's call reads
+// 1 MB at most.
+inline plat::VideoReaderBounds SmallReaderBounds()
+{
+    plat::VideoReaderBounds bounds;
+    bounds.queueBytes = size_t{256} << 10;
+    bounds.pastEndBytes = size_t{64} << 10;
+    bounds.callBytes = size_t{1} << 20;
+    return bounds;
+}
 
 // A render test with the first video player on a stand-in sound device; the error log's
 // reports are kept for the test to read.

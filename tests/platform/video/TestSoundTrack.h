@@ -123,7 +123,17 @@ struct SoundCoding
     // unless bitRate says otherwise (AAC: 128 kb/s for stereo, 69 kb/s for mono), each packet
     // handed to the muxer through MuxAsFFmpeg. One part only; implies asFFmpegWrites.
     bool asFFmpegRuns = false;
+    // With asFFmpegRuns, a codec of fixed frames: the packets coded for one stretch this long are
+    // written again in turn, stamped on, for the rest of the track, so that music of many minutes
+    // at a high bit rate is written in a moment. The stretch starts kLoopFromFrames frames in,
+    // clear of every marker, and must hold whole frames and a whole number of the markers' cycle
+    // (kMarkerKinds seconds, in which the tone's periods are whole too), so that the tone and the
+    // markers go on unbroken where it starts again (0: every packet coded).
+    double loopSeconds = 0.0;
 };
+
+// Where a looped stretch starts, in frames: 0.17 s in at 48 kHz, away from the second's marker.
+constexpr int kLoopFromFrames = 8;
 
 // Where the track's packets are timed and how they reach the file.
 struct SoundTiming
@@ -151,6 +161,10 @@ struct SoundTiming
     // Each packet's stamps this many times its time from the track's start (1.001: a sound clock
     // 0.1% fast against the samples), the track's delay not counted; priming scales with it.
     double stampDrift = 1.0;
+    // Each packet's stamps rounded down to a multiple of this (0: as they are), as a muxer or
+    // capture of coarse time keeps them: AAC frames stamped to 1/20 s share a stamp two or three
+    // at a time, their samples all there.
+    double stampStepSeconds = 0.0;
 };
 
 // Track time is counted in ticks that every usual rate divides.
@@ -252,6 +266,8 @@ class SoundTrackWriter
             av_packet_free(&kept);
         for (AVPacket*& kept : copies)
             av_packet_free(&kept);
+        for (AVPacket*& kept : looped)
+            av_packet_free(&kept);
     }
 
     // Adds the track's stream to `output`, declared as its first part is coded.
@@ -281,7 +297,7 @@ class SoundTrackWriter
             return false;
         DeclareFrameLengths(stream->codecpar);
         stream->time_base = coder->time_base;
-        return true;
+        return StartLoop();
     }
 
     // Codes the track's samples up to `ticks` from its start.
@@ -329,10 +345,16 @@ class SoundTrackWriter
                 std::min({partSamples - partSent, int64_t{FrameSamples()}, SamplesToGapEdge()});
             if (partSent + samples > readSamples)
                 break;
-            if (!SendFrame(static_cast<int>(samples)))
+            if (loopSamples > 0 && partSent >= loopRealUntil)
+            {
+                // Read, not coded: the loop's packets stand for it.
+                partSent += samples;
+                sentTicks += av_rescale(samples, kTrackTicks, coder->sample_rate);
+            }
+            else if (!SendFrame(static_cast<int>(samples)))
                 return false;
         }
-        return true;
+        return WriteLooped();
     }
 
     bool AllRead() const { return readSamples >= partSamples; }
@@ -369,6 +391,55 @@ class SoundTrackWriter
     }
 
   private:
+    bool StartLoop()
+    {
+        if (coding.loopSeconds <= 0.0)
+            return true;
+        const int frame = coder->frame_size;
+        loopSamples = std::llround(coding.loopSeconds * coder->sample_rate);
+        if (!coding.asFFmpegRuns || frame <= 0 || loopSamples % frame != 0 ||
+            std::fmod(coding.loopSeconds, kMarkerKinds) != 0.0 ||
+            std::fmod(coding.loopSeconds * kToneHz, 1.0) != 0.0 || !gapTicks.empty())
+            return false;
+        loopFrom = int64_t{kLoopFromFrames} * frame;
+        // The encoder gives a frame's packet a frame or so after it is sent: the frames after the
+        // stretch are coded until its last packet has come.
+        loopRealUntil = loopFrom + loopSamples + 2 * frame;
+        return true;
+    }
+
+    // The looped packets due by what has been read, each stamped where the track has come to.
+    bool WriteLooped()
+    {
+        if (loopSamples <= 0 || partSent < loopRealUntil || looped.empty())
+            return true;
+        const int64_t frame = coder->frame_size;
+        const int64_t count = static_cast<int64_t>(looped.size());
+        for (;;)
+        {
+            const int64_t start = loopFrom + loopSamples + loopNext * frame;
+            if (!(start + frame <= partSent || (AllRead() && start < partSamples)))
+                return true;
+            AVPacket* packet = av_packet_clone(looped[static_cast<size_t>(loopNext % count)]);
+            if (!packet)
+                return false;
+            const int64_t by = (loopNext / count + 1) * loopSamples;
+            packet->pts += by;
+            packet->dts += by;
+            ++loopNext;
+            const int64_t from = writtenTicks;
+            bool ok = Stamp(packet);
+            if (ok)
+            {
+                NoteWritten(from, writtenTicks);
+                ok = WritePacket(packet);
+            }
+            av_packet_free(&packet);
+            if (!ok)
+                return false;
+        }
+    }
+
     // Rounded up, for either sign.
     static int64_t CeilDiv(int64_t ticks, int64_t by)
     {
@@ -675,6 +746,15 @@ class SoundTrackWriter
         // the track's, but a later part's would declare the whole track as that part.
         if (packet->size == 0)
             return parts.size() > 1 || WritePacket(StampedAtEnd(packet));
+        if (loopSamples > 0 && packet->pts >= loopFrom + loopSamples)
+            return true;
+        if (loopSamples > 0 && packet->pts >= loopFrom)
+        {
+            AVPacket* kept = av_packet_clone(packet);
+            if (!kept)
+                return false;
+            looped.push_back(kept);
+        }
         if (repeatTicks > 0 && sentTicks <= repeatTicks)
         {
             AVPacket* kept = av_packet_clone(packet);
@@ -799,6 +879,15 @@ class SoundTrackWriter
                 av_rescale_q(std::llround(jitter * 1e6), {1, 1000000}, stream->time_base);
         }
         ShiftStamps(packet, ticks, stream->time_base, timing.shifts, shiftsDone);
+        if (timing.stampStepSeconds > 0.0)
+        {
+            const int64_t step = av_rescale_q(TrackTicks(timing.stampStepSeconds), {1, kTrackTicks},
+                                              stream->time_base);
+            const auto down = [step](int64_t stamp)
+            { return (stamp >= 0 ? stamp / step : -((-stamp + step - 1) / step)) * step; };
+            packet->pts = down(packet->pts);
+            packet->dts = down(packet->dts);
+        }
     }
 
     // AAC frames carry ADTS headers, so that each declares its own rate and channels.
@@ -864,6 +953,12 @@ class SoundTrackWriter
     int64_t lastDts = 0;
     int64_t lastMuxedDts = AV_NOPTS_VALUE;
     int64_t readSamples = 0;
+    // The loop (see SoundCoding::loopSeconds), in samples.
+    int64_t loopSamples = 0;
+    int64_t loopFrom = 0;
+    int64_t loopRealUntil = 0;
+    int64_t loopNext = 0;
+    std::vector<AVPacket*> looped;
     int64_t bytes = 0;
     int64_t longestFrameTicks = 0;
     // Stretches of the track's time whose packets were written, joined where they meet.

@@ -74,6 +74,10 @@ struct StreamCopy
     const char* inputFormat = nullptr;
     // The output's container; otherwise by its name.
     const char* container = nullptr;
+    // -probesize and -analyzeduration large enough to read the whole input before copying, as
+    // the tool needs where a stream's first packets lie behind megabytes of another's (it stops
+    // otherwise: "Could not find codec parameters ... unspecified size").
+    bool probeWhole = false;
 };
 
 // Copies the input's best picture and sound streams (those the tool picks without -map) as
@@ -114,6 +118,11 @@ class StreamCopier
         // The tool reads every program of an MPEG-TS; the list names pieces by any path.
         av_dict_set(&options, "scan_all_pmts", "1", 0);
         av_dict_set(&options, "safe", "0", 0);
+        if (how.probeWhole)
+        {
+            av_dict_set(&options, "probesize", "2000000000", 0);
+            av_dict_set(&options, "analyzeduration", "2000000000", 0);
+        }
         const int opened = avformat_open_input(&input, from.c_str(), format, &options);
         av_dict_free(&options);
         if (opened < 0 || avformat_find_stream_info(input, nullptr) < 0)
@@ -349,7 +358,7 @@ inline bool WriteStampedFrom(const std::string& path, const VideoSpec& recording
         stamped.muxerOptions.emplace_back("output_ts_offset", std::to_string(offset));
         if (!WriteVideo(path, stamped, written))
             return false;
-        const double first = ReadStreamStarts(path).picture;
+        const double first = FirstPictureStamp(path);
         if (std::isnan(first))
             return false;
         if (std::abs(first - stampedAt) < 1e-4)
@@ -359,38 +368,83 @@ inline bool WriteStampedFrom(const std::string& path, const VideoSpec& recording
     return false;
 }
 
-// Recordings of `video` (MPEG-TS, as `ffmpeg ... -output_ts_offset S rec.ts` writes them), one
-// for each of `stampStarts`, joined byte for byte into `path` as `cat` joins them. The first is
-// written as it is; each later one has its first picture stamped `stampStarts[k]` on from the
-// first one's, and goes on from the content of those before it in its numbers and markers.
-// `played` answers what the join holds played end to end. The recording's length must be whole
-// seconds.
-inline bool WriteJoinedRecordings(const std::string& path, const VideoSpec& video,
-                                  const std::vector<double>& stampStarts, WrittenVideo& played)
+// What a video holds end to end, in seconds: its pictures' lengths, or its pictures at its rate.
+inline double ContentSeconds(const VideoSpec& video)
 {
+    if (!video.pictureSeconds.empty())
+    {
+        double seconds = 0.0;
+        for (const double length : video.pictureSeconds)
+            seconds += length;
+        return seconds;
+    }
     const AVRational rate =
         video.frameRate.num > 0 ? video.frameRate : AVRational{video.framesPerSecond, 1};
-    const double seconds = video.frameCount / av_q2d(rate);
-    if (seconds != std::floor(seconds) || stampStarts.empty())
-        return false;
+    return video.frameCount / av_q2d(rate);
+}
+
+inline int PictureCount(const VideoSpec& video)
+{
+    return video.pictureSeconds.empty() ? video.frameCount
+                                        : static_cast<int>(video.pictureSeconds.size());
+}
+
+// One recording of a join: what it holds, and where its first picture is stamped against the
+// first recording's first picture (the first's own is written as it is).
+struct JoinedRecording
+{
+    VideoSpec video;
+    double stampedAt = 0.0;
+};
+
+// Recordings (MPEG-TS, as `ffmpeg ... -output_ts_offset S rec.ts` writes them) joined byte for
+// byte into `path` as `cat` joins them, each on its own clock; each goes on from the content of
+// those before it in its numbers and markers, and its sound keeps its own delay against its
+// picture (none: a recording without sound). `played` answers what the join holds played end to
+// end: its pictures in turn, the markers written, and where the last sound ends. The recordings'
+// files are `path` + ".recN.ts".
+inline bool WriteJoined(const std::string& path, const std::vector<JoinedRecording>& recordings,
+                        WrittenVideo& played)
+{
     played = {};
     std::vector<std::string> parts;
     double firstStamp = 0.0;
-    for (size_t at = 0; at < stampStarts.size(); ++at)
+    double start = 0.0;
+    int pictures = 0;
+    for (size_t at = 0; at < recordings.size(); ++at)
     {
-        const VideoSpec recording = GoingOn(video, static_cast<int>(at) * video.frameCount,
-                                            static_cast<double>(at) * seconds);
+        const VideoSpec recording = GoingOn(recordings[at].video, pictures, start);
         parts.push_back(path + ".rec" + std::to_string(at) + ".ts");
         WrittenVideo written;
-        if (at == 0
-                ? !WriteVideo(parts.back(), recording, written)
-                : !WriteStampedFrom(parts.back(), recording, firstStamp + stampStarts[at], written))
+        if (at == 0 ? !WriteVideo(parts.back(), recording, written)
+                    : !WriteStampedFrom(parts.back(), recording,
+                                        firstStamp + recordings[at].stampedAt, written))
             return false;
         if (at == 0)
-            firstStamp = ReadStreamStarts(parts.back()).picture;
-        PlayAfter(played, written, static_cast<double>(at) * seconds);
+            firstStamp = FirstPictureStamp(parts.back());
+        const double soundEnd = played.soundSeconds;
+        PlayAfter(played, written, start);
+        played.soundSeconds = written.soundSeconds > 0.0
+                                  ? start + recording.soundDelaySeconds + written.soundSeconds
+                                  : soundEnd;
+        start += ContentSeconds(recording);
+        pictures += PictureCount(recording);
     }
-    return !std::isnan(firstStamp) && JoinFiles(path, parts);
+    return !recordings.empty() && !std::isnan(firstStamp) && JoinFiles(path, parts);
+}
+
+// Recordings of `video`, one for each of `stampStarts`, joined as WriteJoined joins them. The
+// recording's length must be whole seconds.
+inline bool WriteJoinedRecordings(const std::string& path, const VideoSpec& video,
+                                  const std::vector<double>& stampStarts, WrittenVideo& played)
+{
+    const double seconds = ContentSeconds(video);
+    if (seconds != std::floor(seconds))
+        return false;
+    std::vector<JoinedRecording> recordings;
+    for (const double stampedAt : stampStarts)
+        recordings.push_back({video, stampedAt});
+    return WriteJoined(path, recordings, played);
 }
 
 // A piece of a join: cut from `fromSeconds` on, `seconds` long (-ss and -t).

@@ -89,6 +89,21 @@ struct VideoSpec
     // Added to each picture's number: a recording that goes on from another's picture N shows
     // N on.
     int pictureNumberBase = 0;
+    // Each picture a photograph's worth of detail (shading and grain over its number's blocks),
+    // so that x264 codes a 640 x 480 one in 100-200 KB as it codes a photo; the numbers still
+    // read back.
+    bool photos = false;
+    // Each picture's own length, as a concat list gives them (`file imgN.png` / `duration D`):
+    // the pictures are stamped at the sum of the lengths before them, on the 1/25 s time base
+    // the concat demuxer gives still pictures, and their count is the list's.
+    std::vector<double> pictureSeconds;
+    // The rate the encoder is opened with and declares, when it cannot take the pictures' own:
+    // FFmpeg's tool takes the nearest the encoder lists (MPEG-2 at 1/12 fps: 24000/32032, about
+    // 0.75 fps), and the pictures keep their times rounded to its ticks (12.012 s apart).
+    AVRational encoderRate{0, 1};
+    // Each picture carries an H.264 filler unit of this many bytes: a recording at a high data
+    // rate, quick to code.
+    int pictureFillerBytes = 0;
     // H.264 as FFmpeg's tool sets x264 up at this preset ("medium": as with no -preset): x264's
     // own keyframe interval and B-frames, its threads as many as the machine's. Not set: preset
     // veryfast with 2 B-frames and a keyframe every 12 pictures, quick to write.
@@ -145,12 +160,33 @@ class VideoWriter
   private:
     int Count() const
     {
+        if (!spec.pictureSeconds.empty())
+            return static_cast<int>(spec.pictureSeconds.size());
         return spec.colours.empty() ? spec.frameCount : static_cast<int>(spec.colours.size());
     }
 
     AVRational Rate() const
     {
         return spec.frameRate.num > 0 ? spec.frameRate : AVRational{spec.framesPerSecond, 1};
+    }
+
+    // The encoder's rate, whose ticks stamp the pictures.
+    AVRational CodedRate() const
+    {
+        if (spec.encoderRate.num > 0)
+            return spec.encoderRate;
+        return spec.pictureSeconds.empty() ? Rate() : AVRational{25, 1};
+    }
+
+    // Picture `i`'s time as meant, before the encoder's ticks round it.
+    double PictureTime(int i) const
+    {
+        if (spec.pictureSeconds.empty())
+            return i * av_q2d(av_inv_q(Rate()));
+        double seconds = 0.0;
+        for (int at = 0; at < i; ++at)
+            seconds += spec.pictureSeconds[at];
+        return seconds;
     }
 
     // The encoders each as FFmpeg's tool sets them up by default, but for speed.
@@ -171,6 +207,13 @@ class VideoWriter
             }
             av_dict_set(&options, "preset", "veryfast", 0);
             video->max_b_frames = 2;
+            break;
+        case AV_CODEC_ID_MPEG2VIDEO:
+            // The tool leaves MPEG-2 at its encoder's defaults: 200 kb/s, a key picture every 12.
+            if (spec.asFFmpegRuns)
+                break;
+            video->flags |= AV_CODEC_FLAG_QSCALE;
+            video->global_quality = FF_QP2LAMBDA * 2;
             break;
         case AV_CODEC_ID_VP8:
             av_dict_set(&options, "deadline", "realtime", 0);
@@ -204,8 +247,8 @@ class VideoWriter
         video = avcodec_alloc_context3(videoCodec);
         video->width = spec.width;
         video->height = spec.height;
-        video->time_base = av_inv_q(Rate());
-        video->framerate = Rate();
+        video->time_base = av_inv_q(CodedRate());
+        video->framerate = CodedRate();
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         video->gop_size = 12;
         video->max_b_frames = 0;
@@ -220,7 +263,7 @@ class VideoWriter
         // The tool declares its frame rate, which Matroska keeps as each picture's length.
         if (spec.asFFmpegRuns)
         {
-            videoStream->avg_frame_rate = Rate();
+            videoStream->avg_frame_rate = CodedRate();
             videoStream->codecpar->field_order = AV_FIELD_PROGRESSIVE;
         }
         if (spec.pictureDelaySeconds < 0.0 ||
@@ -232,7 +275,8 @@ class VideoWriter
         lastPictureDts = AV_NOPTS_VALUE;
         pictureBytes = 0;
         burstFillerBytes = -1;
-        if (!spec.pictureBursts.empty() && spec.pictureCodec != AV_CODEC_ID_H264)
+        if ((!spec.pictureBursts.empty() || spec.pictureFillerBytes > 0) &&
+            spec.pictureCodec != AV_CODEC_ID_H264)
             return false;
         if (spec.numberedPictures && (spec.width % 4 != 0 || spec.height % 4 != 0))
             return false;
@@ -359,14 +403,15 @@ class VideoWriter
     // Codes picture `i`, unless it is left out.
     bool Picture(AVFrame* frame, int i)
     {
-        const double stamp = i * av_q2d(av_inv_q(Rate())) + spec.pictureDelaySeconds;
+        const int64_t ticks = std::llround(PictureTime(i) * av_q2d(CodedRate()));
+        const double stamp = ticks * av_q2d(av_inv_q(CodedRate())) + spec.pictureDelaySeconds;
         const bool leftOut = InStretch(spec.picturesLeftOut, stamp);
         pictureStamps.push_back(leftOut ? std::nan("") : stamp);
         if (leftOut)
             return true;
         const bool writable = av_frame_make_writable(frame) >= 0;
         Paint(frame, i + spec.pictureNumberBase);
-        frame->pts = i;
+        frame->pts = ticks;
         frame->quality = video->global_quality;
         return writable && Encode(video, videoStream, frame);
     }
@@ -405,6 +450,11 @@ class VideoWriter
 
     void Paint(AVFrame* frame, int index) const
     {
+        if (spec.photos)
+        {
+            PaintPhoto(frame, index);
+            return;
+        }
         for (int y = 0; y < spec.height; ++y)
             for (int x = 0; x < spec.width; ++x)
             {
@@ -419,6 +469,35 @@ class VideoWriter
                 }
             }
     }
+
+    // The number's blocks, dark or light, under shading that moves with the picture and a grain
+    // of its own: detail enough that x264 spends on it what it spends on a photograph, while
+    // each block's middle stays on its side of half.
+    void PaintPhoto(AVFrame* frame, int index) const
+    {
+        uint32_t grain = 2166136261u ^ static_cast<uint32_t>(index) * 16777619u;
+        const double phase = index * 0.7;
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < spec.width; ++x)
+            {
+                grain = grain * 1664525u + 1013904223u;
+                const double shade =
+                    24.0 * std::sin(x * 0.031 + phase) * std::cos(y * 0.023 - phase);
+                const int noise = static_cast<int>(grain >> 24) % kPhotoGrain - kPhotoGrain / 2;
+                const int base = NumberBlock(x, y, index).r > 0 ? 190 : 60;
+                frame->data[0][y * frame->linesize[0] + x] = Clip(base + shade + noise);
+                if (x % 2 == 0 && y % 2 == 0)
+                {
+                    frame->data[1][y / 2 * frame->linesize[1] + x / 2] =
+                        Clip(128 + 30.0 * std::sin(x * 0.011 + y * 0.007 + phase) + noise / 4);
+                    frame->data[2][y / 2 * frame->linesize[2] + x / 2] =
+                        Clip(128 + 30.0 * std::cos(x * 0.009 - y * 0.013 + phase) - noise / 4);
+                }
+            }
+    }
+
+    // The grain's spread in luma steps.
+    static constexpr int kPhotoGrain = 40;
 
     Rgb NumberBlock(int x, int y, int index) const
     {
@@ -511,6 +590,8 @@ class VideoWriter
     // picture, in its Annex B form, which the muxers take and convert.
     bool WithBurstFiller(AVPacket* packet)
     {
+        if (spec.pictureFillerBytes > 0)
+            return WithFiller(packet, spec.pictureFillerBytes);
         if (spec.pictureBursts.empty())
             return true;
         const double stamp = static_cast<double>(packet->pts) * av_q2d(videoStream->time_base) -
@@ -520,14 +601,19 @@ class VideoWriter
         pictureBytes += packet->size;
         if (!InStretch(spec.pictureBursts, stamp) || burstFillerBytes <= 0)
             return true;
+        return WithFiller(packet, burstFillerBytes);
+    }
+
+    static bool WithFiller(AVPacket* packet, int bytes)
+    {
         static const uint8_t kFillerStart[] = {0, 0, 0, 1, 12};
         const int size = packet->size;
-        const int filler = static_cast<int>(sizeof kFillerStart) + burstFillerBytes + 1;
+        const int filler = static_cast<int>(sizeof kFillerStart) + bytes + 1;
         if (av_grow_packet(packet, filler) < 0)
             return false;
         uint8_t* at = packet->data + size;
         std::memcpy(at, kFillerStart, sizeof kFillerStart);
-        std::memset(at + sizeof kFillerStart, 0xFF, static_cast<size_t>(burstFillerBytes));
+        std::memset(at + sizeof kFillerStart, 0xFF, static_cast<size_t>(bytes));
         at[filler - 1] = 0x80;
         return true;
     }
@@ -724,6 +810,18 @@ inline StreamStarts ReadStreamStarts(const std::string& path)
         }
     avformat_close_input(&file);
     return starts;
+}
+
+// The earliest stamp of the file's best picture stream's packets (NaN: none). FFmpeg's opening
+// reports a stream whose packets lie beyond what it reads as starting where the file does, so a
+// slideshow whose pictures are stored behind its sound reports the sound's start for them.
+inline double FirstPictureStamp(const std::string& path)
+{
+    double first = std::nan("");
+    for (const PacketStamps& packet : ReadPacketStamps(path, AVMEDIA_TYPE_VIDEO))
+        if (!std::isnan(packet.pts) && !(packet.pts >= first))
+            first = packet.pts;
+    return first;
 }
 
 // A 2 s FLAC track in Matroska under 2 s of picture at 30 fps: one short frame at 101 Hz, then a

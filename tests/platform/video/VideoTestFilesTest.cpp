@@ -3,10 +3,14 @@
 // with `cat` and remuxed, a still screen remuxed into MPEG-TS, pieces cut and joined by the concat
 // demuxer, sound stamps that drift from their samples, and a burst of data with sound stamps
 // astray in it. Where a count depends on the encoders, the comments give what the tool stored for
-// the same input.
+// the same input. Then the files of the next round: photographs over music shorter or longer
+// than them, MPEG-2 slideshows and a concat list in MPEG-TS, recordings joined on clocks of their
+// own, music moved later, pictures stored after 20 minutes of sound, a fast recording's hole in
+// its sound, and coarse sound stamps.
 #include "tests/Render/VideoPlayRecorder.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform/video/TestSoundDecode.h"
+#include "tests/platform/video/TestToolFiles.h"
 #include "tests/platform/video/TestVideoEdits.h"
 
 #include <gtest/gtest.h>
@@ -497,6 +501,262 @@ TEST_F(VideoTestFiles, BurstDoublesTheRateAroundEightStraySoundStamps)
     ASSERT_NE(burstFrom, packets.end());
     for (const size_t at : stray)
         EXPECT_GT(sound[at].position, burstFrom->position);
+}
+
+// --- The files of the next round ----------------------------------------------------------
+
+// The indices, in the demuxer's order, of the packets of the picture stream.
+std::vector<size_t> PictureIndices(const std::vector<FilePacket>& packets)
+{
+    std::vector<size_t> at;
+    for (size_t n = 0; n < packets.size(); ++n)
+        if (packets[n].picture)
+            at.push_back(n);
+    return at;
+}
+
+const FilePacket* FirstPicture(const std::vector<FilePacket>& packets)
+{
+    for (const FilePacket& packet : packets)
+        if (packet.picture)
+            return &packet;
+    return nullptr;
+}
+
+// `ffmpeg -framerate 1/12 -i img%d.png -i music.wav -c:v libx264 -c:a pcm_s16le out.mkv`, 25
+// photographs over 150 s of music: each coded as x264 codes a photo, and stored where the tool
+// stored them.
+TEST_F(VideoTestFiles, PhotoSlideshowOverShorterMusicAsTheToolStoresIt)
+{
+    const std::string path = PathOf("photos.mkv");
+    ASSERT_TRUE(videotest::WriteVideo(
+        path, videotest::PhotoSlideshow(25, 12, 150, "matroska", AV_CODEC_ID_PCM_S16LE)));
+    const std::vector<FilePacket> packets = ReadFilePackets(path);
+    const FilePacket* first = FirstPicture(packets);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GE(first->size, 100 << 10) << "a photo's key picture";
+    EXPECT_LE(first->size, 200 << 10) << "a photo's key picture";
+    EXPECT_EQ(DecodedNumbers(path), Range(0, 25));
+    // The tool: the first 14 after 6,563 sound packets, one beside the last sound, the other ten
+    // after it; the first at byte 26,929,274.
+    std::vector<size_t> expected;
+    for (size_t at = 6563; at < 6577; ++at)
+        expected.push_back(at);
+    expected.push_back(6764);
+    for (size_t at = 7047; at < 7057; ++at)
+        expected.push_back(at);
+    EXPECT_EQ(PictureIndices(packets), expected);
+    EXPECT_NEAR(static_cast<double>(first->position), 26929274.0, 1000.0);
+}
+
+// 25 photographs 12 s apart over music at 256 kb/s: 10 minutes of it into Matroska, and 5
+// minutes into MP4, where the demuxer hands the packets out by their decoding stamps and more
+// than 1 MB of sound follows the last picture. The music's 16 s written again keeps every
+// second's marker in its place.
+TEST_F(VideoTestFiles, PhotoSlideshowsOverAacAt256)
+{
+    const std::string mkv = PathOf("ten_minutes.mkv");
+    ASSERT_TRUE(videotest::WriteVideo(mkv, videotest::WithAacAt256(videotest::PhotoSlideshow(
+                                               25, 12, 600, "matroska", AV_CODEC_ID_AAC))));
+    std::vector<int> kinds;
+    for (int second = 0; second < 600; ++second)
+        kinds.push_back(second % videotest::kMarkerKinds);
+    EXPECT_EQ(DecodedMarkerKinds(mkv), kinds);
+    const std::vector<FilePacket> packets = ReadFilePackets(mkv);
+    double soundBytes = 0.0;
+    for (const FilePacket& packet : packets)
+        soundBytes += packet.picture ? 0 : packet.size;
+    EXPECT_NEAR(soundBytes * 8 / 600 / 1000, 256, 30) << "kb/s";
+    // All held back to the end, behind the sound but its last 10 s.
+    const FilePacket* first = FirstPicture(packets);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->position, 17 << 20);
+
+    const std::string mp4 = PathOf("five_minutes.mp4");
+    ASSERT_TRUE(videotest::WriteVideo(mp4, videotest::WithAacAt256(videotest::PhotoSlideshow(
+                                               25, 12, 300, "mp4", AV_CODEC_ID_AAC))));
+    const std::vector<FilePacket> read = ReadFilePackets(mp4);
+    const std::vector<size_t> pictures = PictureIndices(read);
+    ASSERT_EQ(pictures.size(), 25u);
+    int64_t after = 0;
+    for (size_t at = pictures.back() + 1; at < read.size(); ++at)
+        after += read[at].size;
+    EXPECT_GT(after, 1 << 20) << "sound after the last picture";
+    EXPECT_NEAR(read[pictures.back()].dts, 264.0, 1e-3) << "two pictures of reordering";
+}
+
+// `ffmpeg -framerate 1/12 -i img%d.png -i music.wav out.ts` and `ffmpeg -f concat -i list.txt -i
+// music.wav out.ts`: MPEG-2 and MP2, stamped as the tool stamped them.
+TEST_F(VideoTestFiles, Mpeg2SlideshowsIntoTsAsTheToolStampsThem)
+{
+    const auto check = [this](const char* name, const VideoSpec& video,
+                              const std::vector<double>& pts, const std::vector<double>& dts,
+                              double soundStart)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = PathOf(name);
+        ASSERT_TRUE(videotest::WriteVideo(path, video));
+        const std::vector<PacketStamps> pictures =
+            videotest::ReadPacketStamps(path, AVMEDIA_TYPE_VIDEO);
+        ASSERT_EQ(pictures.size(), pts.size());
+        for (size_t at = 0; at < pts.size(); ++at)
+        {
+            EXPECT_NEAR(pictures[at].pts, pts[at], 1e-4) << "picture " << at;
+            EXPECT_NEAR(pictures[at].dts, dts[at], 1e-4) << "picture " << at;
+        }
+        EXPECT_NEAR(videotest::ReadStreamStarts(path).sound, soundStart, 1e-5);
+        EXPECT_EQ(DecodedNumbers(path), Range(0, static_cast<int>(pts.size())));
+    };
+    // 0.75 fps declared, the pictures 12.012 s apart.
+    check("mpeg2.ts", videotest::Mpeg2Slideshow(5, 12, 40), {13.412, 25.424, 37.436, 49.448, 61.46},
+          {1.4, 13.412, 25.424, 37.436, 49.448}, 13.401978);
+    check("concat.ts", videotest::ConcatSlideshow({3, 20, 7.5, 5, 4}, 40),
+          {4.4, 7.4, 27.4, 34.92, 39.92}, {1.4, 4.4, 7.4, 27.4, 34.92}, 4.389978);
+}
+
+// Three recordings joined with cat: the second 22 hours on with its sound 1.3 s after its
+// picture, then one without sound 60 s on; each goes on from the content before it.
+TEST_F(VideoTestFiles, RecordingsJoinedOnTheirOwnClocks)
+{
+    const std::string path = PathOf("joined.ts");
+    WrittenVideo played;
+    ASSERT_TRUE(videotest::WriteJoined(path,
+                                       {{videotest::RecordingAsFFmpeg(4, "mpegts"), 0.0},
+                                        {videotest::RecordingWithLateSound(4, 1.3), 22 * 3600.0},
+                                        {videotest::RecordingWithoutSound(4), 22 * 3600.0 + 60.0}},
+                                       played));
+    ASSERT_EQ(played.pictureStamps.size(), 300u);
+    for (size_t at = 0; at < 300; ++at)
+        EXPECT_NEAR(played.pictureStamps[at], at * kPicture, 1e-6) << "picture " << at;
+    EXPECT_NEAR(played.soundSeconds, 8.0, 2 * kAacFrame) << "the last sound ends with the second";
+    EXPECT_EQ(DecodedNumbers(path), Range(0, 300));
+
+    const std::vector<FilePacket> packets = ReadFilePackets(path);
+    // Each recording's first picture, and its first sound: the earliest of each run on a clock.
+    std::vector<double> pictureStarts, soundStarts;
+    for (const FilePacket& packet : packets)
+    {
+        std::vector<double>& starts = packet.picture ? pictureStarts : soundStarts;
+        if (starts.empty() || packet.pts > starts.back() + 30.0)
+            starts.push_back(packet.pts);
+        else
+            starts.back() = std::min(starts.back(), packet.pts);
+    }
+    ASSERT_EQ(pictureStarts.size(), 3u);
+    ASSERT_EQ(soundStarts.size(), 2u) << "the third has no sound";
+    EXPECT_NEAR(pictureStarts[1] - pictureStarts[0], 22 * 3600.0, 0.05);
+    EXPECT_NEAR(pictureStarts[2] - pictureStarts[1], 60.0, 0.05);
+    // The late sound as the tool writes it: 1.3 s less AAC's priming.
+    EXPECT_NEAR(soundStarts[1] - pictureStarts[1], 1.3 - kAacFrame, 1e-3);
+    EXPECT_NEAR(soundStarts[0] - pictureStarts[0], -kAacFrame, 0.1);
+}
+
+// Music moved on with -itsoffset under pictures x264 holds back: FFmpeg's opening reports the
+// picture stream to start where the sound does, though its first picture lies 1.3 s before.
+TEST_F(VideoTestFiles, LateMusicMakesFFmpegReportThePicturesStartAtTheSounds)
+{
+    const struct
+    {
+        const char* container;
+        double firstPicture;
+        double reported;
+    } cases[] = {{"matroska", 0.0, 1.279}, {"mpegts", 1.4, 2.678667}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.container);
+        const std::string path = PathOf(std::string("late.") + c.container);
+        ASSERT_TRUE(videotest::WriteVideo(
+            path, videotest::SlideshowWithLateMusic(5, 12, 60, 1.3, c.container)));
+        const videotest::StreamStarts starts = videotest::ReadStreamStarts(path);
+        EXPECT_NEAR(starts.picture, c.reported, 1e-3);
+        EXPECT_NEAR(starts.sound, c.reported, 1e-3);
+        const std::vector<PacketStamps> pictures =
+            videotest::ReadPacketStamps(path, AVMEDIA_TYPE_VIDEO);
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_NEAR(pictures.front().pts, c.firstPicture, 1e-3);
+    }
+}
+
+// 25 pictures 48 s apart over 20 minutes of music: x264's default holds them all to the end,
+// after the sound but its last 10 s. The tool stored the first picture after 55,780 of 56,251
+// AAC packets (byte 19,429,850) in Matroska, and after 55,775 in MPEG-TS.
+TEST_F(VideoTestFiles, SlideshowStoredAfterTwentyMinutesOfSound)
+{
+    for (const auto& [container, expected] : {std::pair{"matroska", 55780}, {"mpegts", 55775}})
+    {
+        SCOPED_TRACE(container);
+        VideoSpec video = videotest::AsFFmpegEncodes(25, {1, 48}, 1200, container);
+        video.soundCoding.loopSeconds = 16;
+        const std::string path = PathOf("far");
+        ASSERT_TRUE(videotest::WriteVideo(path, video));
+        const std::vector<FilePacket> packets = ReadFilePackets(path);
+        const std::vector<size_t> pictures = PictureIndices(packets);
+        ASSERT_EQ(pictures.size(), 25u);
+        EXPECT_EQ(packets.size(), 56251u + 25u);
+        EXPECT_NEAR(static_cast<double>(pictures.front()), expected, 8);
+    }
+}
+
+// A 16 Mb/s recording whose sound has a 12 s hole: the sound after it is stored beside the
+// pictures of its time, 24 MB on.
+TEST_F(VideoTestFiles, FastRecordingStoresTheSoundAfterItsHoleByItsTime)
+{
+    const std::string path = PathOf("hole.mkv");
+    ASSERT_TRUE(videotest::WriteVideo(path, videotest::FastRecordingWithHole(24, 16, {6, 18})));
+    const std::vector<FilePacket> packets = ReadFilePackets(path);
+    const FilePacket* before = nullptr;
+    const FilePacket* after = nullptr;
+    for (const FilePacket& packet : packets)
+        if (!packet.picture && packet.pts < 7.0)
+            before = &packet;
+        else if (!packet.picture && !after && packet.pts > 7.0)
+            after = &packet;
+    ASSERT_TRUE(before && after);
+    EXPECT_NEAR(after->pts - before->pts, 12.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(after->position - before->position), 24e6, 1e6);
+    double bytes = 0.0;
+    for (const FilePacket& packet : packets)
+        bytes += packet.size;
+    EXPECT_NEAR(bytes * 8 / 24 / 1e6, 16.0, 0.5) << "Mb/s";
+}
+
+// Sound stamps rounded down to a coarse step: AAC frames to 1/20 s share a stamp two or three at
+// a time, 10 ms PCM packets to 1/25 s four at a time; every packet is there.
+TEST_F(VideoTestFiles, CoarseSoundStampsShareAStepWithEveryPacketThere)
+{
+    const struct
+    {
+        AVCodecID codec;
+        int frameSamples;
+        double step;
+        int mostSharing;
+    } cases[] = {{AV_CODEC_ID_AAC, 0, 0.05, 3}, {AV_CODEC_ID_PCM_S16LE, 480, 0.04, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(avcodec_get_name(c.codec));
+        VideoSpec video = videotest::RecordingAsFFmpeg(4, "matroska");
+        video.asFFmpegRuns = false;
+        video.soundCodec = c.codec;
+        video.soundParts = {{48000, 1, 4.0, c.frameSamples}};
+        video.soundTiming.stampStepSeconds = c.step;
+        const std::string path = PathOf("coarse.mkv");
+        ASSERT_TRUE(videotest::WriteVideo(path, video));
+        const std::vector<PacketStamps> sound =
+            videotest::ReadPacketStamps(path, AVMEDIA_TYPE_AUDIO);
+        const double frame = (c.frameSamples ? c.frameSamples : 1024) / 48000.0;
+        EXPECT_GE(sound.size(), static_cast<size_t>(4.0 / frame));
+        int run = 1;
+        int most = 1;
+        for (size_t at = 1; at < sound.size(); ++at)
+        {
+            const double step = sound[at].pts - sound[at - 1].pts;
+            EXPECT_TRUE(std::abs(step) < 1e-6 || std::abs(step - c.step) < 1.5e-3)
+                << "packet " << at << " steps " << step << " s";
+            run = std::abs(step) < 1e-6 ? run + 1 : 1;
+            most = std::max(most, run);
+        }
+        EXPECT_EQ(most, c.mostSharing);
+    }
 }
 
 } // namespace

@@ -1,0 +1,197 @@
+// Files made from random layouts (see TestVideoLayouts.h), each played to its end through the
+// first player on small reader bounds: it ends within a second of its longest stream, shows every
+// picture within 0.1 s of its time, plays every second of sound within 60 ms of its time (but
+// where the layout holds none), and reads the file at most 1.35 times over. A fixed set of seeds
+// runs here; VIDEO_LAYOUT_SEEDS=FIRST-LAST (or one seed) runs others, as scripts/video-layouts
+// does.
+#include "VideoPlayRecorder.h"
+#include "VideoPlayerFixture.h"
+
+#include "tests/platform/video/TestSoundDecode.h"
+#include "tests/platform/video/TestVideoLayouts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using videotest::Layout;
+using videotest::WrittenVideo;
+
+// The seeds CI runs.
+constexpr uint32_t kFixedSeeds = 40;
+
+std::vector<uint32_t> Seeds()
+{
+    uint32_t first = 1;
+    uint32_t last = kFixedSeeds;
+    if (const char* asked = std::getenv("VIDEO_LAYOUT_SEEDS"))
+    {
+        const std::string text = asked;
+        const size_t dash = text.find('-');
+        first = static_cast<uint32_t>(std::stoul(text.substr(0, dash)));
+        last = dash == std::string::npos ? first
+                                         : static_cast<uint32_t>(std::stoul(text.substr(dash + 1)));
+    }
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = first; seed <= last; ++seed)
+        seeds.push_back(seed);
+    return seeds;
+}
+
+// The player's step: a sixtieth of a second where pictures come 25 a second (it shows one a step
+// at most), else as coarse as keeps the checks' own slack small.
+float StepFor(const Layout& layout)
+{
+    for (const videotest::LayoutPart& part : layout.parts)
+        if (part.kind == videotest::LayoutPart::kMoving)
+            return 1.0f / 60;
+    return 0.05f;
+}
+
+// The file's time at play time 0, the first frame played: the earlier of its first picture and
+// its sound's start, on the writer's time (which the muxer may move, the same for both streams).
+// The first picture is the earliest stamped, not the start FFmpeg reports, which is the sound's
+// where the pictures lie behind it.
+double LineZero(const std::string& path, const WrittenVideo& written)
+{
+    const double picture = videotest::FirstPictureStamp(path);
+    const double sound = videotest::ReadStreamStarts(path).sound;
+    const auto first = std::find_if(written.pictureStamps.begin(), written.pictureStamps.end(),
+                                    [](double stamp) { return !std::isnan(stamp); });
+    if (std::isnan(picture) || first == written.pictureStamps.end())
+        return 0.0;
+    const double moved = picture - *first;
+    return (std::isnan(sound) ? picture : std::min(picture, sound)) - moved;
+}
+
+// The numbers of the content's pictures FFmpeg decodes from the file, each once.
+std::set<int> DecodedContent(const std::string& path, const WrittenVideo& written)
+{
+    std::set<int> numbers;
+    videotest::DecodeStream(path, AVMEDIA_TYPE_VIDEO,
+                            [&](const AVFrame& frame, AVRational)
+                            {
+                                const int number = videotest::ReadPictureNumber(
+                                    frame.width, frame.height,
+                                    [&](int x, int y)
+                                    { return frame.data[0][y * frame.linesize[0] + x]; });
+                                if (number >= 0 && size_t(number) < written.pictureStamps.size() &&
+                                    !std::isnan(written.pictureStamps[number]))
+                                    numbers.insert(number);
+                            });
+    return numbers;
+}
+
+class VideoLayout : public VideoStampPlayer, public ::testing::WithParamInterface<uint32_t>
+{
+};
+
+} // namespace
+
+TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
+{
+    const Layout layout = videotest::MakeLayout(GetParam());
+    SCOPED_TRACE(layout.Describe());
+    const std::string name = "layout_" + std::to_string(GetParam()) + "." +
+                             (layout.container == std::string("matroska") ? "mkv"
+                              : layout.container == std::string("mpegts") ? "ts"
+                                                                          : layout.container);
+    const std::string path = PathOf(name);
+    WrittenVideo written;
+    ASSERT_TRUE(videotest::WriteLayout(path, layout, written)) << "the file could not be written";
+    const ScopedReaderBounds bounds(SmallReaderBounds());
+    const float kStep = StepFor(layout);
+
+    const double zero = LineZero(path, written);
+    double lastStamp = -std::numeric_limits<double>::infinity();
+    for (const double stamp : written.pictureStamps)
+        if (!std::isnan(stamp))
+            lastStamp = std::max(lastStamp, stamp);
+    const double ends =
+        std::max(lastStamp + videotest::LastPictureSeconds(layout), written.soundSeconds) - zero;
+
+    ASSERT_NO_FATAL_FAILURE(Play(name, false, true));
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    PlayFor(kStep, ends + 6.0);
+    EXPECT_GE(stopTime, 0.0) << "the video never ends: still running at " << playTime << " s";
+    if (stopTime >= 0.0)
+    {
+        EXPECT_LE(stopTime, ends + 1.0) << "the video ran on after its longest stream, which "
+                                        << "ended at " << ends << " s";
+    }
+    const double size = static_cast<double>(std::filesystem::file_size(path));
+    const double read = static_cast<double>(player->GetStream()->GetBytesRead());
+    EXPECT_LE(read, 1.35 * size) << "the play read the file " << read / size << " times over";
+
+    // Every picture FFmpeg decodes, each within 0.1 s of its time.
+    const videocheck::PictureClock pictures(recorder->PictureTimes(), recorder->PictureNumbers(),
+                                            written.pictureStamps, zero, kStep);
+    std::set<int> shown;
+    std::vector<std::string> off;
+    for (const videocheck::PictureClock::Shown& picture : pictures.Pictures())
+    {
+        shown.insert(picture.number);
+        const double late = pictures.Lateness(picture);
+        if (std::abs(late) > 0.1 + kStep / 2)
+        {
+            std::ostringstream text;
+            text.precision(4);
+            text << "picture " << picture.number << " (at " << picture.stamp << " s) "
+                 << std::abs(late) << " s " << (late < 0 ? "early" : "late");
+            off.push_back(text.str());
+        }
+    }
+    EXPECT_TRUE(off.empty()) << off.size()
+                             << " pictures off their times: " << videocheck::List(off);
+    std::vector<std::string> unseen;
+    for (const int number : DecodedContent(path, written))
+        if (!shown.count(number))
+            unseen.push_back(std::to_string(number));
+    EXPECT_TRUE(unseen.empty()) << "pictures never shown: " << videocheck::List(unseen);
+
+    // Every second written heard within 60 ms of its time, and none heard away from its time
+    // that the layout does not hold.
+    if (written.markedSeconds.empty())
+        return;
+    ASSERT_TRUE(recorder->HasSound());
+    const videocheck::Sound sound = videocheck::FirstChannel(*recorder);
+    const std::vector<videocheck::HeardSecond> heard =
+        videocheck::HeardSeconds(videocheck::FindMarkers(sound), zero);
+    const std::set<int> marked(written.markedSeconds.begin(), written.markedSeconds.end());
+    std::set<int> heardOnTime;
+    std::vector<std::string> astray;
+    for (const videocheck::HeardSecond& second : heard)
+    {
+        const double late = second.at - (second.second - zero);
+        if (std::abs(late) <= 0.06 + kStep / 2)
+            heardOnTime.insert(second.second);
+        else if (marked.count(second.second) || std::abs(late) > 0.5)
+        {
+            std::ostringstream text;
+            text.precision(4);
+            text << "second " << second.second << " " << std::abs(late) << " s "
+                 << (late < 0 ? "early" : "late");
+            astray.push_back(text.str());
+        }
+    }
+    EXPECT_TRUE(astray.empty()) << astray.size()
+                                << " seconds heard off their times: " << videocheck::List(astray);
+    std::vector<std::string> unheard;
+    for (const int second : written.markedSeconds)
+        if (!heardOnTime.count(second))
+            unheard.push_back(std::to_string(second));
+    EXPECT_TRUE(unheard.empty()) << "seconds never heard on time: " << videocheck::List(unheard);
+}
+
+INSTANTIATE_TEST_SUITE_P(VideoLayouts, VideoLayout, ::testing::ValuesIn(Seeds()),
+                         [](const ::testing::TestParamInfo<uint32_t>& info)
+                         { return "seed_" + std::to_string(info.param); });
