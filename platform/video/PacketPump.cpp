@@ -18,7 +18,7 @@ PacketPump::~PacketPump()
     Ended();
 }
 
-PumpResult PacketPump::Next(AVFrame* frame)
+PumpResult PacketPump::Next(AVFrame* frame, bool needed)
 {
     // Each turn either takes a packet of the finite file or drains the decoder once.
     for (;;)
@@ -33,7 +33,7 @@ PumpResult PacketPump::Next(AVFrame* frame)
         if (ended || (received != AVERROR(EAGAIN) && received != AVERROR_EOF))
             return Ended();
         PacketPtr packet;
-        switch (demuxer->Next(streamIndex, packet, note))
+        switch (demuxer->Next(streamIndex, packet, note, needed))
         {
         case PacketWait::Ready:
             if (drained)

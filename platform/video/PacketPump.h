@@ -32,7 +32,9 @@ class PacketPump
     PacketPump(const PacketPump&) = delete;
     PacketPump& operator=(const PacketPump&) = delete;
 
-    PumpResult Next(AVFrame* frame);
+    // The next frame; one not `needed` now (it only judges the frames before it) is not read
+    // for beyond what the reader holds.
+    PumpResult Next(AVFrame* frame, bool needed = true);
     // What the reader knew beside the packet sent last: the one the frame just decoded came
     // from, or one a few frames on where frames are reordered.
     const PacketNote& Note() const { return note; }

@@ -10,12 +10,12 @@ namespace video_detail
 {
 
 Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& taken,
-                          const ReadingStart& start)
+                          size_t blockBytes, const ReadingStart& start)
 {
     // A later reading learns nothing new from the streams' headers: it skips the probing that
     // reads the file's first megabyte or so, unless the container finds its streams only so.
     const bool first = start.kind == ReadingStart::Kind::FileStart;
-    const Result opened = OpenContainer(realPath, format, first);
+    const Result opened = OpenContainer(realPath, format, first, blockBytes);
     if (Failed(opened))
         return opened;
     // A later reading must find the streams the first one found, in the same order.

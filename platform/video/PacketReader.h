@@ -61,7 +61,7 @@ class PacketReader
     // kOk, kVideoFileNotFound or kVideoInvalidFile. The streams not taken are never read. A
     // reading of the file's start finds the file's streams; a later one must find the same. A
     // start that the container cannot make is made at the file's start.
-    Result Open(const std::string& realPath, const std::vector<bool>& taken,
+    Result Open(const std::string& realPath, const std::vector<bool>& taken, size_t blockBytes,
                 const ReadingStart& start = {});
 
     // The next packet of a stream taken, and where it lies; false at the file's end, where a

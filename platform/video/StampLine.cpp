@@ -141,8 +141,10 @@ bool StampLine::Stands(const FrameStamp& frame, const FrameStamp& next)
 }
 
 // Whether the frame begins a cut's lead-in: it and at least one frame after it stand, the frame
-// that ends the run is stamped within one frame's time of it, and the stamps after that go on
-// from there. The run is dropped, the frame that ends it plays.
+// that ends the run is stamped within one frame's time of it, and the stamps step back there:
+// the frame after the run goes on from the run's stamps, leaving its samples behind, where stamps
+// that are merely coarse (several frames sharing one) catch up with the samples. The run is
+// dropped, the frame that ends it plays.
 bool StampLine::CutBefore(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
 {
     if (ahead.empty() || !Stands(frame, ahead.front()))
@@ -154,9 +156,15 @@ bool StampLine::CutBefore(const FrameStamp& frame, const std::vector<FrameStamp>
         return false;
     const FrameStamp& last = ahead[ends];
     const FrameStamp& after = ahead[ends + 1];
+    double samplesEnd = frame.stamp + frame.length;
+    for (size_t at = 0; at <= ends; ++at)
+        samplesEnd += ahead[at].length;
+    const double stampsEnd = last.stamp + last.length;
     const bool withinAFrame = last.stamp - frame.stamp < frame.length;
-    const bool goesOn = std::abs(after.stamp - (last.stamp + last.length)) <= kToleranceSeconds;
-    if (!withinAFrame || !goesOn)
+    const bool goesOnFromStamps =
+        std::abs(after.stamp - stampsEnd) <= kToleranceSeconds &&
+        std::abs(after.stamp - stampsEnd) < std::abs(after.stamp - samplesEnd);
+    if (!withinAFrame || !goesOnFromStamps || samplesEnd - after.stamp <= kToleranceSeconds)
         return false;
     cutLeft = ends;
     return true;

@@ -29,13 +29,13 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start)
     demuxer->StartPlaying();
     if (ahead.empty())
     {
-        const PumpResult decoded = Decode();
+        const PumpResult decoded = Decode(true);
         if (decoded != PumpResult::Frame)
             return decoded;
     }
     // Sound keeps the frame after the one placed at hand, which tells whether its stamps stand.
     if (line.GetRules().kind == StampLine::Kind::Sound && ahead.size() < 2)
-        Decode();
+        Decode(false);
     const FrameStamp next = ahead.size() > 1 ? StampOf(ahead[1]) : FrameStamp{};
     if (line.NeedsAhead(StampOf(ahead.front()), ahead.size() > 1 ? &next : nullptr))
         DecodeAhead();
@@ -57,7 +57,7 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start)
 
 const AVFrame* StreamFrames::Peek()
 {
-    if (ahead.empty() && Decode() != PumpResult::Frame)
+    if (ahead.empty() && Decode(true) != PumpResult::Frame)
         return nullptr;
     return ahead.front().frame.get();
 }
@@ -70,8 +70,9 @@ double StreamFrames::FirstStamp()
                                  : static_cast<double>(pts) * demuxer->Timing(streamIndex).timeBase;
 }
 
-// One more frame onto the frames ahead.
-PumpResult StreamFrames::Decode()
+// One more frame onto the frames ahead: one the stream needs now, or one that only judges those
+// before it, which the reader gives when it holds it.
+PumpResult StreamFrames::Decode(bool needed)
 {
     if (ended)
         return PumpResult::End;
@@ -83,7 +84,7 @@ PumpResult StreamFrames::Decode()
         frame = std::move(spares.back());
         spares.pop_back();
     }
-    const PumpResult decoded = frame ? pump.Next(frame.get()) : PumpResult::End;
+    const PumpResult decoded = frame ? pump.Next(frame.get(), needed) : PumpResult::End;
     ended = decoded == PumpResult::End;
     if (decoded != PumpResult::Frame)
     {
@@ -100,7 +101,7 @@ PumpResult StreamFrames::Decode()
 // or a few pictures.
 void StreamFrames::DecodeAhead()
 {
-    while (!AheadIsEnough() && Decode() == PumpResult::Frame)
+    while (!AheadIsEnough() && Decode(false) == PumpResult::Frame)
     {
     }
 }

@@ -50,7 +50,7 @@ class StreamFrames
         size_t bytes = 0;
     };
 
-    PumpResult Decode();
+    PumpResult Decode(bool needed);
     void DecodeAhead();
     bool AheadIsEnough() const;
     bool StillJudging(double elapsed, size_t counted) const;

@@ -2,6 +2,7 @@
 
 #include "platform/fs/Path.h"
 #include "platform/gfx/ImageInfo.h"
+#include "platform/video/VideoFileInput.h"
 #include "platform/video/VideoResult.h"
 
 namespace plat
@@ -52,14 +53,37 @@ bool SoundWithinBounds(int sampleRate, int channels)
            channels <= kMaxSourceChannels;
 }
 
-Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe)
+void FormatCloser::operator()(AVFormatContext* context) const
+{
+    AVIOContext* input = context->pb;
+    Av().avformat_close_input(&context);
+    CloseFileInput(input);
+}
+
+Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes)
 {
     QuietLibraries();
     if (!IsRegularFile(realPath))
         return kVideoFileNotFound;
-    AVFormatContext* opened = nullptr;
-    if (Av().avformat_open_input(&opened, realPath.c_str(), nullptr, nullptr) < 0)
+    AVIOContext* input = OpenFileInput(realPath, blockBytes);
+    AVFormatContext* opened = input ? Av().avformat_alloc_context() : nullptr;
+    if (!opened)
+    {
+        CloseFileInput(input);
         return kVideoInvalidFile;
+    }
+    opened->pb = input;
+    // MPEG-TS and MPEG-PS are read from their end to estimate a length nothing here needs.
+    AVDictionary* options = nullptr;
+    Av().av_dict_set(&options, "skip_estimate_duration_from_pts", "1", 0);
+    // A failed open frees the format but not the input.
+    const int openedInput = Av().avformat_open_input(&opened, realPath.c_str(), nullptr, &options);
+    Av().av_dict_free(&options);
+    if (openedInput < 0)
+    {
+        CloseFileInput(input);
+        return kVideoInvalidFile;
+    }
     format.reset(opened);
     if (probe && Av().avformat_find_stream_info(opened, nullptr) < 0)
         return kVideoInvalidFile;

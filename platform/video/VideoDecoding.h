@@ -21,9 +21,10 @@ inline const VideoLibrary& Av()
     return *GetVideoLibrary();
 }
 
+// A format opened by OpenContainer reads its file through an input of ours, freed with it.
 struct FormatCloser
 {
-    void operator()(AVFormatContext* context) const { Av().avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const;
 };
 struct CodecCloser
 {
@@ -56,7 +57,8 @@ using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
 // kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found. With
 // `probe`, the streams' formats are found by reading the file's first packets, as a first
 // reading of it needs.
-Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe = true);
+// The file is read in blocks of `blockBytes` (see VideoFileInput).
+Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes);
 
 // Whether a picture of this size is within what a texture can show, and sound of this rate and
 // channel count within what a resampler is set up for.

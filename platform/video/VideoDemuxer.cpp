@@ -22,7 +22,7 @@ Result VideoDemuxer::Open(const std::string& realPath)
 {
     path = realPath;
     bounds = GetVideoReaderBounds();
-    const Result opened = main.reader.Open(realPath, {});
+    const Result opened = main.reader.Open(realPath, {}, bounds.blockBytes);
     if (Failed(opened))
         return opened;
     AVFormatContext* file = main.reader.Format();
@@ -145,7 +145,7 @@ bool VideoDemuxer::HasStream(AVMediaType kind) const
     return Av().av_find_best_stream(Format(), kind, -1, -1, nullptr, 0) >= 0;
 }
 
-PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
+PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bool needed)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     readThisCall = 0;
@@ -168,7 +168,7 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note)
         }
         if (reading.reader.Ended())
             return PacketWait::End;
-        const PacketWait may = MayRead(index);
+        const PacketWait may = MayRead(index, needed);
         if (may != PacketWait::Ready)
             return may;
         const size_t before = readThisCall;
@@ -190,11 +190,12 @@ bool VideoDemuxer::SharesMain(int index) const
 }
 
 // Whether the stream's reading may read on for it now (Ready), and if not, what the stream is
-// told. A stream whose next packet lies beyond what the queues hold gets a reading of its own; a
-// stream that has had what its file declares gets none (a track that ended early would have it
-// read the file to its end), and has only pastEndBytes read on for it while another stream reads
-// the main reading, which brings whatever it still holds as that one plays.
-PacketWait VideoDemuxer::MayRead(int index)
+// told. A stream that needs a packet lying beyond what the queues hold gets a reading of its
+// own; one that only judges frames waits for what the main reading brings. A stream that has had
+// what its file declares gets none (a track that ended early would have it read the file to its
+// end), and has only pastEndBytes read on for it while another stream reads the main reading,
+// which brings whatever it still holds as that one plays.
+PacketWait VideoDemuxer::MayRead(int index, bool needed)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     if (queue.own)
@@ -206,7 +207,7 @@ PacketWait VideoDemuxer::MayRead(int index)
         return PacketWait::Drain;
     if (!Full())
         return PacketWait::Ready;
-    return ReadsOwn(index) ? PacketWait::Ready : PacketWait::Later;
+    return needed && ReadsOwn(index) ? PacketWait::Ready : PacketWait::Later;
 }
 
 // Whether the stream has had what its file declares for it: its length, or its last packet by
@@ -327,7 +328,7 @@ bool VideoDemuxer::ReadsOwn(int index)
         return false;
     auto own = std::make_unique<Reading>();
     const ReadingStart start = StartFor(index);
-    if (Failed(own->reader.Open(path, Taken(), start)))
+    if (Failed(own->reader.Open(path, Taken(), bounds.blockBytes, start)))
         return false;
     own->startPos = start.kind == ReadingStart::Kind::Stamp ? std::numeric_limits<int64_t>::max()
                     : start.kind == ReadingStart::Kind::FileStart ? 0

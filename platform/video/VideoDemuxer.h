@@ -85,8 +85,9 @@ class VideoDemuxer
 
     // The stream's next packet, in file order, its stamps moved by the joins before it, and what
     // the reader knew of it. Its bytes count against the bound until the stream has played the
-    // frames made from it (Played).
-    PacketWait Next(int index, PacketPtr& packet, PacketNote& note);
+    // frames made from it (Played). A packet not `needed` now (one that only judges the frames
+    // before it) is read for only as far as the queues hold.
+    PacketWait Next(int index, PacketPtr& packet, PacketNote& note, bool needed = true);
     void Played(int index, size_t bytes);
 
     const StreamTiming& Timing(int index) const { return queues[static_cast<size_t>(index)].timing; }
@@ -152,7 +153,7 @@ class VideoDemuxer
     std::vector<bool> Taken() const;
     bool Full() const { return heldBytes >= bounds.queueBytes; }
     bool SharesMain(int index) const;
-    PacketWait MayRead(int index);
+    PacketWait MayRead(int index, bool needed);
     void Read(Reading& reading);
     void Take(Reading& reading, int index, PacketPtr packet, const FilePlace& place);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);

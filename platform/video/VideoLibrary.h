@@ -24,12 +24,17 @@ namespace plat
     X(av_channel_layout_uninit)                                                                    \
     X(av_add_index_entry)                                                                          \
     X(av_dict_get)                                                                                 \
+    X(av_dict_free)                                                                                \
+    X(av_dict_set)                                                                                 \
     X(av_find_best_stream)                                                                         \
     X(av_frame_alloc)                                                                              \
     X(av_frame_free)                                                                               \
+    X(av_free)                                                                                     \
+    X(av_freep)                                                                                    \
     X(av_get_bytes_per_sample)                                                                     \
     X(av_guess_frame_rate)                                                                         \
     X(av_log_set_level)                                                                            \
+    X(av_malloc)                                                                                   \
     X(av_opt_set_int)                                                                              \
     X(av_packet_alloc)                                                                             \
     X(av_packet_free)                                                                              \
@@ -46,8 +51,11 @@ namespace plat
     X(avformat_find_stream_info)                                                                   \
     X(avformat_index_get_entries_count)                                                            \
     X(avformat_index_get_entry)                                                                    \
+    X(avformat_alloc_context)                                                                      \
     X(avformat_open_input)                                                                         \
     X(avformat_seek_file)                                                                          \
+    X(avio_alloc_context)                                                                          \
+    X(avio_context_free)                                                                           \
     X(avio_seek)                                                                                   \
     X(swr_alloc_set_opts2)                                                                         \
     X(swr_convert)                                                                                 \

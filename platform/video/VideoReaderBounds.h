@@ -18,6 +18,8 @@ struct VideoReaderBounds
     // What a stream's own reader reads in one call at most once playing: one that searches far
     // does so a piece a step, never holding a frame up for long.
     size_t callBytes = size_t{32} << 20;
+    // What a reading reads from the file at once: FFmpeg's own block.
+    size_t blockBytes = size_t{32} << 10;
 };
 
 const VideoReaderBounds& GetVideoReaderBounds();

@@ -44,6 +44,7 @@ inline plat::VideoReaderBounds SmallReaderBounds()
     bounds.queueBytes = size_t{256} << 10;
     bounds.pastEndBytes = size_t{64} << 10;
     bounds.callBytes = size_t{1} << 20;
+    bounds.blockBytes = size_t{4} << 10;
     return bounds;
 }
 

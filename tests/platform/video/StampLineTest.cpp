@@ -151,6 +151,28 @@ TEST(StampLine, SoundStampedWithinAFrameAtACutIsDropped)
     });
 }
 
+// Stamps rounded coarser than the frames (AAC frames stamped to the 1/20 s, PCM packets of 10 ms
+// to the 1/25 s) stand for a few frames and then catch up with the samples: every frame plays,
+// one after the other.
+TEST(StampLine, CoarseStampsLoseNoSound)
+{
+    for (const auto& [length, grain] : {std::pair{1024 / 48000.0, 0.05}, std::pair{0.01, 0.04}})
+    {
+        SCOPED_TRACE(grain);
+        std::vector<FrameStamp> frames;
+        for (int k = 0; k < 400; ++k)
+            frames.push_back({std::floor(k * length / grain + 1e-9) * grain, length, kNone});
+        StampLine line(kSound);
+        for (size_t k = 0; k < frames.size(); ++k)
+        {
+            std::vector<FrameStamp> ahead;
+            for (size_t next = k + 1; next < frames.size() && ahead.size() * length < 1.0; ++next)
+                ahead.push_back(frames[next]);
+            ASSERT_NEAR(line.Place(frames[k], ahead), k * length, 1e-9) << "frame " << k;
+        }
+    }
+}
+
 // Sound of 0.1 s frames played at 48 kHz whose stamps run `drift` apart from its samples, with a
 // step of `lost` seconds missing at 30 s, placed as the sound track places it; what each frame
 // was stretched by, and where each started and ended.
