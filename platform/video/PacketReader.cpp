@@ -10,24 +10,28 @@ namespace video_detail
 {
 
 Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& taken,
-                          size_t blockBytes, const ReadingStart& start)
+                          size_t blockBytes, const ReadingStart& start, const PacketReader* first)
 {
     // A later reading learns nothing new from the streams' headers: it skips the probing that
     // reads the file's first megabyte or so, unless the container finds its streams only so.
-    const bool first = start.kind == ReadingStart::Kind::FileStart;
-    const Result opened = OpenContainer(realPath, format, first, blockBytes);
+    const Result opened = OpenContainer(realPath, format, !first, blockBytes);
     if (Failed(opened))
         return opened;
     // A later reading must find the streams the first one found, in the same order.
-    if (!first && format->nb_streams != taken.size() &&
+    if (first && format->nb_streams != first->format->nb_streams &&
         (Av().avformat_find_stream_info(format.get(), nullptr) < 0 ||
-         format->nb_streams != taken.size()))
+         format->nb_streams != first->format->nb_streams))
         return kVideoInvalidFile;
+    if (first)
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (Av().avcodec_parameters_copy(format->streams[i]->codecpar,
+                                             first->format->streams[i]->codecpar) < 0)
+                return kVideoInvalidFile;
     reached.assign(format->nb_streams, FilePlace{});
     started.assign(format->nb_streams, false);
     for (size_t i = 0; i < reached.size(); ++i)
         Take(static_cast<int>(i), i < taken.size() && taken[i]);
-    if (!first && !StartAt(start))
+    if (first && !StartAt(start))
         StartAt({});
     return kOk;
 }
@@ -87,11 +91,6 @@ bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
         furthest = std::max(furthest, place.pos);
         return true;
     }
-}
-
-int64_t PacketReader::ReadingPos() const
-{
-    return format->pb ? Av().avio_seek(format->pb, 0, SEEK_CUR) : -1;
 }
 
 uint64_t PacketReader::BytesRead() const

@@ -58,11 +58,13 @@ struct ReadingStart
 class PacketReader
 {
   public:
-    // kOk, kVideoFileNotFound or kVideoInvalidFile. The streams not taken are never read. A
-    // reading of the file's start finds the file's streams; a later one must find the same. A
-    // start that the container cannot make is made at the file's start.
+    // kOk, kVideoFileNotFound or kVideoInvalidFile. The streams not taken are never read. The
+    // first reading finds the file's streams by reading its first packets; a later one must find
+    // the same, and takes what the `first` found of them (the stamps of packets that carry none
+    // are worked out from it). A start that the container cannot make is made at the file's
+    // start.
     Result Open(const std::string& realPath, const std::vector<bool>& taken, size_t blockBytes,
-                const ReadingStart& start = {});
+                const ReadingStart& start = {}, const PacketReader* first = nullptr);
 
     // The next packet of a stream taken, and where it lies; false at the file's end, where a
     // read error also ends it.
@@ -72,10 +74,8 @@ class PacketReader
 
     // Where the stream's packet read last lies (pos -1: none read yet).
     const FilePlace& Reached(int index) const { return reached[static_cast<size_t>(index)]; }
-    // The furthest byte position of any packet read so far, and where the container's reading
-    // has come to in the file.
+    // The furthest byte position of any packet read so far.
     int64_t FurthestPos() const { return furthest; }
-    int64_t ReadingPos() const;
     uint64_t BytesRead() const;
     AVFormatContext* Format() const { return format.get(); }
 

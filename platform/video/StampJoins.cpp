@@ -1,5 +1,7 @@
 #include "platform/video/StampJoins.h"
 
+#include "platform/video/StampLine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,7 +81,7 @@ double StampJoins::LineEnd(int index, const Track& track) const
 void StampJoins::Join(int first, const Jump& firstJump, int second, const Jump* secondJump,
                       Tracks& tracks)
 {
-    const Track& secondTrack = tracks.at(second);
+    Track& secondTrack = tracks.at(second);
     const double secondEnd = secondJump            ? secondJump->endedAt
                              : secondTrack.started ? LineEnd(second, secondTrack)
                                                    : -std::numeric_limits<double>::infinity();
@@ -87,6 +89,13 @@ void StampJoins::Join(int first, const Jump& firstJump, int second, const Jump* 
     const double starts =
         secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp) : firstJump.firstStamp;
     const double offset = ended - starts;
+    tracks.at(first).clockFrom = firstJump.firstStamp;
+    tracks.at(first).joinedOn = true;
+    if (secondJump)
+    {
+        secondTrack.clockFrom = secondJump->firstStamp;
+        secondTrack.joinedOn = true;
+    }
     offsets[first][firstJump.place] = offset;
     Decided(first, firstJump.place, Verdict::Joined);
     if (secondJump)
@@ -226,6 +235,32 @@ bool StampJoins::MeetOthers(int index, const Jump* jump, Tracks& tracks)
     return taken;
 }
 
+// Whether the jump leaves the recording before another stream's join for the clock of the
+// recording that stream was joined on (and which is not itself waiting on a jump): it then takes
+// that stream's offset.
+bool StampJoins::JoinsOthersRecording(int index, const Jump& jump, Tracks& tracks)
+{
+    for (const auto& [other, track] : tracks)
+    {
+        if (other == index || !track.started || track.pending || !track.joinedOn)
+            continue;
+        const auto onItsClock = [&track](double stamp)
+        {
+            return stamp >= track.clockFrom - kEndedTogetherSeconds &&
+                   stamp <= track.lastStamp + track.lengths.Usual() + kEndedTogetherSeconds;
+        };
+        if (!onItsClock(jump.firstStamp) || onItsClock(jump.rawEnd))
+            continue;
+        offsets[index][jump.place] = OffsetAt(other, track.lastPlace);
+        Decided(index, jump.place, Verdict::Joined);
+        Track& self = tracks.at(index);
+        self.clockFrom = jump.firstStamp;
+        self.joinedOn = true;
+        return true;
+    }
+    return false;
+}
+
 void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePlace& place)
 {
     const auto viewFound = views.find(view);
@@ -256,16 +291,26 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         const bool unsure = step == Step::Ahead && track.timing.picture;
         const Jump jump{place, LineEnd(index, track), track.end, stamp, !unsure};
         const bool partnered = MeetOthers(index, step != Step::On ? &jump : nullptr, tracks);
-        if (step != Step::On && !partnered && tracks.size() > 1)
+        if (step != Step::On && !partnered && tracks.size() > 1 &&
+            !JoinsOthersRecording(index, jump, tracks))
             track.pending = Pending{jump};
     }
 
+    // A recording starts at the stream's first packet, and where it is joined on.
+    const bool joined = VerdictAt(index, place) == Verdict::Joined;
+    if (!wasStarted || joined)
+        track.clockFrom = stamp;
+    track.joinedOn = track.joinedOn || joined;
     track.end = step != Step::On || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
     if (!std::isnan(decode))
         track.lastDecode = decode;
+    track.stampBefore = track.lastStamp;
     track.lastStamp = stamp;
     track.lastPlace = place;
     track.started = true;
+    for (auto& [other, otherTrack] : tracks)
+        if (other != index)
+            otherTrack.stampAtOther = otherTrack.lastStamp;
 }
 
 bool StampJoins::Undecided(int index, const FilePlace& place) const
@@ -328,6 +373,12 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
 {
     const auto viewFound = views.find(view);
     if (viewFound == views.end())
+        return {};
+    const auto self = viewFound->second.find(index);
+    if (self == viewFound->second.end())
+        return {};
+    const Track& own = self->second;
+    if (own.stampBefore - own.stampAtOther > StampLine::kNoSyncSeconds)
         return {};
     for (const auto& [other, track] : viewFound->second)
         if (other != index && track.started)

@@ -29,6 +29,9 @@ namespace video_detail
 // together with the stream's frames before it, and has no packet for kWindowSeconds of the stream
 // after it, begins a recording without that stream: it is joined too, and the other stream, when
 // it comes back at a later join, follows on from where the recording without it ended.
+// A jump from the recording before a join onto the clock the other stream was joined on (a
+// recording whose pictures an encoder stored after its sound) joins the recording that stream is
+// in: the stream takes that one's offset.
 // A jump of one stream alone (a gap in the sound, a still screen left out, damage) is left to the
 // line's rules (StampLine), which learn from the verdict whether the other stream went on.
 //
@@ -49,7 +52,9 @@ class StampJoins
         Alone,  // a jump of this stream alone, the other going on (or none played)
     };
 
-    // The other stream's stamp read last, on the joins' time, and where it lay (NaN: none yet).
+    // The other stream's stamp read last before the stream's packet read last, on the joins'
+    // time (NaN: none, or none near: the stream ran on more than kNoSyncSeconds of its own after
+    // it, as beside pictures an encoder stored late).
     struct Beside
     {
         double stamp = std::numeric_limits<double>::quiet_NaN();
@@ -122,6 +127,14 @@ class StampJoins
         double lastDecode = std::numeric_limits<double>::quiet_NaN();
         double lastStamp = std::numeric_limits<double>::quiet_NaN();
         FilePlace lastPlace;
+        // Its first stamp in the recording it is in, on its own clock, and whether a join began
+        // that recording.
+        double clockFrom = 0.0;
+        bool joinedOn = false;
+        // Its stamp read before the last, and its stamp read last when another stream's packet
+        // was read last.
+        double stampBefore = std::numeric_limits<double>::quiet_NaN();
+        double stampAtOther = std::numeric_limits<double>::quiet_NaN();
         std::optional<Pending> pending;
         // The stream whose pending jump holds this one's as its partner, until this one's is
         // confirmed.
@@ -148,6 +161,7 @@ class StampJoins
               Tracks& tracks);
     void Confirm(int index, Track& track, double stamp, Tracks& tracks);
     bool MeetOthers(int index, const Jump* jump, Tracks& tracks);
+    bool JoinsOthersRecording(int index, const Jump& jump, Tracks& tracks);
     std::optional<Pending> TakePending(Track& track, Tracks& tracks);
     void Resolve(int index, Tracks& tracks);
     void Decide(int index, Track& track, Tracks& tracks);

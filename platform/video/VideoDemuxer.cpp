@@ -11,13 +11,6 @@ namespace plat
 {
 namespace video_detail
 {
-namespace
-{
-// An MPEG-TS packet: a reading entered at a byte position finds the container's packets from the
-// next one on.
-constexpr int64_t kTransportPacketBytes = 188;
-} // namespace
-
 Result VideoDemuxer::Open(const std::string& realPath)
 {
     path = realPath;
@@ -220,11 +213,10 @@ bool VideoDemuxer::PastDeclaredEnd(int index) const
            (lastIndexed >= 0 && queue.takenAny && queue.lastTaken.pos >= lastIndexed);
 }
 
-// Where a reading of the stream alone starts: where the main reading has come to, or where the
-// index puts the stream's next packet, so that it reads nothing twice that it need not.
-// - Formats that can be entered at any byte (MPEG-TS, MPEG-PS and most others): where the main
-//   reading was when it took the stream's packet before, since a packet of these formats is
-//   handed out only once the next one has begun there.
+// Where a reading of the stream alone starts: where the main reading has come to for it, or where
+// the index puts the stream's next packet, so that it reads nothing twice that it need not.
+// - Formats that can be entered at any byte (MPEG-TS, MPEG-PS and most others): at the stream's
+//   packet taken last (see SafeFrom).
 // - Matroska, entered only at a cluster: at the cluster the main reading's index puts its last
 //   packets in.
 // - MP4 and AVI, whose index lists every packet: at the stream's next packet.
@@ -270,17 +262,14 @@ ReadingStart VideoDemuxer::StartFor(int index) const
     return {ReadingStart::Kind::Bytes, index, SafeFrom(index), 0};
 }
 
-// Where a reading must start to see every packet of the stream not taken yet: in the formats
-// entered at any byte, where the reading was when it took the one before (the next had begun
-// there); in Matroska, whose blocks are handed out whole, at the one before.
+// Where a reading must start to see every packet of the stream not taken yet: where the one taken
+// last begins. A container and its parsers hand a packet out only once the next one or two have
+// begun (MPEG-TS completes a picture at the next one's start, and its parser at the one after),
+// so the main reading may have passed the start of the next without handing it out.
 int64_t VideoDemuxer::SafeFrom(int index) const
 {
     const Queue& queue = queues[static_cast<size_t>(index)];
-    if (!queue.takenAny)
-        return 0;
-    if (std::strstr(Format()->iformat->name, "matroska"))
-        return queue.lastTaken.pos;
-    return std::max<int64_t>(queue.readingAtTaken - kTransportPacketBytes, 0);
+    return queue.takenAny ? std::max<int64_t>(queue.lastTaken.pos, 0) : 0;
 }
 
 // Whether a stream's own reading has come to hold all the main reading still needs: it started
@@ -328,7 +317,7 @@ bool VideoDemuxer::ReadsOwn(int index)
         return false;
     auto own = std::make_unique<Reading>();
     const ReadingStart start = StartFor(index);
-    if (Failed(own->reader.Open(path, Taken(), bounds.blockBytes, start)))
+    if (Failed(own->reader.Open(path, Taken(), bounds.blockBytes, start, &main.reader)))
         return false;
     own->startPos = start.kind == ReadingStart::Kind::Stamp ? std::numeric_limits<int64_t>::max()
                     : start.kind == ReadingStart::Kind::FileStart ? 0
@@ -382,16 +371,14 @@ void VideoDemuxer::Read(Reading& reading)
     }
     // A reading that started behind where the stream's packets were taken skips those.
     if (queue.Takes() && !(queue.takenAny && place.Known() && place <= queue.lastTaken))
-        Take(reading, index, std::move(packet), place);
+        Take(index, std::move(packet), place, joins.LastOfOther(reading.view, index).stamp);
 }
 
-void VideoDemuxer::Take(Reading& reading, int index, PacketPtr packet, const FilePlace& place)
+void VideoDemuxer::Take(int index, PacketPtr packet, const FilePlace& place, double beside)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
-    const double beside = joins.LastOfOther(reading.view, index).stamp;
     queue.takenAny = true;
     queue.lastTaken = place;
-    queue.readingAtTaken = reading.reader.ReadingPos();
     queue.readPastEnd = 0;
     heldBytes += Cost(*packet);
     queue.packets.push_back({std::move(packet), place, beside});

@@ -135,11 +135,9 @@ class VideoDemuxer
         std::deque<Queued> packets;
         // Bytes of its packets handed out whose frames have not been played yet.
         size_t decoding = 0;
-        // Where its packet taken last lay, and where its reading had come to in the file then:
-        // the next one starts no earlier.
+        // Where its packet taken last lay.
         bool takenAny = false;
         FilePlace lastTaken;
-        int64_t readingAtTaken = 0;
         // What was read for it since, once past its declared end.
         size_t readPastEnd = 0;
         // Its own reading, once its packets lay too far from the others'.
@@ -155,7 +153,7 @@ class VideoDemuxer
     bool SharesMain(int index) const;
     PacketWait MayRead(int index, bool needed);
     void Read(Reading& reading);
-    void Take(Reading& reading, int index, PacketPtr packet, const FilePlace& place);
+    void Take(int index, PacketPtr packet, const FilePlace& place, double beside);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);
     bool PastDeclaredEnd(int index) const;
     bool ReadsOwn(int index);
