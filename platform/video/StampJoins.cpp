@@ -380,9 +380,14 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
     const Track& own = self->second;
     if (own.stampBefore - own.stampAtOther > StampLine::kNoSyncSeconds)
         return {};
+    // Muxers store packets by their decoding stamps, which a slideshow's reordered pictures hold
+    // far behind the stamps they are shown at.
     for (const auto& [other, track] : viewFound->second)
         if (other != index && track.started)
-            return {track.lastStamp + OffsetAt(other, track.lastPlace)};
+            return {(std::isnan(track.lastDecode) ? track.lastStamp : track.lastDecode) +
+                        OffsetAt(other, track.lastPlace),
+                    (std::max(track.timing.reorderFrames, track.reorderSeen) + 1) *
+                        track.lengths.Usual()};
     return {};
 }
 

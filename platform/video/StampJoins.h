@@ -53,11 +53,14 @@ class StampJoins
     };
 
     // The other stream's stamp read last before the stream's packet read last, on the joins'
-    // time (NaN: none, or none near: the stream ran on more than kNoSyncSeconds of its own after
-    // it, as beside pictures an encoder stored late).
+    // time: its decoding stamp, where it has one (NaN: none, or none near: the stream ran on more
+    // than kNoSyncSeconds of its own after it, as beside pictures an encoder stored late).
     struct Beside
     {
         double stamp = std::numeric_limits<double>::quiet_NaN();
+        // How far from it the other stream's time may lie: a picture's decoding stamp leads the
+        // pictures shown by their reordering, and a slideshow's next one lies seconds on.
+        double reach = 0.0;
     };
 
     using View = int;

@@ -229,7 +229,7 @@ bool StampLine::Overlaps(const FrameStamp& frame) const
 
 bool StampLine::FarFromBeside(const FrameStamp& frame)
 {
-    return std::abs(frame.stamp - frame.beside) > kNoSyncSeconds;
+    return std::abs(frame.stamp - frame.beside) > kNoSyncSeconds + frame.besideReach;
 }
 
 } // namespace video_detail

@@ -21,8 +21,10 @@ struct FrameStamp
     double stamp = kUnknown;
     // How long it plays.
     double length = 0.0;
-    // The other stream's stamp read last before the frame's packet in the file (NaN: none yet).
+    // The other stream's stamp read last before the frame's packet in the file (NaN: none yet),
+    // and how far from it that stream's time may lie.
     double beside = kUnknown;
+    double besideReach = 0.0;
 };
 
 // The one place that decides where the frames of a stream sit on the video's time line, judging

@@ -130,6 +130,7 @@ FrameStamp StreamFrames::StampOf(const Decoded& decoded) const
         pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown : demuxer->SecondsOf(streamIndex, pts);
     stamp.length = decoded.length;
     stamp.beside = decoded.note.beside - demuxer->Zero();
+    stamp.besideReach = decoded.note.besideReach;
     return stamp;
 }
 

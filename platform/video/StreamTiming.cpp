@@ -129,12 +129,21 @@ double FrameLengths::Usual() const
     return 1.0 / 25.0;
 }
 
+void FrameLengths::NoteShown(double stamp, double recorded)
+{
+    const double step = stamp - shownStamp;
+    if (shownRecorded > 0.0 && step >= kShortestFrameSeconds)
+        ++(std::abs(shownRecorded - step) <= step / 2.0 ? recordedSteps : beliedSteps);
+    shownStamp = stamp;
+    shownRecorded = recorded;
+}
+
 double FrameLengths::Of(double recorded) const
 {
     if (!(recorded >= kShortestFrameSeconds && recorded <= kLongestFrameSeconds))
         return Usual();
     const double step = timing.picture ? LearnedStep() : 0.0;
-    return step > 0.0 && recorded < step / 2.0 ? step : recorded;
+    return step > 0.0 && beliedSteps > recordedSteps ? step : recorded;
 }
 
 } // namespace video_detail

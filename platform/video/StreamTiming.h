@@ -52,11 +52,15 @@ class FrameLengths
     // the packet before it recorded (an MP4 records a gap in its streams as the length of the
     // frame before it), or none.
     double Note(double stamp, double recorded);
+    // Notes a decoded frame's stamp and recorded length, in the order frames are shown: whether
+    // the lengths its frames record are the steps between their stamps.
+    void NoteShown(double stamp, double recorded);
     // How long the stream's frames usually last.
     double Usual() const;
     // How long a decoded frame lasts that records `recorded`, when the next one's stamp is not at
-    // hand: a picture's recorded length that its stream's stamps belie (MPEG-2 in MPEG-TS records
-    // the rate it can code, while a slideshow's stamps lie 12 s apart) gives way to the stamps'.
+    // hand: what it records, unless the stream's stamps belie the lengths its frames record
+    // (MPEG-2 in MPEG-TS records the rate it can code, while a slideshow's stamps lie 12 s apart),
+    // when the stamps' step holds.
     double Of(double recorded) const;
 
   private:
@@ -69,6 +73,12 @@ class FrameLengths
     std::vector<double> stamps;
     double lastRecorded = 0.0;
     double usualRecorded = 0.0;
+    // The frame shown last, and how many of the recorded lengths of the frames shown before it
+    // were and were not their steps.
+    double shownStamp = std::numeric_limits<double>::quiet_NaN();
+    double shownRecorded = 0.0;
+    int recordedSteps = 0;
+    int beliedSteps = 0;
 };
 
 } // namespace video_detail

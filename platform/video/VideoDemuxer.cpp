@@ -371,10 +371,11 @@ void VideoDemuxer::Read(Reading& reading)
     }
     // A reading that started behind where the stream's packets were taken skips those.
     if (queue.Takes() && !(queue.takenAny && place.Known() && place <= queue.lastTaken))
-        Take(index, std::move(packet), place, joins.LastOfOther(reading.view, index).stamp);
+        Take(index, std::move(packet), place, joins.LastOfOther(reading.view, index));
 }
 
-void VideoDemuxer::Take(int index, PacketPtr packet, const FilePlace& place, double beside)
+void VideoDemuxer::Take(int index, PacketPtr packet, const FilePlace& place,
+                        StampJoins::Beside beside)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     queue.takenAny = true;
@@ -396,7 +397,8 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
             if (*stamp != AV_NOPTS_VALUE)
                 *stamp += ticks;
     }
-    note.beside = front.beside;
+    note.beside = front.beside.stamp;
+    note.besideReach = front.beside.reach;
     note.jump = joins.VerdictAt(index, front.place);
     packet = std::move(front.packet);
     queue.packets.pop_front();

@@ -25,8 +25,9 @@ namespace video_detail
 struct PacketNote
 {
     // The other stream played's stamp read last before it, in the file's seconds (the joins'
-    // offsets included; NaN: none yet).
+    // offsets included; NaN: none yet), and how far from it that stream's time may lie.
     double beside = FrameStamp::kUnknown;
+    double besideReach = 0.0;
     // What the packet's jump turned out to be, where its stamps jump.
     StampJoins::Verdict jump = StampJoins::Verdict::None;
 };
@@ -123,7 +124,7 @@ class VideoDemuxer
     {
         PacketPtr packet;
         FilePlace place;
-        double beside = FrameStamp::kUnknown;
+        StampJoins::Beside beside;
     };
 
     struct Queue
@@ -153,7 +154,7 @@ class VideoDemuxer
     bool SharesMain(int index) const;
     PacketWait MayRead(int index, bool needed);
     void Read(Reading& reading);
-    void Take(int index, PacketPtr packet, const FilePlace& place, double beside);
+    void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);
     bool PastDeclaredEnd(int index) const;
     bool ReadsOwn(int index);

@@ -6,6 +6,7 @@
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace plat
@@ -62,13 +63,14 @@ struct VideoStream::Decoder
         return lengths->Of(static_cast<double>(frame->pkt_duration) * timeBase);
     }
 
-    // Each decoded frame, in order, teaches the lengths its stamp.
+    // Each decoded frame, in order, teaches the lengths its stamp and what it records.
     double LengthOfDecoded(const AVFrame& frame) const
     {
         const int64_t pts = frame.best_effort_timestamp;
-        lengths->Note(pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown
-                                            : static_cast<double>(pts) * timeBase,
-                      0.0);
+        const double stamp =
+            pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown : static_cast<double>(pts) * timeBase;
+        lengths->Note(stamp, 0.0);
+        lengths->NoteShown(stamp, static_cast<double>(frame.pkt_duration) * timeBase);
         return DurationOf(&frame);
     }
 
@@ -89,6 +91,17 @@ struct VideoStream::Decoder
         width = first->width;
         height = first->height;
         return true;
+    }
+
+    // Where the last frame ends: where the stream's file says the stream ends, unless that lies
+    // further than its frames' step after it (a claim the stamps belie), else its own length.
+    double LastEnd() const
+    {
+        const double declared =
+            demuxer->Timing(streamIndex).declaredEnd - demuxer->Zero();
+        if (declared > currentTime && std::isfinite(declared))
+            return std::min(declared, currentTime + lengths->Usual());
+        return currentEnd;
     }
 
     // The next frame, once the reader holds its packets: none yet is not the end.
@@ -200,7 +213,7 @@ VideoAdvance VideoStream::Advance(double seconds)
     }
     if (taken)
         return VideoAdvance::NewFrame;
-    if (d.exhausted && (!d.hasCurrent || seconds >= d.currentEnd))
+    if (d.exhausted && (!d.hasCurrent || seconds >= d.LastEnd()))
         return VideoAdvance::Ended;
     return VideoAdvance::SameFrame;
 }
