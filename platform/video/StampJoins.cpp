@@ -57,18 +57,15 @@ StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double dec
     return stamp + length < track.end - kJumpSeconds - reordered - usual ? Step::Back : Step::On;
 }
 
-// Whether a picture stamped `stamp` lies between where the frames before the jump ended and the
-// jump's stamp: the jump was a picture stored ahead of the ones shown before it.
-bool StampJoins::FillsIn(const Jump& jump, double stamp)
+double StampJoins::EndedAt(int index, const Jump& jump) const
 {
-    return stamp < jump.firstStamp - kJumpSeconds && stamp >= jump.rawEnd - kJumpSeconds;
+    return jump.rawEnd + OffsetAt(index, jump.before);
 }
 
-void StampJoins::LearnReordering(Track& track, const Jump& jump, double stamp)
+double StampJoins::OtherEndedAt(const Jump& jump) const
 {
-    const double usual = track.lengths.Usual();
-    const double frames = std::ceil((jump.firstStamp - stamp) / usual - 0.5);
-    track.reorderSeen = std::max(track.reorderSeen, static_cast<int>(std::min(frames, 16.0)));
+    return jump.otherIndex >= 0 ? jump.otherRawEnd + OffsetAt(jump.otherIndex, jump.otherBefore)
+                                : -std::numeric_limits<double>::infinity();
 }
 
 double StampJoins::LineEnd(int index, const Track& track) const
@@ -76,186 +73,206 @@ double StampJoins::LineEnd(int index, const Track& track) const
     return track.end + OffsetAt(index, track.lastPlace);
 }
 
+StampJoins::Jump* StampJoins::Find(int index, const FilePlace& place)
+{
+    const auto found = jumps.find({index, place});
+    return found != jumps.end() ? &found->second : nullptr;
+}
+
+const StampJoins::Jump* StampJoins::Find(int index, const FilePlace& place) const
+{
+    const auto found = jumps.find({index, place});
+    return found != jumps.end() ? &found->second : nullptr;
+}
+
 // The later recording starts where the earlier one ended, whichever of its streams ended last,
-// and whichever of them starts first; without `secondJump`, the recording has no second stream.
-void StampJoins::Join(int first, const Jump& firstJump, int second, const Jump* secondJump,
-                      Tracks& tracks)
+// and whichever of them starts first; without `second`, the recording has no second stream.
+void StampJoins::Join(const JumpKey& first, const JumpKey* second)
 {
-    Track& secondTrack = tracks.at(second);
-    const double secondEnd = secondJump            ? secondJump->endedAt
-                             : secondTrack.started ? LineEnd(second, secondTrack)
-                                                   : -std::numeric_limits<double>::infinity();
-    const double ended = std::max(firstJump.endedAt, secondEnd);
-    const double starts =
-        secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp) : firstJump.firstStamp;
+    Jump& firstJump = jumps.at(first);
+    Jump* secondJump = second ? &jumps.at(*second) : nullptr;
+    const double ended =
+        std::max(EndedAt(first.first, firstJump),
+                 secondJump ? EndedAt(second->first, *secondJump) : OtherEndedAt(firstJump));
+    const double starts = secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp)
+                                     : firstJump.firstStamp;
     const double offset = ended - starts;
-    tracks.at(first).clockFrom = firstJump.firstStamp;
-    tracks.at(first).joinedOn = true;
-    if (secondJump)
+    const auto joined = [this, offset](const JumpKey& key, Jump& jump)
     {
-        secondTrack.clockFrom = secondJump->firstStamp;
-        secondTrack.joinedOn = true;
-    }
-    offsets[first][firstJump.place] = offset;
-    Decided(first, firstJump.place, Verdict::Joined);
-    if (secondJump)
+        offsets[key.first][key.second] = offset;
+        jump.verdict = Verdict::Joined;
+        // The views that have read the jump are in the new recording.
+        for (auto& [view, tracks] : views)
+            JoinedOn(tracks, key.first, key.second, jump.firstStamp);
+    };
+    joined(first, firstJump);
+    if (second)
+        joined(*second, *secondJump);
+}
+
+// The oldest decided jumps go once there are more than kJumpsKept: a view so far behind decides
+// them again where it meets them.
+void StampJoins::Forget()
+{
+    size_t decided = 0;
+    for (const auto& [key, jump] : jumps)
+        decided += jump.verdict != Verdict::None || jump.undone;
+    for (auto at = jumps.begin(); decided > kJumpsKept && at != jumps.end();)
     {
-        offsets[second][secondJump->place] = offset;
-        Decided(second, secondJump->place, Verdict::Joined);
+        if ((at->second.verdict != Verdict::None || at->second.undone) && !open.count(at->first))
+        {
+            at = jumps.erase(at);
+            --decided;
+        }
+        else
+            ++at;
     }
 }
 
-void StampJoins::Decided(int index, const FilePlace& place, Verdict verdict)
+void StampJoins::JoinedOn(Tracks& tracks, int index, const FilePlace& place, double stamp)
 {
-    verdicts.emplace(std::make_pair(index, place), verdict);
-}
-
-// The track's pending jump, no longer holding its partner's.
-std::optional<StampJoins::Pending> StampJoins::TakePending(Track& track, Tracks& tracks)
-{
-    std::optional<Pending> taken = std::move(track.pending);
-    track.pending.reset();
-    if (taken && taken->partner == Partner::Jumped)
-        tracks.at(taken->partnerIndex).parkedIn = -1;
-    return taken;
-}
-
-// A jump is decided once it is the stream's own and the other stream's next packet is known: a
-// join when that one jumped too (and its jump is its own), else a jump alone.
-void StampJoins::Resolve(int index, Tracks& tracks)
-{
-    const std::optional<Pending>& pending = tracks.at(index).pending;
-    if (!pending || !pending->jump.confirmed || pending->partner == Partner::Unknown ||
-        (pending->partner == Partner::Jumped && !pending->partnerJump.confirmed))
+    const auto found = tracks.find(index);
+    if (found == tracks.end() || !found->second.started || found->second.lastPlace < place)
         return;
-    const Pending decided = *TakePending(tracks.at(index), tracks);
-    if (decided.partner == Partner::Jumped)
-        Join(index, decided.jump, decided.partnerIndex, &decided.partnerJump, tracks);
+    found->second.clockFrom = stamp;
+    found->second.joinedOn = true;
+}
+
+// A jump is decided once it is its stream's own and the other stream's first packet after it is
+// known (and, where that one jumped too, once that jump is its own).
+void StampJoins::Resolve(const JumpKey& key)
+{
+    Jump& jump = jumps.at(key);
+    if (jump.verdict != Verdict::None || jump.undone || !jump.confirmed)
+        return;
+    switch (jump.partner)
+    {
+    case Partner::Unknown:
+        return;
+    case Partner::WentOn:
+        jump.verdict = Verdict::Alone;
+        return;
+    case Partner::Jumped:
+    {
+        const JumpKey partnerKey{jump.partnerIndex, jump.partnerPlace};
+        const Jump* partner = Find(partnerKey.first, partnerKey.second);
+        if (partner && partner->undone)
+            jump.verdict = Verdict::Alone;
+        else if (partner && partner->confirmed && partner->verdict == Verdict::None)
+            Join(key, &partnerKey);
+        else if (!partner || partner->verdict != Verdict::None)
+        {
+            // Its partner was decided otherwise: the stream follows the recording it joined.
+            offsets[key.first][key.second] = OffsetAt(partnerKey.first, partnerKey.second);
+            jump.verdict = Verdict::Joined;
+        }
+        return;
+    }
+    case Partner::Elsewhere:
+    {
+        // A recording without the other stream begins where that one ended with the frames
+        // before the jump; a step on within kNoSyncSeconds is a gap or a still the lines keep.
+        const double endedAt = EndedAt(key.first, jump);
+        const double step = jump.firstStamp + OffsetAt(key.first, jump.before) - endedAt;
+        const bool far = step < 0.0 || step > StampLine::kNoSyncSeconds;
+        if (far && std::abs(OtherEndedAt(jump) - endedAt) <= kRecordingSeconds)
+            Join(key, nullptr);
+        else
+            jump.verdict = Verdict::Alone;
+        return;
+    }
+    }
+}
+
+// The view's jump of the stream that waits on its next packet: one that fills in behind it
+// was reordering, and is undone; else it is the stream's own.
+void StampJoins::Confirm(int index, Track& track, double stamp)
+{
+    if (!track.unsure)
+        return;
+    track.unsure = false;
+    const JumpKey key{index, track.unsurePlace};
+    Jump* jump = Find(index, track.unsurePlace);
+    if (!jump || jump->confirmed || jump->undone)
+        return;
+    const bool fillsIn =
+        stamp < jump->firstStamp - kJumpSeconds && stamp >= jump->rawEnd - kJumpSeconds;
+    if (fillsIn)
+    {
+        const double frames = std::ceil((jump->firstStamp - stamp) / track.lengths.Usual() - 0.5);
+        track.reorderSeen = std::max(track.reorderSeen, static_cast<int>(std::min(frames, 16.0)));
+        jump->undone = true;
+    }
     else
-        Decided(index, decided.jump.place, Verdict::Alone);
-}
-
-// A jump whose decision cannot wait any longer (its stream ran kWindowSeconds past it, or its
-// reading can hold on no further). Without the other stream's next packet, it begins a recording
-// without the other stream when that one ended together with the frames before the jump, and is
-// a jump alone otherwise.
-void StampJoins::Decide(int index, Track& track, Tracks& tracks)
-{
-    const Pending pending = *TakePending(track, tracks);
-    if (pending.partner == Partner::Jumped)
+        jump->confirmed = true;
+    Resolve(key);
+    // The jump that took this one as its partner learns what it was.
+    if (Jump* holder = jump->heldByIndex >= 0 ? Find(jump->heldByIndex, jump->heldByPlace)
+                                              : nullptr)
     {
-        Join(index, pending.jump, pending.partnerIndex, &pending.partnerJump, tracks);
-        return;
-    }
-    if (pending.partner == Partner::Unknown)
-        for (auto& [other, otherTrack] : tracks)
-            if (other != index && otherTrack.started &&
-                std::abs(LineEnd(other, otherTrack) - pending.jump.endedAt) <=
-                    kEndedTogetherSeconds)
-            {
-                Join(index, pending.jump, other, nullptr, tracks);
-                return;
-            }
-    Decided(index, pending.jump.place, Verdict::Alone);
-}
-
-// Jumps another view has decided are no longer the view's to decide.
-void StampJoins::ForgetDecided(Tracks& tracks)
-{
-    for (auto& [index, track] : tracks)
-        if (track.pending && verdicts.count({index, track.pending->jump.place}))
-            TakePending(track, tracks);
-}
-
-// The stream's packet confirms or undoes its jumps that wait on it: its own pending one, and one
-// held as another stream's partner. A packet that fills in behind a picture's jump shows it was
-// reordering.
-void StampJoins::Confirm(int index, Track& track, double stamp, Tracks& tracks)
-{
-    if (track.pending && !track.pending->jump.confirmed)
-    {
-        if (!FillsIn(track.pending->jump, stamp))
-        {
-            track.pending->jump.confirmed = true;
-            Resolve(index, tracks);
-        }
-        else
-        {
-            LearnReordering(track, track.pending->jump, stamp);
-            const Pending undone = *TakePending(track, tracks);
-            // The partner's jump was read before this packet, which goes on.
-            if (undone.partner == Partner::Jumped)
-            {
-                Track& partner = tracks.at(undone.partnerIndex);
-                partner.pending = Pending{undone.partnerJump, Partner::WentOn};
-                Resolve(undone.partnerIndex, tracks);
-            }
-        }
-    }
-    if (track.parkedIn >= 0)
-    {
-        const int holder = track.parkedIn;
-        Pending& held = *tracks.at(holder).pending;
-        if (FillsIn(held.partnerJump, stamp))
-        {
-            LearnReordering(track, held.partnerJump, stamp);
-            held.partner = Partner::WentOn;
-        }
-        else
-            held.partnerJump.confirmed = true;
-        track.parkedIn = -1;
-        Resolve(holder, tracks);
+        if (fillsIn)
+            holder->partner = Partner::WentOn;
+        Resolve({jump->heldByIndex, jump->heldByPlace});
     }
 }
 
-// The packet is the next one read after the other streams' pending jumps: it tells them whether
-// their stream went on or jumped too. Answers whether its jump became one's partner.
-bool StampJoins::MeetOthers(int index, const Jump* jump, Tracks& tracks)
+// The packet is the stream's first after the other streams' jumps that lie between its packet
+// before and it: it tells them whether its stream went on, or jumped too (onto their clock, or
+// one of its own).
+void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& place, Jump* jump)
 {
-    bool taken = false;
-    for (auto& [other, otherTrack] : tracks)
+    for (auto at = open.begin(); at != open.end();)
     {
-        if (other == index || !otherTrack.pending ||
-            otherTrack.pending->partner != Partner::Unknown)
+        const JumpKey key = at->first;
+        Jump* other = Find(key.first, key.second);
+        if (!other || other->partner != Partner::Unknown || other->undone ||
+            other->verdict != Verdict::None)
+        {
+            at = open.erase(at);
             continue;
-        Pending& pending = *otherTrack.pending;
-        if (jump && !taken)
+        }
+        if (key.first == index || !(key.second < place) ||
+            (track.started && !(track.lastPlace < key.second)))
         {
-            pending.partner = Partner::Jumped;
-            pending.partnerIndex = index;
-            pending.partnerJump = *jump;
-            if (!jump->confirmed)
-                tracks.at(index).parkedIn = other;
-            taken = true;
+            ++at;
+            continue;
+        }
+        at = open.erase(at);
+        if (!jump)
+            other->partner = Partner::WentOn;
+        else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)
+        {
+            other->partner = Partner::Jumped;
+            other->partnerIndex = index;
+            other->partnerPlace = place;
+            jump->heldByIndex = key.first;
+            jump->heldByPlace = key.second;
         }
         else
-            pending.partner = Partner::WentOn;
-        Resolve(other, tracks);
+            other->partner = Partner::Elsewhere;
+        Resolve(key);
     }
-    return taken;
 }
 
 // Whether the jump leaves the recording before another stream's join for the clock of the
-// recording that stream was joined on (and which is not itself waiting on a jump): it then takes
-// that stream's offset.
-bool StampJoins::JoinsOthersRecording(int index, const Jump& jump, Tracks& tracks)
+// recording that stream was joined on: it then takes that stream's offset.
+bool StampJoins::JoinsOthersRecording(int index, Jump& jump, const FilePlace& place,
+                                      Tracks& tracks)
 {
     for (const auto& [other, track] : tracks)
     {
-        if (other == index || !track.started || track.pending || !track.joinedOn)
+        if (other == index || !track.started || !track.joinedOn)
             continue;
         const auto onItsClock = [&track](double stamp)
         {
-            return stamp >= track.clockFrom - kEndedTogetherSeconds &&
-                   stamp <= track.lastStamp + track.lengths.Usual() + kEndedTogetherSeconds;
+            return stamp >= track.clockFrom - kRecordingSeconds &&
+                   stamp <= track.lastStamp + track.lengths.Usual() + kRecordingSeconds;
         };
         if (!onItsClock(jump.firstStamp) || onItsClock(jump.rawEnd))
             continue;
-        offsets[index][jump.place] = OffsetAt(other, track.lastPlace);
-        Decided(index, jump.place, Verdict::Joined);
-        Track& self = tracks.at(index);
-        self.clockFrom = jump.firstStamp;
-        self.joinedOn = true;
+        offsets[index][place] = OffsetAt(other, track.lastPlace);
+        jump.confirmed = true;
+        jump.verdict = Verdict::Joined;
         return true;
     }
     return false;
@@ -282,65 +299,87 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     const double length = track.lengths.Note(stamp, static_cast<double>(packet.duration) * base);
     const Step step = wasStarted ? StepOf(track, stamp, decode, length) : Step::On;
 
-    ForgetDecided(tracks);
-    if (track.pending && stamp > track.pending->jump.firstStamp + kWindowSeconds)
-        Decide(index, track, tracks);
-    Confirm(index, track, stamp, tracks);
-    if (!verdicts.count({index, place}))
+    Confirm(index, track, stamp);
+    Jump* jump = Find(index, place);
+    if (!jump && step != Step::On && tracks.size() > 1)
     {
-        const bool unsure = step == Step::Ahead && track.timing.picture;
-        const Jump jump{place, LineEnd(index, track), track.end, stamp, !unsure};
-        const bool partnered = MeetOthers(index, step != Step::On ? &jump : nullptr, tracks);
-        if (step != Step::On && !partnered && tracks.size() > 1 &&
-            !JoinsOthersRecording(index, jump, tracks))
-            track.pending = Pending{jump};
+        Jump made;
+        made.rawEnd = track.end;
+        made.before = track.lastPlace;
+        made.firstStamp = stamp;
+        made.confirmed = !(track.timing.picture && step == Step::Ahead);
+        for (const auto& [other, otherTrack] : tracks)
+            if (other != index && otherTrack.started)
+            {
+                made.otherIndex = other;
+                made.otherRawEnd = otherTrack.end;
+                made.otherBefore = otherTrack.lastPlace;
+            }
+        if (!JoinsOthersRecording(index, made, place, tracks))
+            open.emplace(JumpKey{index, place}, true);
+        jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
+        if (!jump->confirmed)
+        {
+            track.unsure = true;
+            track.unsurePlace = place;
+        }
     }
+    MeetOthers(index, track, place, jump && !jump->undone ? jump : nullptr);
 
-    // A recording starts at the stream's first packet, and where it is joined on.
-    const bool joined = VerdictAt(index, place) == Verdict::Joined;
-    if (!wasStarted || joined)
-        track.clockFrom = stamp;
-    track.joinedOn = track.joinedOn || joined;
-    track.end = step != Step::On || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
+    const bool moved = step != Step::On && !(jump && jump->undone);
+    track.end = moved || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
     if (!std::isnan(decode))
         track.lastDecode = decode;
     track.stampBefore = track.lastStamp;
     track.lastStamp = stamp;
     track.lastPlace = place;
     track.started = true;
+    // A recording starts at the stream's first packet, and where it is joined on.
+    if (!wasStarted)
+        track.clockFrom = stamp;
+    if (VerdictAt(index, place) == Verdict::Joined)
+        JoinedOn(tracks, index, place, stamp);
     for (auto& [other, otherTrack] : tracks)
         if (other != index)
             otherTrack.stampAtOther = otherTrack.lastStamp;
+    if (jumps.size() > 2 * kJumpsKept)
+        Forget();
 }
 
 bool StampJoins::Undecided(int index, const FilePlace& place) const
 {
-    if (verdicts.count({index, place}))
-        return false;
-    const auto at = [&place](const Jump& jump)
-    { return !(jump.place < place) && !(place < jump.place); };
-    for (const auto& [view, tracks] : views)
-        for (const auto& [stream, track] : tracks)
-        {
-            if (!track.pending)
-                continue;
-            if ((stream == index && at(track.pending->jump)) ||
-                (track.pending->partner == Partner::Jumped &&
-                 track.pending->partnerIndex == index && at(track.pending->partnerJump)))
-                return true;
-        }
-    return false;
+    const Jump* jump = Find(index, place);
+    return jump && !jump->undone && jump->verdict == Verdict::None;
 }
 
-void StampJoins::Settle(View view)
+int StampJoins::WaitsOn(int index, const FilePlace& place) const
 {
-    const auto found = views.find(view);
-    if (found == views.end())
+    const Jump* jump = Find(index, place);
+    if (!jump || jump->undone || jump->verdict != Verdict::None)
+        return -1;
+    if (!jump->confirmed)
+        return index;
+    if (jump->partner == Partner::Jumped)
+        return jump->partnerIndex;
+    for (const auto& [other, timing] : followed)
+        if (other != index)
+            return other;
+    return -1;
+}
+
+void StampJoins::DecideWithout(int index, const FilePlace& place)
+{
+    Jump* jump = Find(index, place);
+    if (!jump || jump->undone || jump->verdict != Verdict::None)
         return;
-    ForgetDecided(found->second);
-    for (auto& [index, track] : found->second)
-        if (track.pending)
-            Decide(index, track, found->second);
+    jump->confirmed = true;
+    if (jump->partner == Partner::Unknown)
+        jump->partner = Partner::Elsewhere;
+    else if (Jump* partner = jump->partner == Partner::Jumped
+                                 ? Find(jump->partnerIndex, jump->partnerPlace)
+                                 : nullptr)
+        partner->confirmed = true;
+    Resolve({index, place});
 }
 
 double StampJoins::OffsetAt(int index, const FilePlace& place) const
@@ -354,8 +393,8 @@ double StampJoins::OffsetAt(int index, const FilePlace& place) const
 
 StampJoins::Verdict StampJoins::VerdictAt(int index, const FilePlace& place) const
 {
-    const auto found = verdicts.find({index, place});
-    return found != verdicts.end() ? found->second : Verdict::None;
+    const Jump* jump = Find(index, place);
+    return jump && !jump->undone ? jump->verdict : Verdict::None;
 }
 
 double StampJoins::End(View view, int index) const

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <optional>
 #include <utility>
 
 namespace plat
@@ -21,29 +20,30 @@ namespace video_detail
 //
 // A stream's stamps jump where a packet lies further from the ones before it than any frame or
 // reordering of the stream explains (kJumpSeconds past them, or that far back in decoding
-// order). A jump is a join when the other stream played jumps too at the same place in the file,
-// whatever the amounts (each recording on its own clock): its packet read next after the jump
-// jumps as well. Both streams then move from their jumps on by one offset, so that the later
-// recording starts where the earlier one ended, each stream keeping its place against the other
-// (its sound 0-2 s from its picture, as it was recorded). A jump where the other stream ended
-// together with the stream's frames before it, and has no packet for kWindowSeconds of the stream
-// after it, begins a recording without that stream: it is joined too, and the other stream, when
-// it comes back at a later join, follows on from where the recording without it ended.
-// A jump from the recording before a join onto the clock the other stream was joined on (a
-// recording whose pictures an encoder stored after its sound) joins the recording that stream is
-// in: the stream takes that one's offset.
-// A jump of one stream alone (a gap in the sound, a still screen left out, damage) is left to the
-// line's rules (StampLine), which learn from the verdict whether the other stream went on.
+// order); a picture ahead of the ones before is a jump only once the stream's next packet does
+// not fill in behind it (pictures are stored reordered). Each jump is decided by the other
+// stream's first packet after it in the file, wherever that one is stored (an encoder may store
+// a recording's pictures after its sound):
+// - It jumps too, onto a clock that agrees with this one's within kRecordingSeconds (a
+//   recording's sound starts up to a couple of seconds from its picture): a join. Both streams
+//   move from their jumps on by one offset, so that the later recording starts where the earlier
+//   one ended, each stream keeping its place against the other.
+// - It goes on: a jump of this stream alone (a gap in the sound, a still screen left out,
+//   damage), left to the line's rules (StampLine).
+// - It jumps elsewhere, or there is none, where the other stream ended with the frames before the
+//   jump and the jump goes back or further on than a gap (kNoSyncSeconds): a recording without
+//   the other stream begins, joined on alone; the other stream, when it comes back at a later
+//   join, follows on from where that recording ended.
+// A jump from the recording before a join onto the clock the other stream was joined on joins
+// the recording that stream is in.
 //
-// Each reading of the file has a view of its own of where the streams' stamps have come to, in
-// its order; the first view to reach a jump decides it for the file, and the others take that
-// decision when they reach the same place.
+// Each reading of the file has a view of its own of where each stream's stamps have come to, in
+// its order; the jumps and their decisions are the file's, whichever view meets them first.
 class StampJoins
 {
   public:
     static constexpr double kJumpSeconds = 0.25;
-    static constexpr double kWindowSeconds = 10.0;
-    static constexpr double kEndedTogetherSeconds = 3.0;
+    static constexpr double kRecordingSeconds = 3.0;
 
     enum class Verdict
     {
@@ -73,14 +73,16 @@ class StampJoins
 
     // Notes the stream's packet read by the view's reading, lying at `place`.
     void Note(View view, int index, const AVPacket& packet, const FilePlace& place);
-    // Whether the stream's packet at `place` begins a jump that no view has decided yet.
+    // Whether the stream's packet at `place` begins a jump not decided yet, and whose next packet
+    // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
-    // The view's undecided jumps are decided as if the other stream's next packet were not
-    // there: its reading can hold on no further.
-    void Settle(View view);
+    int WaitsOn(int index, const FilePlace& place) const;
+    // The jump is decided without the packet it waits on: the stream's own next one fills in
+    // nothing behind it, and the other stream has none after it.
+    void DecideWithout(int index, const FilePlace& place);
     // Seconds that the joins add to the stamps of the stream's packet at `place`.
     double OffsetAt(int index, const FilePlace& place) const;
-    // What the stream's jump at `place` turned out to be (None: no jump there).
+    // What the stream's jump at `place` turned out to be (None: no jump there, or not yet).
     Verdict VerdictAt(int index, const FilePlace& place) const;
     Beside LastOfOther(View view, int index) const;
     // Where the stream's frames read by the view end at the latest, in its own stamps' seconds
@@ -88,33 +90,36 @@ class StampJoins
     double End(View view, int index) const;
 
   private:
-    struct Jump
-    {
-        FilePlace place;
-        // Where the stream's frames before it ended, on the joins' time and on its own, and its
-        // own stamp.
-        double endedAt = 0.0;
-        double rawEnd = 0.0;
-        double firstStamp = 0.0;
-        // A picture's stamp ahead of its frames is a jump only once the stream's next packet does
-        // not fill in behind it: pictures are stored reordered (B-frames).
-        bool confirmed = false;
-    };
-
-    // What the other stream's packet read next after a jump did.
     enum class Partner
     {
         Unknown,
         WentOn,
-        Jumped,
+        Jumped,    // onto a clock that agrees
+        Elsewhere, // onto a clock of its own, or none
     };
 
-    struct Pending
+    // A jump of a stream, as the file holds it.
+    struct Jump
     {
-        Jump jump;
+        // Where the stream's frames before it ended on its own stamps, and where the packet before
+        // it lay (which the joins before it move); its own stamp.
+        double rawEnd = 0.0;
+        FilePlace before;
+        double firstStamp = 0.0;
+        bool confirmed = false;
+        // The same of the other stream's frames when it was read (none: that one had not begun).
+        int otherIndex = -1;
+        double otherRawEnd = 0.0;
+        FilePlace otherBefore;
         Partner partner = Partner::Unknown;
         int partnerIndex = -1;
-        Jump partnerJump;
+        FilePlace partnerPlace;
+        // The jump that took this one as its partner.
+        int heldByIndex = -1;
+        FilePlace heldByPlace;
+        Verdict verdict = Verdict::None;
+        // Undone: the stream's next packet filled in behind it.
+        bool undone = false;
     };
 
     struct Track
@@ -130,23 +135,23 @@ class StampJoins
         double lastDecode = std::numeric_limits<double>::quiet_NaN();
         double lastStamp = std::numeric_limits<double>::quiet_NaN();
         FilePlace lastPlace;
-        // Its first stamp in the recording it is in, on its own clock, and whether a join began
-        // that recording.
-        double clockFrom = 0.0;
-        bool joinedOn = false;
         // Its stamp read before the last, and its stamp read last when another stream's packet
         // was read last.
         double stampBefore = std::numeric_limits<double>::quiet_NaN();
         double stampAtOther = std::numeric_limits<double>::quiet_NaN();
-        std::optional<Pending> pending;
-        // The stream whose pending jump holds this one's as its partner, until this one's is
-        // confirmed.
-        int parkedIn = -1;
+        // Its first stamp in the recording it is in, on its own clock, and whether a join began
+        // that recording.
+        double clockFrom = 0.0;
+        bool joinedOn = false;
         // How many frames its pictures were seen reordered by.
         int reorderSeen = 0;
+        // Its jump that waits on its next packet to be its own, seen by this view.
+        bool unsure = false;
+        FilePlace unsurePlace;
     };
 
     using Tracks = std::map<int, Track>;
+    using JumpKey = std::pair<int, FilePlace>;
 
     enum class Step
     {
@@ -156,27 +161,31 @@ class StampJoins
     };
 
     static Step StepOf(const Track& track, double stamp, double decode, double length);
-    static bool FillsIn(const Jump& jump, double stamp);
-    static void LearnReordering(Track& track, const Jump& jump, double stamp);
+    // Where the frames before the jump ended on the joins' time, and the other stream's then.
+    double EndedAt(int index, const Jump& jump) const;
+    double OtherEndedAt(const Jump& jump) const;
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
-    void Join(int first, const Jump& firstJump, int second, const Jump* secondJump,
-              Tracks& tracks);
-    void Confirm(int index, Track& track, double stamp, Tracks& tracks);
-    bool MeetOthers(int index, const Jump* jump, Tracks& tracks);
-    bool JoinsOthersRecording(int index, const Jump& jump, Tracks& tracks);
-    std::optional<Pending> TakePending(Track& track, Tracks& tracks);
-    void Resolve(int index, Tracks& tracks);
-    void Decide(int index, Track& track, Tracks& tracks);
-    void Decided(int index, const FilePlace& place, Verdict verdict);
-    void ForgetDecided(Tracks& tracks);
+    void Confirm(int index, Track& track, double stamp);
+    void MeetOthers(int index, const Track& track, const FilePlace& place, Jump* jump);
+    bool JoinsOthersRecording(int index, Jump& jump, const FilePlace& place, Tracks& tracks);
+    void Resolve(const JumpKey& key);
+    void Join(const JumpKey& first, const JumpKey* second);
+    void Forget();
+    void JoinedOn(Tracks& tracks, int index, const FilePlace& place, double stamp);
+    Jump* Find(int index, const FilePlace& place);
+    const Jump* Find(int index, const FilePlace& place) const;
 
     std::map<int, StreamTiming> followed;
     std::map<View, Tracks> views;
     View nextView = 0;
-    // For the file: the offset of each stream from a place on, and the verdicts of its jumps.
+    // For the file: every stream's jumps (the last kJumpsKept decided), the ones whose other
+    // stream's first packet after them is not read yet, and the offset of each stream from a
+    // place on.
+    static constexpr size_t kJumpsKept = 4096;
+    std::map<JumpKey, Jump> jumps;
+    std::map<JumpKey, bool> open;
     std::map<int, std::map<FilePlace, double>> offsets;
-    std::map<std::pair<int, FilePlace>, Verdict> verdicts;
 };
 
 } // namespace video_detail

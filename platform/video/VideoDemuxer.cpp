@@ -150,13 +150,16 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
         Reading& reading = ReadingOf(queue);
         if (!queue.packets.empty())
         {
-            // A packet that begins a jump waits until the reader knows whether it is a join.
-            if (!joins.Undecided(index, queue.packets.front().place))
+            // A packet that begins a jump waits until the reader knows whether it is a join: it
+            // reads the packet that decides it, wherever that is stored.
+            const FilePlace front = queue.packets.front().place;
+            if (!joins.Undecided(index, front))
                 return HandOut(index, packet, note);
-            if (reading.reader.Ended() || Full())
-                joins.Settle(reading.view);
-            else
-                Read(reading);
+            const PacketWait read = ReadFor(joins.WaitsOn(index, front));
+            if (read == PacketWait::End)
+                joins.DecideWithout(index, front);
+            else if (read != PacketWait::Ready)
+                return read;
             continue;
         }
         if (reading.reader.Ended())
@@ -170,6 +173,20 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
         if (pastEnd)
             queue.readPastEnd += readThisCall - before;
     }
+}
+
+// Reads one packet of the file for the stream `index`, where its next packet decides another's
+// jump: Ready once read, End where its reading cannot give it (the file holds no more of it).
+PacketWait VideoDemuxer::ReadFor(int index)
+{
+    if (index < 0 || !queues[static_cast<size_t>(index)].Takes())
+        return PacketWait::End;
+    if (ReadingOf(queues[static_cast<size_t>(index)]).reader.Ended())
+        return PacketWait::End;
+    const PacketWait may = MayRead(index, true);
+    if (may == PacketWait::Ready)
+        Read(ReadingOf(queues[static_cast<size_t>(index)]));
+    return may == PacketWait::Drain ? PacketWait::End : may;
 }
 
 // Whether another stream is read by the main reading: packets read for this one may then fill

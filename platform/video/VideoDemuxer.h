@@ -153,6 +153,7 @@ class VideoDemuxer
     bool Full() const { return heldBytes >= bounds.queueBytes; }
     bool SharesMain(int index) const;
     PacketWait MayRead(int index, bool needed);
+    PacketWait ReadFor(int index);
     void Read(Reading& reading);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);

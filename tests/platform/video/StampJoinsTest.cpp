@@ -123,8 +123,8 @@ TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
 }
 
 // Three recordings joined, the middle one without sound: the middle one is joined where its
-// picture starts (the sound ended with the pictures before it, and has no packet for the 10 s
-// after), and the last where both streams come back, its sound going on from where the middle
+// picture starts (the sound ended with the pictures before it, and comes back only on another
+// clock), and the last where both streams come back, its sound going on from where the middle
 // recording ended, after a silence as long as the middle one.
 TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
 {
@@ -132,20 +132,23 @@ TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
     file.ReadBoth(0.0, 2.0);
     const FilePlace middle = file.Read(kPicture, 5000.0);
     file.ReadPictures(5000.04, 5012.0);
-    EXPECT_FALSE(file.joins.Undecided(kPicture, middle)) << "past its 10 s window";
-    // The sound's last frame ends a few milliseconds after the pictures.
-    EXPECT_NEAR(file.Offset(kPicture, middle), 2.0 - 5000.0, 0.01);
+    EXPECT_TRUE(file.joins.Undecided(kPicture, middle)) << "until the sound's next packet";
+    EXPECT_EQ(file.joins.WaitsOn(kPicture, middle), kSound);
     const FilePlace last = file.Read(kPicture, 700.0);
     file.ReadPictures(700.04, 700.5);
     const FilePlace sound = file.Read(kSound, 700.5);
+    EXPECT_FALSE(file.joins.Undecided(kPicture, middle)) << "the sound came back elsewhere";
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, middle), Verdict::Joined);
+    // The sound's last frame ends a few milliseconds after the pictures.
+    EXPECT_NEAR(file.Offset(kPicture, middle), 2.0 - 5000.0, 0.01);
     EXPECT_EQ(file.joins.VerdictAt(kPicture, last), Verdict::Joined);
     EXPECT_NEAR(file.Offset(kPicture, last), 14.0 - 700.0, 0.01);
     EXPECT_NEAR(file.Offset(kSound, sound), 14.0 - 700.0, 0.01);
 }
 
 // What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), and
-// a jump where the other stream ended long before. Each is decided at the other stream's next
-// packet, or when the stream runs 10 s past it.
+// a jump where the other stream ended long before and has no packet after it. Each is decided
+// at the other stream's first packet after it, or where the file holds none.
 TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
 {
     const struct
@@ -179,6 +182,8 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
     musicEnded.ReadPictures(1.0, 20.0);
     const FilePlace jump = musicEnded.Read(kPicture, 3000.0);
     musicEnded.ReadPictures(3000.04, 3010.1);
+    EXPECT_TRUE(musicEnded.joins.Undecided(kPicture, jump));
+    musicEnded.joins.DecideWithout(kPicture, jump);
     EXPECT_EQ(musicEnded.joins.VerdictAt(kPicture, jump), Verdict::Alone);
     EXPECT_EQ(musicEnded.Offset(kPicture, jump), 0.0);
 }
