@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace plat
 {
@@ -221,32 +222,39 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
 // one of its own).
 void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& place, Jump* jump)
 {
+    std::vector<JumpKey> met;
     for (auto at = open.begin(); at != open.end();)
     {
-        const JumpKey key = at->first;
-        Jump* other = Find(key.first, key.second);
+        const Jump* other = Find(at->first.first, at->first.second);
         if (!other || other->partner != Partner::Unknown || other->undone ||
             other->verdict != Verdict::None)
-        {
             at = open.erase(at);
-            continue;
-        }
-        if (key.first == index || !(key.second < place) ||
-            (track.started && !(track.lastPlace < key.second)))
+        else if (at->first.first != index && at->first.second < place &&
+                 (!track.started || track.lastPlace < at->first.second))
         {
-            ++at;
-            continue;
+            met.push_back(at->first);
+            at = open.erase(at);
         }
-        at = open.erase(at);
+        else
+            ++at;
+    }
+    for (const JumpKey& key : met)
+    {
+        Jump* other = Find(key.first, key.second);
+        if (!other)
+            continue;
         if (!jump)
             other->partner = Partner::WentOn;
-        else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)
+        else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds &&
+                 jump->heldByIndex < 0)
         {
+            // The two jumps are one join: the partner's fate is the pair's.
             other->partner = Partner::Jumped;
             other->partnerIndex = index;
             other->partnerPlace = place;
             jump->heldByIndex = key.first;
             jump->heldByPlace = key.second;
+            open.erase({index, place});
         }
         else
             other->partner = Partner::Elsewhere;
@@ -359,6 +367,8 @@ int StampJoins::WaitsOn(int index, const FilePlace& place) const
         return -1;
     if (!jump->confirmed)
         return index;
+    if (jump->heldByIndex >= 0)
+        return WaitsOn(jump->heldByIndex, jump->heldByPlace);
     if (jump->partner == Partner::Jumped)
         return jump->partnerIndex;
     for (const auto& [other, timing] : followed)
@@ -373,6 +383,11 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
     if (!jump || jump->undone || jump->verdict != Verdict::None)
         return;
     jump->confirmed = true;
+    if (jump->heldByIndex >= 0)
+    {
+        DecideWithout(jump->heldByIndex, jump->heldByPlace);
+        return;
+    }
     if (jump->partner == Partner::Unknown)
         jump->partner = Partner::Elsewhere;
     else if (Jump* partner = jump->partner == Partner::Jumped
