@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#define TRACE(...) do { if (getenv("DEV_TRACE")) fprintf(stderr, __VA_ARGS__); } while (0)
 #include <vector>
 
 namespace plat
@@ -60,13 +63,42 @@ StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double dec
 
 double StampJoins::EndedAt(int index, const Jump& jump) const
 {
-    return jump.rawEnd + OffsetAt(index, jump.before);
+    return jump.before.end + OffsetAt(index, jump.before.place);
 }
 
 double StampJoins::OtherEndedAt(const Jump& jump) const
 {
-    return jump.otherIndex >= 0 ? jump.otherRawEnd + OffsetAt(jump.otherIndex, jump.otherBefore)
-                                : -std::numeric_limits<double>::infinity();
+    return jump.otherIndex >= 0
+               ? jump.otherBefore.end + OffsetAt(jump.otherIndex, jump.otherBefore.place)
+               : -std::numeric_limits<double>::infinity();
+}
+
+StampJoins::Ending StampJoins::EndingOf(const Track& track)
+{
+    return {track.end, track.lastStamp, track.timing.picture ? track.lengths.Usual() : 0.0,
+            track.lastPlace};
+}
+
+// The later of where the streams' frames end; a last picture whose start no sound runs past lasts
+// its stream's step, since its stream records one frame's length for it (pictures of their own
+// lengths, or a slideshow, without sound).
+double StampJoins::RecordingEnd(int first, const Ending& firstEnding, int second,
+                                const Ending* secondEnding) const
+{
+    double firstEnd = firstEnding.end + OffsetAt(first, firstEnding.place);
+    double secondEnd = secondEnding ? secondEnding->end + OffsetAt(second, secondEnding->place)
+                                    : -std::numeric_limits<double>::infinity();
+    const auto uncovered = [this](int index, const Ending& ending, double otherEnd, double& end)
+    {
+        const double last = ending.lastStamp + OffsetAt(index, ending.place);
+        if (ending.pictureStep > 0.0 && otherEnd < last + ending.pictureStep / 2.0)
+            end = std::max(end, last + ending.pictureStep);
+    };
+    const double firstRecorded = firstEnd;
+    uncovered(first, firstEnding, secondEnd, firstEnd);
+    if (secondEnding)
+        uncovered(second, *secondEnding, firstRecorded, secondEnd);
+    return std::max(firstEnd, secondEnd);
 }
 
 double StampJoins::LineEnd(int index, const Track& track) const
@@ -93,11 +125,13 @@ void StampJoins::Join(const JumpKey& first, const JumpKey* second)
     Jump& firstJump = jumps.at(first);
     Jump* secondJump = second ? &jumps.at(*second) : nullptr;
     const double ended =
-        std::max(EndedAt(first.first, firstJump),
-                 secondJump ? EndedAt(second->first, *secondJump) : OtherEndedAt(firstJump));
+        secondJump ? RecordingEnd(first.first, firstJump.before, second->first, &secondJump->before)
+        : RecordingEnd(first.first, firstJump.before, firstJump.otherIndex,
+                       firstJump.otherIndex >= 0 ? &firstJump.otherBefore : nullptr);
     const double starts = secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp)
                                      : firstJump.firstStamp;
     const double offset = ended - starts;
+    TRACE("TRACE join %d@%lld (first %.3f) with %d@%lld: ended %.3f offset %.3f\n", first.first, (long long)first.second.pos, firstJump.firstStamp, second ? second->first : -1, second ? (long long)second->second.pos : -1LL, ended, offset); //T
     const auto joined = [this, offset](const JumpKey& key, Jump& jump)
     {
         offsets[key.first][key.second] = offset;
@@ -151,6 +185,7 @@ void StampJoins::Resolve(const JumpKey& key)
     case Partner::Unknown:
         return;
     case Partner::WentOn:
+        TRACE("TRACE alone %d@%lld (the other went on)\n", key.first, (long long)key.second.pos); //T
         jump.verdict = Verdict::Alone;
         return;
     case Partner::Jumped:
@@ -174,7 +209,7 @@ void StampJoins::Resolve(const JumpKey& key)
         // A recording without the other stream begins where that one ended with the frames
         // before the jump; a step on within kNoSyncSeconds is a gap or a still the lines keep.
         const double endedAt = EndedAt(key.first, jump);
-        const double step = jump.firstStamp + OffsetAt(key.first, jump.before) - endedAt;
+        const double step = jump.firstStamp + OffsetAt(key.first, jump.before.place) - endedAt;
         const bool far = step < 0.0 || step > StampLine::kNoSyncSeconds;
         if (far && std::abs(OtherEndedAt(jump) - endedAt) <= kRecordingSeconds)
             Join(key, nullptr);
@@ -197,12 +232,13 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
     if (!jump || jump->confirmed || jump->undone)
         return;
     const bool fillsIn =
-        stamp < jump->firstStamp - kJumpSeconds && stamp >= jump->rawEnd - kJumpSeconds;
+        stamp < jump->firstStamp - kJumpSeconds && stamp >= jump->before.end - kJumpSeconds;
     if (fillsIn)
     {
         const double frames = std::ceil((jump->firstStamp - stamp) / track.lengths.Usual() - 0.5);
         track.reorderSeen = std::max(track.reorderSeen, static_cast<int>(std::min(frames, 16.0)));
         jump->undone = true;
+        TRACE("TRACE undone %d@%lld\n", index, (long long)track.unsurePlace.pos); //T
     }
     else
         jump->confirmed = true;
@@ -276,7 +312,7 @@ bool StampJoins::JoinsOthersRecording(int index, Jump& jump, const FilePlace& pl
             return stamp >= track.clockFrom - kRecordingSeconds &&
                    stamp <= track.lastStamp + track.lengths.Usual() + kRecordingSeconds;
         };
-        if (!onItsClock(jump.firstStamp) || onItsClock(jump.rawEnd))
+        if (!onItsClock(jump.firstStamp) || onItsClock(jump.before.end))
             continue;
         offsets[index][place] = OffsetAt(other, track.lastPlace);
         jump.confirmed = true;
@@ -312,20 +348,19 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     if (!jump && step != Step::On && tracks.size() > 1)
     {
         Jump made;
-        made.rawEnd = track.end;
-        made.before = track.lastPlace;
+        made.before = EndingOf(track);
         made.firstStamp = stamp;
         made.confirmed = !(track.timing.picture && step == Step::Ahead);
         for (const auto& [other, otherTrack] : tracks)
             if (other != index && otherTrack.started)
             {
                 made.otherIndex = other;
-                made.otherRawEnd = otherTrack.end;
-                made.otherBefore = otherTrack.lastPlace;
+                made.otherBefore = EndingOf(otherTrack);
             }
         if (!JoinsOthersRecording(index, made, place, tracks))
             open.emplace(JumpKey{index, place}, true);
         jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
+        TRACE("TRACE view %d: %d jumps %s at %lld to %.3f from %.3f%s\n", view, index, step == Step::Ahead ? "ahead" : "back", (long long)place.pos, stamp, track.end, jump->verdict == Verdict::Joined ? " (onto the other's recording)" : ""); //T
         if (!jump->confirmed)
         {
             track.unsure = true;

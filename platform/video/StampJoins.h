@@ -98,19 +98,28 @@ class StampJoins
         Elsewhere, // onto a clock of its own, or none
     };
 
+    // How a stream's frames ended before a jump: where they end by what they record, where the
+    // last of them starts and, for pictures, their step; and where the packet before the jump
+    // lay.
+    struct Ending
+    {
+        double end = 0.0;
+        double lastStamp = 0.0;
+        double pictureStep = 0.0;
+        FilePlace place;
+    };
+
     // A jump of a stream, as the file holds it.
     struct Jump
     {
-        // Where the stream's frames before it ended on its own stamps, and where the packet before
-        // it lay (which the joins before it move); its own stamp.
-        double rawEnd = 0.0;
-        FilePlace before;
+        // How the stream's frames before it ended (on its own stamps; the joins before it move
+        // them from where its packet before lay), and its own stamp.
+        Ending before;
         double firstStamp = 0.0;
         bool confirmed = false;
         // The same of the other stream's frames when it was read (none: that one had not begun).
         int otherIndex = -1;
-        double otherRawEnd = 0.0;
-        FilePlace otherBefore;
+        Ending otherBefore;
         Partner partner = Partner::Unknown;
         int partnerIndex = -1;
         FilePlace partnerPlace;
@@ -164,6 +173,10 @@ class StampJoins
     // Where the frames before the jump ended on the joins' time, and the other stream's then.
     double EndedAt(int index, const Jump& jump) const;
     double OtherEndedAt(const Jump& jump) const;
+    static Ending EndingOf(const Track& track);
+    // Where a recording ends whose streams ended so.
+    double RecordingEnd(int first, const Ending& firstEnding, int second,
+                        const Ending* secondEnding) const;
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
     void Confirm(int index, Track& track, double stamp);

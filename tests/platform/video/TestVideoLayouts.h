@@ -155,7 +155,11 @@ inline Layout MakeLayout(uint32_t seed)
                 part.lengths.push_back(2 + below(24));
         }
         const bool last = at + 1 == parts;
-        part.sound = parts == 1 || below(4) != 0 || (last && !anySound);
+        // Pictures of their own lengths keep their sound but at the end: without it, where such a
+        // part ends is in no stamp its file keeps (its last picture records one frame's length),
+        // so no player could know where the recording after it starts.
+        part.sound = parts == 1 || below(4) != 0 || (last && !anySound) ||
+                     (part.kind == LayoutPart::kOwnLengths && !last);
         anySound |= part.sound;
         if (part.sound && !avi)
             part.soundLate = below(2) ? tenths(0.0, 2.0) : 0.0;
