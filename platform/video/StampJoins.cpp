@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#define TRACE(...) do { if (getenv("DEV_TRACE")) fprintf(stderr, __VA_ARGS__); } while (0)
 #include <vector>
 
 namespace plat
@@ -75,29 +72,34 @@ double StampJoins::OtherEndedAt(const Jump& jump) const
 
 StampJoins::Ending StampJoins::EndingOf(const Track& track)
 {
-    return {track.end, track.lastStamp, track.timing.picture ? track.lengths.Usual() : 0.0,
+    return {track.end, track.lastStart, track.timing.picture ? track.lengths.Usual() : 0.0,
             track.lastPlace};
 }
 
-// The later of where the streams' frames end; a last picture whose start no sound runs past lasts
-// its stream's step, since its stream records one frame's length for it (pictures of their own
-// lengths, or a slideshow, without sound).
+// The later of where the streams' frames end. The lengths a recording's last picture records
+// are no measure of it (one frame's, or the declared rate's): it lasts until the sound ends
+// where the sound runs past its start, else its stream's step (pictures of their own lengths, or
+// a slideshow, without sound).
 double StampJoins::RecordingEnd(int first, const Ending& firstEnding, int second,
                                 const Ending* secondEnding) const
 {
-    double firstEnd = firstEnding.end + OffsetAt(first, firstEnding.place);
-    double secondEnd = secondEnding ? secondEnding->end + OffsetAt(second, secondEnding->place)
-                                    : -std::numeric_limits<double>::infinity();
-    const auto uncovered = [this](int index, const Ending& ending, double otherEnd, double& end)
+    const auto recorded = [this](int index, const Ending& ending)
     {
-        const double last = ending.lastStamp + OffsetAt(index, ending.place);
-        if (ending.pictureStep > 0.0 && otherEnd < last + ending.pictureStep / 2.0)
-            end = std::max(end, last + ending.pictureStep);
+        const double moved = OffsetAt(index, ending.place);
+        return ending.pictureStep > 0.0 ? ending.lastStart + moved : ending.end + moved;
     };
-    const double firstRecorded = firstEnd;
-    uncovered(first, firstEnding, secondEnd, firstEnd);
+    double firstEnd = recorded(first, firstEnding);
+    double secondEnd =
+        secondEnding ? recorded(second, *secondEnding) : -std::numeric_limits<double>::infinity();
+    const auto uncovered = [](const Ending& ending, double otherEnd, double& end)
+    {
+        if (ending.pictureStep > 0.0 && otherEnd <= end)
+            end += ending.pictureStep;
+    };
+    const double firstStart = firstEnd;
+    uncovered(firstEnding, secondEnd, firstEnd);
     if (secondEnding)
-        uncovered(second, *secondEnding, firstRecorded, secondEnd);
+        uncovered(*secondEnding, firstStart, secondEnd);
     return std::max(firstEnd, secondEnd);
 }
 
@@ -131,7 +133,6 @@ void StampJoins::Join(const JumpKey& first, const JumpKey* second)
     const double starts = secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp)
                                      : firstJump.firstStamp;
     const double offset = ended - starts;
-    TRACE("TRACE join %d@%lld (first %.3f) with %d@%lld: ended %.3f offset %.3f\n", first.first, (long long)first.second.pos, firstJump.firstStamp, second ? second->first : -1, second ? (long long)second->second.pos : -1LL, ended, offset); //T
     const auto joined = [this, offset](const JumpKey& key, Jump& jump)
     {
         offsets[key.first][key.second] = offset;
@@ -185,7 +186,6 @@ void StampJoins::Resolve(const JumpKey& key)
     case Partner::Unknown:
         return;
     case Partner::WentOn:
-        TRACE("TRACE alone %d@%lld (the other went on)\n", key.first, (long long)key.second.pos); //T
         jump.verdict = Verdict::Alone;
         return;
     case Partner::Jumped:
@@ -238,7 +238,6 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
         const double frames = std::ceil((jump->firstStamp - stamp) / track.lengths.Usual() - 0.5);
         track.reorderSeen = std::max(track.reorderSeen, static_cast<int>(std::min(frames, 16.0)));
         jump->undone = true;
-        TRACE("TRACE undone %d@%lld\n", index, (long long)track.unsurePlace.pos); //T
     }
     else
         jump->confirmed = true;
@@ -255,9 +254,14 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
 
 // The packet is the stream's first after the other streams' jumps that lie between its packet
 // before and it: it tells them whether its stream went on, or jumped too (onto their clock, or
-// one of its own).
-void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& place, Jump* jump)
+// one of its own). A packet of the recording before the jump that an encoder stored after it
+// (stamped before where the jumping stream's frames had come to) tells nothing: the stream's next
+// packets do.
+void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& place, double stamp,
+                            Jump* jump)
 {
+    const double reordered = std::max(track.timing.reorderFrames, track.reorderSeen) *
+                             track.lengths.Usual();
     std::vector<JumpKey> met;
     for (auto at = open.begin(); at != open.end();)
     {
@@ -266,7 +270,9 @@ void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& plac
             other->verdict != Verdict::None)
             at = open.erase(at);
         else if (at->first.first != index && at->first.second < place &&
-                 (!track.started || track.lastPlace < at->first.second))
+                 (!track.started || track.lastPlace < at->first.second ||
+                  track.lastStamp + reordered < other->before.end - kJumpSeconds) &&
+                 (jump || stamp + reordered >= other->before.end - kJumpSeconds))
         {
             met.push_back(at->first);
             at = open.erase(at);
@@ -360,17 +366,17 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         if (!JoinsOthersRecording(index, made, place, tracks))
             open.emplace(JumpKey{index, place}, true);
         jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
-        TRACE("TRACE view %d: %d jumps %s at %lld to %.3f from %.3f%s\n", view, index, step == Step::Ahead ? "ahead" : "back", (long long)place.pos, stamp, track.end, jump->verdict == Verdict::Joined ? " (onto the other's recording)" : ""); //T
         if (!jump->confirmed)
         {
             track.unsure = true;
             track.unsurePlace = place;
         }
     }
-    MeetOthers(index, track, place, jump && !jump->undone ? jump : nullptr);
+    MeetOthers(index, track, place, stamp, jump && !jump->undone ? jump : nullptr);
 
     const bool moved = step != Step::On && !(jump && jump->undone);
     track.end = moved || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
+    track.lastStart = moved || !wasStarted ? stamp : std::max(track.lastStart, stamp);
     if (!std::isnan(decode))
         track.lastDecode = decode;
     track.stampBefore = track.lastStamp;

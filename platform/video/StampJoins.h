@@ -104,7 +104,7 @@ class StampJoins
     struct Ending
     {
         double end = 0.0;
-        double lastStamp = 0.0;
+        double lastStart = 0.0;
         double pictureStep = 0.0;
         FilePlace place;
     };
@@ -141,6 +141,7 @@ class StampJoins
         // Where its frames so far end at the latest, its decoding stamp read last, its stamp
         // read last and where that packet lay.
         double end = 0.0;
+        double lastStart = 0.0;
         double lastDecode = std::numeric_limits<double>::quiet_NaN();
         double lastStamp = std::numeric_limits<double>::quiet_NaN();
         FilePlace lastPlace;
@@ -180,7 +181,8 @@ class StampJoins
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
     void Confirm(int index, Track& track, double stamp);
-    void MeetOthers(int index, const Track& track, const FilePlace& place, Jump* jump);
+    void MeetOthers(int index, const Track& track, const FilePlace& place, double stamp,
+                    Jump* jump);
     bool JoinsOthersRecording(int index, Jump& jump, const FilePlace& place, Tracks& tracks);
     void Resolve(const JumpKey& key);
     void Join(const JumpKey& first, const JumpKey* second);
