@@ -58,6 +58,13 @@ StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double dec
     return stamp + length < track.end - kJumpSeconds - reordered - usual ? Step::Back : Step::On;
 }
 
+// Whether the jump goes back, or further on than a gap or a still the lines keep.
+bool StampJoins::ChangesClock(const Jump& jump)
+{
+    const double step = jump.firstStamp - jump.before.end;
+    return step < -kJumpSeconds || step > StampLine::kNoSyncSeconds;
+}
+
 double StampJoins::EndedAt(int index, const Jump& jump) const
 {
     return jump.before.end + OffsetAt(index, jump.before.place);
@@ -195,7 +202,14 @@ void StampJoins::Resolve(const JumpKey& key)
         if (partner && partner->undone)
             jump.verdict = Verdict::Alone;
         else if (partner && partner->confirmed && partner->verdict == Verdict::None)
-            Join(key, &partnerKey);
+        {
+            // Both streams stepping on a little on one clock is a pause in both, which the lines
+            // keep; a join changes the clock.
+            if (ChangesClock(jump) || ChangesClock(*partner))
+                Join(key, &partnerKey);
+            else
+                jump.verdict = jumps.at(partnerKey).verdict = Verdict::Alone;
+        }
         else if (!partner || partner->verdict != Verdict::None)
         {
             // Its partner was decided otherwise: the stream follows the recording it joined.
@@ -209,9 +223,7 @@ void StampJoins::Resolve(const JumpKey& key)
         // A recording without the other stream begins where that one ended with the frames
         // before the jump; a step on within kNoSyncSeconds is a gap or a still the lines keep.
         const double endedAt = EndedAt(key.first, jump);
-        const double step = jump.firstStamp + OffsetAt(key.first, jump.before.place) - endedAt;
-        const bool far = step < 0.0 || step > StampLine::kNoSyncSeconds;
-        if (far && std::abs(OtherEndedAt(jump) - endedAt) <= kRecordingSeconds)
+        if (ChangesClock(jump) && std::abs(OtherEndedAt(jump) - endedAt) <= kRecordingSeconds)
             Join(key, nullptr);
         else
             jump.verdict = Verdict::Alone;
@@ -272,7 +284,8 @@ void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& plac
         else if (at->first.first != index && at->first.second < place &&
                  (!track.started || track.lastPlace < at->first.second ||
                   track.lastStamp + reordered < other->before.end - kJumpSeconds) &&
-                 (jump || stamp + reordered >= other->before.end - kJumpSeconds))
+                 (stamp + reordered >= other->before.end - kJumpSeconds ||
+                  (jump && std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)))
         {
             met.push_back(at->first);
             at = open.erase(at);

@@ -25,9 +25,10 @@ namespace video_detail
 // stream's first packet after it in the file, wherever that one is stored (an encoder may store
 // a recording's pictures after its sound):
 // - It jumps too, onto a clock that agrees with this one's within kRecordingSeconds (a
-//   recording's sound starts up to a couple of seconds from its picture): a join. Both streams
-//   move from their jumps on by one offset, so that the later recording starts where the earlier
-//   one ended, each stream keeping its place against the other.
+//   recording's sound starts up to a couple of seconds from its picture), and one of the two goes
+//   back or further on than a gap (kNoSyncSeconds): a join. Both streams move from their jumps on
+//   by one offset, so that the later recording starts where the earlier one ended, each stream
+//   keeping its place against the other. Both stepping on a little is a pause in both.
 // - It goes on: a jump of this stream alone (a gap in the sound, a still screen left out,
 //   damage), left to the line's rules (StampLine).
 // - It jumps elsewhere, or there is none, where the other stream ended with the frames before the
@@ -175,6 +176,7 @@ class StampJoins
     double EndedAt(int index, const Jump& jump) const;
     double OtherEndedAt(const Jump& jump) const;
     static Ending EndingOf(const Track& track);
+    static bool ChangesClock(const Jump& jump);
     // Where a recording ends whose streams ended so.
     double RecordingEnd(int first, const Ending& firstEnding, int second,
                         const Ending* secondEnding) const;
