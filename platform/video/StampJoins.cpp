@@ -11,6 +11,12 @@ namespace plat
 namespace video_detail
 {
 
+namespace
+{
+// Where a stream that has not begun ends.
+constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+} // namespace
+
 StampJoins::View StampJoins::NewView(View copyOf)
 {
     const View view = nextView++;
@@ -364,10 +370,13 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
 
     Confirm(index, track, stamp);
     Jump* jump = Find(index, place);
-    if (!jump && step != Step::On && tracks.size() > 1)
+    // A stream's first packet after another's jump begins its stream on its clock: it may be the
+    // start of the recording that one jumped to.
+    const bool begins = !wasStarted && !open.empty();
+    if (!jump && (step != Step::On || begins) && tracks.size() > 1)
     {
         Jump made;
-        made.before = EndingOf(track);
+        made.before = wasStarted ? EndingOf(track) : Ending{-kNoEnd, -kNoEnd, 0.0, place};
         made.firstStamp = stamp;
         made.confirmed = !(track.timing.picture && step == Step::Ahead);
         for (const auto& [other, otherTrack] : tracks)

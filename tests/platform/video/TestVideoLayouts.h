@@ -174,9 +174,13 @@ inline Layout MakeLayout(uint32_t seed)
         }
         if (at > 0)
         {
+            // MP4 records each step between stamps in 32 bits of its track's time base, which a
+            // join 22 hours on overflows at 90 kHz: its muxer cannot store it.
             static const double kClocks[] = {0.0, 60.0, 3600.0, 22 * 3600.0};
             const int clock = below(6);
-            part.clockAfter = clock < 4    ? kClocks[clock]
+            const bool mp4 = layout.container == std::string("mp4");
+            part.clockAfter = clock == 3 && mp4 ? kClocks[2]
+                              : clock < 4       ? kClocks[clock]
                               : clock == 4 ? tenths(1.0, 5000.0)
                               // Back into the part before, as recordings of one clock overlap:
                               // MPEG-TS only, since a remux raises the stamps that go back.
