@@ -25,7 +25,7 @@ StampJoins::View StampJoins::NewView(View copyOf)
         views.emplace(view, copied->second);
     else
     {
-        Tracks& tracks = views[view];
+        Tracks& tracks = views[view].tracks;
         for (const auto& [index, timing] : followed)
             tracks.emplace(index, Track(timing));
     }
@@ -40,15 +40,15 @@ void StampJoins::DropView(View view)
 void StampJoins::Follow(int index, const StreamTiming& timing)
 {
     followed.insert_or_assign(index, timing);
-    for (auto& [view, tracks] : views)
-        tracks.insert_or_assign(index, Track(timing));
+    for (auto& [view, state] : views)
+        state.tracks.insert_or_assign(index, Track(timing));
 }
 
 void StampJoins::Unfollow(int index)
 {
     followed.erase(index);
-    for (auto& [view, tracks] : views)
-        tracks.erase(index);
+    for (auto& [view, state] : views)
+        state.tracks.erase(index);
 }
 
 StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double decode,
@@ -151,8 +151,8 @@ void StampJoins::Join(const JumpKey& first, const JumpKey* second)
         offsets[key.first][key.second] = offset;
         jump.verdict = Verdict::Joined;
         // The views that have read the jump are in the new recording.
-        for (auto& [view, tracks] : views)
-            JoinedOn(tracks, key.first, key.second, jump.firstStamp);
+        for (auto& [view, state] : views)
+            JoinedOn(state.tracks, key.first, key.second, jump.firstStamp);
     };
     joined(first, firstJump);
     if (second)
@@ -270,13 +270,13 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
     }
 }
 
-// The packet is the stream's first after the other streams' jumps that lie between its packet
-// before and it: it tells them whether its stream went on, or jumped too (onto their clock, or
-// one of its own). A packet of the recording before the jump that an encoder stored after it
-// (stamped before where the jumping stream's frames had come to) tells nothing: the stream's next
-// packets do.
-void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& place, double stamp,
-                            Jump* jump)
+// The packet is read after the other streams' jumps that the view read and that are still open:
+// it tells them whether its stream went on, or jumped too (onto their clock, or one of its own).
+// A packet of the recording before the jump that an encoder stored after it (stamped no further
+// than where the jumping stream's frames had come to) tells nothing: the stream's next packets
+// do.
+void StampJoins::MeetOthers(ViewState& state, int index, const Track& track,
+                            const FilePlace& place, double stamp, Jump* jump)
 {
     const double reordered = std::max(track.timing.reorderFrames, track.reorderSeen) *
                              track.lengths.Usual();
@@ -287,10 +287,8 @@ void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& plac
         if (!other || other->partner != Partner::Unknown || other->undone ||
             other->verdict != Verdict::None)
             at = open.erase(at);
-        else if (at->first.first != index && at->first.second < place &&
-                 (!track.started || track.lastPlace < at->first.second ||
-                  track.lastStamp + reordered < other->before.end - kJumpSeconds) &&
-                 (stamp + reordered >= other->before.end - kJumpSeconds ||
+        else if (at->first.first != index && state.jumpsRead.count(at->first) &&
+                 (stamp + reordered >= other->before.end + kJumpSeconds ||
                   (jump && std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)))
         {
             met.push_back(at->first);
@@ -315,7 +313,7 @@ void StampJoins::MeetOthers(int index, const Track& track, const FilePlace& plac
             other->partnerPlace = place;
             jump->heldByIndex = key.first;
             jump->heldByPlace = key.second;
-            open.erase({index, place});
+            open.erase(JumpKey{index, place});
         }
         else
             other->partner = Partner::Elsewhere;
@@ -352,7 +350,8 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     const auto viewFound = views.find(view);
     if (viewFound == views.end())
         return;
-    Tracks& tracks = viewFound->second;
+    ViewState& state = viewFound->second;
+    Tracks& tracks = state.tracks;
     const auto found = tracks.find(index);
     if (found == tracks.end())
         return;
@@ -394,7 +393,9 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
             track.unsurePlace = place;
         }
     }
-    MeetOthers(index, track, place, stamp, jump && !jump->undone ? jump : nullptr);
+    if (jump)
+        state.jumpsRead.insert(JumpKey{index, place});
+    MeetOthers(state, index, track, place, stamp, jump && !jump->undone ? jump : nullptr);
 
     const bool moved = step != Step::On && !(jump && jump->undone);
     track.end = moved || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
@@ -480,8 +481,8 @@ double StampJoins::End(View view, int index) const
     const auto viewFound = views.find(view);
     if (viewFound == views.end())
         return -std::numeric_limits<double>::infinity();
-    const auto found = viewFound->second.find(index);
-    return found != viewFound->second.end() && found->second.started
+    const auto found = viewFound->second.tracks.find(index);
+    return found != viewFound->second.tracks.end() && found->second.started
                ? found->second.end
                : -std::numeric_limits<double>::infinity();
 }
@@ -491,15 +492,16 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
     const auto viewFound = views.find(view);
     if (viewFound == views.end())
         return {};
-    const auto self = viewFound->second.find(index);
-    if (self == viewFound->second.end())
+    const Tracks& tracks = viewFound->second.tracks;
+    const auto self = tracks.find(index);
+    if (self == tracks.end())
         return {};
     const Track& own = self->second;
     if (own.stampBefore - own.stampAtOther > StampLine::kNoSyncSeconds)
         return {};
     // Muxers store packets by their decoding stamps, which a slideshow's reordered pictures hold
     // far behind the stamps they are shown at.
-    for (const auto& [other, track] : viewFound->second)
+    for (const auto& [other, track] : tracks)
         if (other != index && track.started)
             return {(std::isnan(track.lastDecode) ? track.lastStamp : track.lastDecode) +
                         OffsetAt(other, track.lastPlace),

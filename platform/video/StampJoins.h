@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace plat
@@ -164,6 +165,15 @@ class StampJoins
     using Tracks = std::map<int, Track>;
     using JumpKey = std::pair<int, FilePlace>;
 
+    // What a reading has read: where each stream's stamps have come to, and the jumps it has
+    // read, whose deciding packets are the ones it reads after them (a container such as MP4
+    // hands packets out in another order than they lie in the file).
+    struct ViewState
+    {
+        Tracks tracks;
+        std::set<JumpKey> jumpsRead;
+    };
+
     enum class Step
     {
         On,
@@ -183,8 +193,8 @@ class StampJoins
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
     void Confirm(int index, Track& track, double stamp);
-    void MeetOthers(int index, const Track& track, const FilePlace& place, double stamp,
-                    Jump* jump);
+    void MeetOthers(ViewState& state, int index, const Track& track, const FilePlace& place,
+                    double stamp, Jump* jump);
     bool JoinsOthersRecording(int index, Jump& jump, const FilePlace& place, Tracks& tracks);
     void Resolve(const JumpKey& key);
     void Join(const JumpKey& first, const JumpKey* second);
@@ -194,7 +204,7 @@ class StampJoins
     const Jump* Find(int index, const FilePlace& place) const;
 
     std::map<int, StreamTiming> followed;
-    std::map<View, Tracks> views;
+    std::map<View, ViewState> views;
     View nextView = 0;
     // For the file: every stream's jumps (the last kJumpsKept decided), the ones whose other
     // stream's first packet after them is not read yet, and the offset of each stream from a

@@ -169,8 +169,14 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
         const int other = c.jumping == kPicture ? kSound : kPicture;
         const FilePlace jump = file.Read(c.jumping, 1.0 + c.step);
         EXPECT_TRUE(file.joins.Undecided(c.jumping, jump));
+        // The other stream's packets stored after it that do not run past where the jumping one
+        // had come to tell nothing yet.
         const FilePlace next = file.Read(other, 1.0);
         file.Read(c.jumping, 1.0 + c.step + 0.04);
+        EXPECT_TRUE(file.joins.Undecided(c.jumping, jump));
+        const double frame = other == kPicture ? kPictureFrame : kSoundFrame;
+        for (double at = 1.0 + frame; at < 1.35; at += frame)
+            file.Read(other, at);
         EXPECT_FALSE(file.joins.Undecided(c.jumping, jump));
         EXPECT_EQ(file.joins.VerdictAt(c.jumping, jump), Verdict::Alone);
         EXPECT_EQ(file.Offset(c.jumping, jump), 0.0);
@@ -235,7 +241,8 @@ TEST(StampJoins, EachJumpIsDecidedOnceForTheFile)
     const StampJoins::View second = file.joins.NewView(file.view);
     const int64_t jumpAt = file.pos;
     const FilePlace jump = file.Read(kPicture, 3600.0);
-    file.Read(kSound, 1.0);
+    for (double at = 1.0; at < 1.35; at += kSoundFrame)
+        file.Read(kSound, at);
     file.Read(kPicture, 3600.04);
     EXPECT_EQ(file.joins.VerdictAt(kPicture, jump), Verdict::Alone);
 
