@@ -89,12 +89,12 @@ StampJoins::Ending StampJoins::EndingOf(const Track& track)
             track.lastPlace};
 }
 
-// The later of where the streams' frames end. The lengths a recording's last picture records
-// are no measure of it (one frame's, or the declared rate's): it lasts until the sound ends
-// where the sound runs past its start, else its stream's step (pictures of their own lengths, or
-// a slideshow, without sound).
-double StampJoins::RecordingEnd(int first, const Ending& firstEnding, int second,
-                                const Ending* secondEnding) const
+// Where each stream's frames end. The lengths a recording's last picture records are no measure
+// of it (one frame's, or the declared rate's): it lasts until the sound ends where the sound runs
+// past its start by no more than two of its stream's steps (a picture of its own length), else
+// its step (a slideshow without sound, or pictures cut short).
+std::pair<double, double> StampJoins::StreamEnds(int first, const Ending& firstEnding,
+                                                  int second, const Ending* secondEnding) const
 {
     const auto recorded = [this](int index, const Ending& ending)
     {
@@ -104,15 +104,23 @@ double StampJoins::RecordingEnd(int first, const Ending& firstEnding, int second
     double firstEnd = recorded(first, firstEnding);
     double secondEnd =
         secondEnding ? recorded(second, *secondEnding) : -std::numeric_limits<double>::infinity();
-    const auto uncovered = [](const Ending& ending, double otherEnd, double& end)
+    const auto lasts = [](const Ending& ending, double otherEnd, double& end)
     {
-        if (ending.pictureStep > 0.0 && otherEnd <= end)
-            end += ending.pictureStep;
+        const double step = ending.pictureStep;
+        if (step > 0.0)
+            end = otherEnd > end && otherEnd <= end + 2.0 * step ? otherEnd : end + step;
     };
     const double firstStart = firstEnd;
-    uncovered(firstEnding, secondEnd, firstEnd);
+    lasts(firstEnding, secondEnd, firstEnd);
     if (secondEnding)
-        uncovered(*secondEnding, firstStart, secondEnd);
+        lasts(*secondEnding, firstStart, secondEnd);
+    return {firstEnd, secondEnd};
+}
+
+double StampJoins::RecordingEnd(int first, const Ending& firstEnding, int second,
+                                const Ending* secondEnding) const
+{
+    const auto [firstEnd, secondEnd] = StreamEnds(first, firstEnding, second, secondEnding);
     return std::max(firstEnd, secondEnd);
 }
 
@@ -228,8 +236,10 @@ void StampJoins::Resolve(const JumpKey& key)
     {
         // A recording without the other stream begins where that one ended with the frames
         // before the jump; a step on within kNoSyncSeconds is a gap or a still the lines keep.
-        const double endedAt = EndedAt(key.first, jump);
-        if (ChangesClock(jump) && std::abs(OtherEndedAt(jump) - endedAt) <= kRecordingSeconds)
+        const auto [ended, otherEnded] =
+            StreamEnds(key.first, jump.before, jump.otherIndex,
+                       jump.otherIndex >= 0 ? &jump.otherBefore : nullptr);
+        if (ChangesClock(jump) && std::abs(otherEnded - ended) <= kRecordingSeconds)
             Join(key, nullptr);
         else
             jump.verdict = Verdict::Alone;
@@ -321,26 +331,38 @@ void StampJoins::MeetOthers(ViewState& state, int index, const Track& track,
     }
 }
 
-// Whether the jump leaves the recording before another stream's join for the clock of the
-// recording that stream was joined on: it then takes that stream's offset.
-bool StampJoins::JoinsOthersRecording(int index, Jump& jump, const FilePlace& place,
-                                      Tracks& tracks)
+// Whether the jump lands where the other stream's stamps already are, which decides it at once:
+// from the recording before that stream's join onto the clock it was joined on, it takes that
+// stream's offset; a step on within that stream's stamps (a gap in the sound, a picture of its
+// own length, a still screen) is a jump alone. A step back stays a join's to decide.
+bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
+                               const Tracks& tracks)
 {
     for (const auto& [other, track] : tracks)
     {
-        if (other == index || !track.started || !track.joinedOn)
+        // A stream whose own jump is undecided is on no known clock.
+        if (other == index || !track.started ||
+            (track.jumped && Undecided(other, track.jumpedAt)))
             continue;
         const auto onItsClock = [&track](double stamp)
         {
             return stamp >= track.clockFrom - kRecordingSeconds &&
                    stamp <= track.lastStamp + track.lengths.Usual() + kRecordingSeconds;
         };
-        if (!onItsClock(jump.firstStamp) || onItsClock(jump.before.end))
+        if (!onItsClock(jump.firstStamp))
             continue;
-        offsets[index][place] = OffsetAt(other, track.lastPlace);
         jump.confirmed = true;
-        jump.verdict = Verdict::Joined;
-        return true;
+        if (track.joinedOn && !onItsClock(jump.before.end))
+        {
+            offsets[index][place] = OffsetAt(other, track.lastPlace);
+            jump.verdict = Verdict::Joined;
+            return true;
+        }
+        if (ahead)
+        {
+            jump.verdict = Verdict::Alone;
+            return true;
+        }
     }
     return false;
 }
@@ -384,9 +406,11 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                 made.otherIndex = other;
                 made.otherBefore = EndingOf(otherTrack);
             }
-        if (!JoinsOthersRecording(index, made, place, tracks))
+        if (!OnOthersClock(index, made, place, step == Step::Ahead, tracks))
             open.emplace(JumpKey{index, place}, true);
         jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
+        track.jumped = true;
+        track.jumpedAt = place;
         if (!jump->confirmed)
         {
             track.unsure = true;

@@ -36,8 +36,9 @@ namespace video_detail
 //   jump and the jump goes back or further on than a gap (kNoSyncSeconds): a recording without
 //   the other stream begins, joined on alone; the other stream, when it comes back at a later
 //   join, follows on from where that recording ended.
-// A jump from the recording before a join onto the clock the other stream was joined on joins
-// the recording that stream is in.
+// A jump that lands where the other stream's stamps already are is decided at once: from the
+// recording before a join onto the clock the other stream was joined on, it joins the recording
+// that stream is in; a step on within them (a gap, a picture of its own length) is alone.
 //
 // Each reading of the file has a view of its own of where each stream's stamps have come to, in
 // its order; the jumps and their decisions are the file's, whichever view meets them first.
@@ -157,9 +158,12 @@ class StampJoins
         bool joinedOn = false;
         // How many frames its pictures were seen reordered by.
         int reorderSeen = 0;
-        // Its jump that waits on its next packet to be its own, seen by this view.
+        // Its jump that waits on its next packet to be its own, seen by this view, and its jump
+        // read last.
         bool unsure = false;
         FilePlace unsurePlace;
+        bool jumped = false;
+        FilePlace jumpedAt;
     };
 
     using Tracks = std::map<int, Track>;
@@ -187,7 +191,10 @@ class StampJoins
     double OtherEndedAt(const Jump& jump) const;
     static Ending EndingOf(const Track& track);
     static bool ChangesClock(const Jump& jump);
-    // Where a recording ends whose streams ended so.
+    // Where each of a recording's streams ended, on the joins' time (see StreamEnds), and where
+    // the recording ends.
+    std::pair<double, double> StreamEnds(int first, const Ending& firstEnding, int second,
+                                         const Ending* secondEnding) const;
     double RecordingEnd(int first, const Ending& firstEnding, int second,
                         const Ending* secondEnding) const;
     // Where the stream's frames end on the joins' time.
@@ -195,7 +202,8 @@ class StampJoins
     void Confirm(int index, Track& track, double stamp);
     void MeetOthers(ViewState& state, int index, const Track& track, const FilePlace& place,
                     double stamp, Jump* jump);
-    bool JoinsOthersRecording(int index, Jump& jump, const FilePlace& place, Tracks& tracks);
+    bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
+                       const Tracks& tracks);
     void Resolve(const JumpKey& key);
     void Join(const JumpKey& first, const JumpKey* second);
     void Forget();

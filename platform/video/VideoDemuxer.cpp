@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
-#define TRACE(...) do { if (getenv("DEV_TRACE")) fprintf(stderr, __VA_ARGS__); } while (0)
 
 namespace plat
 {
@@ -319,7 +316,6 @@ void VideoDemuxer::MeetOwnReadings()
     {
         if (!queue.own || !Meets(*queue.own))
             continue;
-        TRACE("TRACE swap: main at %lld read %.3f MB; own at %lld read %.3f\n", (long long)main.reader.FurthestPos(), main.reader.BytesRead()/1e6, (long long)queue.own->reader.FurthestPos(), queue.own->reader.BytesRead()/1e6); //T
         closedBytesRead += main.reader.BytesRead();
         joins.DropView(main.view);
         main = std::move(*queue.own);
@@ -343,7 +339,6 @@ bool VideoDemuxer::ReadsOwn(int index)
     own->startPos = start.kind == ReadingStart::Kind::Stamp ? std::numeric_limits<int64_t>::max()
                     : start.kind == ReadingStart::Kind::FileStart ? 0
                                                                   : start.pos;
-    TRACE("TRACE own for %d: start kind %d pos %lld; main at %lld read %.3f MB\n", index, (int)start.kind, (long long)start.pos, (long long)main.reader.FurthestPos(), main.reader.BytesRead()/1e6); //T
     own->view = joins.NewView(main.view);
     own->serves = index;
     own->startedAfter.resize(queues.size());
@@ -358,7 +353,6 @@ void VideoDemuxer::CloseOwn(int index)
     Queue& queue = queues[static_cast<size_t>(index)];
     if (!queue.own)
         return;
-    TRACE("TRACE close own of %d: read %.3f MB, reached %lld; main at %lld read %.3f MB\n", index, queue.own->reader.BytesRead()/1e6, (long long)queue.own->reader.FurthestPos(), (long long)main.reader.FurthestPos(), main.reader.BytesRead()/1e6); //T
     closedBytesRead += queue.own->reader.BytesRead();
     joins.DropView(queue.own->view);
     queue.own.reset();

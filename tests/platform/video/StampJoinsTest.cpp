@@ -147,8 +147,9 @@ TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
 }
 
 // What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), and
-// a jump where the other stream ended long before and has no packet after it. Each is decided
-// at the other stream's first packet after it, or where the file holds none.
+// a jump where the other stream ended long before and has no packet after it. A step on within
+// the other stream's stamps is decided at once; the others at the other stream's first packet
+// after them that runs past them, or where the file holds none.
 TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
 {
     const struct
@@ -157,7 +158,6 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
         int jumping;
         double step;
     } cases[] = {
-        {"sound lost", kSound, 0.3},
         {"a still screen of 12 s left out", kPicture, 12.0},
         {"sound stamped 5 s back", kSound, -5.0},
     };
@@ -182,6 +182,11 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
         EXPECT_EQ(file.Offset(c.jumping, jump), 0.0);
         EXPECT_EQ(file.Offset(other, next), 0.0);
     }
+
+    TwoStreams lost;
+    lost.ReadBoth(0.0, 1.0);
+    const FilePlace gap = lost.Read(kSound, 1.3);
+    EXPECT_EQ(lost.joins.VerdictAt(kSound, gap), Verdict::Alone) << "sound lost";
 
     TwoStreams musicEnded;
     musicEnded.ReadBoth(0.0, 1.0);
