@@ -3,6 +3,8 @@
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace plat
 {
@@ -14,7 +16,11 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
 {
     // A later reading learns nothing new from the streams' headers: it skips the probing that
     // reads the file's first megabyte or so, unless the container finds its streams only so.
-    const Result opened = OpenContainer(realPath, format, !first, blockBytes);
+    TsPesStarts* starts = pesStarts.get();
+    const Result opened =
+        OpenContainer(realPath, format, !first, blockBytes,
+                      [starts](int64_t at, const uint8_t* data, size_t size)
+                      { starts->Seen(at, data, size); });
     if (Failed(opened))
         return opened;
     // A later reading must find the streams the first one found, in the same order.
@@ -31,9 +37,45 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
     started.assign(format->nb_streams, false);
     for (size_t i = 0; i < reached.size(); ++i)
         Take(static_cast<int>(i), i < taken.size() && taken[i]);
-    if (first && !StartAt(start))
+    if (!first)
+        return kOk;
+    if (StartAt(start))
+        startPos = start.kind == ReadingStart::Kind::Stamp ? std::numeric_limits<int64_t>::max()
+                   : start.kind == ReadingStart::Kind::FileStart ? 0
+                                                                 : start.pos;
+    else
         StartAt({});
+    SkipToCue(start);
     return kOk;
+}
+
+// Matroska reads its cues only once a reading seeks: the cue of the cluster that holds the
+// stream's next packet, where it lies past the start made, moves the start there.
+bool PacketReader::SkipToCue(const ReadingStart& start)
+{
+    if (start.cuesOf < 0)
+        return false;
+    AVStream* stream = format->streams[start.cuesOf];
+    const int entries = Av().avformat_index_get_entries_count(stream);
+    const AVIndexEntry* cue = nullptr;
+    for (int at = 0; at < entries; ++at)
+    {
+        const AVIndexEntry* entry = Av().avformat_index_get_entry(stream, at);
+        if (!entry || (start.cuesAfter >= 0 && entry->pos > start.cuesAfter))
+            break;
+        if (!cue || entry->pos > cue->pos)
+            cue = entry;
+        if (start.cuesAfter < 0)
+            break;
+    }
+    if (!cue || cue->pos <= startPos)
+        return false;
+    const int64_t stamp = cue->timestamp;
+    const int64_t pos = cue->pos;
+    if (Av().avformat_seek_file(format.get(), start.cuesOf, stamp, stamp, stamp, 0) < 0)
+        return false;
+    startPos = pos;
+    return true;
 }
 
 bool PacketReader::StartAt(const ReadingStart& start)
@@ -67,30 +109,102 @@ void PacketReader::Take(int index, bool taken)
 
 bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
 {
-    for (;;)
+    while (!held)
     {
         if (ended)
             return false;
-        packet.reset(Av().av_packet_alloc());
-        if (!packet || Av().av_read_frame(format.get(), packet.get()) < 0)
+        held.reset(Av().av_packet_alloc());
+        if (!held || Av().av_read_frame(format.get(), held.get()) < 0)
         {
+            held.reset();
             ended = true;
             return false;
         }
-        const int index = packet->stream_index;
+        const int index = held->stream_index;
         if (index < 0 || static_cast<size_t>(index) >= reached.size() ||
             format->streams[index]->discard == AVDISCARD_ALL)
-            continue;
-        // A packet that does not tell where it lies stands with the one before it.
-        const size_t at = static_cast<size_t>(index);
-        FilePlace& last = reached[at];
-        place.pos = packet->pos >= 0 ? packet->pos : last.pos;
-        place.nth = started[at] && place.pos == last.pos ? last.nth + 1 : 0;
-        last = place;
-        started[at] = true;
-        furthest = std::max(furthest, place.pos);
-        return true;
+            held.reset();
     }
+    if (!followed.empty())
+    {
+        const int64_t stamp = held->dts != AV_NOPTS_VALUE ? held->dts : held->pts;
+        const double seconds = stamp == AV_NOPTS_VALUE
+                                   ? -std::numeric_limits<double>::infinity()
+                                   : static_cast<double>(stamp) *
+                                         av_q2d(format->streams[held->stream_index]->time_base);
+        if (NextIndexed(seconds, packet))
+        {
+            Place(*packet, place);
+            return true;
+        }
+    }
+    packet = std::move(held);
+    Place(*packet, place);
+    return true;
+}
+
+// The followed stream's packet stamped earliest, if it is stamped before `before` seconds.
+bool PacketReader::NextIndexed(double before, PacketPtr& packet)
+{
+    Followed* earliest = nullptr;
+    double earliestSeconds = before;
+    for (Followed& stream : followed)
+    {
+        AVStream* avStream = format->streams[stream.index];
+        const AVIndexEntry* entry = Av().avformat_index_get_entry(avStream, stream.next);
+        if (!entry)
+            continue;
+        const double seconds =
+            static_cast<double>(entry->timestamp) * av_q2d(avStream->time_base);
+        if (seconds < earliestSeconds)
+        {
+            earliest = &stream;
+            earliestSeconds = seconds;
+        }
+    }
+    if (!earliest)
+        return false;
+    AVStream* avStream = format->streams[earliest->index];
+    const AVIndexEntry* entry = Av().avformat_index_get_entry(avStream, earliest->next++);
+    const AVIndexEntry* after = Av().avformat_index_get_entry(avStream, earliest->next);
+    packet.reset(Av().av_packet_alloc());
+    if (!packet)
+        return false;
+    packet->stream_index = earliest->index;
+    packet->pts = packet->dts = entry->timestamp;
+    packet->duration = after ? after->timestamp - entry->timestamp : 0;
+    packet->pos = entry->pos;
+    return true;
+}
+
+// A packet that does not tell where it lies stands with the one before it.
+void PacketReader::Place(const AVPacket& packet, FilePlace& place)
+{
+    const size_t at = static_cast<size_t>(packet.stream_index);
+    FilePlace& last = reached[at];
+    place.pos = packet.pos >= 0 ? packet.pos : last.pos;
+    place.nth = started[at] && place.pos == last.pos ? last.nth + 1 : 0;
+    last = place;
+    started[at] = true;
+    furthest = std::max(furthest, place.pos);
+}
+
+void PacketReader::FollowByIndex(int index, const FilePlace& after)
+{
+    AVStream* stream = format->streams[index];
+    const int entries = Av().avformat_index_get_entries_count(stream);
+    int next = 0;
+    while (next < entries && after.Known() &&
+           Av().avformat_index_get_entry(stream, next)->pos <= after.pos)
+        ++next;
+    followed.push_back({index, next});
+}
+
+int64_t PacketReader::PendingFrom(int index, const FilePlace& after) const
+{
+    if (std::strcmp(format->iformat->name, "mpegts") != 0)
+        return -1;
+    return pesStarts->FirstAfter(format->streams[index]->id, after.Known() ? after.pos : -1);
 }
 
 uint64_t PacketReader::BytesRead() const

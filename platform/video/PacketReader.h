@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/video/TsPesStarts.h"
 #include "platform/video/VideoDecoding.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,6 +52,10 @@ struct ReadingStart
     int stream = -1;
     int64_t pos = 0;
     int64_t stamp = 0;
+    // Matroska: the stream whose next packet the file's cues may place further on, and where its
+    // packet taken last lies (-1: none taken; the stream's first cue then).
+    int cuesOf = -1;
+    int64_t cuesAfter = -1;
 };
 
 // One reading of a video file, in the file's own order: the file, where the reading has come to
@@ -70,22 +76,52 @@ class PacketReader
     // read error also ends it.
     bool Read(PacketPtr& packet, FilePlace& place);
     void Take(int index, bool taken);
+    // Follows a stream not taken by the file's index, in formats whose index lists every packet
+    // (MP4, AVI): Read gives its packets after `after` as empty ones, stamped and placed as the
+    // index says, in the order of their decoding stamps among the packets taken, as the
+    // container reads them. A reading of one stream so sees where the others' stamps stand
+    // without reading their bytes.
+    void FollowByIndex(int index, const FilePlace& after);
     bool Ended() const { return ended; }
 
     // Where the stream's packet read last lies (pos -1: none read yet).
     const FilePlace& Reached(int index) const { return reached[static_cast<size_t>(index)]; }
+    // Where the reading started: it has seen every packet stored from there on. The largest
+    // position for a start made by a stream's stamp, which sees no other stream's packets whole.
+    int64_t StartPos() const { return startPos; }
     // The furthest byte position of any packet read so far.
     int64_t FurthestPos() const { return furthest; }
+    // Where the first of the stream's packets after `after` (not Known: any) that this reading
+    // has not handed out can begin, as far as the format tells: MPEG-TS by where its PES begin;
+    // -1 when it cannot tell.
+    int64_t PendingFrom(int index, const FilePlace& after) const;
     uint64_t BytesRead() const;
     AVFormatContext* Format() const { return format.get(); }
 
   private:
-    bool StartAt(const ReadingStart& start);
+    // A stream followed by the index, and its next entry there.
+    struct Followed
+    {
+        int index = -1;
+        int next = 0;
+    };
 
+    bool StartAt(const ReadingStart& start);
+    bool NextIndexed(double before, PacketPtr& packet);
+    void Place(const AVPacket& packet, FilePlace& place);
+    bool SkipToCue(const ReadingStart& start);
+
+    // Followed from the file's first bytes on; on the heap, since the file's input holds on to it
+    // when the reading moves.
+    std::unique_ptr<TsPesStarts> pesStarts = std::make_unique<TsPesStarts>();
     FormatPtr format;
     std::vector<FilePlace> reached;
     std::vector<bool> started;
+    int64_t startPos = 0;
     int64_t furthest = -1;
+    std::vector<Followed> followed;
+    // A packet read but not given yet: the followed streams' packets before it come first.
+    PacketPtr held;
     bool ended = false;
 };
 

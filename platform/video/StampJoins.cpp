@@ -465,6 +465,12 @@ int StampJoins::WaitsOn(int index, const FilePlace& place) const
     return -1;
 }
 
+bool StampJoins::HasRead(View view, int index, const FilePlace& place) const
+{
+    const auto found = views.find(view);
+    return found != views.end() && found->second.jumpsRead.count({index, place}) != 0;
+}
+
 void StampJoins::DecideWithout(int index, const FilePlace& place)
 {
     Jump* jump = Find(index, place);

@@ -80,6 +80,8 @@ class StampJoins
     // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
     int WaitsOn(int index, const FilePlace& place) const;
+    // Whether the view has read the stream's jump at `place`: the packets it reads next decide it.
+    bool HasRead(View view, int index, const FilePlace& place) const;
     // The jump is decided without the packet it waits on: the stream's own next one fills in
     // nothing behind it, and the other stream has none after it.
     void DecideWithout(int index, const FilePlace& place);

@@ -24,12 +24,12 @@ StreamFrames::~StreamFrames()
         demuxer->Played(streamIndex, decoded.bytes);
 }
 
-PumpResult StreamFrames::Next(FramePtr& into, double& start)
+PumpResult StreamFrames::Next(FramePtr& into, double& start, bool needed)
 {
     demuxer->StartPlaying();
     if (ahead.empty())
     {
-        const PumpResult decoded = Decode(true);
+        const PumpResult decoded = Decode(needed);
         if (decoded != PumpResult::Frame)
             return decoded;
     }

@@ -32,8 +32,10 @@ class StreamFrames
     StreamFrames& operator=(const StreamFrames&) = delete;
 
     // The next frame into `into` (whose old frame is kept for reuse), and where it starts on
-    // the line. The first call starts the video playing (VideoDemuxer::StartPlaying).
-    PumpResult Next(FramePtr& into, double& start);
+    // the line. The first call starts the video playing (VideoDemuxer::StartPlaying). A frame
+    // not `needed` yet is decoded from what the reader holds or brings along, never from a
+    // reading of the stream's own (Later).
+    PumpResult Next(FramePtr& into, double& start, bool needed = true);
     // The first frame, decoded ahead without placing it; null when none can be decoded.
     const AVFrame* Peek();
     // The first frame's stamp in the file's seconds; NaN when it has none.

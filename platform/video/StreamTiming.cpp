@@ -80,6 +80,9 @@ StreamTiming StreamTiming::Of(const AVFormatContext& file, int index)
         timing.declaredLength = 0.0;
     timing.declaredEnd = DeclaredEnd(stream);
     timing.lastIndexedPos = LastIndexedPos(file, stream);
+    if (timing.lastIndexedPos >= 0 && stream.nb_frames > 0 &&
+        Av().avformat_index_get_entries_count(&stream) == stream.nb_frames)
+        timing.lastPacketPos = timing.lastIndexedPos;
     timing.stampsPlaceStartOnly = !timing.picture && std::strcmp(file.iformat->name, "avi") == 0;
     return timing;
 }

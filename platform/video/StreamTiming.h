@@ -32,6 +32,9 @@ struct StreamTiming
     // MP4; -1: not said).
     double declaredEnd = std::numeric_limits<double>::infinity();
     int64_t lastIndexedPos = -1;
+    // Where the stream's last packet lies, where the index holds as many packets as the stream
+    // declares: a reading that has taken it has had the stream whole (-1: not known).
+    int64_t lastPacketPos = -1;
     // Sound in AVI: its stamps are counts of bytes or chunks over rates the header declares,
     // which writers get wrong; they place the start only.
     bool stampsPlaceStartOnly = false;

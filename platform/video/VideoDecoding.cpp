@@ -5,6 +5,8 @@
 #include "platform/video/VideoFileInput.h"
 #include "platform/video/VideoResult.h"
 
+#include <utility>
+
 namespace plat
 {
 namespace video_detail
@@ -60,12 +62,13 @@ void FormatCloser::operator()(AVFormatContext* context) const
     CloseFileInput(input);
 }
 
-Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes)
+Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes,
+                     BlockSeen seen)
 {
     QuietLibraries();
     if (!IsRegularFile(realPath))
         return kVideoFileNotFound;
-    AVIOContext* input = OpenFileInput(realPath, blockBytes);
+    AVIOContext* input = OpenFileInput(realPath, blockBytes, std::move(seen));
     AVFormatContext* opened = input ? Av().avformat_alloc_context() : nullptr;
     if (!opened)
     {

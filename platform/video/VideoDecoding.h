@@ -4,6 +4,7 @@
 // objects, and opening a file and its best stream of a kind.
 
 #include "platform/Result.h"
+#include "platform/video/VideoFileInput.h"
 #include "platform/video/VideoLibrary.h"
 
 #include <memory>
@@ -57,8 +58,9 @@ using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
 // kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found. With
 // `probe`, the streams' formats are found by reading the file's first packets, as a first
 // reading of it needs.
-// The file is read in blocks of `blockBytes` (see VideoFileInput).
-Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes);
+// The file is read in blocks of `blockBytes`, each shown to `seen` (see VideoFileInput).
+Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes,
+                     BlockSeen seen = {});
 
 // Whether a picture of this size is within what a texture can show, and sound of this rate and
 // channel count within what a resampler is set up for.

@@ -105,7 +105,12 @@ int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
     Queue& queue = queues[static_cast<size_t>(index)];
     if (!queue.Takes())
     {
-        ForEachReading([index](Reading& reading) { reading.reader.Take(index, true); });
+        ForEachReading(
+            [index](Reading& reading)
+            {
+                if (!reading.alone)
+                    reading.reader.Take(index, true);
+            });
         joins.Follow(index, queue.timing);
     }
     queue.open = true;
@@ -155,14 +160,14 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
             const FilePlace front = queue.packets.front().place;
             if (!joins.Undecided(index, front))
                 return HandOut(index, packet, note);
-            const PacketWait read = ReadFor(joins.WaitsOn(index, front));
+            const PacketWait read = ReadToDecide(index, front);
             if (read == PacketWait::End)
                 joins.DecideWithout(index, front);
             else if (read != PacketWait::Ready)
                 return read;
             continue;
         }
-        if (reading.reader.Ended())
+        if (reading.reader.Ended() || HadWhole(queue))
             return PacketWait::End;
         const PacketWait may = MayRead(index, needed);
         if (may != PacketWait::Ready)
@@ -175,18 +180,29 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
     }
 }
 
-// Reads one packet of the file for the stream `index`, where its next packet decides another's
-// jump: Ready once read, End where its reading cannot give it (the file holds no more of it).
-PacketWait VideoDemuxer::ReadFor(int index)
+// Reads one packet toward the decision of the stream's jump at `place`: on the reading of the
+// stream whose packet decides it, where that reading has read the jump (its packets after the
+// jump come to it in its order), else on the jumping stream's own. Ready once read; End where
+// that reading can hold on no further or has come to the file's end, and the jump is decided
+// without.
+PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
 {
-    if (index < 0 || !queues[static_cast<size_t>(index)].Takes())
+    Reading* reading = &ReadingOf(queues[static_cast<size_t>(index)]);
+    const int waitsOn = joins.WaitsOn(index, place);
+    if (waitsOn >= 0 && waitsOn != index && queues[static_cast<size_t>(waitsOn)].Takes())
+    {
+        Reading& other = ReadingOf(queues[static_cast<size_t>(waitsOn)]);
+        if (joins.HasRead(other.view, index, place))
+            reading = &other;
+    }
+    // The main reading holds what it reads for every stream; a stream's own holds only that
+    // stream's packets.
+    if (reading->reader.Ended() || (reading == &main && Full()))
         return PacketWait::End;
-    if (ReadingOf(queues[static_cast<size_t>(index)]).reader.Ended())
-        return PacketWait::End;
-    const PacketWait may = MayRead(index, true);
-    if (may == PacketWait::Ready)
-        Read(ReadingOf(queues[static_cast<size_t>(index)]));
-    return may == PacketWait::Drain ? PacketWait::End : may;
+    if (reading != &main && playing && readThisCall >= bounds.callBytes)
+        return PacketWait::Later;
+    Read(*reading);
+    return PacketWait::Ready;
 }
 
 // Whether another stream is read by the main reading: packets read for this one may then fill
@@ -220,6 +236,14 @@ PacketWait VideoDemuxer::MayRead(int index, bool needed)
     return needed && ReadsOwn(index) ? PacketWait::Ready : PacketWait::Later;
 }
 
+// Whether the stream has taken its last packet by an index that lists every one: the file holds
+// no more of it, wherever the readings have come to.
+bool VideoDemuxer::HadWhole(const Queue& queue)
+{
+    return queue.timing.lastPacketPos >= 0 && queue.takenAny &&
+           queue.lastTaken.pos == queue.timing.lastPacketPos;
+}
+
 // Whether the stream has had what its file declares for it: its length, or its last packet by
 // the file's index.
 bool VideoDemuxer::PastDeclaredEnd(int index) const
@@ -235,7 +259,7 @@ bool VideoDemuxer::PastDeclaredEnd(int index) const
 // - Formats that can be entered at any byte (MPEG-TS, MPEG-PS and most others): at the stream's
 //   packet taken last (see SafeFrom).
 // - Matroska, entered only at a cluster: at the cluster the main reading's index puts its last
-//   packets in.
+//   packets in, or where the file's cues put the stream's next packet, whichever lies further.
 // - MP4 and AVI, whose index lists every packet: at the stream's next packet.
 ReadingStart VideoDemuxer::StartFor(int index) const
 {
@@ -272,6 +296,8 @@ ReadingStart VideoDemuxer::StartFor(int index) const
                 break;
             }
         }
+        best.cuesOf = index;
+        best.cuesAfter = queue.takenAny ? queue.lastTaken.pos : -1;
         return best;
     }
     if (file->iformat->flags & AVFMT_NO_BYTE_SEEK)
@@ -279,13 +305,17 @@ ReadingStart VideoDemuxer::StartFor(int index) const
     return {ReadingStart::Kind::Bytes, index, SafeFrom(index), 0};
 }
 
-// Where a reading must start to see every packet of the stream not taken yet: where the one taken
-// last begins. A container and its parsers hand a packet out only once the next one or two have
+// Where a reading must start to see every packet of the stream not taken yet, and no earlier
+// than it must. A container and its parsers hand a packet out only once the next one or two have
 // begun (MPEG-TS completes a picture at the next one's start, and its parser at the one after),
-// so the main reading may have passed the start of the next without handing it out.
+// so the main reading may have passed the start of packets it has not handed out: where the
+// format tells where those begin, there, else where the one taken last begins.
 int64_t VideoDemuxer::SafeFrom(int index) const
 {
     const Queue& queue = queues[static_cast<size_t>(index)];
+    const FilePlace after = queue.takenAny ? queue.lastTaken : FilePlace{};
+    if (const int64_t pending = main.reader.PendingFrom(index, after); pending >= 0)
+        return pending;
     return queue.takenAny ? std::max<int64_t>(queue.lastTaken.pos, 0) : 0;
 }
 
@@ -303,7 +333,7 @@ bool VideoDemuxer::Meets(const Reading& own) const
         if (index == own.serves || !queue.Takes() || queue.own)
             continue;
         const FilePlace& seen = own.reader.Reached(index);
-        if (own.startPos > SafeFrom(index) ||
+        if (own.reader.StartPos() > SafeFrom(index) ||
             (seen.Known() && !(queue.takenAny && seen <= queue.lastTaken)))
             return false;
     }
@@ -334,11 +364,20 @@ bool VideoDemuxer::ReadsOwn(int index)
         return false;
     auto own = std::make_unique<Reading>();
     const ReadingStart start = StartFor(index);
-    if (Failed(own->reader.Open(path, Taken(), bounds.blockBytes, start, &main.reader)))
+    // A reading that starts by the index reads the stream's packets alone, stepping over the
+    // others' bytes, and follows the others by the index.
+    own->alone = start.kind == ReadingStart::Kind::Stamp;
+    std::vector<bool> taken = Taken();
+    if (own->alone)
+        for (size_t i = 0; i < taken.size(); ++i)
+            taken[i] = taken[i] && static_cast<int>(i) == index;
+    if (Failed(own->reader.Open(path, taken, bounds.blockBytes, start, &main.reader)))
         return false;
-    own->startPos = start.kind == ReadingStart::Kind::Stamp ? std::numeric_limits<int64_t>::max()
-                    : start.kind == ReadingStart::Kind::FileStart ? 0
-                                                                  : start.pos;
+    if (own->alone)
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i].Takes() && static_cast<int>(i) != index)
+                own->reader.FollowByIndex(static_cast<int>(i),
+                                          main.reader.Reached(static_cast<int>(i)));
     own->view = joins.NewView(main.view);
     own->serves = index;
     own->startedAfter.resize(queues.size());

@@ -115,9 +115,9 @@ class VideoDemuxer
         PacketReader reader;
         StampJoins::View view = 0;
         int serves = -1;
+        // Reads the stream it serves alone, and follows the others by the file's index.
+        bool alone = false;
         std::vector<FilePlace> startedAfter;
-        // Where in the file it started to see every stream's packets (none: it started by time).
-        int64_t startPos = 0;
     };
 
     struct Queued
@@ -152,8 +152,9 @@ class VideoDemuxer
     std::vector<bool> Taken() const;
     bool Full() const { return heldBytes >= bounds.queueBytes; }
     bool SharesMain(int index) const;
+    static bool HadWhole(const Queue& queue);
     PacketWait MayRead(int index, bool needed);
-    PacketWait ReadFor(int index);
+    PacketWait ReadToDecide(int index, const FilePlace& place);
     void Read(Reading& reading);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@ struct OpenFile
 {
     int descriptor = -1;
     int64_t at = 0;
+    BlockSeen seen;
 };
 
 int ReadBlock(void* opaque, uint8_t* into, int bytes)
@@ -35,6 +37,8 @@ int ReadBlock(void* opaque, uint8_t* into, int bytes)
         return AVERROR(EIO);
     if (read == 0)
         return AVERROR_EOF;
+    if (file.seen)
+        file.seen(file.at, into, static_cast<size_t>(read));
     file.at += read;
     return static_cast<int>(read);
 }
@@ -66,7 +70,7 @@ int64_t SeekTo(void* opaque, int64_t offset, int whence)
 
 } // namespace
 
-AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes)
+AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, BlockSeen seen)
 {
     const int descriptor = open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
@@ -74,7 +78,7 @@ AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes)
     const int block =
         static_cast<int>(std::clamp<size_t>(blockBytes, 512, std::numeric_limits<int>::max() / 2));
     auto* buffer = static_cast<unsigned char*>(Av().av_malloc(static_cast<size_t>(block)));
-    auto* file = new OpenFile{descriptor, 0};
+    auto* file = new OpenFile{descriptor, 0, std::move(seen)};
     AVIOContext* input =
         buffer ? Av().avio_alloc_context(buffer, block, 0, file, ReadBlock, nullptr, SeekTo)
                : nullptr;

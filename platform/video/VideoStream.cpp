@@ -19,6 +19,9 @@ namespace
 
 // Frames taken in one Advance at most: more than a long step at any usual rate brings.
 constexpr int kMostFramesACall = 256;
+// How long before the shown picture ends the next one is needed: from then on, a picture the
+// main reading has not brought is read by a reading of the stream's own.
+constexpr double kNeededAheadSeconds = 1.0;
 
 AVPixelFormat TargetPixels(Format format)
 {
@@ -104,12 +107,15 @@ struct VideoStream::Decoder
         return currentEnd;
     }
 
-    // The next frame, once the reader holds its packets: none yet is not the end.
-    void FillPending()
+    // The next frame, once the reader holds its packets: none yet is not the end. Until the
+    // shown picture nears its end the next one is taken only as the main reading brings it, so
+    // that a slideshow whose pictures lie far apart among its sound reads its file once.
+    void FillPending(double clock)
     {
         if (hasPending || exhausted)
             return;
-        const PumpResult next = frames->Next(pending, pendingTime);
+        const bool needed = !hasCurrent || clock + kNeededAheadSeconds >= currentEnd;
+        const PumpResult next = frames->Next(pending, pendingTime, needed);
         hasPending = next == PumpResult::Frame;
         exhausted = next == PumpResult::End;
     }
@@ -196,7 +202,7 @@ VideoAdvance VideoStream::Advance(double seconds)
     // decodes a bounded number, and the rest follow in the next calls.
     bool taken = false;
     for (int decoded = 0;
-         d.FillPending(), d.hasPending && d.pendingTime <= seconds && decoded < kMostFramesACall;
+         d.FillPending(seconds), d.hasPending && d.pendingTime <= seconds && decoded < kMostFramesACall;
          ++decoded)
     {
         d.hasPending = false;
