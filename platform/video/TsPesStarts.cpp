@@ -102,7 +102,7 @@ void TsPesStarts::Note(int pid, int64_t packetStart)
     {
         if (pids.size() >= kPidsKept)
             return;
-        found = pids.emplace(pid, PidStarts{knownFrom - 1}).first;
+        found = pids.emplace(pid, PidStarts{knownFrom - 1, {}}).first;
     }
     PidStarts& kept = found->second;
     kept.starts.push_back(packetStart);
