@@ -45,7 +45,7 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
                                                                  : start.pos;
     else
         StartAt({});
-    SkipToCue(start);
+    skippedToCue = SkipToCue(start);
     return kOk;
 }
 

@@ -89,6 +89,9 @@ class PacketReader
     // Where the reading started: it has seen every packet stored from there on. The largest
     // position for a start made by a stream's stamp, which sees no other stream's packets whole.
     int64_t StartPos() const { return startPos; }
+    // Whether the start was moved on to where the file's cues put the stream's next packet, past
+    // what the reading it was started from had read of the others.
+    bool SkippedToCue() const { return skippedToCue; }
     // The furthest byte position of any packet read so far.
     int64_t FurthestPos() const { return furthest; }
     // Where the first of the stream's packets after `after` (not Known: any) that this reading
@@ -118,6 +121,7 @@ class PacketReader
     std::vector<FilePlace> reached;
     std::vector<bool> started;
     int64_t startPos = 0;
+    bool skippedToCue = false;
     int64_t furthest = -1;
     std::vector<Followed> followed;
     // A packet read but not given yet: the followed streams' packets before it come first.

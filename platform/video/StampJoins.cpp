@@ -17,12 +17,21 @@ namespace
 constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 } // namespace
 
-StampJoins::View StampJoins::NewView(View copyOf)
+StampJoins::View StampJoins::NewView(View copyOf, int keeps)
 {
     const View view = nextView++;
     const auto copied = views.find(copyOf);
     if (copied != views.end())
-        views.emplace(view, copied->second);
+    {
+        ViewState& state = views.emplace(view, copied->second).first->second;
+        if (keeps >= 0)
+            for (auto& [index, track] : state.tracks)
+                if (index != keeps)
+                {
+                    track = Track(track.timing);
+                    track.resumes = true;
+                }
+    }
     else
     {
         Tracks& tracks = views[view].tracks;
@@ -285,7 +294,7 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
 // A packet of the recording before the jump that an encoder stored after it (stamped no further
 // than where the jumping stream's frames had come to) tells nothing: the stream's next packets
 // do.
-void StampJoins::MeetOthers(ViewState& state, int index, const Track& track,
+void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track& track,
                             const FilePlace& place, double stamp, Jump* jump)
 {
     const double reordered = std::max(track.timing.reorderFrames, track.reorderSeen) *
@@ -297,7 +306,8 @@ void StampJoins::MeetOthers(ViewState& state, int index, const Track& track,
         if (!other || other->partner != Partner::Unknown || other->undone ||
             other->verdict != Verdict::None)
             at = open.erase(at);
-        else if (at->first.first != index && state.jumpsRead.count(at->first) &&
+        else if (at->first.first != index && other->blindIn != view &&
+                 state.jumpsRead.count(at->first) &&
                  (stamp + reordered >= other->before.end + kJumpSeconds ||
                   (jump && std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)))
         {
@@ -317,16 +327,73 @@ void StampJoins::MeetOthers(ViewState& state, int index, const Track& track,
         else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds &&
                  jump->heldByIndex < 0)
         {
-            // The two jumps are one join: the partner's fate is the pair's.
-            other->partner = Partner::Jumped;
-            other->partnerIndex = index;
-            other->partnerPlace = place;
-            jump->heldByIndex = key.first;
-            jump->heldByPlace = key.second;
-            open.erase(JumpKey{index, place});
+            Pair(key, index, place, *jump);
+            continue;
         }
         else
             other->partner = Partner::Elsewhere;
+        Resolve(key);
+    }
+}
+
+// The two jumps are one join: the partner's fate is the pair's.
+void StampJoins::Pair(const JumpKey& waiting, int index, const FilePlace& place, Jump& jump)
+{
+    Jump& other = jumps.at(waiting);
+    other.partner = Partner::Jumped;
+    other.partnerIndex = index;
+    other.partnerPlace = place;
+    jump.heldByIndex = waiting.first;
+    jump.heldByPlace = waiting.second;
+    open.erase(JumpKey{index, place});
+    open.erase(waiting);
+    Resolve(waiting);
+}
+
+// A jump read blind, and another stream's jump still open onto a clock that agrees with it, are
+// one join, whichever was read first: the reading that skipped ahead passed no packet of the
+// other stream between them, or the main reading, which read them, would have decided it.
+void StampJoins::PairBlind(int index, const FilePlace& place, Jump& jump)
+{
+    for (const auto& [key, isOpen] : open)
+    {
+        if (key.first == index)
+            continue;
+        Jump& other = jumps.at(key);
+        if ((jump.blindIn < 0 && other.blindIn < 0) || other.partner != Partner::Unknown ||
+            other.undone || other.verdict != Verdict::None || other.heldByIndex >= 0 ||
+            std::abs(jump.firstStamp - other.firstStamp) > kRecordingSeconds ||
+            !(ChangesClock(jump) || ChangesClock(other)))
+            continue;
+        Pair(key, index, place, jump);
+        return;
+    }
+}
+
+// A packet of a stream that a view knows, stamped past where another stream's blind jump ahead
+// landed, and that came there from that stream's clock before the jump without jumping itself:
+// the stream went on, and the jump was that stream's alone.
+void StampJoins::PassBlind(View view, int index, const Track& track, double stamp)
+{
+    std::vector<JumpKey> passed;
+    for (const auto& [key, isOpen] : open)
+    {
+        const Jump& other = jumps.at(key);
+        if (key.first == index || other.blindIn < 0 || other.blindIn == view ||
+            other.partner != Partner::Unknown || other.undone ||
+            other.verdict != Verdict::None)
+            continue;
+        const bool ahead = other.firstStamp > other.before.end + kJumpSeconds;
+        const bool cameFromBefore = track.started &&
+                                    track.clockFrom <= other.before.end + kRecordingSeconds &&
+                                    track.lastStamp < other.firstStamp;
+        if (ahead && cameFromBefore && stamp >= other.firstStamp + kJumpSeconds)
+            passed.push_back(key);
+    }
+    for (const JumpKey& key : passed)
+    {
+        jumps.at(key).partner = Partner::WentOn;
+        open.erase(key);
         Resolve(key);
     }
 }
@@ -392,8 +459,9 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     Confirm(index, track, stamp);
     Jump* jump = Find(index, place);
     // A stream's first packet after another's jump begins its stream on its clock: it may be the
-    // start of the recording that one jumped to.
-    const bool begins = !wasStarted && !open.empty();
+    // start of the recording that one jumped to. One taken up afresh tells nothing of where it
+    // came from.
+    const bool begins = !wasStarted && !track.resumes && !open.empty();
     if (!jump && (step != Step::On || begins) && tracks.size() > 1)
     {
         Jump made;
@@ -406,9 +474,19 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                 made.otherIndex = other;
                 made.otherBefore = EndingOf(otherTrack);
             }
-        if (!OnOthersClock(index, made, place, step == Step::Ahead, tracks))
-            open.emplace(JumpKey{index, place}, true);
+        // Blind: the view does not know where another stream went from where this one's frames
+        // before the jump ended.
+        for (const auto& [other, otherTrack] : tracks)
+            if (other != index && otherTrack.resumes &&
+                !(otherTrack.resumedAt <= made.before.end + kJumpSeconds))
+                made.blindIn = view;
+        const bool decided = OnOthersClock(index, made, place, step == Step::Ahead, tracks);
         jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
+        if (!decided)
+        {
+            open.emplace(JumpKey{index, place}, true);
+            PairBlind(index, place, *jump);
+        }
         track.jumped = true;
         track.jumpedAt = place;
         if (!jump->confirmed)
@@ -419,7 +497,12 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     }
     if (jump)
         state.jumpsRead.insert(JumpKey{index, place});
-    MeetOthers(state, index, track, place, stamp, jump && !jump->undone ? jump : nullptr);
+    if (!(track.resumes && !wasStarted))
+    {
+        MeetOthers(view, state, index, track, place, stamp, jump && !jump->undone ? jump : nullptr);
+        if (!jump)
+            PassBlind(view, index, track, stamp);
+    }
 
     const bool moved = step != Step::On && !(jump && jump->undone);
     track.end = moved || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
@@ -433,6 +516,8 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // A recording starts at the stream's first packet, and where it is joined on.
     if (!wasStarted)
         track.clockFrom = stamp;
+    if (track.resumes && !wasStarted)
+        track.resumedAt = stamp;
     if (VerdictAt(index, place) == Verdict::Joined)
         JoinedOn(tracks, index, place, stamp);
     for (auto& [other, otherTrack] : tracks)
@@ -469,6 +554,12 @@ bool StampJoins::HasRead(View view, int index, const FilePlace& place) const
 {
     const auto found = views.find(view);
     return found != views.end() && found->second.jumpsRead.count({index, place}) != 0;
+}
+
+bool StampJoins::Blind(int index, const FilePlace& place) const
+{
+    const Jump* jump = Find(index, place);
+    return jump && jump->blindIn >= 0;
 }
 
 void StampJoins::DecideWithout(int index, const FilePlace& place)

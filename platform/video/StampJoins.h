@@ -67,8 +67,11 @@ class StampJoins
     };
 
     using View = int;
-    // A view of a new reading: of the file's start, or where the view `copyOf` has come to.
-    View NewView(View copyOf = -1);
+    // A view of a new reading: of the file's start, or where the view `copyOf` has come to. A
+    // reading that starts past where `copyOf` has come to (at a Matroska cue) knows only the
+    // stream `keeps` from there: the others it takes up afresh at their next packets, and the
+    // jumps of `keeps` it reads before then are blind (see Note).
+    View NewView(View copyOf = -1, int keeps = -1);
     void DropView(View view);
 
     void Follow(int index, const StreamTiming& timing);
@@ -82,6 +85,8 @@ class StampJoins
     int WaitsOn(int index, const FilePlace& place) const;
     // Whether the view has read the stream's jump at `place`: the packets it reads next decide it.
     bool HasRead(View view, int index, const FilePlace& place) const;
+    // Whether the jump was read blind: only the views that know the other stream decide it.
+    bool Blind(int index, const FilePlace& place) const;
     // The jump is decided without the packet it waits on: the stream's own next one fills in
     // nothing behind it, and the other stream has none after it.
     void DecideWithout(int index, const FilePlace& place);
@@ -134,6 +139,8 @@ class StampJoins
         Verdict verdict = Verdict::None;
         // Undone: the stream's next packet filled in behind it.
         bool undone = false;
+        // The view that read it before it knew where the other stream had come to (-1: none).
+        View blindIn = -1;
     };
 
     struct Track
@@ -166,6 +173,10 @@ class StampJoins
         FilePlace unsurePlace;
         bool jumped = false;
         FilePlace jumpedAt;
+        // Taken up afresh at its next packet, which the view reads past where it knew it, and
+        // that packet's stamp: what the stream did before it the view does not know.
+        bool resumes = false;
+        double resumedAt = std::numeric_limits<double>::quiet_NaN();
     };
 
     using Tracks = std::map<int, Track>;
@@ -202,8 +213,11 @@ class StampJoins
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
     void Confirm(int index, Track& track, double stamp);
-    void MeetOthers(ViewState& state, int index, const Track& track, const FilePlace& place,
-                    double stamp, Jump* jump);
+    void MeetOthers(View view, ViewState& state, int index, const Track& track,
+                    const FilePlace& place, double stamp, Jump* jump);
+    void PairBlind(int index, const FilePlace& place, Jump& jump);
+    void PassBlind(View view, int index, const Track& track, double stamp);
+    void Pair(const JumpKey& waiting, int index, const FilePlace& place, Jump& jump);
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                        const Tracks& tracks);
     void Resolve(const JumpKey& key);

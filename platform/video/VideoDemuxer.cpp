@@ -187,12 +187,27 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
 // without.
 PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
 {
-    Reading* reading = &ReadingOf(queues[static_cast<size_t>(index)]);
+    // A jump read blind is decided by the main reading, which knows the other stream: it reads
+    // on as the queues make room, and before the video plays (which cannot wait) past them, as
+    // far as one call may read.
     const int waitsOn = joins.WaitsOn(index, place);
+    if (waitsOn != index && joins.Blind(index, place))
+    {
+        if (main.reader.Ended() || (!playing && readThisCall >= bounds.callBytes))
+            return PacketWait::End;
+        if (playing && Full())
+            return PacketWait::Later;
+        Read(main);
+        return PacketWait::Ready;
+    }
+    Reading* reading = &ReadingOf(queues[static_cast<size_t>(index)]);
     if (waitsOn >= 0 && waitsOn != index && queues[static_cast<size_t>(waitsOn)].Takes())
     {
+        // The other stream's reading decides where it has read the jump, or started past it
+        // (its next packet meets the jump there, see StampJoins::PairBlind).
         Reading& other = ReadingOf(queues[static_cast<size_t>(waitsOn)]);
-        if (joins.HasRead(other.view, index, place))
+        if (joins.HasRead(other.view, index, place) ||
+            (&other != &main && other.reader.StartPos() > place.pos))
             reading = &other;
     }
     // The main reading holds what it reads for every stream; a stream's own holds only that
@@ -378,7 +393,7 @@ bool VideoDemuxer::ReadsOwn(int index)
             if (queues[i].Takes() && static_cast<int>(i) != index)
                 own->reader.FollowByIndex(static_cast<int>(i),
                                           main.reader.Reached(static_cast<int>(i)));
-    own->view = joins.NewView(main.view);
+    own->view = joins.NewView(main.view, own->reader.SkippedToCue() ? index : -1);
     own->serves = index;
     own->startedAfter.resize(queues.size());
     for (size_t i = 0; i < queues.size(); ++i)
