@@ -40,42 +40,15 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
     if (!first)
         return kOk;
     if (StartAt(start))
+    {
         startPos = start.kind == ReadingStart::Kind::Stamp ? std::numeric_limits<int64_t>::max()
                    : start.kind == ReadingStart::Kind::FileStart ? 0
                                                                  : start.pos;
+        skippedAhead = start.skipsAhead;
+    }
     else
         StartAt({});
-    skippedToCue = SkipToCue(start);
     return kOk;
-}
-
-// Matroska reads its cues only once a reading seeks: the cue of the cluster that holds the
-// stream's next packet, where it lies past the start made, moves the start there.
-bool PacketReader::SkipToCue(const ReadingStart& start)
-{
-    if (start.cuesOf < 0)
-        return false;
-    AVStream* stream = format->streams[start.cuesOf];
-    const int entries = Av().avformat_index_get_entries_count(stream);
-    const AVIndexEntry* cue = nullptr;
-    for (int at = 0; at < entries; ++at)
-    {
-        const AVIndexEntry* entry = Av().avformat_index_get_entry(stream, at);
-        if (!entry || (start.cuesAfter >= 0 && entry->pos > start.cuesAfter))
-            break;
-        if (!cue || entry->pos > cue->pos)
-            cue = entry;
-        if (start.cuesAfter < 0)
-            break;
-    }
-    if (!cue || cue->pos <= startPos)
-        return false;
-    const int64_t stamp = cue->timestamp;
-    const int64_t pos = cue->pos;
-    if (Av().avformat_seek_file(format.get(), start.cuesOf, stamp, stamp, stamp, 0) < 0)
-        return false;
-    startPos = pos;
-    return true;
 }
 
 bool PacketReader::StartAt(const ReadingStart& start)
@@ -89,10 +62,13 @@ bool PacketReader::StartAt(const ReadingStart& start)
         return Av().avformat_seek_file(file, -1, start.pos, start.pos, start.pos,
                                        AVSEEK_FLAG_BYTE) >= 0;
     case ReadingStart::Kind::IndexEntry:
-        // The entry is the other reading's: the index of a reading only holds what it has passed.
-        if (Av().av_add_index_entry(file->streams[start.stream], start.pos, start.stamp, 0, 0,
-                                    AVINDEX_KEYFRAME) < 0)
-            return false;
+        // The entry is the other reading's, or the file's cues': the index of a reading only
+        // holds what it has passed. Its twin a tick on at the same place keeps it from being the
+        // stream's last entry, from which the demuxer would read on to find the next one.
+        for (const int64_t stamp : {start.stamp, start.stamp + 1})
+            if (Av().av_add_index_entry(file->streams[start.stream], start.pos, stamp, 0, 0,
+                                        AVINDEX_KEYFRAME) < 0)
+                return false;
         return Av().avformat_seek_file(file, start.stream, start.stamp, start.stamp, start.stamp,
                                        0) >= 0;
     case ReadingStart::Kind::Stamp:

@@ -52,10 +52,8 @@ struct ReadingStart
     int stream = -1;
     int64_t pos = 0;
     int64_t stamp = 0;
-    // Matroska: the stream whose next packet the file's cues may place further on, and where its
-    // packet taken last lies (-1: none taken; the stream's first cue then).
-    int cuesOf = -1;
-    int64_t cuesAfter = -1;
+    // Past where the reading it is started from has read the other streams (a Matroska cue).
+    bool skipsAhead = false;
 };
 
 // One reading of a video file, in the file's own order: the file, where the reading has come to
@@ -89,9 +87,8 @@ class PacketReader
     // Where the reading started: it has seen every packet stored from there on. The largest
     // position for a start made by a stream's stamp, which sees no other stream's packets whole.
     int64_t StartPos() const { return startPos; }
-    // Whether the start was moved on to where the file's cues put the stream's next packet, past
-    // what the reading it was started from had read of the others.
-    bool SkippedToCue() const { return skippedToCue; }
+    // Whether it started past what the reading it was started from had read of the others.
+    bool SkippedAhead() const { return skippedAhead; }
     // The furthest byte position of any packet read so far.
     int64_t FurthestPos() const { return furthest; }
     // Where the first of the stream's packets after `after` (not Known: any) that this reading
@@ -121,7 +118,7 @@ class PacketReader
     std::vector<FilePlace> reached;
     std::vector<bool> started;
     int64_t startPos = 0;
-    bool skippedToCue = false;
+    bool skippedAhead = false;
     int64_t furthest = -1;
     std::vector<Followed> followed;
     // A packet read but not given yet: the followed streams' packets before it come first.

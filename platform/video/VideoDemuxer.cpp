@@ -19,6 +19,8 @@ Result VideoDemuxer::Open(const std::string& realPath)
     if (Failed(opened))
         return opened;
     AVFormatContext* file = main.reader.Format();
+    if (std::strstr(file->iformat->name, "matroska"))
+        matroska = ReadMatroskaIndex(realPath, closedBytesRead);
     queues = std::vector<Queue>(file->nb_streams);
     for (size_t i = 0; i < queues.size(); ++i)
         queues[i].timing = StreamTiming::Of(*file, static_cast<int>(i));
@@ -311,13 +313,48 @@ ReadingStart VideoDemuxer::StartFor(int index) const
                 break;
             }
         }
-        best.cuesOf = index;
-        best.cuesAfter = queue.takenAny ? queue.lastTaken.pos : -1;
+        if (const MatroskaCue* cue = CueFor(index);
+            cue && (best.kind == ReadingStart::Kind::FileStart || cue->clusterPos > best.pos))
+        {
+            const int by = best.kind == ReadingStart::Kind::IndexEntry ? best.stream : index;
+            const int64_t stamp =
+                std::llround(static_cast<double>(cue->time) *
+                             av_q2d(file->streams[index]->time_base) /
+                             av_q2d(file->streams[by]->time_base));
+            best = {ReadingStart::Kind::IndexEntry, by, cue->clusterPos, stamp, true};
+        }
         return best;
     }
     if (file->iformat->flags & AVFMT_NO_BYTE_SEEK)
         return {};
     return {ReadingStart::Kind::Bytes, index, SafeFrom(index), 0};
+}
+
+// The cue of the cluster that holds the stream's next packet: the last at or before the one taken
+// last, or the first when none was taken.
+const MatroskaCue* VideoDemuxer::CueFor(int index) const
+{
+    // The demuxer makes a stream of each track, in the order the file lists them.
+    const AVStream& stream = *Format()->streams[index];
+    const uint64_t type = stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? 1
+                          : stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? 2
+                                                                             : 0;
+    if (matroska.tracks.size() != queues.size() || type == 0 ||
+        matroska.tracks[static_cast<size_t>(index)].type != type)
+        return nullptr;
+    const uint64_t track = matroska.tracks[static_cast<size_t>(index)].number;
+    const Queue& queue = queues[static_cast<size_t>(index)];
+    const MatroskaCue* found = nullptr;
+    for (const MatroskaCue& cue : matroska.cues)
+    {
+        if (cue.track != track)
+            continue;
+        if (!queue.takenAny)
+            return &cue;
+        if (cue.clusterPos <= queue.lastTaken.pos && (!found || cue.clusterPos > found->clusterPos))
+            found = &cue;
+    }
+    return found;
 }
 
 // Where a reading must start to see every packet of the stream not taken yet, and no earlier
@@ -393,7 +430,7 @@ bool VideoDemuxer::ReadsOwn(int index)
             if (queues[i].Takes() && static_cast<int>(i) != index)
                 own->reader.FollowByIndex(static_cast<int>(i),
                                           main.reader.Reached(static_cast<int>(i)));
-    own->view = joins.NewView(main.view, own->reader.SkippedToCue() ? index : -1);
+    own->view = joins.NewView(main.view, own->reader.SkippedAhead() ? index : -1);
     own->serves = index;
     own->startedAfter.resize(queues.size());
     for (size_t i = 0; i < queues.size(); ++i)

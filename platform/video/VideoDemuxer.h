@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/video/MatroskaCues.h"
 #include "platform/video/PacketReader.h"
 #include "platform/video/StampJoins.h"
 #include "platform/video/StampLine.h"
@@ -162,6 +163,7 @@ class VideoDemuxer
     bool ReadsOwn(int index);
     ReadingStart StartFor(int index) const;
     int64_t SafeFrom(int index) const;
+    const MatroskaCue* CueFor(int index) const;
     bool Meets(const Reading& own) const;
     void MeetOwnReadings();
     void CloseOwn(int index);
@@ -178,8 +180,10 @@ class VideoDemuxer
     size_t heldBytes = 0;
     // What was read in the current call to Next, by whichever reading.
     size_t readThisCall = 0;
-    // What the readings closed before read.
+    // What the readings closed before read, and what reading the file's own index took.
     uint64_t closedBytesRead = 0;
+    // A Matroska file's tracks and cues (see MatroskaCues).
+    MatroskaIndex matroska;
     // Where the line's zero lies in the file's seconds.
     double zero = 0.0;
     bool playing = false;
