@@ -28,6 +28,7 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
         {
             frameBytes = sentBytes;
             sentBytes = 0;
+            FindUnsettled(*frame);
             return PumpResult::Frame;
         }
         if (ended || (received != AVERROR(EAGAIN) && received != AVERROR_EOF))
@@ -40,6 +41,8 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
                 Av().avcodec_flush_buffers(codec);
             drained = false;
             sentBytes += VideoDemuxer::Cost(*packet);
+            if (note.unsettled.Known())
+                NoteUnsettled(*packet);
             Av().avcodec_send_packet(codec, packet.get());
             break;
         case PacketWait::Later:
@@ -57,6 +60,35 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
             Av().avcodec_send_packet(codec, nullptr);
             break;
         }
+    }
+}
+
+void PacketPump::NoteUnsettled(const AVPacket& packet)
+{
+    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (stamp == AV_NOPTS_VALUE)
+        return;
+    // A decoder that drops packets leaves theirs behind: only the latest few are kept.
+    if (unsettled.size() >= kUnsettledKept)
+        unsettled.pop_front();
+    unsettled.emplace_back(stamp, note.unsettled);
+}
+
+// A decoder hands each frame out with its packet's stamp.
+void PacketPump::FindUnsettled(const AVFrame& frame)
+{
+    frameUnsettled = {};
+    for (const int64_t stamp : {frame.pts, frame.best_effort_timestamp})
+    {
+        if (stamp == AV_NOPTS_VALUE)
+            continue;
+        for (auto at = unsettled.begin(); at != unsettled.end(); ++at)
+            if (at->first == stamp)
+            {
+                frameUnsettled = at->second;
+                unsettled.erase(at);
+                return;
+            }
     }
 }
 

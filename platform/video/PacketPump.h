@@ -3,7 +3,9 @@
 #include "platform/video/VideoDecoding.h"
 #include "platform/video/VideoDemuxer.h"
 
+#include <deque>
 #include <memory>
+#include <utility>
 
 namespace plat
 {
@@ -38,17 +40,27 @@ class PacketPump
     // What the reader knew beside the packet sent last: the one the frame just decoded came
     // from, or one a few frames on where frames are reordered.
     const PacketNote& Note() const { return note; }
+    // Where the packet of the frame just decoded lies, when that packet went out unsettled (its
+    // stamps as the file has them; see VideoDemuxer::Settle); not Known otherwise.
+    const FilePlace& FrameUnsettled() const { return frameUnsettled; }
     // The bytes of the packets sent since the frame before, which the frame just decoded now
     // holds against the reader's bound until it is played (VideoDemuxer::Played).
     size_t FrameBytes() const { return frameBytes; }
 
   private:
+    static constexpr size_t kUnsettledKept = 64;
+
     PumpResult Ended();
+    void NoteUnsettled(const AVPacket& packet);
+    void FindUnsettled(const AVFrame& frame);
 
     std::shared_ptr<VideoDemuxer> demuxer;
     AVCodecContext* codec;
     int streamIndex;
     PacketNote note;
+    // The unsettled packets sent, by their stamps, until their frames come out.
+    std::deque<std::pair<int64_t, FilePlace>> unsettled;
+    FilePlace frameUnsettled;
     size_t sentBytes = 0;
     size_t frameBytes = 0;
     // The decoder was told its input ended: for now (drained), or for good (ended).

@@ -60,8 +60,7 @@ void StampJoins::Unfollow(int index)
         state.tracks.erase(index);
 }
 
-StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double decode,
-                                     double length)
+StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double decode, double length)
 {
     // Reordered pictures lead the ones decoded after them by up to their reordering.
     const double usual = track.lengths.Usual();
@@ -102,8 +101,8 @@ StampJoins::Ending StampJoins::EndingOf(const Track& track)
 // of it (one frame's, or the declared rate's): it lasts until the sound ends where the sound runs
 // past its start by no more than two of its stream's steps (a picture of its own length), else
 // its step (a slideshow without sound, or pictures cut short).
-std::pair<double, double> StampJoins::StreamEnds(int first, const Ending& firstEnding,
-                                                  int second, const Ending* secondEnding) const
+std::pair<double, double> StampJoins::StreamEnds(int first, const Ending& firstEnding, int second,
+                                                 const Ending* secondEnding) const
 {
     const auto recorded = [this](int index, const Ending& ending)
     {
@@ -158,10 +157,10 @@ void StampJoins::Join(const JumpKey& first, const JumpKey* second)
     Jump* secondJump = second ? &jumps.at(*second) : nullptr;
     const double ended =
         secondJump ? RecordingEnd(first.first, firstJump.before, second->first, &secondJump->before)
-        : RecordingEnd(first.first, firstJump.before, firstJump.otherIndex,
-                       firstJump.otherIndex >= 0 ? &firstJump.otherBefore : nullptr);
-    const double starts = secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp)
-                                     : firstJump.firstStamp;
+                   : RecordingEnd(first.first, firstJump.before, firstJump.otherIndex,
+                                  firstJump.otherIndex >= 0 ? &firstJump.otherBefore : nullptr);
+    const double starts =
+        secondJump ? std::min(firstJump.firstStamp, secondJump->firstStamp) : firstJump.firstStamp;
     const double offset = ended - starts;
     const auto joined = [this, offset](const JumpKey& key, Jump& jump)
     {
@@ -207,6 +206,65 @@ void StampJoins::JoinedOn(Tracks& tracks, int index, const FilePlace& place, dou
 // A jump is decided once it is its stream's own and the other stream's first packet after it is
 // known (and, where that one jumped too, once that jump is its own).
 void StampJoins::Resolve(const JumpKey& key)
+{
+    const Jump& jump = jumps.at(key);
+    if (jump.verdict != Verdict::None || jump.undone || !jump.confirmed ||
+        jump.partner == Partner::Unknown)
+        return;
+    if (!UndecidedBefore(key).empty())
+    {
+        deferred.insert(key);
+        return;
+    }
+    DecideAndRelease(key);
+}
+
+// Decides the jump, then the jumps that waited on its decision as they become free, in the
+// file's order.
+void StampJoins::DecideAndRelease(const JumpKey& key)
+{
+    deferred.erase(key);
+    Decide(key);
+    for (bool decided = true; decided;)
+    {
+        decided = false;
+        for (const JumpKey& waiting : deferred)
+            if (UndecidedBefore(waiting).empty())
+            {
+                const JumpKey next = waiting;
+                deferred.erase(next);
+                Decide(next);
+                decided = true;
+                break;
+            }
+    }
+}
+
+// The undecided jumps that lie before this one in the streams it is decided with: a join's
+// offset starts from where the recordings before it were moved to.
+std::vector<StampJoins::JumpKey> StampJoins::UndecidedBefore(const JumpKey& key) const
+{
+    const Jump& jump = jumps.at(key);
+    std::vector<JumpKey> ends{key};
+    if (jump.partner == Partner::Jumped)
+        ends.push_back({jump.partnerIndex, jump.partnerPlace});
+    else if (jump.otherIndex >= 0)
+        ends.push_back({jump.otherIndex, jump.otherBefore.place});
+    std::vector<JumpKey> undecided;
+    for (const JumpKey& end : ends)
+    {
+        if (!followed.count(end.first))
+            continue;
+        for (auto at = jumps.lower_bound({end.first, FilePlace{}});
+             at != jumps.end() && at->first.first == end.first && at->first.second < end.second;
+             ++at)
+            if (at->second.verdict == Verdict::None && !at->second.undone)
+                undecided.push_back(at->first);
+    }
+    return undecided;
+}
+
+void StampJoins::Decide(const JumpKey& key)
 {
     Jump& jump = jumps.at(key);
     if (jump.verdict != Verdict::None || jump.undone || !jump.confirmed)
@@ -280,8 +338,8 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
         jump->confirmed = true;
     Resolve(key);
     // The jump that took this one as its partner learns what it was.
-    if (Jump* holder = jump->heldByIndex >= 0 ? Find(jump->heldByIndex, jump->heldByPlace)
-                                              : nullptr)
+    if (Jump* holder =
+            jump->heldByIndex >= 0 ? Find(jump->heldByIndex, jump->heldByPlace) : nullptr)
     {
         if (fillsIn)
             holder->partner = Partner::WentOn;
@@ -297,8 +355,8 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
 void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track& track,
                             const FilePlace& place, double stamp, Jump* jump)
 {
-    const double reordered = std::max(track.timing.reorderFrames, track.reorderSeen) *
-                             track.lengths.Usual();
+    const double reordered =
+        std::max(track.timing.reorderFrames, track.reorderSeen) * track.lengths.Usual();
     std::vector<JumpKey> met;
     for (auto at = open.begin(); at != open.end();)
     {
@@ -371,8 +429,8 @@ void StampJoins::PairBlind(int index, const FilePlace& place, Jump& jump)
 }
 
 // A packet of a stream that a view knows, stamped past where another stream's blind jump ahead
-// landed, and that came there from that stream's clock before the jump without jumping itself:
-// the stream went on, and the jump was that stream's alone.
+// landed, in a recording of its own that began before that stream's frames before the jump
+// ended: the stream went on, and the jump was that stream's alone.
 void StampJoins::PassBlind(View view, int index, const Track& track, double stamp)
 {
     std::vector<JumpKey> passed;
@@ -380,13 +438,11 @@ void StampJoins::PassBlind(View view, int index, const Track& track, double stam
     {
         const Jump& other = jumps.at(key);
         if (key.first == index || other.blindIn < 0 || other.blindIn == view ||
-            other.partner != Partner::Unknown || other.undone ||
-            other.verdict != Verdict::None)
+            other.partner != Partner::Unknown || other.undone || other.verdict != Verdict::None)
             continue;
         const bool ahead = other.firstStamp > other.before.end + kJumpSeconds;
-        const bool cameFromBefore = track.started &&
-                                    track.clockFrom <= other.before.end + kRecordingSeconds &&
-                                    track.lastStamp < other.firstStamp;
+        const bool cameFromBefore =
+            track.started && track.clockFrom <= other.before.end + kRecordingSeconds;
         if (ahead && cameFromBefore && stamp >= other.firstStamp + kJumpSeconds)
             passed.push_back(key);
     }
@@ -405,23 +461,36 @@ void StampJoins::PassBlind(View view, int index, const Track& track, double stam
 bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                                const Tracks& tracks)
 {
-    for (const auto& [other, track] : tracks)
+    for (const auto& [other, timing] : followed)
     {
-        // A stream whose own jump is undecided is on no known clock.
-        if (other == index || !track.started ||
-            (track.jumped && Undecided(other, track.jumpedAt)))
+        const auto known = tracks.find(other);
+        if (other == index || known == tracks.end() || !known->second.started)
             continue;
-        const auto onItsClock = [&track](double stamp)
+        const Track* track = &known->second;
+        const Recording recording = RecordingOf(other, *track);
+        double reach = track->lastStamp + track->lengths.Usual();
+        FilePlace at = track->lastPlace;
+        // A stream whose own jump onto another clock is undecided is on no known clock; one
+        // whose undecided jump is a gap on its clock is on it up to the gap.
+        if (track->jumped && Undecided(other, track->jumpedAt))
         {
-            return stamp >= track.clockFrom - kRecordingSeconds &&
-                   stamp <= track.lastStamp + track.lengths.Usual() + kRecordingSeconds;
+            const Jump& pending = jumps.at({other, track->jumpedAt});
+            if (ChangesClock(pending))
+                continue;
+            const Ending& before = pending.before;
+            reach = before.end;
+            at = before.place;
+        }
+        const auto onItsClock = [&recording, reach](double stamp) {
+            return stamp >= recording.clockFrom - kRecordingSeconds &&
+                   stamp <= reach + kRecordingSeconds;
         };
         if (!onItsClock(jump.firstStamp))
             continue;
         jump.confirmed = true;
-        if (track.joinedOn && !onItsClock(jump.before.end))
+        if (recording.joinedOn && !onItsClock(jump.before.end))
         {
-            offsets[index][place] = OffsetAt(other, track.lastPlace);
+            offsets[index][place] = OffsetAt(other, at);
             jump.verdict = Verdict::Joined;
             return true;
         }
@@ -432,6 +501,28 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         }
     }
     return false;
+}
+
+// The recording a stream is in where a view has come to. A view that took the stream up afresh
+// knows it from the join another view decided before that place.
+StampJoins::Recording StampJoins::RecordingOf(int index, const Track& track) const
+{
+    Recording recording{track.clockFrom, track.joinedOn};
+    if (!track.resumes || track.joinedOn)
+        return recording;
+    auto at = jumps.upper_bound({index, track.lastPlace});
+    while (at != jumps.begin())
+    {
+        --at;
+        if (at->first.first != index)
+            break;
+        if (at->second.undone || at->second.verdict != Verdict::Joined)
+            continue;
+        if (at->second.firstStamp <= recording.clockFrom)
+            recording = {at->second.firstStamp, true};
+        break;
+    }
+    return recording;
 }
 
 void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePlace& place)
@@ -573,13 +664,25 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
         DecideWithout(jump->heldByIndex, jump->heldByPlace);
         return;
     }
+    // A jump read blind that no reading could decide is taken as the stream's own: what the other
+    // stream did there is not known, not absent.
     if (jump->partner == Partner::Unknown)
-        jump->partner = Partner::Elsewhere;
+        jump->partner = jump->blindIn >= 0 ? Partner::WentOn : Partner::Elsewhere;
     else if (Jump* partner = jump->partner == Partner::Jumped
                                  ? Find(jump->partnerIndex, jump->partnerPlace)
                                  : nullptr)
         partner->confirmed = true;
-    Resolve({index, place});
+    // Nothing more is read for it: the jumps before it are decided as they stand, then it.
+    const JumpKey key{index, place};
+    forcing.insert(key);
+    for (const JumpKey& before : UndecidedBefore(key))
+        if (!forcing.count(before))
+            DecideWithout(before.first, before.second);
+    forcing.erase(key);
+    if (forcing.empty() || UndecidedBefore(key).empty())
+        DecideAndRelease(key);
+    else
+        Resolve(key);
 }
 
 double StampJoins::OffsetAt(int index, const FilePlace& place) const

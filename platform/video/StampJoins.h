@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace plat
 {
@@ -88,7 +89,8 @@ class StampJoins
     // Whether the jump was read blind: only the views that know the other stream decide it.
     bool Blind(int index, const FilePlace& place) const;
     // The jump is decided without the packet it waits on: the stream's own next one fills in
-    // nothing behind it, and the other stream has none after it.
+    // nothing behind it, and the other stream has none after it (or, for a jump read blind, went
+    // on as far as anyone knows).
     void DecideWithout(int index, const FilePlace& place);
     // Seconds that the joins add to the stamps of the stream's packet at `place`.
     double OffsetAt(int index, const FilePlace& place) const;
@@ -180,6 +182,13 @@ class StampJoins
     };
 
     using Tracks = std::map<int, Track>;
+
+    // Where a recording starts on its stream's clock, and whether a join began it.
+    struct Recording
+    {
+        double clockFrom;
+        bool joinedOn;
+    };
     using JumpKey = std::pair<int, FilePlace>;
 
     // What a reading has read: where each stream's stamps have come to, and the jumps it has
@@ -220,7 +229,11 @@ class StampJoins
     void Pair(const JumpKey& waiting, int index, const FilePlace& place, Jump& jump);
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                        const Tracks& tracks);
+    Recording RecordingOf(int index, const Track& track) const;
     void Resolve(const JumpKey& key);
+    std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
+    void Decide(const JumpKey& key);
+    void DecideAndRelease(const JumpKey& key);
     void Join(const JumpKey& first, const JumpKey* second);
     void Forget();
     void JoinedOn(Tracks& tracks, int index, const FilePlace& place, double stamp);
@@ -236,6 +249,10 @@ class StampJoins
     static constexpr size_t kJumpsKept = 4096;
     std::map<JumpKey, Jump> jumps;
     std::map<JumpKey, bool> open;
+    // Jumps ready to be decided but for one before them (see UndecidedBefore).
+    std::set<JumpKey> deferred;
+    // The jumps DecideWithout is deciding, one inside another's.
+    std::set<JumpKey> forcing;
     std::map<int, std::map<FilePlace, double>> offsets;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/video/VideoDemuxer.h"
 
+#include <cmath>
 #include <utility>
 
 namespace plat
@@ -33,15 +34,20 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start, bool needed)
         if (decoded != PumpResult::Frame)
             return decoded;
     }
+    if (!Settle(ahead.front()))
+        return PumpResult::Later;
     // Sound keeps the frame after the one placed at hand, which tells whether its stamps stand.
     if (line.GetRules().kind == StampLine::Kind::Sound && ahead.size() < 2)
         Decode(false);
-    const FrameStamp next = ahead.size() > 1 ? StampOf(ahead[1]) : FrameStamp{};
-    if (line.NeedsAhead(StampOf(ahead.front()), ahead.size() > 1 ? &next : nullptr))
+    const bool nextSettled = ahead.size() > 1 && Settle(ahead[1]);
+    const FrameStamp next = nextSettled ? StampOf(ahead[1]) : FrameStamp{};
+    if (line.NeedsAhead(StampOf(ahead.front()), nextSettled ? &next : nullptr))
         DecodeAhead();
     judged.clear();
     double elapsed = ahead.front().length;
-    for (size_t at = 1; at < ahead.size() && StillJudging(elapsed, judged.size()); ++at)
+    // Frames whose stamps wait on a join judge nothing yet.
+    for (size_t at = 1;
+         at < ahead.size() && StillJudging(elapsed, judged.size()) && Settle(ahead[at]); ++at)
     {
         judged.push_back(StampOf(ahead[at]));
         elapsed += ahead[at].length;
@@ -65,6 +71,8 @@ const AVFrame* StreamFrames::Peek()
 double StreamFrames::FirstStamp()
 {
     const AVFrame* first = Peek();
+    if (first && !Settle(ahead.front()))
+        return FrameStamp::kUnknown;
     const int64_t pts = first ? first->best_effort_timestamp : AV_NOPTS_VALUE;
     return pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown
                                  : static_cast<double>(pts) * demuxer->Timing(streamIndex).timeBase;
@@ -93,8 +101,25 @@ PumpResult StreamFrames::Decode(bool needed)
         return decoded;
     }
     const double seconds = length(*frame);
-    ahead.push_back({std::move(frame), seconds, pump.Note(), pump.FrameBytes()});
+    ahead.push_back(
+        {std::move(frame), seconds, pump.Note(), pump.FrameBytes(), pump.FrameUnsettled()});
     return PumpResult::Frame;
+}
+
+// Moves the frame's stamps by the joins before its packet, once they are decided.
+bool StreamFrames::Settle(Decoded& decoded)
+{
+    if (!decoded.unsettled.Known())
+        return true;
+    double offset = 0.0;
+    if (demuxer->Settle(streamIndex, decoded.unsettled, offset) != PacketWait::Ready)
+        return false;
+    const int64_t ticks = std::llround(offset / demuxer->Timing(streamIndex).timeBase);
+    for (int64_t* stamp : {&decoded.frame->pts, &decoded.frame->best_effort_timestamp})
+        if (*stamp != AV_NOPTS_VALUE)
+            *stamp += ticks;
+    decoded.unsettled = {};
+    return true;
 }
 
 // Decodes the frames that judge the first one, as many as the reader holds: a second of sound,

@@ -50,9 +50,13 @@ class StreamFrames
         PacketNote note;
         // The bytes of its packets, held against the reader's bound until it is handed out.
         size_t bytes = 0;
+        // Where its packet lies while its stamps wait for a join's decision (see
+        // VideoDemuxer::Settle); not Known once they are moved.
+        FilePlace unsettled;
     };
 
     PumpResult Decode(bool needed);
+    bool Settle(Decoded& decoded);
     void DecodeAhead();
     bool AheadIsEnough() const;
     bool StillJudging(double elapsed, size_t counted) const;

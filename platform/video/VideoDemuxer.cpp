@@ -135,6 +135,7 @@ void VideoDemuxer::DropPackets(int index)
     for (const Queued& queued : queue.packets)
         heldBytes -= Cost(*queued.packet);
     queue.packets.clear();
+    queue.undecidedOut.clear();
     queue.kept = false;
     ForEachReading([index](Reading& reading) { reading.reader.Take(index, false); });
     joins.Unfollow(index);
@@ -157,10 +158,10 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
         Reading& reading = ReadingOf(queue);
         if (!queue.packets.empty())
         {
-            // A packet that begins a jump waits until the reader knows whether it is a join: it
-            // reads the packet that decides it, wherever that is stored.
+            // A packet that begins a jump goes out unsettled where the other stream decides it;
+            // where its own stream's next packet does (pictures stored reordered), that is read.
             const FilePlace front = queue.packets.front().place;
-            if (!joins.Undecided(index, front))
+            if (!joins.Undecided(index, front) || joins.WaitsOn(index, front) != index)
                 return HandOut(index, packet, note);
             const PacketWait read = ReadToDecide(index, front);
             if (read == PacketWait::End)
@@ -190,14 +191,14 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
 PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
 {
     // A jump read blind is decided by the main reading, which knows the other stream: it reads
-    // on as the queues make room, and before the video plays (which cannot wait) past them, as
-    // far as one call may read.
+    // on as the queues make room (before the video plays, which cannot wait, as far as they
+    // hold).
     const int waitsOn = joins.WaitsOn(index, place);
     if (waitsOn != index && joins.Blind(index, place))
     {
-        if (main.reader.Ended() || (!playing && readThisCall >= bounds.callBytes))
+        if (main.reader.Ended() || (!playing && Full()))
             return PacketWait::End;
-        if (playing && Full())
+        if (Full())
             return PacketWait::Later;
         Read(main);
         return PacketWait::Ready;
@@ -497,20 +498,47 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     Queued& front = queue.packets.front();
-    const double offset = joins.OffsetAt(index, front.place);
-    if (offset != 0.0)
-    {
-        const int64_t ticks = std::llround(offset / queue.timing.timeBase);
-        for (int64_t* stamp : {&front.packet->pts, &front.packet->dts})
-            if (*stamp != AV_NOPTS_VALUE)
-                *stamp += ticks;
-    }
+    if (joins.Undecided(index, front.place))
+        queue.undecidedOut.insert(front.place);
+    for (auto at = queue.undecidedOut.begin(); at != queue.undecidedOut.end();)
+        at = joins.Undecided(index, *at) ? std::next(at) : queue.undecidedOut.erase(at);
+    note.unsettled = queue.undecidedOut.empty() ? FilePlace{} : front.place;
+    if (!note.unsettled.Known())
+        MoveStamps(*front.packet, joins.OffsetAt(index, front.place) / queue.timing.timeBase);
     note.beside = front.beside.stamp;
     note.besideReach = front.beside.reach;
-    note.jump = joins.VerdictAt(index, front.place);
     packet = std::move(front.packet);
     queue.packets.pop_front();
     queue.decoding += Cost(*packet);
+    return PacketWait::Ready;
+}
+
+void VideoDemuxer::MoveStamps(AVPacket& packet, double ticks)
+{
+    const int64_t by = std::llround(ticks);
+    for (int64_t* stamp : {&packet.pts, &packet.dts})
+        if (*stamp != AV_NOPTS_VALUE)
+            *stamp += by;
+}
+
+PacketWait VideoDemuxer::Settle(int index, const FilePlace& place, double& offset)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    readThisCall = 0;
+    for (auto at = queue.undecidedOut.begin(); at != queue.undecidedOut.end() && *at <= place;)
+    {
+        if (!joins.Undecided(index, *at))
+        {
+            at = queue.undecidedOut.erase(at);
+            continue;
+        }
+        const PacketWait read = ReadToDecide(index, *at);
+        if (read == PacketWait::End)
+            joins.DecideWithout(index, *at);
+        else if (read != PacketWait::Ready)
+            return read;
+    }
+    offset = joins.OffsetAt(index, place);
     return PacketWait::Ready;
 }
 

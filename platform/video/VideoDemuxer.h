@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ struct PacketNote
     // offsets included; NaN: none yet), and how far from it that stream's time may lie.
     double beside = FrameStamp::kUnknown;
     double besideReach = 0.0;
-    // What the packet's jump turned out to be, where its stamps jump.
-    StampJoins::Verdict jump = StampJoins::Verdict::None;
+    // Where the packet lies, when it comes with its stamps as the file has them, before a jump of
+    // its stream that is not decided yet moves them (see VideoDemuxer::Settle); not Known when
+    // they are moved already.
+    FilePlace unsettled;
 };
 
 // What a stream's decoder gets when it asks for its next packet.
@@ -90,6 +93,11 @@ class VideoDemuxer
     // frames made from it (Played). A packet not `needed` now (one that only judges the frames
     // before it) is read for only as far as the queues hold.
     PacketWait Next(int index, PacketPtr& packet, PacketNote& note, bool needed = true);
+    // The seconds the joins move the stream's packet at `place` by, once the jumps before it are
+    // decided (Ready); Later while one waits on a reading that goes on as the others play. A
+    // packet handed out unsettled (PacketNote::unsettled) is settled so before its frame is
+    // placed: its decoder need not wait for the decision.
+    PacketWait Settle(int index, const FilePlace& place, double& offset);
     void Played(int index, size_t bytes);
 
     const StreamTiming& Timing(int index) const { return queues[static_cast<size_t>(index)].timing; }
@@ -144,6 +152,9 @@ class VideoDemuxer
         size_t readPastEnd = 0;
         // Its own reading, once its packets lay too far from the others'.
         std::unique_ptr<Reading> own;
+        // Its jumps not decided yet whose packets were handed out: theirs and the ones after them
+        // go out unsettled.
+        std::set<FilePlace> undecidedOut;
         std::function<double()> firstStamp;
 
         bool Takes() const { return open || kept; }
@@ -159,6 +170,7 @@ class VideoDemuxer
     void Read(Reading& reading);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);
+    static void MoveStamps(AVPacket& packet, double ticks);
     bool PastDeclaredEnd(int index) const;
     bool ReadsOwn(int index);
     ReadingStart StartFor(int index) const;

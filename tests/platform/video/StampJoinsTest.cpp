@@ -228,8 +228,10 @@ TEST(StampJoins, WhatFramesExplainIsNoJump)
         {
             const FilePlace at = slideshow.Read(kPicture, 12.0 * picture, declared);
             if (picture > 1)
+            {
                 EXPECT_EQ(slideshow.joins.VerdictAt(kPicture, at), Verdict::None)
                     << "picture " << picture;
+            }
             for (double s = 12.0 * picture; s < 12.0 * (picture + 1); s += kSoundFrame)
                 slideshow.Read(kSound, s);
         }
