@@ -28,8 +28,12 @@ StampJoins::View StampJoins::NewView(View copyOf, int keeps)
             for (auto& [index, track] : state.tracks)
                 if (index != keeps)
                 {
-                    track = Track(track.timing);
-                    track.resumes = true;
+                    Track fresh(track.timing);
+                    fresh.resumes = true;
+                    if (track.started)
+                        fresh.copied = Recording{track.clockFrom, track.joinedOn,
+                                                 track.lastStamp + track.lengths.Usual()};
+                    track = fresh;
                 }
     }
     else
@@ -467,28 +471,25 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         if (other == index || known == tracks.end() || !known->second.started)
             continue;
         const Track* track = &known->second;
-        const Recording recording = RecordingOf(other, *track);
         double reach = track->lastStamp + track->lengths.Usual();
         FilePlace at = track->lastPlace;
-        // A stream whose own jump onto another clock is undecided is on no known clock; one
-        // whose undecided jump is a gap on its clock is on it up to the gap.
+        // A stream whose own jump onto another clock is undecided is on no known clock; a gap
+        // still undecided stays on the clock it was on (no join moves it: see ChangesClock).
         if (track->jumped && Undecided(other, track->jumpedAt))
         {
             const Jump& pending = jumps.at({other, track->jumpedAt});
             if (ChangesClock(pending))
                 continue;
-            const Ending& before = pending.before;
-            reach = before.end;
-            at = before.place;
+            at = pending.before.place;
         }
-        const auto onItsClock = [&recording, reach](double stamp) {
-            return stamp >= recording.clockFrom - kRecordingSeconds &&
+        const auto onItsClock = [track, reach](double stamp) {
+            return stamp >= track->clockFrom - kRecordingSeconds &&
                    stamp <= reach + kRecordingSeconds;
         };
         if (!onItsClock(jump.firstStamp))
             continue;
         jump.confirmed = true;
-        if (recording.joinedOn && !onItsClock(jump.before.end))
+        if (track->joinedOn && !onItsClock(jump.before.end))
         {
             offsets[index][place] = OffsetAt(other, at);
             jump.verdict = Verdict::Joined;
@@ -501,28 +502,6 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         }
     }
     return false;
-}
-
-// The recording a stream is in where a view has come to. A view that took the stream up afresh
-// knows it from the join another view decided before that place.
-StampJoins::Recording StampJoins::RecordingOf(int index, const Track& track) const
-{
-    Recording recording{track.clockFrom, track.joinedOn};
-    if (!track.resumes || track.joinedOn)
-        return recording;
-    auto at = jumps.upper_bound({index, track.lastPlace});
-    while (at != jumps.begin())
-    {
-        --at;
-        if (at->first.first != index)
-            break;
-        if (at->second.undone || at->second.verdict != Verdict::Joined)
-            continue;
-        if (at->second.firstStamp <= recording.clockFrom)
-            recording = {at->second.firstStamp, true};
-        break;
-    }
-    return recording;
 }
 
 void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePlace& place)
@@ -607,6 +586,13 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // A recording starts at the stream's first packet, and where it is joined on.
     if (!wasStarted)
         track.clockFrom = stamp;
+    // Taken up afresh within the recording the copied reading knew it in: that recording goes on.
+    if (!wasStarted && track.copied && stamp >= track.copied->clockFrom - kRecordingSeconds &&
+        stamp <= track.copied->reach + StampLine::kNoSyncSeconds)
+    {
+        track.clockFrom = track.copied->clockFrom;
+        track.joinedOn = track.copied->joinedOn;
+    }
     if (track.resumes && !wasStarted)
         track.resumedAt = stamp;
     if (VerdictAt(index, place) == Verdict::Joined)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -145,6 +146,15 @@ class StampJoins
         View blindIn = -1;
     };
 
+    // Where a recording starts on its stream's clock, whether a join began it, and where its
+    // frames had come to.
+    struct Recording
+    {
+        double clockFrom = 0.0;
+        bool joinedOn = false;
+        double reach = 0.0;
+    };
+
     struct Track
     {
         explicit Track(const StreamTiming& timing) : timing(timing), lengths(timing) {}
@@ -179,16 +189,12 @@ class StampJoins
         // that packet's stamp: what the stream did before it the view does not know.
         bool resumes = false;
         double resumedAt = std::numeric_limits<double>::quiet_NaN();
+        // The recording the reading it was copied from knew it in.
+        std::optional<Recording> copied;
     };
 
     using Tracks = std::map<int, Track>;
 
-    // Where a recording starts on its stream's clock, and whether a join began it.
-    struct Recording
-    {
-        double clockFrom;
-        bool joinedOn;
-    };
     using JumpKey = std::pair<int, FilePlace>;
 
     // What a reading has read: where each stream's stamps have come to, and the jumps it has
@@ -229,7 +235,6 @@ class StampJoins
     void Pair(const JumpKey& waiting, int index, const FilePlace& place, Jump& jump);
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                        const Tracks& tracks);
-    Recording RecordingOf(int index, const Track& track) const;
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);
