@@ -30,7 +30,7 @@ StampJoins::View StampJoins::NewView(View copyOf, int keeps)
                 {
                     Track fresh(track.timing);
                     fresh.resumes = true;
-                    if (track.started)
+                    if (track.started && !OnUnknownClock(index, track))
                         fresh.copied = Recording{track.clockFrom, track.joinedOn,
                                                  track.lastStamp + track.lengths.Usual()};
                     track = fresh;
@@ -473,15 +473,10 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         const Track* track = &known->second;
         double reach = track->lastStamp + track->lengths.Usual();
         FilePlace at = track->lastPlace;
-        // A stream whose own jump onto another clock is undecided is on no known clock; a gap
-        // still undecided stays on the clock it was on (no join moves it: see ChangesClock).
+        if (OnUnknownClock(other, *track))
+            continue;
         if (track->jumped && Undecided(other, track->jumpedAt))
-        {
-            const Jump& pending = jumps.at({other, track->jumpedAt});
-            if (ChangesClock(pending))
-                continue;
-            at = pending.before.place;
-        }
+            at = jumps.at({other, track->jumpedAt}).before.place;
         const auto onItsClock = [track, reach](double stamp) {
             return stamp >= track->clockFrom - kRecordingSeconds &&
                    stamp <= reach + kRecordingSeconds;
@@ -625,6 +620,31 @@ int StampJoins::WaitsOn(int index, const FilePlace& place) const
         if (other != index)
             return other;
     return -1;
+}
+
+// A stream whose latest jump onto another clock the view has read is undecided is on no known
+// clock; a gap still undecided leaves it on the clock it was on (no join moves it: see
+// ChangesClock).
+bool StampJoins::OnUnknownClock(int index, const Track& track) const
+{
+    if (!track.jumped)
+        return false;
+    for (auto at = jumps.upper_bound({index, track.lastPlace}); at != jumps.begin();)
+    {
+        --at;
+        if (at->first.first != index)
+            break;
+        if (!at->second.undone && ChangesClock(at->second))
+            return at->second.verdict == Verdict::None;
+    }
+    return false;
+}
+
+bool StampJoins::OtherDueBy(int index, const FilePlace& place) const
+{
+    const Jump* jump = Find(index, place);
+    return jump && jump->otherIndex >= 0 && ChangesClock(*jump) &&
+           OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds;
 }
 
 bool StampJoins::HasRead(View view, int index, const FilePlace& place) const

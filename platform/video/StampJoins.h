@@ -85,6 +85,9 @@ class StampJoins
     // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
     int WaitsOn(int index, const FilePlace& place) const;
+    // Whether the jump is onto another clock and the stream it waits on had its frames before it
+    // end no later than the jumping stream's did: that stream needs its next packet as soon.
+    bool OtherDueBy(int index, const FilePlace& place) const;
     // Whether the view has read the stream's jump at `place`: the packets it reads next decide it.
     bool HasRead(View view, int index, const FilePlace& place) const;
     // Whether the jump was read blind: only the views that know the other stream decide it.
@@ -235,6 +238,7 @@ class StampJoins
     void Pair(const JumpKey& waiting, int index, const FilePlace& place, Jump& jump);
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                        const Tracks& tracks);
+    bool OnUnknownClock(int index, const Track& track) const;
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);

@@ -214,13 +214,26 @@ PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
             reading = &other;
     }
     // The main reading holds what it reads for every stream; a stream's own holds only that
-    // stream's packets.
-    if (reading->reader.Ended() || (reading == &main && Full()))
+    // stream's packets. Where the stream the jump waits on is due to read on for itself (its
+    // frames end as soon), the jump waits for that reading rather than being decided without.
+    if (reading->reader.Ended())
         return PacketWait::End;
+    if (reading == &main && Full())
+        return playing && waitsOn >= 0 && waitsOn != index && OpenAndReading(waitsOn) &&
+                       joins.OtherDueBy(index, place)
+                   ? PacketWait::Later
+                   : PacketWait::End;
     if (reading != &main && playing && readThisCall >= bounds.callBytes)
         return PacketWait::Later;
     Read(*reading);
     return PacketWait::Ready;
+}
+
+// Whether the stream still takes packets and its reading has not come to the file's end.
+bool VideoDemuxer::OpenAndReading(int index)
+{
+    Queue& queue = queues[static_cast<size_t>(index)];
+    return queue.open && queue.Takes() && !ReadingOf(queue).reader.Ended() && !HadWhole(queue);
 }
 
 // Whether another stream is read by the main reading: packets read for this one may then fill

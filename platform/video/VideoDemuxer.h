@@ -163,6 +163,7 @@ class VideoDemuxer
     Reading& ReadingOf(Queue& queue) { return queue.own ? *queue.own : main; }
     std::vector<bool> Taken() const;
     bool Full() const { return heldBytes >= bounds.queueBytes; }
+    bool OpenAndReading(int index);
     bool SharesMain(int index) const;
     static bool HadWhole(const Queue& queue);
     PacketWait MayRead(int index, bool needed);
