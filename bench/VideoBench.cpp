@@ -50,6 +50,14 @@
 // Play's processor time. The picture is read by a reader of its own, so what lies between is not
 // held. Target: slideshow_peak_mb under 30.
 //
+// StoredAfterTwentyMinutes: 25 pictures 48 s apart over 20 minutes of AAC, as FFmpeg's tool
+// writes them at x264's defaults, the first picture stored after 1,190 s of sound in Matroska and
+// MPEG-TS, and beside its sound in MP4. Play's processor time for each (play_ms_mkv, play_ms_ts,
+// play_ms_mp4) and the two against MP4's (play_ratio_mkv, play_ratio_ts; target under 2: Play
+// reads what lies before the first picture at most once), and the bytes a whole play reads
+// against the file's size (read_x_mkv, read_x_ts, read_x_mp4; targets 1.35 where the stream's
+// own reader starts at a cue or an index entry, 2 in MPEG-TS, which has no index).
+//
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
 // of it uncompressed sound. The low rate keeps apart a cost that is not the sound's: opening an
@@ -78,6 +86,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -620,6 +629,52 @@ void BM_SlideshowFirstPictureAfter44Mb(benchmark::State& state)
             (1024.0 * 1024.0);
     }
 }
+// 25 pictures 48 s apart over 20 minutes of music, as FFmpeg's tool writes them.
+videotest::VideoSpec StoredAfterTwentyMinutes(const char* container)
+{
+    videotest::VideoSpec video = videotest::AsFFmpegEncodes(25, {1, 48}, 1200, container);
+    video.soundCoding.loopSeconds = 16;
+    return video;
+}
+
+void BM_StoredAfterTwentyMinutes(benchmark::State& state)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"mkv", "matroska"}, {"ts", "mpegts"}, {"mp4", "mp4"}};
+    std::vector<std::pair<std::string, videotest::VideoSpec>> specs = {
+        {"short.avi", SoundVideoSpec(kShortSeconds)}};
+    for (const auto& [extension, container] : files)
+        specs.emplace_back("stored." + extension, StoredAfterTwentyMinutes(container.c_str()));
+    const BenchFolder folder(specs);
+    if (!folder.ready)
+    {
+        state.SkipWithError("could not write the videos");
+        return;
+    }
+    WarmPlayer warm;
+    for (auto _ : state)
+    {
+        std::map<std::string, double> playMs;
+        for (const auto& [extension, container] : files)
+        {
+            const std::string name = "stored." + extension;
+            const double start = ProcessorSeconds();
+            warm.player.Play(name, false);
+            playMs[extension] = (ProcessorSeconds() - start) * 1000.0;
+            warm.player.Start();
+            FrameStep = 0.1f;
+            for (int step = 0; step < 13000 && warm.player.IsRunning(); ++step)
+                warm.player.Update();
+            const double size =
+                static_cast<double>(std::filesystem::file_size("Data/Video/" + name));
+            const double read = static_cast<double>(warm.player.GetStream()->GetBytesRead());
+            state.counters["play_ms_" + extension] = playMs[extension];
+            state.counters["read_x_" + extension] = read / size;
+        }
+        state.counters["play_ratio_mkv"] = playMs["mkv"] / playMs["mp4"];
+        state.counters["play_ratio_ts"] = playMs["ts"] / playMs["mp4"];
+    }
+}
 } // namespace
 
 BENCHMARK(BM_PlayerStepDecodesIntoTexture)->Unit(benchmark::kMillisecond);
@@ -632,5 +687,6 @@ BENCHMARK(BM_CraftedSoundTracks)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoppedSoundStamps)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SideDataPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlideshowFirstPictureAfter44Mb)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredAfterTwentyMinutes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
