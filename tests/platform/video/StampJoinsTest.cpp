@@ -197,6 +197,21 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
     musicEnded.joins.DecideWithout(kPicture, jump);
     EXPECT_EQ(musicEnded.joins.VerdictAt(kPicture, jump), Verdict::Alone);
     EXPECT_EQ(musicEnded.Offset(kPicture, jump), 0.0);
+
+    // A jump decided without while an earlier one of its stream waits: the earlier is decided
+    // first, then it (a reader that asks again until it is decided would otherwise ask forever).
+    TwoStreams twice;
+    twice.ReadBoth(0.0, 1.0);
+    const FilePlace first = twice.Read(kSound, 3600.0);
+    for (double s = 3600.0 + kSoundFrame; s < 3601.0; s += kSoundFrame)
+        twice.Read(kSound, s);
+    const FilePlace second = twice.Read(kSound, 9000.0);
+    ASSERT_TRUE(twice.joins.Undecided(kSound, first));
+    twice.joins.DecideWithout(kSound, second);
+    EXPECT_FALSE(twice.joins.Undecided(kSound, first));
+    EXPECT_FALSE(twice.joins.Undecided(kSound, second));
+    EXPECT_NEAR(twice.Offset(kSound, second), twice.Offset(kSound, first) + 3601.0 - 9000.0, 0.05)
+        << "the later recording follows the earlier one where it was moved to";
 }
 
 // Frames that move without a jump: pictures reordered by their B-frames, sound whose last frame
