@@ -150,11 +150,12 @@ void WriteLayoutVideoSeeds(const std::filesystem::path& scratch,
     for (const auto& [name, layout] :
          {std::pair{"layout_joined_late_sound.ts", joined}, {"layout_slideshow.ts", slideshow}})
     {
+        const videotest::Layout& written = layout;
         const std::string bytes = Written(scratch, name,
-                                          [&layout](const std::string& path)
+                                          [&written](const std::string& path)
                                           {
                                               videotest::WrittenVideo played;
-                                              return videotest::WriteLayout(path, layout, played);
+                                              return videotest::WriteLayout(path, written, played);
                                           });
         if (!bytes.empty())
             write(name, bytes);

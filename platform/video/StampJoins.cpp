@@ -398,8 +398,9 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
     }
 }
 
-// The two jumps are one join: the partner's fate is the pair's.
-void StampJoins::Pair(const JumpKey& waiting, int index, const FilePlace& place, Jump& jump)
+// The two jumps are one join: the partner's fate is the pair's. The waiting key is taken by
+// value: a caller may pass one held in `open`, which this erases.
+void StampJoins::Pair(const JumpKey waiting, int index, const FilePlace& place, Jump& jump)
 {
     Jump& other = jumps.at(waiting);
     other.partner = Partner::Jumped;

@@ -235,7 +235,7 @@ class StampJoins
                     const FilePlace& place, double stamp, Jump* jump);
     void PairBlind(int index, const FilePlace& place, Jump& jump);
     void PassBlind(View view, int index, const Track& track, double stamp);
-    void Pair(const JumpKey& waiting, int index, const FilePlace& place, Jump& jump);
+    void Pair(JumpKey waiting, int index, const FilePlace& place, Jump& jump);
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                        const Tracks& tracks);
     bool OnUnknownClock(int index, const Track& track) const;
