@@ -466,27 +466,24 @@ void StampJoins::PassBlind(View view, int index, const Track& track, double stam
 bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                                const Tracks& tracks)
 {
-    for (const auto& [other, timing] : followed)
+    for (const auto& [other, track] : tracks)
     {
-        const auto known = tracks.find(other);
-        if (other == index || known == tracks.end() || !known->second.started)
+        if (other == index || !track.started || OnUnknownClock(other, track))
             continue;
-        const Track* track = &known->second;
-        double reach = track->lastStamp + track->lengths.Usual();
-        FilePlace at = track->lastPlace;
-        if (OnUnknownClock(other, *track))
-            continue;
-        if (track->jumped && Undecided(other, track->jumpedAt))
-            at = jumps.at({other, track->jumpedAt}).before.place;
-        const auto onItsClock = [track, reach](double stamp) {
-            return stamp >= track->clockFrom - kRecordingSeconds &&
+        const double reach = track.lastStamp + track.lengths.Usual();
+        const auto onItsClock = [&track, reach](double stamp) {
+            return stamp >= track.clockFrom - kRecordingSeconds &&
                    stamp <= reach + kRecordingSeconds;
         };
         if (!onItsClock(jump.firstStamp))
             continue;
         jump.confirmed = true;
-        if (track->joinedOn && !onItsClock(jump.before.end))
+        if (track.joinedOn && !onItsClock(jump.before.end))
         {
+            // Before a gap still undecided, which moves nothing, where the stream was read.
+            const FilePlace at = track.jumped && Undecided(other, track.jumpedAt)
+                                     ? jumps.at({other, track.jumpedAt}).before.place
+                                     : track.lastPlace;
             offsets[index][place] = OffsetAt(other, at);
             jump.verdict = Verdict::Joined;
             return true;
@@ -686,7 +683,9 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
         if (!forcing.count(before))
             DecideWithout(before.first, before.second);
     forcing.erase(key);
-    if (forcing.empty() || UndecidedBefore(key).empty())
+    // Inside another jump's forcing, that jump (before this one) is still undecided: this one
+    // waits for it and is decided right after it.
+    if (forcing.empty())
         DecideAndRelease(key);
     else
         Resolve(key);
