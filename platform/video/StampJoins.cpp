@@ -172,7 +172,7 @@ void StampJoins::Join(const JumpKey& first, const JumpKey* second)
         jump.verdict = Verdict::Joined;
         // The views that have read the jump are in the new recording.
         for (auto& [view, state] : views)
-            JoinedOn(state.tracks, key.first, key.second, jump.firstStamp);
+            JoinedOn(state, key.first, key.second, jump.firstStamp);
     };
     joined(first, firstJump);
     if (second)
@@ -198,13 +198,16 @@ void StampJoins::Forget()
     }
 }
 
-void StampJoins::JoinedOn(Tracks& tracks, int index, const FilePlace& place, double stamp)
+void StampJoins::JoinedOn(ViewState& state, int index, const FilePlace& place, double stamp)
 {
-    const auto found = tracks.find(index);
-    if (found == tracks.end() || !found->second.started || found->second.lastPlace < place)
+    const auto found = state.tracks.find(index);
+    if (found == state.tracks.end() || !found->second.started || found->second.lastPlace < place)
         return;
-    found->second.clockFrom = stamp;
-    found->second.joinedOn = true;
+    Track& track = found->second;
+    track.clockFrom = stamp;
+    track.joinedOn = true;
+    if (const auto read = state.jumpsRead.find({index, place}); read != state.jumpsRead.end())
+        track.lengths.ForgetBefore(read->second);
 }
 
 // A jump is decided once it is its stream's own and the other stream's first packet after it is
@@ -353,14 +356,14 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
 
 // The packet is read after the other streams' jumps that the view read and that are still open:
 // it tells them whether its stream went on, or jumped too (onto their clock, or one of its own).
-// A packet of the recording before the jump that an encoder stored after it (stamped no further
-// than where the jumping stream's frames had come to) tells nothing: the stream's next packets
-// do.
+// A packet of the recording before the jump that an encoder stored after it (its stream's
+// pictures so far reaching no further than where the jumping stream's frames had come to) tells
+// nothing: the stream's next packets do. Reordered pictures come in a stamp below the latest
+// shown, so the stream has come as far as its latest stamp.
 void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track& track,
                             const FilePlace& place, double stamp, Jump* jump)
 {
-    const double reordered =
-        std::max(track.timing.reorderFrames, track.reorderSeen) * track.lengths.Usual();
+    const double reached = track.started ? std::max(stamp, track.lastStart) : stamp;
     std::vector<JumpKey> met;
     for (auto at = open.begin(); at != open.end();)
     {
@@ -370,7 +373,7 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
             at = open.erase(at);
         else if (at->first.first != index && other->blindIn != view &&
                  state.jumpsRead.count(at->first) &&
-                 (stamp + reordered >= other->before.end + kJumpSeconds ||
+                 (reached >= other->before.end + kJumpSeconds ||
                   (jump && std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)))
         {
             met.push_back(at->first);
@@ -559,7 +562,8 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         }
     }
     if (jump)
-        state.jumpsRead.insert(JumpKey{index, place});
+        state.jumpsRead.emplace(JumpKey{index, place},
+                                track.timing.picture ? track.lengths.Noted() - 1 : 0);
     if (!(track.resumes && !wasStarted))
     {
         MeetOthers(view, state, index, track, place, stamp, jump && !jump->undone ? jump : nullptr);
@@ -589,7 +593,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     if (track.resumes && !wasStarted)
         track.resumedAt = stamp;
     if (VerdictAt(index, place) == Verdict::Joined)
-        JoinedOn(tracks, index, place, stamp);
+        JoinedOn(state, index, place, stamp);
     for (auto& [other, otherTrack] : tracks)
         if (other != index)
             otherTrack.stampAtOther = otherTrack.lastStamp;

@@ -202,11 +202,12 @@ class StampJoins
 
     // What a reading has read: where each stream's stamps have come to, and the jumps it has
     // read, whose deciding packets are the ones it reads after them (a container such as MP4
-    // hands packets out in another order than they lie in the file).
+    // hands packets out in another order than they lie in the file), with how many of the
+    // stream's stamps its lengths had noted before the jump's.
     struct ViewState
     {
         Tracks tracks;
-        std::set<JumpKey> jumpsRead;
+        std::map<JumpKey, size_t> jumpsRead;
     };
 
     enum class Step
@@ -245,7 +246,7 @@ class StampJoins
     void DecideAndRelease(const JumpKey& key);
     void Join(const JumpKey& first, const JumpKey* second);
     void Forget();
-    void JoinedOn(Tracks& tracks, int index, const FilePlace& place, double stamp);
+    static void JoinedOn(ViewState& state, int index, const FilePlace& place, double stamp);
     Jump* Find(int index, const FilePlace& place);
     const Jump* Find(int index, const FilePlace& place) const;
 

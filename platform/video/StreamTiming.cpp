@@ -94,6 +94,7 @@ double FrameLengths::Note(double stamp, double recorded)
         if (stamps.size() == kStampsKept)
             stamps.erase(stamps.begin());
         stamps.push_back(stamp);
+        ++noted;
     }
     if (!(recorded >= kShortestFrameSeconds && recorded <= kLongestFrameSeconds))
         return Usual();
@@ -103,6 +104,14 @@ double FrameLengths::Note(double stamp, double recorded)
         return Usual();
     usualRecorded = recorded;
     return recorded;
+}
+
+void FrameLengths::ForgetBefore(size_t first)
+{
+    const size_t keptFrom = noted - stamps.size();
+    if (first > keptFrom)
+        stamps.erase(stamps.begin(),
+                     stamps.begin() + static_cast<std::ptrdiff_t>(std::min(first - keptFrom, stamps.size())));
 }
 
 // The least step between the recent stamps in their order on the line; 0 before two.

@@ -2,6 +2,7 @@
 
 #include "platform/video/VideoDecoding.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -55,6 +56,11 @@ class FrameLengths
     // the packet before it recorded (an MP4 records a gap in its streams as the length of the
     // frame before it), or none.
     double Note(double stamp, double recorded);
+    // How many pictures' stamps have been noted.
+    size_t Noted() const { return noted; }
+    // A join began a new recording at the picture noted `first`: its step is learned from there
+    // on, not from the other clock's stamps before it.
+    void ForgetBefore(size_t first);
     // Notes a decoded frame's stamp and recorded length, in the order frames are shown: whether
     // the lengths its frames record are the steps between their stamps.
     void NoteShown(double stamp, double recorded);
@@ -74,6 +80,7 @@ class FrameLengths
 
     StreamTiming timing;
     std::vector<double> stamps;
+    size_t noted = 0;
     double lastRecorded = 0.0;
     double usualRecorded = 0.0;
     // The frame shown last, and how many of the recorded lengths of the frames shown before it

@@ -29,9 +29,10 @@ using videotest::WrittenVideo;
 
 // The seeds CI runs.
 constexpr uint32_t kFixedSeeds = 40;
-// Layouts the reader does not play right yet (MP4 joins a few seconds on; TS joins where the last
-// part has no sound): CI skips them among its fixed seeds, scripts/video-layouts runs them.
-const std::set<uint32_t> kOpenFaults = {5, 20, 32, 36};
+// Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
+// on; a slideshow without sound joined after moving pictures): CI skips them among its fixed
+// seeds, scripts/video-layouts runs them.
+const std::set<uint32_t> kOpenFaults = {32, 36};
 
 std::vector<uint32_t> Seeds()
 {

@@ -146,6 +146,30 @@ TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
     EXPECT_NEAR(file.Offset(kSound, sound), 14.0 - 700.0, 0.01);
 }
 
+// A slideshow joined on after moving pictures learns its step from its own pictures, not from
+// the other clock's: its last picture lasts as long as the sound beside it, and a recording
+// without sound joined after it starts where that sound ended, not the minute its clock runs on.
+TEST(StampJoins, ASlideshowJoinedAfterMovingPicturesLastsAsLongAsItsSound)
+{
+    TwoStreams file;
+    file.ReadBoth(0.0, 2.0);
+    double sound = 400.0;
+    for (const double picture : {400.0, 419.0, 434.0})
+    {
+        file.Read(kPicture, picture);
+        for (; sound < picture + 19.0 && sound < 459.0; sound += kSoundFrame)
+            file.Read(kSound, sound);
+    }
+    for (; sound < 459.0; sound += kSoundFrame)
+        file.Read(kSound, sound);
+    const FilePlace last = file.Read(kPicture, 519.0);
+    file.ReadPictures(519.04, 520.0);
+    file.joins.DecideWithout(kPicture, last);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, last), Verdict::Joined);
+    const double soundEnded = sound + file.Offset(kSound, {file.pos - 1000, 0});
+    EXPECT_NEAR(file.Offset(kPicture, last), soundEnded - 519.0, 0.05);
+}
+
 // What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), and
 // a jump where the other stream ended long before and has no packet after it. A step on within
 // the other stream's stamps is decided at once; the others at the other stream's first packet
