@@ -101,10 +101,8 @@ StampJoins::Ending StampJoins::EndingOf(const Track& track)
             track.lastPlace};
 }
 
-// Where each stream's frames end. The lengths a recording's last picture records are no measure
-// of it (one frame's, or the declared rate's): it lasts until the sound ends where the sound runs
-// past its start by no more than two of its stream's steps (a picture of its own length), else
-// its step (a slideshow without sound, or pictures cut short).
+// Where each stream's frames end, a recording's last picture lasting by its stream's step beside
+// the other stream (see LastPictureEnd).
 std::pair<double, double> StampJoins::StreamEnds(int first, const Ending& firstEnding, int second,
                                                  const Ending* secondEnding) const
 {
@@ -118,9 +116,8 @@ std::pair<double, double> StampJoins::StreamEnds(int first, const Ending& firstE
         secondEnding ? recorded(second, *secondEnding) : -std::numeric_limits<double>::infinity();
     const auto lasts = [](const Ending& ending, double otherEnd, double& end)
     {
-        const double step = ending.pictureStep;
-        if (step > 0.0)
-            end = otherEnd > end && otherEnd <= end + 2.0 * step ? otherEnd : end + step;
+        if (ending.pictureStep > 0.0)
+            end = LastPictureEnd(end, ending.pictureStep, otherEnd);
     };
     const double firstStart = firstEnd;
     lasts(firstEnding, secondEnd, firstEnd);

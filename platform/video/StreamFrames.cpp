@@ -31,6 +31,8 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start, bool needed)
     if (ahead.empty())
     {
         const PumpResult decoded = Decode(needed);
+        if (decoded == PumpResult::End)
+            demuxer->Ended(streamIndex, line.End());
         if (decoded != PumpResult::Frame)
             return decoded;
     }

@@ -87,6 +87,11 @@ StreamTiming StreamTiming::Of(const AVFormatContext& file, int index)
     return timing;
 }
 
+double LastPictureEnd(double start, double length, double otherEnd)
+{
+    return otherEnd > start && otherEnd <= start + 2.0 * length ? otherEnd : start + length;
+}
+
 double FrameLengths::Note(double stamp, double recorded)
 {
     if (timing.picture && std::isfinite(stamp))

@@ -562,6 +562,27 @@ void VideoDemuxer::Played(int index, size_t bytes)
     heldBytes -= bytes;
 }
 
+void VideoDemuxer::Ended(int index, double lineEnd)
+{
+    queues[static_cast<size_t>(index)].lineEnd = lineEnd;
+}
+
+double VideoDemuxer::OthersEnd(int index) const
+{
+    double end = -std::numeric_limits<double>::infinity();
+    for (size_t other = 0; other < queues.size(); ++other)
+    {
+        const double otherEnd = queues[other].lineEnd;
+        if (static_cast<int>(other) == index)
+            continue;
+        if (queues[other].open && std::isnan(otherEnd))
+            return otherEnd;
+        if (!std::isnan(otherEnd))
+            end = std::max(end, otherEnd);
+    }
+    return end;
+}
+
 StampLine::Rules VideoDemuxer::LineRules(int index) const
 {
     const StreamTiming& timing = Timing(index);

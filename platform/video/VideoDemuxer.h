@@ -99,6 +99,11 @@ class VideoDemuxer
     // placed: its decoder need not wait for the decision.
     PacketWait Settle(int index, const FilePlace& place, double& offset);
     void Played(int index, size_t bytes);
+    // The stream's decoder has given its last frame, which ends at `lineEnd` on the line.
+    void Ended(int index, double lineEnd);
+    // Where the frames of the other streams played end on the line: NaN while one of them has
+    // frames still to give, minus infinity when none was played to its end.
+    double OthersEnd(int index) const;
 
     const StreamTiming& Timing(int index) const { return queues[static_cast<size_t>(index)].timing; }
     // How the stream's stamps are taken in this container.
@@ -156,6 +161,8 @@ class VideoDemuxer
         // go out unsettled.
         std::set<FilePlace> undecidedOut;
         std::function<double()> firstStamp;
+        // Where its last frame ends on the line, once its decoder has given it (NaN: not yet).
+        double lineEnd = std::numeric_limits<double>::quiet_NaN();
 
         bool Takes() const { return open || kept; }
     };

@@ -96,15 +96,20 @@ struct VideoStream::Decoder
         return true;
     }
 
-    // Where the last frame ends: where the stream's file says the stream ends, unless that lies
-    // further than its frames' step after it (a claim the stamps belie), else its own length.
+    // Where the last frame ends beside the sound played with it, once that has ended (see
+    // LastPictureEnd); its own length is where the stream's file says the stream ends, unless
+    // that lies further than its frames' step after it (a claim the stamps belie), else what it
+    // records.
     double LastEnd() const
     {
-        const double declared =
-            demuxer->Timing(streamIndex).declaredEnd - demuxer->Zero();
-        if (declared > currentTime && std::isfinite(declared))
-            return std::min(declared, currentTime + lengths->Usual());
-        return currentEnd;
+        const double beside = demuxer->OthersEnd(streamIndex);
+        if (std::isnan(beside))
+            return std::numeric_limits<double>::infinity();
+        const double declared = demuxer->Timing(streamIndex).declaredEnd - demuxer->Zero();
+        const double own = declared > currentTime && std::isfinite(declared)
+                               ? std::min(declared, currentTime + lengths->Usual())
+                               : currentEnd;
+        return LastPictureEnd(currentTime, own - currentTime, beside);
     }
 
     // The next frame, once the reader holds its packets: none yet is not the end. Until the

@@ -27,8 +27,10 @@ namespace
 using videotest::Layout;
 using videotest::WrittenVideo;
 
-// The seeds CI runs.
+// The seeds CI runs: the first ones, and later ones that once failed.
 constexpr uint32_t kFixedSeeds = 40;
+// 101: an MPEG-TS slideshow whose music runs on 7 s past the pictures, shorter than their step.
+const std::vector<uint32_t> kSeedsThatFailed = {101};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on; a slideshow without sound joined after moving pictures): CI skips them among its fixed
 // seeds, scripts/video-layouts runs them.
@@ -49,6 +51,8 @@ std::vector<uint32_t> Seeds()
     std::vector<uint32_t> seeds;
     for (uint32_t seed = first; seed <= last; ++seed)
         seeds.push_back(seed);
+    if (!std::getenv("VIDEO_LAYOUT_SEEDS"))
+        seeds.insert(seeds.end(), kSeedsThatFailed.begin(), kSeedsThatFailed.end());
     return seeds;
 }
 
