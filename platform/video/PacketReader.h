@@ -31,6 +31,10 @@ struct FilePlace
         return std::tie(a.pos, a.nth) < std::tie(b.pos, b.nth);
     }
     friend bool operator<=(const FilePlace& a, const FilePlace& b) { return !(b < a); }
+    friend bool operator==(const FilePlace& a, const FilePlace& b)
+    {
+        return a.pos == b.pos && a.nth == b.nth;
+    }
 };
 
 // Where a reading of the file starts.

@@ -305,6 +305,18 @@ void StampJoins::Decide(const JumpKey& key)
     }
     case Partner::Elsewhere:
     {
+        // In a recording a join began without the other stream, which has not come back since,
+        // only the stream's own frames tell: a step past them is a join, but for a recording's
+        // single picture so far, whose step is its own length.
+        if (const JumpKey* began = BeganWithoutOther(key))
+        {
+            const bool single = jump.before.place == began->second;
+            if (ChangesClock(jump) && !(single && jump.firstStamp > jump.before.end))
+                Join(key, nullptr);
+            else
+                jump.verdict = Verdict::Alone;
+            return;
+        }
         // A recording without the other stream begins where that one ended with the frames
         // before the jump; a step on within kNoSyncSeconds is a gap or a still the lines keep.
         const auto [ended, otherEnded] =
@@ -370,7 +382,8 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
             at = open.erase(at);
         else if (at->first.first != index && other->blindIn != view &&
                  state.jumpsRead.count(at->first) &&
-                 (reached >= other->before.end + kJumpSeconds ||
+                 (other->apart ? std::abs(reached - other->firstStamp) <= StampLine::kNoSyncSeconds
+                               : reached >= other->before.end + kJumpSeconds ||
                   (jump && std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)))
         {
             met.push_back(at->first);
@@ -497,6 +510,45 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
     return false;
 }
 
+// The join that began the recording the stream's jump lies in, where it was joined without the
+// other stream and that one has read nothing since (null: none such).
+const StampJoins::JumpKey* StampJoins::BeganWithoutOther(const JumpKey& key) const
+{
+    const Jump& jump = jumps.at(key);
+    for (auto at = jumps.find(key); at != jumps.begin();)
+    {
+        --at;
+        if (at->first.first != key.first)
+            return nullptr;
+        const Jump& before = at->second;
+        if (before.undone || before.verdict != Verdict::Joined)
+            continue;
+        const bool withoutOther = before.partner == Partner::Elsewhere &&
+                                  before.otherIndex == jump.otherIndex &&
+                                  !(before.otherBefore.place < jump.otherBefore.place);
+        return withoutOther ? &at->first : nullptr;
+    }
+    return nullptr;
+}
+
+// Whether a stream's first packet lies on a clock of its own: further than the lines trust
+// (kNoSyncSeconds) from the stamps of every other stream started on a known clock.
+bool StampJoins::ApartFromOthers(int index, double stamp, const Tracks& tracks) const
+{
+    bool apart = false;
+    for (const auto& [other, track] : tracks)
+    {
+        if (other == index || !track.started || OnUnknownClock(other, track))
+            continue;
+        const double reach = track.lastStamp + track.lengths.Usual();
+        if (stamp >= track.clockFrom - StampLine::kNoSyncSeconds &&
+            stamp <= reach + StampLine::kNoSyncSeconds)
+            return false;
+        apart = true;
+    }
+    return apart;
+}
+
 void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePlace& place)
 {
     const auto viewFound = views.find(view);
@@ -524,13 +576,15 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // A stream's first packet after another's jump begins its stream on its clock: it may be the
     // start of the recording that one jumped to. One taken up afresh tells nothing of where it
     // came from.
-    const bool begins = !wasStarted && !track.resumes && !open.empty();
+    const bool apart = !wasStarted && !track.resumes && ApartFromOthers(index, stamp, tracks);
+    const bool begins = !wasStarted && !track.resumes && (!open.empty() || apart);
     if (!jump && (step != Step::On || begins) && tracks.size() > 1)
     {
         Jump made;
         made.before = wasStarted ? EndingOf(track) : Ending{-kNoEnd, -kNoEnd, 0.0, place};
         made.firstStamp = stamp;
         made.confirmed = !(track.timing.picture && step == Step::Ahead);
+        made.apart = apart;
         for (const auto& [other, otherTrack] : tracks)
             if (other != index && otherTrack.started)
             {
@@ -642,8 +696,15 @@ bool StampJoins::OnUnknownClock(int index, const Track& track) const
 bool StampJoins::OtherDueBy(int index, const FilePlace& place) const
 {
     const Jump* jump = Find(index, place);
-    return jump && jump->otherIndex >= 0 && ChangesClock(*jump) &&
-           OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds;
+    return jump && jump->otherIndex >= 0 &&
+           (jump->apart || (ChangesClock(*jump) &&
+                            OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds));
+}
+
+bool StampJoins::BeginsApart(int index, const FilePlace& place) const
+{
+    const Jump* jump = Find(index, place);
+    return jump && jump->apart;
 }
 
 bool StampJoins::HasRead(View view, int index, const FilePlace& place) const

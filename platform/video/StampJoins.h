@@ -86,8 +86,12 @@ class StampJoins
     bool Undecided(int index, const FilePlace& place) const;
     int WaitsOn(int index, const FilePlace& place) const;
     // Whether the jump is onto another clock and the stream it waits on had its frames before it
-    // end no later than the jumping stream's did: that stream needs its next packet as soon.
+    // end no later than the jumping stream's did, or the stream begins apart from that one: that
+    // stream needs its next packets as soon.
     bool OtherDueBy(int index, const FilePlace& place) const;
+    // Whether the stream's packet at `place` is its first, on a clock apart from the others'
+    // whose next packets decide it (see Jump::apart).
+    bool BeginsApart(int index, const FilePlace& place) const;
     // Whether the view has read the stream's jump at `place`: the packets it reads next decide it.
     bool HasRead(View view, int index, const FilePlace& place) const;
     // Whether the jump was read blind: only the views that know the other stream decide it.
@@ -147,6 +151,10 @@ class StampJoins
         bool undone = false;
         // The view that read it before it knew where the other stream had come to (-1: none).
         View blindIn = -1;
+        // The stream's first packet, on a clock far from the other stream's: the start of a later
+        // recording whose other stream lies further on in the file. Only that stream coming onto
+        // its clock decides it.
+        bool apart = false;
     };
 
     // Where a recording starts on its stream's clock, whether a join began it, and where its
@@ -240,6 +248,8 @@ class StampJoins
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                        const Tracks& tracks);
     bool OnUnknownClock(int index, const Track& track) const;
+    bool ApartFromOthers(int index, double stamp, const Tracks& tracks) const;
+    const JumpKey* BeganWithoutOther(const JumpKey& key) const;
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);

@@ -29,12 +29,14 @@ using videotest::WrittenVideo;
 
 // The seeds CI runs: the first ones, and later ones that once failed.
 constexpr uint32_t kFixedSeeds = 40;
-// 101: an MPEG-TS slideshow whose music runs on 7 s past the pictures, shorter than their step.
-const std::vector<uint32_t> kSeedsThatFailed = {101};
+// 78: two recordings without sound joined after one with sound, the second 491 s on; 89: a
+// slideshow without sound, then a recording whose sound Matroska stores before the slideshow's
+// last pictures; 101: an MPEG-TS slideshow whose music runs on 7 s past the pictures, shorter
+// than their step.
+const std::vector<uint32_t> kSeedsThatFailed = {78, 89, 101};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
-// on; a slideshow without sound joined after moving pictures): CI skips them among its fixed
-// seeds, scripts/video-layouts runs them.
-const std::set<uint32_t> kOpenFaults = {32, 36};
+// on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
+const std::set<uint32_t> kOpenFaults = {32};
 
 std::vector<uint32_t> Seeds()
 {
