@@ -146,6 +146,51 @@ TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
     EXPECT_NEAR(file.Offset(kSound, sound), 14.0 - 700.0, 0.01);
 }
 
+// Within a recording joined on without sound, the sound having ended before it, only the
+// pictures' own frames tell: moving pictures that jump 488 s on start the next recording where
+// they ended, while a slideshow's second picture 19 s after its first is that one's length.
+TEST(StampJoins, ARecordingWithoutSoundIsJudgedByItsOwnPictures)
+{
+    TwoStreams moving;
+    moving.ReadBoth(0.0, 2.0);
+    const FilePlace middle = moving.Read(kPicture, 5000.0);
+    moving.ReadPictures(5000.04, 5012.0);
+    const FilePlace last = moving.Read(kPicture, 5500.0);
+    moving.ReadPictures(5500.04, 5501.0);
+    moving.joins.DecideWithout(kPicture, last);
+    EXPECT_EQ(moving.joins.VerdictAt(kPicture, middle), Verdict::Joined);
+    EXPECT_EQ(moving.joins.VerdictAt(kPicture, last), Verdict::Joined);
+    EXPECT_NEAR(moving.Offset(kPicture, last), 14.0 - 5500.0, 0.01);
+
+    TwoStreams slideshow;
+    slideshow.ReadBoth(0.0, 2.0);
+    const FilePlace first = slideshow.Read(kPicture, 5000.0);
+    const FilePlace second = slideshow.Read(kPicture, 5019.0);
+    slideshow.joins.DecideWithout(kPicture, second);
+    EXPECT_EQ(slideshow.joins.VerdictAt(kPicture, first), Verdict::Joined);
+    EXPECT_EQ(slideshow.joins.VerdictAt(kPicture, second), Verdict::Alone);
+    EXPECT_EQ(slideshow.Offset(kPicture, second), slideshow.Offset(kPicture, first));
+}
+
+// A recording whose sound a muxer stored before the last pictures of the recording without
+// sound before it: the sound's first packet, on a clock far from the pictures', waits for the
+// pictures to come onto its clock, and the two are joined there.
+TEST(StampJoins, SoundThatBeginsApartWaitsForThePicturesToComeOntoItsClock)
+{
+    TwoStreams file;
+    file.ReadPictures(0.0, 10.0);
+    const FilePlace sound = file.Read(kSound, 5000.0);
+    EXPECT_TRUE(file.joins.Undecided(kSound, sound));
+    EXPECT_TRUE(file.joins.OtherDueBy(kSound, sound)) << "the pictures are read on for it";
+    file.ReadPictures(10.0, 12.0);
+    EXPECT_TRUE(file.joins.Undecided(kSound, sound)) << "pictures on their own clock tell nothing";
+    const FilePlace picture = file.Read(kPicture, 5000.0);
+    file.ReadPictures(5000.04, 5000.5);
+    EXPECT_EQ(file.joins.VerdictAt(kSound, sound), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kSound, sound), 12.0 - 5000.0, 0.01);
+    EXPECT_NEAR(file.Offset(kPicture, picture), 12.0 - 5000.0, 0.01);
+}
+
 // A slideshow joined on after moving pictures learns its step from its own pictures, not from
 // the other clock's: its last picture lasts as long as the sound beside it, and a recording
 // without sound joined after it starts where that sound ended, not the minute its clock runs on.
