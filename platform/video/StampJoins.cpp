@@ -411,6 +411,26 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
     }
 }
 
+// Packets of the other stream that lie after the jump in the file but were read before it (an
+// MPEG-TS demuxer hands a packet out only once the next one of its stream begins) tell as the
+// ones read after it do: where they run past the stream's frames before the jump, on the clock
+// they were on then, that stream went on.
+void StampJoins::MetBefore(const Tracks& tracks, int index, const FilePlace& place, Jump& jump)
+{
+    if (jump.partner != Partner::Unknown || jump.apart || jump.blindIn >= 0)
+        return;
+    for (const auto& [other, track] : tracks)
+        if (other != index && track.started && place < track.lastPlace &&
+            !(track.jumped && jump.before.place < track.jumpedAt) &&
+            std::max(track.lastStamp, track.lastStart) >= jump.before.end + kJumpSeconds)
+        {
+            jump.partner = Partner::WentOn;
+            open.erase(JumpKey{index, place});
+            Resolve({index, place});
+            return;
+        }
+}
+
 // The two jumps are one join: the partner's fate is the pair's. The waiting key is taken by
 // value: a caller may pass one held in `open`, which this erases.
 void StampJoins::Pair(const JumpKey waiting, int index, const FilePlace& place, Jump& jump)
@@ -603,6 +623,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         {
             open.emplace(JumpKey{index, place}, true);
             PairBlind(index, place, *jump);
+            MetBefore(tracks, index, place, *jump);
         }
         track.jumped = true;
         track.jumpedAt = place;

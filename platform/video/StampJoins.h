@@ -243,6 +243,7 @@ class StampJoins
     void MeetOthers(View view, ViewState& state, int index, const Track& track,
                     const FilePlace& place, double stamp, Jump* jump);
     void PairBlind(int index, const FilePlace& place, Jump& jump);
+    void MetBefore(const Tracks& tracks, int index, const FilePlace& place, Jump& jump);
     void PassBlind(View view, int index, const Track& track, double stamp);
     void Pair(JumpKey waiting, int index, const FilePlace& place, Jump& jump);
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
