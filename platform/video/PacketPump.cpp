@@ -16,6 +16,7 @@ PacketPump::PacketPump(std::shared_ptr<VideoDemuxer> demuxer, AVCodecContext* co
 PacketPump::~PacketPump()
 {
     Ended();
+    demuxer->CloseStream(streamIndex);
 }
 
 PumpResult PacketPump::Next(AVFrame* frame, bool needed)
@@ -96,7 +97,6 @@ PumpResult PacketPump::Ended()
 {
     demuxer->Played(streamIndex, sentBytes);
     sentBytes = 0;
-    demuxer->CloseStream(streamIndex);
     return PumpResult::End;
 }
 

@@ -625,6 +625,10 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
             PairBlind(index, place, *jump);
             MetBefore(tracks, index, place, *jump);
         }
+    }
+    // A jump another view met first is the file's: this view's stream jumped there too.
+    if (jump && !jump->undone)
+    {
         track.jumped = true;
         track.jumpedAt = place;
         if (!jump->confirmed)

@@ -49,16 +49,18 @@ double DeclaredEnd(const AVStream& stream)
 }
 
 // Where the stream's last packet lies in the file by the file's index, in the formats whose index
-// lists every packet (AVI, MP4); -1 where it does not tell.
+// lists every packet (AVI, MP4); -1 where it does not tell. The index is in the order of the
+// stamps, which an MP4 of joined recordings need not store its packets in: the furthest entry.
 int64_t LastIndexedPos(const AVFormatContext& file, const AVStream& stream)
 {
     const char* name = file.iformat->name;
     const bool everyPacket = std::strcmp(name, "avi") == 0 || std::strstr(name, "mp4") != nullptr;
     const int entries = everyPacket ? Av().avformat_index_get_entries_count(&stream) : 0;
-    const AVIndexEntry* last =
-        entries > 0 ? Av().avformat_index_get_entry(const_cast<AVStream*>(&stream), entries - 1)
-                    : nullptr;
-    return last ? last->pos : -1;
+    int64_t furthest = -1;
+    for (int at = 0; at < entries; ++at)
+        furthest = std::max(
+            furthest, Av().avformat_index_get_entry(const_cast<AVStream*>(&stream), at)->pos);
+    return furthest;
 }
 
 } // namespace

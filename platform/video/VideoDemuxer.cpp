@@ -212,6 +212,11 @@ PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
         if (joins.HasRead(other.view, index, place) ||
             (&other != &main && other.reader.StartPos() > place.pos))
             reading = &other;
+        // The stream's own reading, which followed the others only by the index, came to the
+        // stream's end first: the reading of the stream that decides the jump comes to it as
+        // that stream plays.
+        else if (reading->alone && reading->reader.Ended() && OpenAndReading(waitsOn))
+            return PacketWait::Later;
     }
     // The main reading holds what it reads for every stream; a stream's own holds only that
     // stream's packets. Where the stream the jump waits on is due to read on for itself (its
