@@ -32,10 +32,7 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start, bool needed)
     {
         const PumpResult decoded = Decode(needed);
         if (decoded == PumpResult::End)
-        {
             demuxer->Ended(streamIndex, line.End());
-            demuxer->CloseStream(streamIndex);
-        }
         if (decoded != PumpResult::Frame)
             return decoded;
     }

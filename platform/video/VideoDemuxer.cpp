@@ -89,7 +89,10 @@ void VideoDemuxer::StartPlaying()
         return;
     for (size_t i = 0; i < queues.size(); ++i)
         if (!queues[i].open)
+        {
             DropPackets(static_cast<int>(i));
+            joins.Unfollow(static_cast<int>(i));
+        }
     double earliest = std::numeric_limits<double>::infinity();
     for (Queue& queue : queues)
         if (queue.open && queue.firstStamp)
@@ -121,14 +124,11 @@ int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
 
 void VideoDemuxer::CloseStream(int index)
 {
-    DropPackets(index);
-    Queue& queue = queues[static_cast<size_t>(index)];
-    queue.open = false;
-    queue.firstStamp = nullptr;
-    CloseOwn(index);
+    Ended(index);
+    joins.Unfollow(index);
 }
 
-// No reading reads the stream any further, nor waits on its stamps.
+// No reading reads the stream any further.
 void VideoDemuxer::DropPackets(int index)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
@@ -138,7 +138,6 @@ void VideoDemuxer::DropPackets(int index)
     queue.undecidedOut.clear();
     queue.kept = false;
     ForEachReading([index](Reading& reading) { reading.reader.Take(index, false); });
-    joins.Unfollow(index);
 }
 
 bool VideoDemuxer::HasStream(AVMediaType kind) const
@@ -571,7 +570,13 @@ void VideoDemuxer::Played(int index, size_t bytes)
 
 void VideoDemuxer::Ended(int index, double lineEnd)
 {
-    queues[static_cast<size_t>(index)].lineEnd = lineEnd;
+    DropPackets(index);
+    Queue& queue = queues[static_cast<size_t>(index)];
+    queue.open = false;
+    queue.firstStamp = nullptr;
+    if (!std::isnan(lineEnd))
+        queue.lineEnd = lineEnd;
+    CloseOwn(index);
 }
 
 double VideoDemuxer::OthersEnd(int index) const

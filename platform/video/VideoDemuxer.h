@@ -77,7 +77,8 @@ class VideoDemuxer
     // the file has none that can be decoded. A stream that declares sizes or rates out of
     // bounds is refused before anything is set up from them.
     int OpenStream(AVMediaType kind, CodecPtr& codec);
-    // The stream's waiting packets go, and its later ones are dropped as they are read.
+    // The stream's waiting packets go, its later ones are dropped as they are read, and the joins
+    // no longer follow it.
     void CloseStream(int index);
     // How a stream's decoded frames find the stamp of their first (NaN: none), which sets the
     // line's zero when playing starts; null to forget it.
@@ -99,8 +100,10 @@ class VideoDemuxer
     // placed: its decoder need not wait for the decision.
     PacketWait Settle(int index, const FilePlace& place, double& offset);
     void Played(int index, size_t bytes);
-    // The stream's decoder has given its last frame, which ends at `lineEnd` on the line.
-    void Ended(int index, double lineEnd);
+    // The stream's decoder has given its last frame, which ends at `lineEnd` on the line: its
+    // packets go as CloseStream's do, while the joins still know where it ended, for the other
+    // stream's jumps after it.
+    void Ended(int index, double lineEnd = std::numeric_limits<double>::quiet_NaN());
     // Where the frames of the other streams played end on the line: NaN while one of them has
     // frames still to give, minus infinity when none was played to its end.
     double OthersEnd(int index) const;
