@@ -97,7 +97,7 @@ double StampJoins::OtherEndedAt(const Jump& jump) const
 
 StampJoins::Ending StampJoins::EndingOf(const Track& track)
 {
-    return {track.end, track.lastStart, track.timing.picture ? track.lengths.Usual() : 0.0,
+    return {track.end, track.lastStart, track.timing.picture ? track.lengths.LastStep() : 0.0,
             track.lastPlace};
 }
 
@@ -367,8 +367,11 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
 // it tells them whether its stream went on, or jumped too (onto their clock, or one of its own).
 // A packet of the recording before the jump that an encoder stored after it (its stream's
 // pictures so far reaching no further than where the jumping stream's frames had come to) tells
-// nothing: the stream's next packets do. Reordered pictures come in a stamp below the latest
-// shown, so the stream has come as far as its latest stamp.
+// nothing: the stream's next packets do; so does one that lies before the jump in the file, read
+// after it only because the demuxer hands a packet out once its stream's next begins (MPEG-TS;
+// an MP4's packets lie in chunks, whose order is no order of time).
+// Reordered pictures come in a stamp below the latest shown, so the stream has come as far as its
+// latest stamp.
 void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track& track,
                             const FilePlace& place, double stamp, Jump* jump)
 {
@@ -382,6 +385,7 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
             at = open.erase(at);
         else if (at->first.first != index && other->blindIn != view &&
                  state.jumpsRead.count(at->first) &&
+                 !(track.timing.handedOutLate && place < at->first.second) &&
                  (other->apart ? std::abs(reached - other->firstStamp) <= StampLine::kNoSyncSeconds
                                : reached >= other->before.end + kJumpSeconds ||
                   (jump && std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)))
@@ -420,7 +424,8 @@ void StampJoins::MetBefore(const Tracks& tracks, int index, const FilePlace& pla
     if (jump.partner != Partner::Unknown || jump.apart || jump.blindIn >= 0)
         return;
     for (const auto& [other, track] : tracks)
-        if (other != index && track.started && place < track.lastPlace &&
+        if (other != index && track.timing.handedOutLate && track.started &&
+            place < track.lastPlace &&
             !(track.jumped && jump.before.place < track.jumpedAt) &&
             std::max(track.lastStamp, track.lastStart) >= jump.before.end + kJumpSeconds)
         {
@@ -588,6 +593,8 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     const double decode = packet.dts != AV_NOPTS_VALUE ? static_cast<double>(packet.dts) * base
                                                        : std::numeric_limits<double>::quiet_NaN();
     const bool wasStarted = track.started;
+    // How its frames so far ended, before this packet's stamp teaches their lengths.
+    const Ending ended = wasStarted ? EndingOf(track) : Ending{-kNoEnd, -kNoEnd, 0.0, place};
     const double length = track.lengths.Note(stamp, static_cast<double>(packet.duration) * base);
     const Step step = wasStarted ? StepOf(track, stamp, decode, length) : Step::On;
 
@@ -601,7 +608,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     if (!jump && (step != Step::On || begins) && tracks.size() > 1)
     {
         Jump made;
-        made.before = wasStarted ? EndingOf(track) : Ending{-kNoEnd, -kNoEnd, 0.0, place};
+        made.before = ended;
         made.firstStamp = stamp;
         made.confirmed = !(track.timing.picture && step == Step::Ahead);
         made.apart = apart;
@@ -817,13 +824,13 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
     if (own.stampBefore - own.stampAtOther > StampLine::kNoSyncSeconds)
         return {};
     // Muxers store packets by their decoding stamps, which a slideshow's reordered pictures hold
-    // far behind the stamps they are shown at.
+    // far behind the stamps they are shown at; its latest picture lasts as long as its step.
     for (const auto& [other, track] : tracks)
         if (other != index && track.started)
             return {(std::isnan(track.lastDecode) ? track.lastStamp : track.lastDecode) +
                         OffsetAt(other, track.lastPlace),
                     (std::max(track.timing.reorderFrames, track.reorderSeen) + 1) *
-                        track.lengths.Usual()};
+                        track.lengths.LastStep()};
     return {};
 }
 

@@ -63,7 +63,7 @@ double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameSta
     const Verdict verdict = JudgeSound(frame, ahead, first);
     // A jump past kNoSyncSeconds that no picture beside it vouches for is not believed either.
     const bool unvouched = !std::isfinite(frame.beside) && std::abs(difference) > kNoSyncSeconds;
-    if (FarFromBeside(frame) || unvouched)
+    if (!frame.joined && (FarFromBeside(frame) || unvouched))
     {
         // Stamps that go on from here are a break; a lone damaged one keeps the line.
         if (verdict == Verdict::Holds)

@@ -25,6 +25,9 @@ struct FrameStamp
     // and how far from it that stream's time may lie.
     double beside = kUnknown;
     double besideReach = 0.0;
+    // It begins a recording joined on: the joins placed it, which the stamps beside it in the
+    // recording before cannot gainsay.
+    bool joined = false;
 };
 
 // The one place that decides where the frames of a stream sit on the video's time line, judging
@@ -59,8 +62,9 @@ struct FrameStamp
 //   picture skips it, and the line stays.
 // - Both: a stamp further than kNoSyncSeconds from the other stream's stored beside it in the
 //   file is damage or a break, never a gap: the frame follows on. So is a sound's jump that far
-//   with no picture beside it to vouch for it. Pictures, often stored far from their time, are
-//   judged so only at their first.
+//   with no picture beside it to vouch for it; a sound's frame that begins a recording joined on
+//   is placed where the join put it. Pictures, often stored far from their time, are judged so
+//   only at their first.
 class StampLine
 {
   public:

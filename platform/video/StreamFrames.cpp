@@ -116,6 +116,7 @@ bool StreamFrames::Settle(Decoded& decoded)
     double offset = 0.0;
     if (demuxer->Settle(streamIndex, decoded.unsettled, offset) != PacketWait::Ready)
         return false;
+    decoded.note.joined = demuxer->Joined(streamIndex, decoded.unsettled);
     const int64_t ticks = std::llround(offset / demuxer->Timing(streamIndex).timeBase);
     for (int64_t* stamp : {&decoded.frame->pts, &decoded.frame->best_effort_timestamp})
         if (*stamp != AV_NOPTS_VALUE)
@@ -158,6 +159,7 @@ FrameStamp StreamFrames::StampOf(const Decoded& decoded) const
     stamp.length = decoded.length;
     stamp.beside = decoded.note.beside - demuxer->Zero();
     stamp.besideReach = decoded.note.besideReach;
+    stamp.joined = decoded.note.joined;
     return stamp;
 }
 

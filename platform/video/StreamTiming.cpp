@@ -86,6 +86,8 @@ StreamTiming StreamTiming::Of(const AVFormatContext& file, int index)
         Av().avformat_index_get_entries_count(&stream) == stream.nb_frames)
         timing.lastPacketPos = timing.lastIndexedPos;
     timing.stampsPlaceStartOnly = !timing.picture && std::strcmp(file.iformat->name, "avi") == 0;
+    timing.handedOutLate = std::strcmp(file.iformat->name, "mpegts") == 0 ||
+                           std::strcmp(file.iformat->name, "mpeg") == 0;
     return timing;
 }
 
@@ -134,6 +136,19 @@ double FrameLengths::LearnedStep() const
             least = step;
     }
     return least <= kLongestFrameSeconds ? least : 0.0;
+}
+
+double FrameLengths::LastStep() const
+{
+    if (timing.picture && stamps.size() >= 2)
+    {
+        std::vector<double> sorted = stamps;
+        std::sort(sorted.begin(), sorted.end());
+        const double step = sorted.back() - sorted[sorted.size() - 2];
+        if (step >= kShortestFrameSeconds && step <= kLongestFrameSeconds)
+            return step;
+    }
+    return Usual();
 }
 
 double FrameLengths::Usual() const

@@ -47,6 +47,9 @@ struct StreamTiming
     // Sound in AVI: its stamps are counts of bytes or chunks over rates the header declares,
     // which writers get wrong; they place the start only.
     bool stampsPlaceStartOnly = false;
+    // MPEG-TS and MPEG-PS hand a packet out only once the next one of its stream begins: packets
+    // of other streams that lie after it in the file may be read before it.
+    bool handedOutLate = false;
 
     static StreamTiming Of(const AVFormatContext& file, int index);
 };
@@ -74,6 +77,9 @@ class FrameLengths
     void NoteShown(double stamp, double recorded);
     // How long the stream's frames usually last.
     double Usual() const;
+    // How long a picture lasts that has none after it: the step between the two latest stamps on
+    // the line (a slideshow's pictures after others' of another length), else the usual.
+    double LastStep() const;
     // How long a decoded frame lasts that records `recorded`, when the next one's stamp is not at
     // hand: what it records, unless the stream's stamps belie the lengths its frames record
     // (MPEG-2 in MPEG-TS records the rate it can code, while a slideshow's stamps lie 12 s apart),

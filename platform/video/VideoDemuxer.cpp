@@ -526,6 +526,7 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
         MoveStamps(*front.packet, joins.OffsetAt(index, front.place) / queue.timing.timeBase);
     note.beside = front.beside.stamp;
     note.besideReach = front.beside.reach;
+    note.joined = Joined(index, front.place);
     packet = std::move(front.packet);
     queue.packets.pop_front();
     queue.decoding += Cost(*packet);

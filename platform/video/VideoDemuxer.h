@@ -34,6 +34,9 @@ struct PacketNote
     // its stream that is not decided yet moves them (see VideoDemuxer::Settle); not Known when
     // they are moved already.
     FilePlace unsettled;
+    // The packet begins a recording joined on (StampJoins): where the join moved it is its time,
+    // whatever the other stream stored beside it in the recording before says.
+    bool joined = false;
 };
 
 // What a stream's decoder gets when it asks for its next packet.
@@ -100,6 +103,11 @@ class VideoDemuxer
     // placed: its decoder need not wait for the decision.
     PacketWait Settle(int index, const FilePlace& place, double& offset);
     void Played(int index, size_t bytes);
+    // Whether the stream's packet at `place` begins a recording joined on.
+    bool Joined(int index, const FilePlace& place) const
+    {
+        return joins.VerdictAt(index, place) == StampJoins::Verdict::Joined;
+    }
     // The stream's decoder has given its last frame, which ends at `lineEnd` on the line: its
     // packets go as CloseStream's do, while the joins still know where it ended, for the other
     // stream's jumps after it.
