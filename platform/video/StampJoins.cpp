@@ -306,12 +306,14 @@ void StampJoins::Decide(const JumpKey& key)
     case Partner::Elsewhere:
     {
         // In a recording a join began without the other stream, which has not come back since,
-        // only the stream's own frames tell: a step past them is a join, but for a recording's
-        // single picture so far, whose step is its own length.
+        // only the stream's own frames tell: a step past them is a join, but where they are
+        // stills (a slideshow, or a recording's single picture so far), whose step ahead is the
+        // picture's own length.
         if (const JumpKey* began = BeganWithoutOther(key))
         {
-            const bool single = jump.before.place == began->second;
-            if (ChangesClock(jump) && !(single && jump.firstStamp > jump.before.end))
+            const bool stills =
+                jump.before.place == began->second || jump.before.pictureStep >= kStillSeconds;
+            if (ChangesClock(jump) && !(stills && jump.firstStamp > jump.before.end))
                 Join(key, nullptr);
             else
                 jump.verdict = Verdict::Alone;

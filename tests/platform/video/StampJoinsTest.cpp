@@ -148,7 +148,8 @@ TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
 
 // Within a recording joined on without sound, the sound having ended before it, only the
 // pictures' own frames tell: moving pictures that jump 488 s on start the next recording where
-// they ended, while a slideshow's second picture 19 s after its first is that one's length.
+// they ended, while a slideshow's picture 19 s after its first, or 13 s after one 9 s long, is
+// the one before's length.
 TEST(StampJoins, ARecordingWithoutSoundIsJudgedByItsOwnPictures)
 {
     TwoStreams moving;
@@ -170,6 +171,15 @@ TEST(StampJoins, ARecordingWithoutSoundIsJudgedByItsOwnPictures)
     EXPECT_EQ(slideshow.joins.VerdictAt(kPicture, first), Verdict::Joined);
     EXPECT_EQ(slideshow.joins.VerdictAt(kPicture, second), Verdict::Alone);
     EXPECT_EQ(slideshow.Offset(kPicture, second), slideshow.Offset(kPicture, first));
+
+    TwoStreams ownLengths;
+    ownLengths.ReadBoth(0.0, 2.0);
+    const FilePlace start = ownLengths.Read(kPicture, 5000.0);
+    ownLengths.Read(kPicture, 5009.0);
+    const FilePlace longer = ownLengths.Read(kPicture, 5022.0);
+    ownLengths.joins.DecideWithout(kPicture, longer);
+    EXPECT_EQ(ownLengths.joins.VerdictAt(kPicture, longer), Verdict::Alone);
+    EXPECT_EQ(ownLengths.Offset(kPicture, longer), ownLengths.Offset(kPicture, start));
 }
 
 // A recording whose sound a muxer stored before the last pictures of the recording without
