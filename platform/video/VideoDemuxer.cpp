@@ -281,14 +281,16 @@ bool VideoDemuxer::HadWhole(const Queue& queue)
            queue.lastTaken.pos == queue.timing.lastPacketPos;
 }
 
-// Whether the stream has had what its file declares for it: its length, or its last packet by
-// the file's index.
+// Whether the stream has had what its file declares for it: its last packet by the file's index
+// where that lists every packet, else its length. An MP4's length is its decoding stamps' span,
+// which a slideshow's reordered pictures end far behind the stamps they are shown at.
 bool VideoDemuxer::PastDeclaredEnd(int index) const
 {
     const Queue& queue = queues[static_cast<size_t>(index)];
     const int64_t lastIndexed = queue.timing.lastIndexedPos;
-    return joins.End(main.view, index) >= queue.timing.declaredEnd ||
-           (lastIndexed >= 0 && queue.takenAny && queue.lastTaken.pos >= lastIndexed);
+    if (lastIndexed >= 0)
+        return queue.takenAny && queue.lastTaken.pos >= lastIndexed;
+    return joins.End(main.view, index) >= queue.timing.declaredEnd;
 }
 
 // Where a reading of the stream alone starts: where the main reading has come to for it, or where

@@ -30,7 +30,8 @@ using videotest::WrittenVideo;
 // The seeds CI runs: the first ones, and later ones that once failed.
 constexpr uint32_t kFixedSeeds = 40;
 // 48: an MP4 recording without sound between two with sound, the sound coming back among its
-// pictures; 65: an MP4 whose last picture in the index is not the last in the file, the picture
+// pictures; 59: an MP4 slideshow whose declared length, its decoding stamps' span, ends two
+// pictures before its last; 65: an MP4 whose last picture in the index is not the last in the file, the picture
 // read to its end before the sound comes to its join; 69: an MPEG-TS slideshow whose last pictures the demuxer hands out after the sound
 // stored beside them; 78: two recordings without sound joined after one with sound, the second
 // 491 s on; 89: a slideshow without sound, then a recording whose sound Matroska stores before
@@ -38,7 +39,7 @@ constexpr uint32_t kFixedSeeds = 40;
 // pictures, shorter than their step; 166: an MPEG-TS slideshow without sound between two
 // recordings with sound, the third's sound stored beside the second's late pictures; 172: a recording without sound joined 60 s on after the
 // sound has ended.
-const std::vector<uint32_t> kSeedsThatFailed = {48, 65, 69, 78, 89, 101, 166, 172};
+const std::vector<uint32_t> kSeedsThatFailed = {48, 59, 65, 69, 78, 89, 101, 166, 172};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};
