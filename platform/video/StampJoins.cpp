@@ -288,12 +288,9 @@ void StampJoins::Decide(const JumpKey& key)
             jump.verdict = Verdict::Alone;
         else if (partner && partner->confirmed && partner->verdict == Verdict::None)
         {
-            // Both streams stepping on a little on one clock is a pause in both, which the lines
-            // keep; a join changes the clock.
-            if (ChangesClock(jump) || ChangesClock(*partner))
-                Join(key, &partnerKey);
-            else
-                jump.verdict = jumps.at(partnerKey).verdict = Verdict::Alone;
+            // Both streams jumping at one place in the file is a join, whatever the amounts: the
+            // later recording starts where the earlier one ended.
+            Join(key, &partnerKey);
         }
         else if (!partner || partner->verdict != Verdict::None)
         {
@@ -528,7 +525,9 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
             jump.verdict = Verdict::Joined;
             return true;
         }
-        if (ahead)
+        // A step on no further than where that stream's stamps have come to; one past them may
+        // be where both streams jump, which that stream's next packets tell.
+        if (ahead && jump.firstStamp <= reach + kJumpSeconds)
         {
             jump.verdict = Verdict::Alone;
             return true;
@@ -709,9 +708,8 @@ int StampJoins::WaitsOn(int index, const FilePlace& place) const
     return -1;
 }
 
-// A stream whose latest jump onto another clock the view has read is undecided is on no known
-// clock; a gap still undecided leaves it on the clock it was on (no join moves it: see
-// ChangesClock).
+// A stream whose latest jump the view has read is undecided is on no known clock: a join may yet
+// move it, whatever the amount.
 bool StampJoins::OnUnknownClock(int index, const Track& track) const
 {
     if (!track.jumped)
@@ -731,8 +729,7 @@ bool StampJoins::OtherDueBy(int index, const FilePlace& place) const
 {
     const Jump* jump = Find(index, place);
     return jump && jump->otherIndex >= 0 &&
-           (jump->apart || (ChangesClock(*jump) &&
-                            OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds));
+           (jump->apart || OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds);
 }
 
 bool StampJoins::BeginsApart(int index, const FilePlace& place) const

@@ -87,9 +87,9 @@ class StampJoins
     // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
     int WaitsOn(int index, const FilePlace& place) const;
-    // Whether the jump is onto another clock and the stream it waits on had its frames before it
-    // end no later than the jumping stream's did, or the stream begins apart from that one: that
-    // stream needs its next packets as soon.
+    // Whether the stream the jump waits on had its frames before it end no later than the jumping
+    // stream's did, or the stream begins apart from that one: that stream needs its next packets
+    // as soon.
     bool OtherDueBy(int index, const FilePlace& place) const;
     // Whether the stream's packet at `place` is its first, on a clock apart from the others'
     // whose next packets decide it (see Jump::apart).

@@ -262,10 +262,17 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
         EXPECT_EQ(file.Offset(other, next), 0.0);
     }
 
+    // Sound lost while the pictures go on: a step within where their stamps have come to is
+    // decided at once; one past them once the pictures go on past where the sound had come to.
     TwoStreams lost;
     lost.ReadBoth(0.0, 1.0);
-    const FilePlace gap = lost.Read(kSound, 1.3);
-    EXPECT_EQ(lost.joins.VerdictAt(kSound, gap), Verdict::Alone) << "sound lost";
+    lost.ReadPictures(1.0, 1.5);
+    const FilePlace within = lost.Read(kSound, 1.3);
+    EXPECT_EQ(lost.joins.VerdictAt(kSound, within), Verdict::Alone) << "sound lost";
+    const FilePlace past = lost.Read(kSound, 2.5);
+    EXPECT_TRUE(lost.joins.Undecided(kSound, past));
+    lost.ReadPictures(1.5, 1.6);
+    EXPECT_EQ(lost.joins.VerdictAt(kSound, past), Verdict::Alone) << "sound lost";
 
     TwoStreams musicEnded;
     musicEnded.ReadBoth(0.0, 1.0);
