@@ -28,10 +28,9 @@ namespace video_detail
 // stream's first packet after it in the file, wherever that one is stored (an encoder may store
 // a recording's pictures after its sound):
 // - It jumps too, onto a clock that agrees with this one's within kRecordingSeconds (a
-//   recording's sound starts up to a couple of seconds from its picture), and one of the two goes
-//   back or further on than a gap (kNoSyncSeconds): a join. Both streams move from their jumps on
-//   by one offset, so that the later recording starts where the earlier one ended, each stream
-//   keeping its place against the other. Both stepping on a little is a pause in both.
+//   recording's sound starts up to a couple of seconds from its picture): a join, whatever the
+//   amounts. Both streams move from their jumps on by one offset, so that the later recording
+//   starts where the earlier one ended, each stream keeping its place against the other.
 // - It goes on: a jump of this stream alone (a gap in the sound, a still screen left out,
 //   damage), left to the line's rules (StampLine).
 // - It jumps elsewhere, or there is none, where the other stream ended with the frames before the
@@ -40,7 +39,11 @@ namespace video_detail
 //   join, follows on from where that recording ended.
 // A jump that lands where the other stream's stamps already are is decided at once: from the
 // recording before a join onto the clock the other stream was joined on, it joins the recording
-// that stream is in; a step on within them (a gap, a picture of its own length) is alone.
+// that stream is in; a step on within them (a gap, a picture of its own length) is alone. A
+// stream whose first packet lies on a clock far from the other's (a recording whose sound a muxer
+// stored before the last pictures of the one without sound before it) waits for that stream to
+// come onto its clock. Within a recording joined on without the other stream, only the stream's
+// own frames tell: stills step on by their own lengths.
 //
 // Each reading of the file has a view of its own of where each stream's stamps have come to, in
 // its order; the jumps and their decisions are the file's, whichever view meets them first.
