@@ -508,9 +508,8 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         if (other == index || !track.started || OnUnknownClock(other, track))
             continue;
         const double reach = track.lastStamp + track.lengths.Usual();
-        const auto onItsClock = [&track, reach](double stamp) {
-            return stamp >= track.clockFrom - kRecordingSeconds &&
-                   stamp <= reach + kRecordingSeconds;
+        const auto onItsClock = [from = track.clockFrom, reach](double stamp) {
+            return stamp >= from - kRecordingSeconds && stamp <= reach + kRecordingSeconds;
         };
         if (!onItsClock(jump.firstStamp))
             continue;
