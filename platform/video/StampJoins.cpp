@@ -657,8 +657,8 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     const bool moved = step != Step::On && !(jump && jump->undone);
     track.end = moved || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
     track.lastStart = moved || !wasStarted ? stamp : std::max(track.lastStart, stamp);
-    if (!std::isnan(decode))
-        track.lastDecode = decode;
+    // A packet without a decoding stamp (Matroska's) leaves none: an older one is no measure of it.
+    track.lastDecode = decode;
     track.stampBefore = track.lastStamp;
     track.lastStamp = stamp;
     track.lastPlace = place;
@@ -825,11 +825,16 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
     // far behind the stamps they are shown at; its latest picture lasts as long as its step.
     for (const auto& [other, track] : tracks)
         if (other != index && track.started)
-            return {(std::isnan(track.lastDecode) ? track.lastStamp : track.lastDecode) +
-                        OffsetAt(other, track.lastPlace),
+            return {std::isnan(track.lastDecode) ? track.lastStamp : track.lastDecode,
                     (std::max(track.timing.reorderFrames, track.reorderSeen) + 1) *
-                        track.lengths.LastStep()};
+                        track.lengths.LastStep(),
+                    other, track.lastPlace};
     return {};
+}
+
+double StampJoins::OnJoinsTime(const Beside& beside) const
+{
+    return beside.index < 0 ? beside.stamp : beside.stamp + OffsetAt(beside.index, beside.place);
 }
 
 } // namespace video_detail

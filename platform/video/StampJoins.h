@@ -62,15 +62,18 @@ class StampJoins
         Alone,  // a jump of this stream alone, the other going on (or none played)
     };
 
-    // The other stream's stamp read last before the stream's packet read last, on the joins'
-    // time: its decoding stamp, where it has one (NaN: none, or none near: the stream ran on more
-    // than kNoSyncSeconds of its own after it, as beside pictures an encoder stored late).
+    // The other stream's stamp read last before the stream's packet read last: its decoding
+    // stamp, where it has one (NaN: none, or none near: the stream ran on more than
+    // kNoSyncSeconds of its own after it, as beside pictures an encoder stored late), as the
+    // file has it, with where that packet lay; OnJoinsTime moves it by the joins decided by then.
     struct Beside
     {
         double stamp = std::numeric_limits<double>::quiet_NaN();
         // How far from it the other stream's time may lie: a picture's decoding stamp leads the
         // pictures shown by their reordering, and a slideshow's next one lies seconds on.
         double reach = 0.0;
+        int index = -1;
+        FilePlace place;
     };
 
     using View = int;
@@ -110,6 +113,8 @@ class StampJoins
     // What the stream's jump at `place` turned out to be (None: no jump there, or not yet).
     Verdict VerdictAt(int index, const FilePlace& place) const;
     Beside LastOfOther(View view, int index) const;
+    // The beside stamp on the joins' time: a join decided after the packet was read moves it too.
+    double OnJoinsTime(const Beside& beside) const;
     // Where the stream's frames read by the view end at the latest, in its own stamps' seconds
     // (minus infinity before any).
     double End(View view, int index) const;

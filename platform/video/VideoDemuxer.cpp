@@ -526,7 +526,7 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
     note.unsettled = queue.undecidedOut.empty() ? FilePlace{} : front.place;
     if (!note.unsettled.Known())
         MoveStamps(*front.packet, joins.OffsetAt(index, front.place) / queue.timing.timeBase);
-    note.beside = front.beside.stamp;
+    note.beside = joins.OnJoinsTime(front.beside);
     note.besideReach = front.beside.reach;
     note.joined = Joined(index, front.place);
     packet = std::move(front.packet);

@@ -36,10 +36,11 @@ constexpr uint32_t kFixedSeeds = 40;
 // stored beside them; 78: two recordings without sound joined after one with sound, the second
 // 491 s on; 89: a slideshow without sound, then a recording whose sound Matroska stores before
 // the slideshow's last pictures; 101: an MPEG-TS slideshow whose music runs on 7 s past the
-// pictures, shorter than their step; 166: an MPEG-TS slideshow without sound between two
+// pictures, shorter than their step; 137: a hole in the sound of a Matroska recording joined
+// on, whose pictures carry no decoding stamps; 166: an MPEG-TS slideshow without sound between two
 // recordings with sound, the third's sound stored beside the second's late pictures; 172: a recording without sound joined 60 s on after the
 // sound has ended.
-const std::vector<uint32_t> kSeedsThatFailed = {48, 59, 65, 69, 78, 89, 101, 166, 172};
+const std::vector<uint32_t> kSeedsThatFailed = {48, 59, 65, 69, 78, 89, 101, 137, 166, 172};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};
