@@ -303,13 +303,14 @@ void StampJoins::Decide(const JumpKey& key)
     case Partner::Elsewhere:
     {
         // In a recording a join began without the other stream, which has not come back since,
-        // only the stream's own frames tell: a step past them is a join, but where they are
-        // stills (a slideshow, or a recording's single picture so far), whose step ahead is the
-        // picture's own length.
-        if (const JumpKey* began = BeganWithoutOther(key))
+        // or before the other stream has begun, only the stream's own frames tell: a step past
+        // them is a join, but where they are stills (a slideshow, or a recording's single picture
+        // so far), whose step ahead is the picture's own length.
+        const JumpKey* began = BeganWithoutOther(key);
+        if (began || jump.otherIndex < 0)
         {
-            const bool stills =
-                jump.before.place == began->second || jump.before.pictureStep >= kStillSeconds;
+            const bool stills = (began && jump.before.place == began->second) ||
+                                jump.before.pictureStep >= kStillSeconds;
             if (ChangesClock(jump) && !(stills && jump.firstStamp > jump.before.end))
                 Join(key, nullptr);
             else

@@ -39,8 +39,8 @@ constexpr uint32_t kFixedSeeds = 40;
 // pictures, shorter than their step; 137: a hole in the sound of a Matroska recording joined
 // on, whose pictures carry no decoding stamps; 166: an MPEG-TS slideshow without sound between two
 // recordings with sound, the third's sound stored beside the second's late pictures; 172: a recording without sound joined 60 s on after the
-// sound has ended.
-const std::vector<uint32_t> kSeedsThatFailed = {48, 59, 65, 69, 78, 89, 101, 137, 166, 172};
+// sound has ended; 274: an MP4 whose pictures join an hour on before its sound begins.
+const std::vector<uint32_t> kSeedsThatFailed = {48, 59, 65, 69, 78, 89, 101, 137, 166, 172, 274};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};

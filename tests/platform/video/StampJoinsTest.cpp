@@ -182,6 +182,23 @@ TEST(StampJoins, ARecordingWithoutSoundIsJudgedByItsOwnPictures)
     EXPECT_EQ(ownLengths.Offset(kPicture, longer), ownLengths.Offset(kPicture, start));
 }
 
+// Recordings joined before the sound has begun are judged by the pictures alone: moving pictures
+// an hour on are a join, a slideshow's 13 s step is its picture's length.
+TEST(StampJoins, PicturesBeforeAnySoundAreJudgedByTheirOwnFrames)
+{
+    TwoStreams file;
+    file.ReadPictures(0.0, 8.0);
+    const FilePlace later = file.Read(kPicture, 3608.0);
+    const FilePlace step = file.Read(kPicture, 3621.0);
+    const FilePlace next = file.Read(kPicture, 3634.0);
+    file.joins.DecideWithout(kPicture, next);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, later), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, later), 8.0 - 3608.0, 0.01);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, step), Verdict::Alone);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, next), Verdict::Alone);
+    EXPECT_EQ(file.Offset(kPicture, next), file.Offset(kPicture, later));
+}
+
 // A recording whose sound a muxer stored before the last pictures of the recording without
 // sound before it: the sound's first packet, on a clock far from the pictures', waits for the
 // pictures to come onto its clock, and the two are joined there.
