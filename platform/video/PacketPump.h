@@ -23,10 +23,10 @@ enum class PumpResult
 // read error ends the input as the end of the file does, so the decoder still hands out what
 // it holds. Where the stream has had what its file declares and the reader has no packet for
 // it now, the decoder hands out what it holds too (the pictures it keeps back for reordering),
-// and takes packets again from scratch should the file hold more. Once the pump goes, the reader
-// drops the stream's packets, so they never fill the queues the other stream needs; its frames
-// decoded ahead close the stream once they are handed out (StreamFrames), the joins still
-// following it while one of them waits on a join's decision.
+// and takes packets again from scratch should the file hold more. Once its frames decoded ahead
+// are handed out, StreamFrames ends the stream (VideoDemuxer::Ended), the joins still following
+// it; once the pump goes, the stream is closed. Either way the reader drops its packets, so they
+// never fill the queues the other stream needs.
 class PacketPump
 {
   public:

@@ -427,7 +427,7 @@ void StampJoins::MetBefore(const Tracks& tracks, int index, const FilePlace& pla
         if (other != index && track.timing.handedOutLate && track.started &&
             place < track.lastPlace &&
             !(track.jumped && jump.before.place < track.jumpedAt) &&
-            std::max(track.lastStamp, track.lastStart) >= jump.before.end + kJumpSeconds)
+            track.lastStart >= jump.before.end + kJumpSeconds)
         {
             jump.partner = Partner::WentOn;
             open.erase(JumpKey{index, place});
@@ -708,8 +708,8 @@ int StampJoins::WaitsOn(int index, const FilePlace& place) const
     return -1;
 }
 
-// A stream whose latest jump the view has read is undecided is on no known clock: a join may yet
-// move it, whatever the amount.
+// A stream whose latest jump onto another clock (see ChangesClock) the view has read is undecided
+// is on no known clock; a smaller step still undecided leaves it where its stamps are.
 bool StampJoins::OnUnknownClock(int index, const Track& track) const
 {
     if (!track.jumped)

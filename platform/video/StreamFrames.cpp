@@ -2,7 +2,6 @@
 
 #include "platform/video/VideoDemuxer.h"
 
-#include <cmath>
 #include <utility>
 
 namespace plat
@@ -117,10 +116,8 @@ bool StreamFrames::Settle(Decoded& decoded)
     if (demuxer->Settle(streamIndex, decoded.unsettled, offset) != PacketWait::Ready)
         return false;
     decoded.note.joined = demuxer->Joined(streamIndex, decoded.unsettled);
-    const int64_t ticks = std::llround(offset / demuxer->Timing(streamIndex).timeBase);
-    for (int64_t* stamp : {&decoded.frame->pts, &decoded.frame->best_effort_timestamp})
-        if (*stamp != AV_NOPTS_VALUE)
-            *stamp += ticks;
+    MoveStamps({&decoded.frame->pts, &decoded.frame->best_effort_timestamp}, offset,
+               demuxer->Timing(streamIndex).timeBase);
     decoded.unsettled = {};
     return true;
 }

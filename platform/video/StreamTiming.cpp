@@ -118,9 +118,8 @@ double FrameLengths::Note(double stamp, double recorded)
 void FrameLengths::ForgetBefore(size_t first)
 {
     const size_t keptFrom = noted - stamps.size();
-    if (first > keptFrom)
-        stamps.erase(stamps.begin(),
-                     stamps.begin() + static_cast<std::ptrdiff_t>(std::min(first - keptFrom, stamps.size())));
+    const size_t forgotten = first > keptFrom ? std::min(first - keptFrom, stamps.size()) : 0;
+    stamps.erase(stamps.begin(), stamps.begin() + static_cast<std::ptrdiff_t>(forgotten));
 }
 
 // The least step between the recent stamps in their order on the line; 0 before two.
@@ -138,13 +137,22 @@ double FrameLengths::LearnedStep() const
     return least <= kLongestFrameSeconds ? least : 0.0;
 }
 
+// Asked for every packet read: the two latest stamps are found in one pass, with no copy.
 double FrameLengths::LastStep() const
 {
     if (timing.picture && stamps.size() >= 2)
     {
-        std::vector<double> sorted = stamps;
-        std::sort(sorted.begin(), sorted.end());
-        const double step = sorted.back() - sorted[sorted.size() - 2];
+        double latest = -std::numeric_limits<double>::infinity();
+        double before = latest;
+        for (const double stamp : stamps)
+            if (stamp > latest)
+            {
+                before = latest;
+                latest = stamp;
+            }
+            else if (stamp > before)
+                before = stamp;
+        const double step = latest - before;
         if (step >= kShortestFrameSeconds && step <= kLongestFrameSeconds)
             return step;
     }

@@ -7,6 +7,9 @@
 #include "platform/video/VideoFileInput.h"
 #include "platform/video/VideoLibrary.h"
 
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -70,6 +73,15 @@ bool SoundWithinBounds(int sampleRate, int channels);
 // Index of the best stream of the kind with an opened decoder, or -1. A stream that declares
 // sizes or rates out of bounds is refused before anything is set up from them.
 int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec);
+
+// Moves the stamps by `seconds`, in ticks of `timeBase`; a stamp that is missing stays missing.
+inline void MoveStamps(std::initializer_list<int64_t*> stamps, double seconds, double timeBase)
+{
+    const int64_t ticks = std::llround(seconds / timeBase);
+    for (int64_t* stamp : stamps)
+        if (*stamp != AV_NOPTS_VALUE)
+            *stamp += ticks;
+}
 
 } // namespace video_detail
 } // namespace plat

@@ -525,7 +525,8 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
         at = joins.Undecided(index, *at) ? std::next(at) : queue.undecidedOut.erase(at);
     note.unsettled = queue.undecidedOut.empty() ? FilePlace{} : front.place;
     if (!note.unsettled.Known())
-        MoveStamps(*front.packet, joins.OffsetAt(index, front.place) / queue.timing.timeBase);
+        MoveStamps({&front.packet->pts, &front.packet->dts}, joins.OffsetAt(index, front.place),
+                   queue.timing.timeBase);
     note.beside = joins.OnJoinsTime(front.beside);
     note.besideReach = front.beside.reach;
     note.joined = Joined(index, front.place);
@@ -533,14 +534,6 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
     queue.packets.pop_front();
     queue.decoding += Cost(*packet);
     return PacketWait::Ready;
-}
-
-void VideoDemuxer::MoveStamps(AVPacket& packet, double ticks)
-{
-    const int64_t by = std::llround(ticks);
-    for (int64_t* stamp : {&packet.pts, &packet.dts})
-        if (*stamp != AV_NOPTS_VALUE)
-            *stamp += by;
 }
 
 PacketWait VideoDemuxer::Settle(int index, const FilePlace& place, double& offset)

@@ -189,7 +189,6 @@ class VideoDemuxer
     void Read(Reading& reading);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);
-    static void MoveStamps(AVPacket& packet, double ticks);
     bool PastDeclaredEnd(int index) const;
     bool ReadsOwn(int index);
     ReadingStart StartFor(int index) const;
