@@ -603,9 +603,17 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     Jump* jump = Find(index, place);
     // A stream's first packet after another's jump begins its stream on its clock: it may be the
     // start of the recording that one jumped to. One taken up afresh tells nothing of where it
-    // came from.
+    // came from, and one stored before a jump that only another reading has read (a picture's
+    // own reading that started far ahead) is no start of the recording after it.
     const bool apart = !wasStarted && !track.resumes && ApartFromOthers(index, stamp, tracks);
-    const bool begins = !wasStarted && !track.resumes && (!open.empty() || apart);
+    const bool afterJump =
+        std::any_of(open.begin(), open.end(),
+                    [&state, &place](const auto& entry)
+                    {
+                        return state.jumpsRead.count(entry.first) || !place.Known() ||
+                               entry.first.second < place;
+                    });
+    const bool begins = !wasStarted && !track.resumes && (afterJump || apart);
     if (!jump && (step != Step::On || begins) && tracks.size() > 1)
     {
         Jump made;

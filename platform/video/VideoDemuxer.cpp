@@ -268,9 +268,25 @@ PacketWait VideoDemuxer::MayRead(int index, bool needed)
     const bool pastEnd = PastDeclaredEnd(index);
     if (pastEnd && (Full() || queue.readPastEnd >= bounds.pastEndBytes))
         return PacketWait::Drain;
+    // A stream whose first packet the file's index puts beyond what the queues can still take
+    // (a slideshow stored after minutes of its sound) is read from there at once: the main
+    // reading would demux all before it only to hand it back.
+    if (needed && !queue.takenAny && FirstBeyondRoom(index) && ReadsOwn(index))
+        return PacketWait::Ready;
     if (!Full())
         return PacketWait::Ready;
     return needed && ReadsOwn(index) ? PacketWait::Ready : PacketWait::Later;
+}
+
+// Whether the stream's first packet lies, by the file's index (Matroska's cues), further from
+// where the main reading has come to than the queues can still take.
+bool VideoDemuxer::FirstBeyondRoom(int index) const
+{
+    const MatroskaCue* cue = CueFor(index);
+    if (!cue || heldBytes >= bounds.queueBytes)
+        return false;
+    const int64_t room = static_cast<int64_t>(bounds.queueBytes - heldBytes);
+    return cue->clusterPos - std::max<int64_t>(main.reader.FurthestPos(), 0) > room;
 }
 
 // Whether the stream has taken its last packet by an index that lists every one: the file holds

@@ -185,6 +185,7 @@ class VideoDemuxer
     bool SharesMain(int index) const;
     static bool HadWhole(const Queue& queue);
     PacketWait MayRead(int index, bool needed);
+    bool FirstBeyondRoom(int index) const;
     PacketWait ReadToDecide(int index, const FilePlace& place);
     void Read(Reading& reading);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);

@@ -150,6 +150,8 @@ struct SyncCase
     double readAtMost = -1.0;
     // Play reads what lies before the first picture in the file at most once.
     bool playReadsLeadOnce = false;
+    // Play reads little of it: the file's index tells where the first picture lies.
+    bool playSkipsLead = false;
 };
 
 void PrintTo(const SyncCase& c, std::ostream* out)
@@ -737,7 +739,8 @@ const SyncCase kCases[] = {
      .step = 0.1f,
      .pictureWithin = 0.1,
      .readAtMost = kReadAtMost,
-     .playReadsLeadOnce = true},
+     .playReadsLeadOnce = true,
+     .playSkipsLead = true},
     {.name = "stored_after_20min_of_sound.ts",
      .video = StoredAfterTwentyMinutes<1>,
      .step = 0.1f,
@@ -897,7 +900,7 @@ TEST_P(Seconds, HeardWithTheirPictures)
     {
         const double lead = LeadBytes(path);
         const double read = static_cast<double>(player->GetStream()->GetBytesRead());
-        EXPECT_LE(read, lead + kLeadSlackBytes)
+        EXPECT_LE(read, (c.playSkipsLead ? 0.0 : lead) + kLeadSlackBytes)
             << "Play read " << read << " bytes of a file whose first picture ends at byte " << lead;
     }
     PlayFor(c.step, ends + c.endsWithin + 5.0);

@@ -381,4 +381,29 @@ TEST(StampJoins, EachJumpIsDecidedOnceForTheFile)
     EXPECT_EQ(file.Offset(kPicture, jump), 0.0);
 }
 
+// Pictures stored after their sound (an encoder's look-ahead holds them back) are read first by
+// a reading of their own that starts where the first of them lies. The sound's first packet,
+// stored long before them but read after, is no start of the recording that a jump of theirs
+// (2.4 s on, blind to the sound) might begin: the sound is not moved.
+TEST(StampJoins, ASoundStoredBeforeAJumpOnlyAnotherReadingReadBeginsNothing)
+{
+    TwoStreams file;
+    const StampJoins::View main = file.view;
+    file.view = file.joins.NewView(main, kPicture);
+    file.pos = 1000000;
+    file.ReadPictures(1.4, 2.0);
+    const FilePlace step = file.Read(kPicture, 4.4);
+    file.ReadPictures(4.44, 4.6);
+
+    file.view = main;
+    file.pos = 0;
+    const FilePlace firstSound = file.Read(kSound, 2.99);
+    for (double at = 2.99 + kSoundFrame; at < 6.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    EXPECT_EQ(file.joins.VerdictAt(kSound, firstSound), Verdict::None);
+    EXPECT_EQ(file.Offset(kSound, firstSound), 0.0);
+    EXPECT_NE(file.joins.VerdictAt(kPicture, step), Verdict::Joined);
+    EXPECT_EQ(file.Offset(kPicture, step), 0.0);
+}
+
 } // namespace
