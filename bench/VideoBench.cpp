@@ -54,10 +54,12 @@
 // writes them at x264's defaults, the first picture stored after 1,190 s of sound in Matroska and
 // MPEG-TS, and beside its sound in MP4. Play's processor time for each (play_ms_mkv, play_ms_ts,
 // play_ms_mp4) and the two against MP4's (play_ratio_mkv, play_ratio_ts; target under 2: Play
-// reads what lies before the first picture at most once, and demuxes none of it where the file's
-// index tells where the picture lies), and the bytes a whole play reads against the file's size
-// (read_x_mkv, read_x_ts, read_x_mp4; targets 1.35 where the stream's own reader starts at a cue
-// or an index entry, 2 in MPEG-TS, which has no index).
+// reads what lies before the first picture at most once, and demuxes none of it: Matroska's cues
+// tell where the picture lies, and in MPEG-TS a search of the packets' headers finds it), and
+// the bytes a whole play reads against the file's size (read_x_mkv, read_x_ts, read_x_mp4;
+// target 1.35 where the stream's own reader starts at a cue or an index entry. MPEG-TS has no
+// index: the search reads what lies before the picture, and the sound's reading reads it again,
+// so about 2 here, where nearly all the file lies before it).
 //
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most

@@ -2,8 +2,11 @@
 // and leaves the stream closed, or the stream plays to its end, writing frames only inside the
 // target, while its sound track, when it opens beside it on the same reader, reads in whole
 // sample frames, never more than asked for, step by step as a player's does, then to its end.
+// Inputs of odd size are read with small reader bounds, as large files meet the usual ones: a
+// stream stored past what the queues hold gets a reading of its own.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzTempFile.h"
+#include "platform/video/VideoReaderBounds.h"
 #include "platform/video/VideoResult.h"
 #include "platform/video/VideoSoundTrack.h"
 #include "platform/video/VideoStream.h"
@@ -18,6 +21,7 @@ constexpr uint32_t kEdge = 64;
 constexpr uint32_t kTrackBytes = 1u << 16;
 constexpr uint32_t kTrackPiece = 1001;
 constexpr int kSteps = 600;
+constexpr size_t kSmallQueueBytes = size_t{16} << 10;
 
 // One read of the track, checked: whole sample frames, never more than asked for.
 uint32_t ReadPiece(plat::VideoSoundTrack& track, std::vector<uint8_t>& piece)
@@ -34,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const FuzzTempFile file("video");
     if (!file.Write(data, size))
         return 0;
+
+    plat::VideoReaderBounds bounds;
+    if (size % 2)
+    {
+        bounds.queueBytes = kSmallQueueBytes;
+        bounds.pastEndBytes = kSmallQueueBytes / 4;
+        bounds.callBytes = kSmallQueueBytes;
+        bounds.blockBytes = kSmallQueueBytes / 4;
+    }
+    plat::SetVideoReaderBounds(bounds);
 
     plat::VideoStream stream;
     const plat::Result opened = stream.Open(file.path);

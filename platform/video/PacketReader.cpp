@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <limits>
+#include <map>
 
 namespace plat
 {
@@ -23,6 +25,7 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
                       { starts->Seen(at, data, size); });
     if (Failed(opened))
         return opened;
+    path = realPath;
     // A later reading must find the streams the first one found, in the same order.
     if (first && format->nb_streams != first->format->nb_streams &&
         (Av().avformat_find_stream_info(format.get(), nullptr) < 0 ||
@@ -85,6 +88,13 @@ void PacketReader::Take(int index, bool taken)
 
 bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
 {
+    if (!preceding.empty())
+    {
+        packet = std::move(preceding.front());
+        preceding.pop_front();
+        Place(*packet, place);
+        return true;
+    }
     while (!held)
     {
         if (ended)
@@ -181,6 +191,59 @@ int64_t PacketReader::PendingFrom(int index, const FilePlace& after) const
     if (std::strcmp(format->iformat->name, "mpegts") != 0)
         return -1;
     return pesStarts->FirstAfter(format->streams[index]->id, after.Known() ? after.pos : -1);
+}
+
+TsPesStarts::Search PacketReader::FindFirstPes(int index, int64_t from,
+                                               const std::vector<int>& passing, size_t mostPassed,
+                                               uint64_t& bytesRead) const
+{
+    if (std::strcmp(format->iformat->name, "mpegts") != 0)
+        return {};
+    const int pid = format->streams[index]->id;
+    const int64_t seen = pesStarts->FirstAfter(pid, -1);
+    if (seen < 0 || seen < pesStarts->SeenTo())
+        return {seen, {}};
+    std::vector<int> pids;
+    for (const int stream : passing)
+        pids.push_back(format->streams[stream]->id);
+    return TsPesStarts::FindFirst(path, pid, std::min(from, seen), pids, mostPassed, bytesRead);
+}
+
+static_assert(TsPesStarts::kNoStamp == AV_NOPTS_VALUE);
+
+void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed)
+{
+    // A PES holds several sound frames: each lasts until the next of its stream begins (the
+    // last, as long as the one before it), but no longer than a PES holds, so that a gap in the
+    // stamps still shows.
+    constexpr double kLongestPesSeconds = 1.0;
+    std::map<int, AVPacket*> lastOf;
+    for (const TsPesStarts::Header& pes : passed)
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+        {
+            AVStream* stream = format->streams[i];
+            if (stream->id != pes.pid)
+                continue;
+            PacketPtr packet(Av().av_packet_alloc());
+            if (!packet)
+                return;
+            packet->stream_index = static_cast<int>(i);
+            packet->pts = pes.pts;
+            packet->dts = pes.dts;
+            packet->pos = pes.pos;
+            const int64_t longest =
+                std::llround(kLongestPesSeconds / av_q2d(stream->time_base));
+            if (AVPacket*& last = lastOf[pes.pid];
+                last && last->pts != AV_NOPTS_VALUE && pes.pts != AV_NOPTS_VALUE)
+            {
+                const int64_t step = pes.pts - last->pts;
+                last->duration = step > 0 && step <= longest ? step : 0;
+                packet->duration = last->duration;
+            }
+            lastOf[pes.pid] = packet.get();
+            preceding.push_back(std::move(packet));
+            break;
+        }
 }
 
 uint64_t PacketReader::BytesRead() const

@@ -5,6 +5,7 @@
 #include "platform/video/VideoDecoding.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -99,6 +100,15 @@ class PacketReader
     // has not handed out can begin, as far as the format tells: MPEG-TS by where its PES begin;
     // -1 when it cannot tell.
     int64_t PendingFrom(int index, const FilePlace& after) const;
+    // MPEG-TS: where the stream's first PES begins, in what this reading has read or, where it
+    // has begun in none of that, by a search of the file's bytes from `from` on, with the PES of
+    // the streams `passing` it passes (see TsPesStarts::FindFirst); first -1 in other formats, or
+    // when it cannot be told. `bytesRead` counts what the search read.
+    TsPesStarts::Search FindFirstPes(int index, int64_t from, const std::vector<int>& passing,
+                                     size_t mostPassed, uint64_t& bytesRead) const;
+    // Read gives packets stamped and placed as these PES headers say, empty, before any it reads:
+    // a reading started at a stream's first PES so sees where the others' stamps stood on the way.
+    void Precede(const std::vector<TsPesStarts::Header>& passed);
     uint64_t BytesRead() const;
     AVFormatContext* Format() const { return format.get(); }
 
@@ -124,7 +134,9 @@ class PacketReader
     int64_t startPos = 0;
     bool skippedAhead = false;
     int64_t furthest = -1;
+    std::string path;
     std::vector<Followed> followed;
+    std::deque<PacketPtr> preceding;
     // A packet read but not given yet: the followed streams' packets before it come first.
     PacketPtr held;
     bool ended = false;

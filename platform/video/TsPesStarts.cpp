@@ -1,6 +1,9 @@
 #include "platform/video/TsPesStarts.h"
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
 
 namespace plat
 {
@@ -12,12 +15,46 @@ constexpr uint8_t kSync = 0x47;
 // Plain MPEG-TS, and the same with a 4-byte time code before each packet (M2TS) or 16 bytes of
 // error correction after it.
 constexpr int kPacketSizes[] = {188, 192, 204};
+constexpr int kLargestPacket = 204;
+// The packet itself, after any time code before it.
+constexpr int64_t kTsPacket = 188;
 constexpr int kPacketsToSync = 3;
 // The starts each stream keeps: a reading hands a stream's packets out at most a few PES after
 // they began; older ones are forgotten.
 constexpr size_t kStartsKept = 64;
 // Streams followed at most: a damaged file can name thousands.
 constexpr size_t kPidsKept = 64;
+// What a search for a stream's first PES reads at once: a thirty-second of what it has read so far,
+// so that it reads little past the start it finds, within these bounds.
+constexpr int64_t kLeastSearchBlock = int64_t{16} << 10;
+constexpr int64_t kSearchBlock = int64_t{1} << 20;
+
+// A PES header's 33-bit stamp, in the five bytes that carry it with their marker bits.
+int64_t PesStamp(const uint8_t* bytes)
+{
+    return (static_cast<int64_t>(bytes[0] & 0x0e) << 29) | (bytes[1] << 22) |
+           ((bytes[2] >> 1) << 15) | (bytes[3] << 7) | (bytes[4] >> 1);
+}
+
+// The stamps in the PES header that begins in the 188-byte packet; false where the packet holds
+// no whole PES header. A PES without a decoding stamp is decoded at its presentation one.
+bool PesStamps(const uint8_t* packet, int64_t& pts, int64_t& dts)
+{
+    constexpr size_t kPesStamped = 19;
+    const int control = (packet[3] >> 4) & 3;
+    size_t payload = 4;
+    if (control & 2)
+        payload += 1 + size_t{packet[4]};
+    if (!(control & 1) || static_cast<int64_t>(payload + kPesStamped) > kTsPacket)
+        return false;
+    const uint8_t* pes = packet + payload;
+    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1)
+        return false;
+    const int flags = pes[7] >> 6;
+    pts = flags & 2 ? PesStamp(pes + 9) : TsPesStarts::kNoStamp;
+    dts = flags == 3 ? PesStamp(pes + 14) : pts;
+    return true;
+}
 } // namespace
 
 void TsPesStarts::Seen(int64_t at, const uint8_t* data, size_t size)
@@ -127,5 +164,83 @@ int64_t TsPesStarts::FirstAfter(int pid, int64_t after) const
     return next == kept.starts.end() ? seenTo : *next;
 }
 
-} // namespace video_detail
+TsPesStarts::Search TsPesStarts::FindFirst(const std::string& path, int pid, int64_t from,
+                                           const std::vector<int>& passing, size_t mostPassed,
+                                           uint64_t& bytesRead)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file || !file.seekg(from))
+        return {};
+    TsPesStarts starts;
+    Search search;
+    // The bytes of a packet cut by a block's end are kept at the front for the next.
+    std::vector<uint8_t> block(static_cast<size_t>(kSearchBlock) + kLargestPacket);
+    size_t carried = 0;
+    int64_t notedTo = -1;
+    int64_t syncedAt = -1;
+    for (int64_t at = from;;)
+    {
+        const int64_t want = std::clamp((at - from) / 32, kLeastSearchBlock, kSearchBlock);
+        file.read(reinterpret_cast<char*>(block.data() + carried), want);
+        const std::streamsize got = file.gcount();
+        if (got <= 0)
+            return {};
+        bytesRead += static_cast<uint64_t>(got);
+        starts.Seen(at, block.data() + carried, static_cast<size_t>(got));
+        // Damage that loses the packets' rhythm may hide a start: the demuxer is to find it.
+        if (syncedAt >= 0 && starts.knownFrom != syncedAt)
+            return {};
+        syncedAt = starts.knownFrom;
+        const int64_t blockStart = at - static_cast<int64_t>(carried);
+        at += got;
+        if (syncedAt < 0)
+        {
+            carried = 0;
+            continue;
+        }
+        const int64_t first = starts.FirstAfter(pid, syncedAt - 1);
+        const bool found = first >= 0 && first < at;
+        notedTo = starts.NotePassed(notedTo >= 0 ? notedTo : syncedAt, found ? first : at,
+                                    blockStart, block.data(), at - blockStart, passing,
+                                    search.passed);
+        if (search.passed.size() > mostPassed)
+            return {};
+        if (found)
+        {
+            search.first = first;
+            return search;
+        }
+        carried = static_cast<size_t>(at - std::max(notedTo, blockStart));
+        std::memmove(block.data(), block.data() + (at - blockStart - static_cast<int64_t>(carried)),
+                     carried);
+    }
+}
+
+// Notes the PES headers of the streams `passing` in the packets from `from` on that lie whole in
+// the bytes at `at`, up to `to`; answers where the first packet not noted begins.
+int64_t TsPesStarts::NotePassed(int64_t from, int64_t to, int64_t at, const uint8_t* data,
+                                int64_t size, const std::vector<int>& passing,
+                                std::vector<Header>& passed) const
+{
+    int64_t packet = from;
+    for (; packet < to; packet += packetSize)
+    {
+        const int64_t header = packet + headerOffset;
+        if (header + kTsPacket > at + size)
+            break;
+        if (header < at)
+            continue;
+        const uint8_t* bytes = data + (header - at);
+        const int packetPid = ((bytes[1] & 0x1f) << 8) | bytes[2];
+        if (!(bytes[1] & 0x40) ||
+            std::find(passing.begin(), passing.end(), packetPid) == passing.end())
+            continue;
+        Header pes{packetPid, packet};
+        if (PesStamps(bytes, pes.pts, pes.dts))
+            passed.push_back(pes);
+    }
+    return packet;
+}
+
+} // namespace video_detail} // namespace video_detail
 } // namespace plat

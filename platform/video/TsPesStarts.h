@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace plat
 {
@@ -24,6 +27,35 @@ class TsPesStarts
     // the bytes seen end when none has begun since; -1 when that cannot be told (not MPEG-TS,
     // or bytes seen out of order or out of sync since then).
     int64_t FirstAfter(int pid, int64_t after) const;
+    // Where the bytes seen end.
+    int64_t SeenTo() const { return seenTo; }
+
+    static constexpr int64_t kNoStamp = std::numeric_limits<int64_t>::min();
+
+    // A PES of another stream, where it begins and the stamps its header gives (kNoStamp: none),
+    // as the demuxer would stamp its packet.
+    struct Header
+    {
+        int pid = -1;
+        int64_t pos = -1;
+        int64_t pts = kNoStamp;
+        int64_t dts = kNoStamp;
+    };
+    struct Search
+    {
+        // Where the first PES of the stream sought begins; -1 when none does before the file's
+        // end, or damage hides where.
+        int64_t first = -1;
+        // The PES of the streams `passing` that begin before it, in the file's order.
+        std::vector<Header> passed;
+    };
+    // Finds where the first PES of `pid` at or after `from` begins in the MPEG-TS file at `path`
+    // from its packets' headers alone, far cheaper than demuxing what lies before it, and the
+    // PES of the streams `passing` it passes on the way: more than `mostPassed` of them, and it
+    // gives up (first -1). `bytesRead` counts what was read.
+    static Search FindFirst(const std::string& path, int pid, int64_t from,
+                            const std::vector<int>& passing, size_t mostPassed,
+                            uint64_t& bytesRead);
 
   private:
     struct PidStarts
@@ -36,6 +68,8 @@ class TsPesStarts
     bool Sync(int64_t at, const uint8_t* data, size_t size);
     int ByteAt(int64_t offset, int64_t at, const uint8_t* data, size_t size) const;
     void Note(int pid, int64_t packetStart);
+    int64_t NotePassed(int64_t from, int64_t to, int64_t at, const uint8_t* data, int64_t size,
+                       const std::vector<int>& passing, std::vector<Header>& passed) const;
 
     // 0 until the first bytes tell; -1 for a file that is not MPEG-TS.
     int packetSize = 0;

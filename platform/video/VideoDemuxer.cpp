@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace plat
 {
@@ -268,9 +269,9 @@ PacketWait VideoDemuxer::MayRead(int index, bool needed)
     const bool pastEnd = PastDeclaredEnd(index);
     if (pastEnd && (Full() || queue.readPastEnd >= bounds.pastEndBytes))
         return PacketWait::Drain;
-    // A stream whose first packet the file's index puts beyond what the queues can still take
-    // (a slideshow stored after minutes of its sound) is read from there at once: the main
-    // reading would demux all before it only to hand it back.
+    // A stream whose first packet the file puts beyond what the queues can still take (a
+    // slideshow stored after minutes of its sound) is read from there at once: the main reading
+    // would demux all before it only to hand it back.
     if (needed && !queue.takenAny && FirstBeyondRoom(index) && ReadsOwn(index))
         return PacketWait::Ready;
     if (!Full())
@@ -278,15 +279,43 @@ PacketWait VideoDemuxer::MayRead(int index, bool needed)
     return needed && ReadsOwn(index) ? PacketWait::Ready : PacketWait::Later;
 }
 
-// Whether the stream's first packet lies, by the file's index (Matroska's cues), further from
-// where the main reading has come to than the queues can still take.
-bool VideoDemuxer::FirstBeyondRoom(int index) const
+// Whether the stream's first packet lies, as far as the file tells without demuxing to it,
+// further from where the main reading has come to than the queues can still take.
+bool VideoDemuxer::FirstBeyondRoom(int index)
 {
-    const MatroskaCue* cue = CueFor(index);
-    if (!cue || heldBytes >= bounds.queueBytes)
+    if (heldBytes >= bounds.queueBytes)
         return false;
+    const int64_t first = FirstPacketPos(index);
     const int64_t room = static_cast<int64_t>(bounds.queueBytes - heldBytes);
-    return cue->clusterPos - std::max<int64_t>(main.reader.FurthestPos(), 0) > room;
+    return first >= 0 && first - std::max<int64_t>(main.reader.FurthestPos(), 0) > room;
+}
+
+// Where the stream's first packet lies by the file's index (Matroska's cues) or, in MPEG-TS, by
+// where its first PES begins, searched for once from where the main reading's packets stand: the
+// PES of the other streams on the way are kept for the reading that starts there (see ReadsOwn),
+// in no more than the queues' bound.
+int64_t VideoDemuxer::FirstPacketPos(int index)
+{
+    if (const MatroskaCue* cue = CueFor(index))
+        return cue->clusterPos;
+    Queue& queue = queues[static_cast<size_t>(index)];
+    if (queue.firstPesSought)
+        return queue.firstPes;
+    queue.firstPesSought = true;
+    std::vector<int> passing;
+    int64_t from = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; i < queues.size(); ++i)
+        if (static_cast<int>(i) != index && queues[i].Takes())
+        {
+            passing.push_back(static_cast<int>(i));
+            from = std::min(from, SafeFrom(static_cast<int>(i)));
+        }
+    const size_t mostPassed = bounds.queueBytes / sizeof(TsPesStarts::Header);
+    TsPesStarts::Search search =
+        main.reader.FindFirstPes(index, from, passing, mostPassed, closedBytesRead);
+    queue.firstPes = search.first;
+    queue.passedBeforeFirst = std::move(search.passed);
+    return queue.firstPes;
 }
 
 // Whether the stream has taken its last packet by an index that lists every one: the file holds
@@ -312,7 +341,8 @@ bool VideoDemuxer::PastDeclaredEnd(int index) const
 // Where a reading of the stream alone starts: where the main reading has come to for it, or where
 // the index puts the stream's next packet, so that it reads nothing twice that it need not.
 // - Formats that can be entered at any byte (MPEG-TS, MPEG-PS and most others): at the stream's
-//   packet taken last (see SafeFrom).
+//   packet taken last (see SafeFrom), or where its first PES was found to begin past what the
+//   main reading has read.
 // - Matroska, entered only at a cluster: at the cluster the main reading's index puts its last
 //   packets in, or where the file's cues put the stream's next packet, whichever lies further.
 // - MP4 and AVI, whose index lists every packet: at the stream's next packet.
@@ -365,7 +395,10 @@ ReadingStart VideoDemuxer::StartFor(int index) const
     }
     if (file->iformat->flags & AVFMT_NO_BYTE_SEEK)
         return {};
-    return {ReadingStart::Kind::Bytes, index, SafeFrom(index), 0};
+    const int64_t safe = SafeFrom(index);
+    if (!queue.takenAny && queue.firstPes > safe)
+        return {ReadingStart::Kind::Bytes, index, queue.firstPes, 0};
+    return {ReadingStart::Kind::Bytes, index, safe, 0};
 }
 
 // The cue of the cluster that holds the stream's next packet: the last at or before the one taken
@@ -463,6 +496,10 @@ bool VideoDemuxer::ReadsOwn(int index)
             taken[i] = taken[i] && static_cast<int>(i) == index;
     if (Failed(own->reader.Open(path, taken, bounds.blockBytes, start, &main.reader)))
         return false;
+    // One that starts at the stream's first PES sees first where the others' stamps stood on the
+    // way to it, as the main reading will read them.
+    if (start.kind == ReadingStart::Kind::Bytes && !queue.takenAny && start.pos == queue.firstPes)
+        own->reader.Precede(std::exchange(queue.passedBeforeFirst, {}));
     if (own->alone)
         for (size_t i = 0; i < queues.size(); ++i)
             if (queues[i].Takes() && static_cast<int>(i) != index)

@@ -166,6 +166,11 @@ class VideoDemuxer
         FilePlace lastTaken;
         // What was read for it since, once past its declared end.
         size_t readPastEnd = 0;
+        // Where its first PES begins in MPEG-TS, once searched for (-1: not found), and the
+        // others' PES passed on the way.
+        bool firstPesSought = false;
+        int64_t firstPes = -1;
+        std::vector<TsPesStarts::Header> passedBeforeFirst;
         // Its own reading, once its packets lay too far from the others'.
         std::unique_ptr<Reading> own;
         // Its jumps not decided yet whose packets were handed out: theirs and the ones after them
@@ -185,7 +190,8 @@ class VideoDemuxer
     bool SharesMain(int index) const;
     static bool HadWhole(const Queue& queue);
     PacketWait MayRead(int index, bool needed);
-    bool FirstBeyondRoom(int index) const;
+    bool FirstBeyondRoom(int index);
+    int64_t FirstPacketPos(int index);
     PacketWait ReadToDecide(int index, const FilePlace& place);
     void Read(Reading& reading);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);

@@ -1,0 +1,185 @@
+#include "platform/video/TsPesStarts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using plat::video_detail::TsPesStarts;
+
+constexpr int kSound = 0x101;
+constexpr int kPicture = 0x100;
+constexpr int64_t kPacket = 188;
+constexpr size_t kMany = 1 << 20;
+
+// MPEG-TS packets as a muxer writes them: each stream's PES begins in a packet that says so
+// (payload_unit_start) and holds its header, and goes on in packets that do not.
+class TsBytes
+{
+  public:
+    // One PES of `count` packets, its header stamped `pts` (and `dts`, when not negative).
+    TsBytes& Pes(int pid, int count, int64_t pts = 0, int64_t dts = -1)
+    {
+        for (int nth = 0; nth < count; ++nth)
+        {
+            std::vector<uint8_t> packet(kPacket, 0xff);
+            packet[0] = 0x47;
+            packet[1] = static_cast<uint8_t>((nth == 0 ? 0x40 : 0) | (pid >> 8));
+            packet[2] = static_cast<uint8_t>(pid & 0xff);
+            packet[3] = 0x10;
+            if (nth == 0)
+            {
+                const std::vector<uint8_t> header = PesHeader(pts, dts);
+                std::copy(header.begin(), header.end(), packet.begin() + 4);
+            }
+            bytes.insert(bytes.end(), packet.begin(), packet.end());
+        }
+        return *this;
+    }
+    TsBytes& Garbage(int count)
+    {
+        bytes.insert(bytes.end(), static_cast<size_t>(count), 0x00);
+        return *this;
+    }
+    int64_t Size() const { return static_cast<int64_t>(bytes.size()); }
+
+    std::string Write(const std::string& name) const
+    {
+        const std::string path = (std::filesystem::temp_directory_path() / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+  private:
+    static void PutStamp(std::vector<uint8_t>& out, int prefix, int64_t stamp)
+    {
+        out.push_back(static_cast<uint8_t>((prefix << 4) | (((stamp >> 30) & 7) << 1) | 1));
+        out.push_back(static_cast<uint8_t>((stamp >> 22) & 0xff));
+        out.push_back(static_cast<uint8_t>((((stamp >> 15) & 0x7f) << 1) | 1));
+        out.push_back(static_cast<uint8_t>((stamp >> 7) & 0xff));
+        out.push_back(static_cast<uint8_t>(((stamp & 0x7f) << 1) | 1));
+    }
+    static std::vector<uint8_t> PesHeader(int64_t pts, int64_t dts)
+    {
+        std::vector<uint8_t> out = {0, 0, 1, 0xc0, 0, 0, 0x80};
+        out.push_back(dts >= 0 ? 0xc0 : 0x80);
+        out.push_back(dts >= 0 ? 10 : 5);
+        PutStamp(out, dts >= 0 ? 3 : 2, pts);
+        if (dts >= 0)
+            PutStamp(out, 1, dts);
+        return out;
+    }
+
+    std::vector<uint8_t> bytes;
+};
+
+struct Found
+{
+    TsPesStarts::Search search;
+    uint64_t read = 0;
+};
+
+Found Find(const std::string& path, int pid, int64_t from, size_t mostPassed = kMany)
+{
+    Found found;
+    found.search = TsPesStarts::FindFirst(path, pid, from, {kSound}, mostPassed, found.read);
+    return found;
+}
+
+// Sound for far longer than a search reads at once (its PES every 8 packets), then the first
+// picture's PES.
+TEST(TsPesStartsFindFirst, FindsAStreamsFirstPesPastMegabytesOfAnother)
+{
+    TsBytes file;
+    for (int pes = 0; pes < 1500; ++pes)
+        file.Pes(kSound, 8, 3000 * pes);
+    const int64_t picture = file.Size();
+    file.Pes(kPicture, 40);
+    const int64_t soundAgain = file.Size();
+    file.Pes(kSound, 100);
+    const std::string path = file.Write("ts_pes_first.ts");
+
+    struct Case
+    {
+        int pid;
+        int64_t from;
+        int64_t found;
+    };
+    for (const Case& c : {Case{kPicture, 0, picture}, Case{kPicture, 5000 * kPacket, picture},
+                          Case{kPicture, picture, picture}, Case{kSound, 0, 0},
+                          Case{kSound, 8 * kPacket, 8 * kPacket},
+                          Case{kSound, 9 * kPacket, 16 * kPacket},
+                          Case{kSound, picture, soundAgain}, Case{0x200, 0, -1},
+                          Case{kPicture, picture + kPacket, -1}})
+    {
+        const Found found = Find(path, c.pid, c.from);
+        EXPECT_EQ(found.search.first, c.found) << "pid " << c.pid << " from " << c.from;
+        EXPECT_GT(found.read, 0u);
+        EXPECT_LE(found.read, static_cast<uint64_t>(file.Size() - c.from));
+    }
+    // What lies past the start found is not read much further than the least block.
+    EXPECT_LE(Find(path, kSound, 0).read, uint64_t{16} << 10);
+    EXPECT_LE(Find(path, kPicture, 0).read, static_cast<uint64_t>(picture * 33 / 32 + (16 << 10)));
+    std::filesystem::remove(path);
+}
+
+// The PES of the other streams passed on the way, with the stamps of their headers (33 bits; a
+// decoding stamp where the header has one), in the file's order, each once; too many of them,
+// and the search gives up rather than keep them.
+TEST(TsPesStartsFindFirst, KeepsThePesOfOtherStreamsItPasses)
+{
+    TsBytes file;
+    std::vector<int64_t> soundAt;
+    for (int pes = 0; pes < 2000; ++pes)
+    {
+        soundAt.push_back(file.Size());
+        if (pes == 1000)
+            file.Pes(kSound, 3, (int64_t{1} << 32) + 5, (int64_t{1} << 32) + 2);
+        else
+            file.Pes(kSound, 3, 1800 * pes);
+    }
+    const int64_t picture = file.Size();
+    file.Pes(kPicture, 2).Pes(kSound, 3, 1800 * 2000);
+    const std::string path = file.Write("ts_pes_passed.ts");
+
+    const Found found = Find(path, kPicture, 0);
+    ASSERT_EQ(found.search.first, picture);
+    const std::vector<TsPesStarts::Header>& passed = found.search.passed;
+    ASSERT_EQ(passed.size(), soundAt.size()) << "every PES before the picture, and none after";
+    for (size_t pes = 0; pes < passed.size(); ++pes)
+    {
+        SCOPED_TRACE(pes);
+        EXPECT_EQ(passed[pes].pid, kSound);
+        EXPECT_EQ(passed[pes].pos, soundAt[pes]);
+        const int64_t pts = pes == 1000 ? (int64_t{1} << 32) + 5 : 1800 * int64_t(pes);
+        EXPECT_EQ(passed[pes].pts, pts);
+        EXPECT_EQ(passed[pes].dts, pes == 1000 ? (int64_t{1} << 32) + 2 : pts);
+    }
+
+    const Found later = Find(path, kPicture, soundAt[1500]);
+    ASSERT_EQ(later.search.passed.size(), 500u);
+    EXPECT_EQ(later.search.passed.front().pos, soundAt[1500]);
+
+    EXPECT_EQ(Find(path, kPicture, 0, 1999).search.first, -1);
+    std::filesystem::remove(path);
+}
+
+// Damage that breaks the packets' rhythm may have hidden the start: the search says it cannot
+// tell rather than naming a later one.
+TEST(TsPesStartsFindFirst, DamageBeforeTheStartIsNotSearchedPast)
+{
+    TsBytes file;
+    file.Pes(kSound, 6000).Garbage(57).Pes(kSound, 20).Pes(kPicture, 5);
+    const std::string path = file.Write("ts_pes_damaged.ts");
+    EXPECT_EQ(Find(path, kPicture, 0).search.first, -1);
+    std::filesystem::remove(path);
+}
+
+} // namespace
