@@ -68,23 +68,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const plat::VideoFrameTarget target{bits.data(), kEdge * 2, kEdge, kEdge, plat::Format::R5G6B5};
     std::vector<uint8_t> piece(kTrackPiece);
     uint32_t total = 0;
-    for (int step = 1; step <= kSteps; ++step)
+    bool pictureDone = false;
+    for (int step = 1; step <= kSteps && !pictureDone; ++step)
     {
         const plat::VideoAdvance advance = stream.Advance(step * 0.1);
         if (advance == plat::VideoAdvance::NewFrame)
             stream.WriteFrame(target);
         if (withSound && total < kTrackBytes && !track.AtEnd())
             total += ReadPiece(track, piece);
-        if (advance == plat::VideoAdvance::Ended)
-            break;
+        pictureDone = advance == plat::VideoAdvance::Ended;
     }
     while (withSound && total < kTrackBytes && !track.AtEnd())
     {
         const uint32_t read = ReadPiece(track, piece);
-        // Once the picture is done, nothing holds the reader back but the track's end.
-        FuzzCheck(read ==
+        // Once the picture is done, nothing holds the reader back but the track's end. A picture
+        // still playing may hold it: the queues fill with its packets while it stands still.
+        FuzzCheck(!pictureDone ||
+                  read ==
                       kTrackPiece / track.GetFormat().blockAlign * track.GetFormat().blockAlign ||
                   track.AtEnd());
+        if (read == 0)
+            break;
         total += read;
     }
     return 0;

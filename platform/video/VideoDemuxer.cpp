@@ -497,9 +497,13 @@ bool VideoDemuxer::ReadsOwn(int index)
     if (Failed(own->reader.Open(path, taken, bounds.blockBytes, start, &main.reader)))
         return false;
     // One that starts at the stream's first PES sees first where the others' stamps stood on the
-    // way to it, as the main reading will read them.
+    // way to it, as the main reading will read them; a later one starts where the main reading
+    // has come to.
     if (start.kind == ReadingStart::Kind::Bytes && !queue.takenAny && start.pos == queue.firstPes)
+    {
         own->reader.Precede(std::exchange(queue.passedBeforeFirst, {}));
+        queue.firstPes = -1;
+    }
     if (own->alone)
         for (size_t i = 0; i < queues.size(); ++i)
             if (queues[i].Takes() && static_cast<int>(i) != index)

@@ -31,16 +31,20 @@ using videotest::WrittenVideo;
 constexpr uint32_t kFixedSeeds = 40;
 // 48: an MP4 recording without sound between two with sound, the sound coming back among its
 // pictures; 59: an MP4 slideshow whose declared length, its decoding stamps' span, ends two
-// pictures before its last; 65: an MP4 whose last picture in the index is not the last in the file, the picture
-// read to its end before the sound comes to its join; 69: an MPEG-TS slideshow whose last pictures the demuxer hands out after the sound
-// stored beside them; 78: two recordings without sound joined after one with sound, the second
-// 491 s on; 89: a slideshow without sound, then a recording whose sound Matroska stores before
-// the slideshow's last pictures; 101: an MPEG-TS slideshow whose music runs on 7 s past the
-// pictures, shorter than their step; 137: a hole in the sound of a Matroska recording joined
-// on, whose pictures carry no decoding stamps; 166: an MPEG-TS slideshow without sound between two
-// recordings with sound, the third's sound stored beside the second's late pictures; 172: a recording without sound joined 60 s on after the
-// sound has ended; 274: an MP4 whose pictures join an hour on before its sound begins.
-const std::vector<uint32_t> kSeedsThatFailed = {48, 59, 65, 69, 78, 89, 101, 137, 166, 172, 274};
+// pictures before its last; 65: an MP4 whose last picture in the index is not the last in the
+// file, the picture read to its end before the sound comes to its join; 69: an MPEG-TS slideshow
+// whose last pictures the demuxer hands out after the sound stored beside them; 78: two
+// recordings without sound joined after one with sound, the second 491 s on; 89: a slideshow
+// without sound, then a recording whose sound Matroska stores before the slideshow's last
+// pictures; 101: an MPEG-TS slideshow whose music runs on 7 s past the pictures, shorter than
+// their step; 137: a hole in the sound of a Matroska recording joined on, whose pictures carry no
+// decoding stamps; 166: an MPEG-TS slideshow without sound between two recordings with sound,
+// the third's sound stored beside the second's late pictures; 172: a recording without sound
+// joined 60 s on after the sound has ended; 246 and 364: MPEG-TS slideshows whose pictures lie
+// past what the queues hold, a hole in the sound before them or a join an hour on after them;
+// 274: an MP4 whose pictures join an hour on before its sound begins.
+const std::vector<uint32_t> kSeedsThatFailed = {48,  59,  65,  69,  78,  89, 101,
+                                                137, 166, 172, 246, 274, 364};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};
@@ -156,9 +160,8 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     // the file's start, so what FFmpeg's probe read at the start is read a third time.
     const double readAtMost = layout.container == std::string("mpegts")     ? 2.4
                               : layout.container == std::string("matroska") ? 2.2
-                                                                             : 1.35;
-    EXPECT_LE(read, readAtMost * size)
-        << "the play read the file " << read / size << " times over";
+                                                                            : 1.35;
+    EXPECT_LE(read, readAtMost * size) << "the play read the file " << read / size << " times over";
 
     // Every picture FFmpeg decodes, each within 0.1 s of its time.
     const videocheck::PictureClock pictures(recorder->PictureTimes(), recorder->PictureNumbers(),

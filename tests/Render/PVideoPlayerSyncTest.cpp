@@ -880,7 +880,6 @@ TEST_P(Seconds, HeardWithTheirPictures)
     WrittenVideo written;
     ASSERT_TRUE(c.make ? c.make(path, video, written) : videotest::WriteVideo(path, video, written))
         << "the file could not be written";
-    if (getenv("DEV_KEEP")) { std::filesystem::create_directories("/tmp/dev/rows"); std::filesystem::copy_file(path, "/tmp/dev/rows/" + std::string(c.name), std::filesystem::copy_options::overwrite_existing); } //DEVKEEP
     std::optional<ScopedReaderBounds> bounds;
     if (c.bounds)
         bounds.emplace(*c.bounds);
