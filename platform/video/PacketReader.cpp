@@ -206,7 +206,23 @@ TsPesStarts::Search PacketReader::FindFirstPes(int index, int64_t from,
     std::vector<int> pids;
     for (const int stream : passing)
         pids.push_back(format->streams[stream]->id);
-    return TsPesStarts::FindFirst(path, pid, std::min(from, seen), pids, mostPassed, bytesRead);
+    from = std::min(from, seen);
+    // What this reading has seen is not read again: the search goes on from where it ended (a
+    // packet back, for one whose start it saw only in part).
+    TsPesStarts::Search found;
+    if (!pesStarts->HeadersFrom(from, pids, found.passed))
+        return TsPesStarts::FindFirst(path, pid, from, pids, mostPassed, bytesRead);
+    const int64_t resume = std::max(from, seen - TsPesStarts::kLargestPacket);
+    TsPesStarts::Search rest = TsPesStarts::FindFirst(path, pid, resume, pids, mostPassed, bytesRead);
+    if (rest.first < 0)
+        return rest;
+    for (const TsPesStarts::Header& pes : rest.passed)
+        if (found.passed.empty() || pes.pos > found.passed.back().pos)
+            found.passed.push_back(pes);
+    if (found.passed.size() > mostPassed)
+        return {};
+    found.first = rest.first;
+    return found;
 }
 
 static_assert(TsPesStarts::kNoStamp == AV_NOPTS_VALUE);

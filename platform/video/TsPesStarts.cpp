@@ -15,7 +15,6 @@ constexpr uint8_t kSync = 0x47;
 // Plain MPEG-TS, and the same with a 4-byte time code before each packet (M2TS) or 16 bytes of
 // error correction after it.
 constexpr int kPacketSizes[] = {188, 192, 204};
-constexpr int kLargestPacket = 204;
 // The packet itself, after any time code before it.
 constexpr int64_t kTsPacket = 188;
 constexpr int kPacketsToSync = 3;
@@ -24,6 +23,9 @@ constexpr int kPacketsToSync = 3;
 constexpr size_t kStartsKept = 64;
 // Streams followed at most: a damaged file can name thousands.
 constexpr size_t kPidsKept = 64;
+// The PES headers kept of the bytes seen (a second's worth of a TV broadcast's streams, and the
+// sound of what FFmpeg's probe reads).
+constexpr size_t kHeadersKept = 4096;
 // What a search for a stream's first PES reads at once: a thirty-second of what it has read so far,
 // so that it reads little past the start it finds, within these bounds.
 constexpr int64_t kLeastSearchBlock = int64_t{16} << 10;
@@ -78,7 +80,10 @@ void TsPesStarts::Seen(int64_t at, const uint8_t* data, size_t size)
             continue;
         }
         if (flags & 0x40)
+        {
             Note(((flags & 0x1f) << 8) | low, nextPacket);
+            KeepHeader(((flags & 0x1f) << 8) | low, header, at, data, size);
+        }
         nextPacket += packetSize;
     }
     carried = std::min<size_t>(sizeof carry, size);
@@ -94,6 +99,8 @@ bool TsPesStarts::Sync(int64_t at, const uint8_t* data, size_t size)
     carried = 0;
     knownFrom = -1;
     pids.clear();
+    recent.clear();
+    recentForgotten = -1;
     for (size_t offset = 0; offset < size; ++offset)
     {
         if (data[offset] != kSync)
@@ -148,6 +155,35 @@ void TsPesStarts::Note(int pid, int64_t packetStart)
         kept.forgotten = kept.starts.front();
         kept.starts.pop_front();
     }
+}
+
+// A header cut by the end of the bytes read is left out: the stamps of the PES after it tell
+// as much.
+void TsPesStarts::KeepHeader(int pid, int64_t header, int64_t at, const uint8_t* data,
+                             size_t size)
+{
+    if (header < at || header + kTsPacket > at + static_cast<int64_t>(size))
+        return;
+    Header pes{pid, nextPacket};
+    if (!PesStamps(data + (header - at), pes.pts, pes.dts))
+        return;
+    recent.push_back(pes);
+    if (recent.size() > kHeadersKept)
+    {
+        recentForgotten = recent.front().pos;
+        recent.pop_front();
+    }
+}
+
+bool TsPesStarts::HeadersFrom(int64_t from, const std::vector<int>& pids,
+                              std::vector<Header>& out) const
+{
+    if (knownFrom < 0 || from < knownFrom || from <= recentForgotten)
+        return false;
+    for (const Header& pes : recent)
+        if (pes.pos >= from && std::find(pids.begin(), pids.end(), pes.pid) != pids.end())
+            out.push_back(pes);
+    return true;
 }
 
 int64_t TsPesStarts::FirstAfter(int pid, int64_t after) const

@@ -56,6 +56,13 @@ class TsPesStarts
     static Search FindFirst(const std::string& path, int pid, int64_t from,
                             const std::vector<int>& passing, size_t mostPassed,
                             uint64_t& bytesRead);
+    // Adds the headers of the PES of `pids` that begin in the bytes seen from `from` on, in the
+    // file's order; false when those bytes are not all known (not seen, seen out of sync, or
+    // too long ago: only the latest few thousand headers are kept).
+    bool HeadersFrom(int64_t from, const std::vector<int>& pids, std::vector<Header>& out) const;
+
+    // The longest packet, its time code or error correction included.
+    static constexpr int kLargestPacket = 204;
 
   private:
     struct PidStarts
@@ -68,6 +75,7 @@ class TsPesStarts
     bool Sync(int64_t at, const uint8_t* data, size_t size);
     int ByteAt(int64_t offset, int64_t at, const uint8_t* data, size_t size) const;
     void Note(int pid, int64_t packetStart);
+    void KeepHeader(int pid, int64_t header, int64_t at, const uint8_t* data, size_t size);
     int64_t NotePassed(int64_t from, int64_t to, int64_t at, const uint8_t* data, int64_t size,
                        const std::vector<int>& passing, std::vector<Header>& passed) const;
 
@@ -83,6 +91,9 @@ class TsPesStarts
     int64_t carryAt = -1;
     size_t carried = 0;
     std::map<int, PidStarts> pids;
+    // The headers of the latest PES seen whole, and where the ones forgotten end.
+    std::deque<Header> recent;
+    int64_t recentForgotten = -1;
 };
 
 } // namespace video_detail

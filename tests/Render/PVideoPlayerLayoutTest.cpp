@@ -155,12 +155,11 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     const double size = static_cast<double>(std::filesystem::file_size(path));
     const double read = static_cast<double>(player->GetStream()->GetBytesRead());
     // Without an index that lists every packet, a stream stored far from the other is read
-    // again by a reading of its own: each byte at most twice. MPEG-TS has no index at all: a
-    // picture stored past what the queues hold is found by a search of the packets' headers from
-    // the file's start, so what FFmpeg's probe read at the start is read a third time.
-    const double readAtMost = layout.container == std::string("mpegts")     ? 2.4
-                              : layout.container == std::string("matroska") ? 2.2
-                                                                            : 1.35;
+    // again by a reading of its own (in MPEG-TS, which has no index at all, found by a search of
+    // the packets' headers): each byte at most twice.
+    const bool readsTwice = layout.container == std::string("mpegts") ||
+                            layout.container == std::string("matroska");
+    const double readAtMost = readsTwice ? 2.2 : 1.35;
     EXPECT_LE(read, readAtMost * size) << "the play read the file " << read / size << " times over";
 
     // Every picture FFmpeg decodes, each within 0.1 s of its time.

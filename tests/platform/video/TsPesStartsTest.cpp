@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,7 @@ class TsBytes
         return *this;
     }
     int64_t Size() const { return static_cast<int64_t>(bytes.size()); }
+    const std::vector<uint8_t>& Bytes() const { return bytes; }
 
     std::string Write(const std::string& name) const
     {
@@ -180,6 +182,49 @@ TEST(TsPesStartsFindFirst, DamageBeforeTheStartIsNotSearchedPast)
     const std::string path = file.Write("ts_pes_damaged.ts");
     EXPECT_EQ(Find(path, kPicture, 0).search.first, -1);
     std::filesystem::remove(path);
+}
+
+// A reading keeps the headers of the PES it has seen, whole ones only, so that a search need not
+// read those bytes again; it cannot tell of bytes it has not seen, or saw out of order.
+TEST(TsPesStartsSeen, KeepsTheHeadersOfThePesSeen)
+{
+    TsBytes file;
+    std::vector<int64_t> soundAt;
+    for (int pes = 0; pes < 300; ++pes)
+    {
+        soundAt.push_back(file.Size());
+        file.Pes(kSound, 2, 1800 * pes).Pes(kPicture, 1, 3600 * pes, 3600 * pes - 7200);
+    }
+    // Read as a reading does, in blocks that cut packets.
+    const std::vector<uint8_t>& bytes = file.Bytes();
+    constexpr size_t kBlock = 4096;
+    TsPesStarts starts;
+    for (size_t at = 0; at < bytes.size(); at += kBlock)
+        starts.Seen(static_cast<int64_t>(at), bytes.data() + at,
+                    std::min(kBlock, bytes.size() - at));
+
+    std::vector<TsPesStarts::Header> sound;
+    ASSERT_TRUE(starts.HeadersFrom(soundAt[100], {kSound}, sound));
+    EXPECT_GT(sound.size(), 150u) << "a header is left out only where a block cuts it";
+    int64_t before = soundAt[100] - 1;
+    for (const TsPesStarts::Header& pes : sound)
+    {
+        EXPECT_EQ(pes.pid, kSound);
+        EXPECT_GT(pes.pos, before);
+        const auto nth = std::find(soundAt.begin(), soundAt.end(), pes.pos) - soundAt.begin();
+        ASSERT_LT(nth, 300);
+        EXPECT_EQ(pes.pts, 1800 * nth);
+        before = pes.pos;
+    }
+    std::vector<TsPesStarts::Header> pictures;
+    ASSERT_TRUE(starts.HeadersFrom(0, {kPicture}, pictures));
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.back().dts, pictures.back().pts - 7200);
+
+    TsPesStarts fromMidFile;
+    fromMidFile.Seen(4000, bytes.data() + 4000, 20000);
+    std::vector<TsPesStarts::Header> none;
+    EXPECT_FALSE(fromMidFile.HeadersFrom(0, {kSound}, none)) << "bytes it has not seen";
 }
 
 } // namespace
