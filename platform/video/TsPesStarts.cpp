@@ -82,7 +82,8 @@ void TsPesStarts::Seen(int64_t at, const uint8_t* data, size_t size)
         if (flags & 0x40)
         {
             Note(((flags & 0x1f) << 8) | low, nextPacket);
-            KeepHeader(((flags & 0x1f) << 8) | low, header, at, data, size);
+            if (keepsHeaders)
+                KeepHeader(((flags & 0x1f) << 8) | low, header, at, data, size);
         }
         nextPacket += packetSize;
     }
@@ -208,6 +209,7 @@ TsPesStarts::Search TsPesStarts::FindFirst(const std::string& path, int pid, int
     if (!file || !file.seekg(from))
         return {};
     TsPesStarts starts;
+    starts.keepsHeaders = false;
     Search search;
     // The bytes of a packet cut by a block's end are kept at the front for the next.
     std::vector<uint8_t> block(static_cast<size_t>(kSearchBlock) + kLargestPacket);

@@ -91,7 +91,9 @@ class TsPesStarts
     int64_t carryAt = -1;
     size_t carried = 0;
     std::map<int, PidStarts> pids;
-    // The headers of the latest PES seen whole, and where the ones forgotten end.
+    // The headers of the latest PES seen whole (a search notes its own), and where the ones
+    // forgotten end.
+    bool keepsHeaders = true;
     std::deque<Header> recent;
     int64_t recentForgotten = -1;
 };
