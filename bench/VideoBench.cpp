@@ -52,14 +52,14 @@
 //
 // StoredAfterTwentyMinutes: 25 pictures 48 s apart over 20 minutes of AAC, as FFmpeg's tool
 // writes them at x264's defaults, the first picture stored after 1,190 s of sound in Matroska and
-// MPEG-TS, and beside its sound in MP4. Play's processor time for each (play_ms_mkv, play_ms_ts,
-// play_ms_mp4) and the two against MP4's (play_ratio_mkv, play_ratio_ts; target under 2: Play
-// reads what lies before the first picture at most once, and demuxes none of it: Matroska's cues
-// tell where the picture lies, and in MPEG-TS a search of the packets' headers finds it), and
-// the bytes a whole play reads against the file's size (read_x_mkv, read_x_ts, read_x_mp4;
-// target 1.35 where the stream's own reader starts at a cue or an index entry. MPEG-TS has no
-// index: the search reads what lies before the picture, and the sound's reading reads it again,
-// so about 2 here, where nearly all the file lies before it).
+// MPEG-TS, and beside its sound in MP4. Play's processor time for each, the least of three
+// (play_ms_mkv, play_ms_ts, play_ms_mp4), and the two against MP4's (play_ratio_mkv,
+// play_ratio_ts; target under 2: Play reads what lies before the first picture at most once, and
+// demuxes none of it: Matroska's cues tell where the picture lies, and in MPEG-TS a search of the
+// packets' headers finds it), and the bytes a whole play reads against the file's size
+// (read_x_mkv, read_x_ts, read_x_mp4; target 1.35 where the stream's own reader starts at a cue
+// or an index entry. MPEG-TS has no index: the search reads what lies before the picture, and the
+// sound's reading reads it again, so about 2 here, where nearly all the file lies before it).
 //
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most
@@ -89,6 +89,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -633,6 +634,10 @@ void BM_SlideshowFirstPictureAfter44Mb(benchmark::State& state)
     }
 }
 // 25 pictures 48 s apart over 20 minutes of music, as FFmpeg's tool writes them.
+// Play is timed at its least of a few: the first in a process pays for the heap's growth, the
+// more so for a large MP4 index, whichever benchmark ran before.
+constexpr int kPlayAttempts = 3;
+
 videotest::VideoSpec StoredAfterTwentyMinutes(const char* container)
 {
     videotest::VideoSpec video = videotest::AsFFmpegEncodes(25, {1, 48}, 1200, container);
@@ -661,9 +666,14 @@ void BM_StoredAfterTwentyMinutes(benchmark::State& state)
         for (const auto& [extension, container] : files)
         {
             const std::string name = "stored." + extension;
-            const double start = ProcessorSeconds();
-            warm.player.Play(name, false);
-            playMs[extension] = (ProcessorSeconds() - start) * 1000.0;
+            playMs[extension] = std::numeric_limits<double>::infinity();
+            for (int attempt = 0; attempt < kPlayAttempts; ++attempt)
+            {
+                const double start = ProcessorSeconds();
+                warm.player.Play(name, false);
+                playMs[extension] =
+                    std::min(playMs[extension], (ProcessorSeconds() - start) * 1000.0);
+            }
             warm.player.Start();
             FrameStep = 0.1f;
             for (int step = 0; step < 13000 && warm.player.IsRunning(); ++step)

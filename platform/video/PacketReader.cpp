@@ -213,7 +213,8 @@ TsPesStarts::Search PacketReader::FindFirstPes(int index, int64_t from,
     if (!pesStarts->HeadersFrom(from, pids, found.passed))
         return TsPesStarts::FindFirst(path, pid, from, pids, mostPassed, bytesRead);
     const int64_t resume = std::max(from, seen - TsPesStarts::kLargestPacket);
-    TsPesStarts::Search rest = TsPesStarts::FindFirst(path, pid, resume, pids, mostPassed, bytesRead);
+    TsPesStarts::Search rest =
+        TsPesStarts::FindFirst(path, pid, resume, pids, mostPassed, bytesRead);
     if (rest.first < 0)
         return rest;
     for (const TsPesStarts::Header& pes : rest.passed)
