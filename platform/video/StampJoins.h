@@ -51,7 +51,6 @@ class StampJoins
 {
   public:
     static constexpr double kJumpSeconds = 0.25;
-    static constexpr double kRecordingSeconds = 3.0;
     // Pictures this far apart are stills, each shown until the next.
     static constexpr double kStillSeconds = 1.0;
 

@@ -93,7 +93,9 @@ StreamTiming StreamTiming::Of(const AVFormatContext& file, int index)
 
 double LastPictureEnd(double start, double length, double otherEnd)
 {
-    return otherEnd > start && otherEnd <= start + 2.0 * length ? otherEnd : start + length;
+    return otherEnd > start && otherEnd <= start + 2.0 * length + kRecordingSeconds
+               ? otherEnd
+               : start + length;
 }
 
 double FrameLengths::Note(double stamp, double recorded)

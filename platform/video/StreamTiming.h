@@ -18,12 +18,15 @@ constexpr double kLongestFrameSeconds = 3600.0;
 // The shortest a frame lasts.
 constexpr double kShortestFrameSeconds = 1.0 / 1000.0;
 
+// How far a recording's sound may start or end from its picture, as it was recorded.
+constexpr double kRecordingSeconds = 3.0;
+
 // Where a stream's last picture ends, shown from `start` for its own `length`, beside another
 // stream whose frames end at `otherEnd` (minus infinity: none). What a last picture records, or
 // its stream's step, is no measure of it: it lasts until the other stream ends where that one
-// runs past its start by no more than two of its lengths (a picture of its own length, music
-// that ends after the pictures), else its own length (a slideshow without sound, pictures cut
-// short).
+// runs past its start by no more than two of its lengths and the sound's lag behind its picture
+// (a picture of its own length, music that ends after the pictures), else its own length (a
+// slideshow without sound, pictures cut short).
 double LastPictureEnd(double start, double length, double otherEnd);
 
 // What a stream's frames are as its file declares them, found once when the file is opened: the

@@ -242,6 +242,46 @@ TEST(StampJoins, ASlideshowJoinedAfterMovingPicturesLastsAsLongAsItsSound)
     EXPECT_NEAR(file.Offset(kPicture, last), soundEnded - 519.0, 0.05);
 }
 
+// A slideshow's last picture lasts as long as the sound beside it, which may run on past two of
+// its steps by the sound's lag behind its picture (a still of 16 s after a step of 8 s, its
+// sound 0.6 s late): a recording without sound joined a minute on after it starts where that
+// sound ended. Music running on half a minute past the pictures is no measure of the last
+// picture, and the jump beside nothing is the pictures' own.
+TEST(StampJoins, ALastStillLastsAsLongAsItsSoundLaggingBehindIt)
+{
+    const struct
+    {
+        const char* what;
+        double soundPast;
+        Verdict verdict;
+    } cases[] = {
+        {"sound 0.6 s late", 16.6, Verdict::Joined},
+        {"music 30 s longer", 46.0, Verdict::Alone},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TwoStreams file;
+        double sound = 400.6;
+        const double pictures[] = {400.0, 425.0, 427.0, 443.0, 451.0};
+        const double soundEnd = 451.0 + c.soundPast;
+        for (const double picture : pictures)
+        {
+            file.Read(kPicture, picture);
+            for (; sound < picture + 2.0 && sound < soundEnd; sound += kSoundFrame)
+                file.Read(kSound, sound);
+        }
+        for (; sound < soundEnd; sound += kSoundFrame)
+            file.Read(kSound, sound);
+        const FilePlace joined = file.Read(kPicture, soundEnd + 60.0);
+        file.ReadPictures(soundEnd + 60.04, soundEnd + 61.0);
+        file.joins.DecideWithout(kPicture, joined);
+        EXPECT_EQ(file.joins.VerdictAt(kPicture, joined), c.verdict);
+        if (c.verdict == Verdict::Joined)
+            EXPECT_NEAR(file.Offset(kPicture, joined), sound - (soundEnd + 60.0), 0.05);
+    }
+}
+
 // What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), and
 // a jump where the other stream ended long before and has no packet after it. A step on within
 // the other stream's stamps is decided at once; the others at the other stream's first packet
