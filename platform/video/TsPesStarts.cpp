@@ -280,5 +280,5 @@ int64_t TsPesStarts::NotePassed(int64_t from, int64_t to, int64_t at, const uint
     return packet;
 }
 
-} // namespace video_detail} // namespace video_detail
+} // namespace video_detail
 } // namespace plat

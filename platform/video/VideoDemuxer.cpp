@@ -299,9 +299,8 @@ int64_t VideoDemuxer::FirstPacketPos(int index)
     if (const MatroskaCue* cue = CueFor(index))
         return cue->clusterPos;
     Queue& queue = queues[static_cast<size_t>(index)];
-    if (queue.firstPesSought)
-        return queue.firstPes;
-    queue.firstPesSought = true;
+    if (queue.firstPes)
+        return queue.firstPes->first;
     std::vector<int> passing;
     int64_t from = std::numeric_limits<int64_t>::max();
     for (size_t i = 0; i < queues.size(); ++i)
@@ -311,11 +310,8 @@ int64_t VideoDemuxer::FirstPacketPos(int index)
             from = std::min(from, SafeFrom(static_cast<int>(i)));
         }
     const size_t mostPassed = bounds.queueBytes / sizeof(TsPesStarts::Header);
-    TsPesStarts::Search search =
-        main.reader.FindFirstPes(index, from, passing, mostPassed, closedBytesRead);
-    queue.firstPes = search.first;
-    queue.passedBeforeFirst = std::move(search.passed);
-    return queue.firstPes;
+    queue.firstPes = main.reader.FindFirstPes(index, from, passing, mostPassed, closedBytesRead);
+    return queue.firstPes->first;
 }
 
 // Whether the stream has taken its last packet by an index that lists every one: the file holds
@@ -396,8 +392,8 @@ ReadingStart VideoDemuxer::StartFor(int index) const
     if (file->iformat->flags & AVFMT_NO_BYTE_SEEK)
         return {};
     const int64_t safe = SafeFrom(index);
-    if (!queue.takenAny && queue.firstPes > safe)
-        return {ReadingStart::Kind::Bytes, index, queue.firstPes, 0};
+    if (!queue.takenAny && queue.firstPes && queue.firstPes->first > safe)
+        return {ReadingStart::Kind::Bytes, index, queue.firstPes->first, 0};
     return {ReadingStart::Kind::Bytes, index, safe, 0};
 }
 
@@ -499,11 +495,9 @@ bool VideoDemuxer::ReadsOwn(int index)
     // One that starts at the stream's first PES sees first where the others' stamps stood on the
     // way to it, as the main reading will read them; a later one starts where the main reading
     // has come to.
-    if (start.kind == ReadingStart::Kind::Bytes && !queue.takenAny && start.pos == queue.firstPes)
-    {
-        own->reader.Precede(std::exchange(queue.passedBeforeFirst, {}));
-        queue.firstPes = -1;
-    }
+    if (start.kind == ReadingStart::Kind::Bytes && !queue.takenAny && queue.firstPes &&
+        start.pos == queue.firstPes->first)
+        own->reader.Precede(std::exchange(*queue.firstPes, {}).passed);
     if (own->alone)
         for (size_t i = 0; i < queues.size(); ++i)
             if (queues[i].Takes() && static_cast<int>(i) != index)

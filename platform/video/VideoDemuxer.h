@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -166,11 +167,9 @@ class VideoDemuxer
         FilePlace lastTaken;
         // What was read for it since, once past its declared end.
         size_t readPastEnd = 0;
-        // Where its first PES begins in MPEG-TS, once searched for (-1: not found), and the
-        // others' PES passed on the way.
-        bool firstPesSought = false;
-        int64_t firstPes = -1;
-        std::vector<TsPesStarts::Header> passedBeforeFirst;
+        // Where its first PES begins in MPEG-TS and the others' PES passed on the way, once
+        // searched for; its `first` is -1 once a reading has started there.
+        std::optional<TsPesStarts::Search> firstPes;
         // Its own reading, once its packets lay too far from the others'.
         std::unique_ptr<Reading> own;
         // Its jumps not decided yet whose packets were handed out: theirs and the ones after them
