@@ -526,8 +526,16 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
             return true;
         }
         // A step on no further than where that stream's stamps have come to; one past them may
-        // be where both streams jump, which that stream's next packets tell.
-        if (ahead && jump.firstStamp <= reach + kJumpSeconds)
+        // be where both streams jump, which that stream's next packets tell. Where that stream
+        // jumped too, from where this one's frames ended onto a clock that agrees with this one,
+        // and its jump still waits on this stream, the two are one join, which MeetOthers pairs.
+        const auto waiting = track.jumped ? open.find({other, track.jumpedAt}) : open.end();
+        const Jump* waitingJump = waiting != open.end() ? &jumps.at(waiting->first) : nullptr;
+        const bool jumpedToo =
+            waitingJump &&
+            std::abs(waitingJump->before.end - jump.before.end) <= kRecordingSeconds &&
+            std::abs(waitingJump->firstStamp - jump.firstStamp) <= kRecordingSeconds;
+        if (ahead && jump.firstStamp <= reach + kJumpSeconds && !jumpedToo)
         {
             jump.verdict = Verdict::Alone;
             return true;

@@ -81,8 +81,8 @@ class TwoStreams
 };
 
 // Two recordings joined end to end, each on its own clock: the later one's stamps an hour on,
-// 0.56 s back into the earlier one, or on a clock whose sound starts 1.3 s after its picture, so
-// that the two streams jump by amounts that disagree. Both streams move by one offset, so that
+// 0.56 s back into the earlier one, a few seconds on, or on a clock whose sound starts 1.3 s after
+// its picture, so that the two streams jump by amounts that disagree. Both streams move by one offset, so that
 // the later recording starts where the earlier one ended, each stream keeping its place against
 // the other.
 TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
@@ -96,6 +96,8 @@ TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
         {"an hour on", 3600.0, 0.0},
         {"0.56 s back", -0.56 - 0.4, 0.0},
         {"80,000 s on, the sound 1.3 s after its picture", 80000.0, 1.3},
+        // The sound lands among the later pictures read by then: still one join.
+        {"4.1 s on, the sound 1 s after its picture", 4.1, 1.0},
     };
     for (const auto& c : cases)
     {
