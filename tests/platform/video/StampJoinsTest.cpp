@@ -280,7 +280,9 @@ TEST(StampJoins, ALastStillLastsAsLongAsItsSoundLaggingBehindIt)
         file.joins.DecideWithout(kPicture, joined);
         EXPECT_EQ(file.joins.VerdictAt(kPicture, joined), c.verdict);
         if (c.verdict == Verdict::Joined)
+        {
             EXPECT_NEAR(file.Offset(kPicture, joined), sound - (soundEnd + 60.0), 0.05);
+        }
     }
 }
 
