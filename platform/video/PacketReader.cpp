@@ -1,5 +1,6 @@
 #include "platform/video/PacketReader.h"
 
+#include "platform/video/VideoFileInput.h"
 #include "platform/video/VideoResult.h"
 
 #include <algorithm>
@@ -265,7 +266,7 @@ void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed)
 
 uint64_t PacketReader::BytesRead() const
 {
-    return format && format->pb ? static_cast<uint64_t>(format->pb->bytes_read) : 0;
+    return format ? FileBytesRead(format->pb) : 0;
 }
 
 } // namespace video_detail

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,24 +20,82 @@ namespace video_detail
 namespace
 {
 
+// The bytes read last, up to a bound. FFmpeg skips a short way forward by reading on (up to its
+// buffer and 32 KB past it), and demuxers often skip so to an index and seek straight back: an
+// AVI's or an MP4's index past a short run of packets, which were read once already.
+class RecentBytes
+{
+  public:
+    explicit RecentBytes(size_t capacity) : capacity(capacity) {}
+
+    // Copies what it holds from `at` on, up to `size` bytes; answers how many.
+    size_t Serve(int64_t at, uint8_t* into, size_t size) const
+    {
+        const size_t held = bytes.size() - head;
+        if (at < start || at >= start + static_cast<int64_t>(held))
+            return 0;
+        const size_t from = head + static_cast<size_t>(at - start);
+        const size_t served = std::min(size, bytes.size() - from);
+        std::copy_n(bytes.data() + from, served, into);
+        return served;
+    }
+
+    void Keep(int64_t at, const uint8_t* data, size_t size)
+    {
+        if (at != start + static_cast<int64_t>(bytes.size() - head))
+        {
+            bytes.clear();
+            head = 0;
+            start = at;
+        }
+        bytes.insert(bytes.end(), data, data + size);
+        const size_t held = bytes.size() - head;
+        if (held > capacity)
+        {
+            head += held - capacity;
+            start += static_cast<int64_t>(held - capacity);
+        }
+        // The bytes dropped are let go once they are as many as those held.
+        if (head > capacity)
+        {
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
+            head = 0;
+        }
+    }
+
+  private:
+    size_t capacity;
+    std::vector<uint8_t> bytes;
+    size_t head = 0;
+    int64_t start = 0;
+};
+
 struct OpenFile
 {
     int descriptor = -1;
     int64_t at = 0;
     BlockSeen seen;
+    RecentBytes recent;
+    uint64_t fromFile = 0;
 };
 
 int ReadBlock(void* opaque, uint8_t* into, int bytes)
 {
     OpenFile& file = *static_cast<OpenFile*>(opaque);
-    ssize_t read;
-    do
-        read = pread(file.descriptor, into, static_cast<size_t>(bytes), file.at);
-    while (read < 0 && errno == EINTR);
-    if (read < 0)
-        return AVERROR(EIO);
+    const size_t wanted = static_cast<size_t>(bytes);
+    auto read = static_cast<ssize_t>(file.recent.Serve(file.at, into, wanted));
     if (read == 0)
-        return AVERROR_EOF;
+    {
+        do
+            read = pread(file.descriptor, into, wanted, file.at);
+        while (read < 0 && errno == EINTR);
+        if (read < 0)
+            return AVERROR(EIO);
+        if (read == 0)
+            return AVERROR_EOF;
+        file.fromFile += static_cast<uint64_t>(read);
+        file.recent.Keep(file.at, into, static_cast<size_t>(read));
+    }
     if (file.seen)
         file.seen(file.at, into, static_cast<size_t>(read));
     file.at += read;
@@ -78,7 +137,9 @@ AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, Block
     const int block =
         static_cast<int>(std::clamp<size_t>(blockBytes, 512, std::numeric_limits<int>::max() / 2));
     auto* buffer = static_cast<unsigned char*>(Av().av_malloc(static_cast<size_t>(block)));
-    auto* file = new OpenFile{descriptor, 0, std::move(seen)};
+    // Twice FFmpeg's reach past its buffer, and the buffer it seeks back from.
+    const size_t recentBytes = 2 * static_cast<size_t>(block) + (size_t{64} << 10);
+    auto* file = new OpenFile{descriptor, 0, std::move(seen), RecentBytes(recentBytes), 0};
     AVIOContext* input =
         buffer ? Av().avio_alloc_context(buffer, block, 0, file, ReadBlock, nullptr, SeekTo)
                : nullptr;
@@ -89,6 +150,11 @@ AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, Block
         delete file;
     }
     return input;
+}
+
+uint64_t FileBytesRead(const AVIOContext* input)
+{
+    return input ? static_cast<const OpenFile*>(input->opaque)->fromFile : 0;
 }
 
 void CloseFileInput(AVIOContext*& input)

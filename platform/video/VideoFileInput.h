@@ -14,10 +14,12 @@ namespace video_detail
 
 // The file a reading of a video reads, in blocks of the size the reader's bounds set (FFmpeg's
 // own reads 32 KB at a time), so that what a reading costs is what it reads, however small the
-// file. Its `bytes_read` counts every byte read from the file, and `seen`, when given, is shown
-// each block as it is read.
+// file. What it read last is kept (a few blocks), and read again from there. `seen`, when given,
+// is shown each block as it is read.
 using BlockSeen = std::function<void(int64_t at, const uint8_t* data, size_t size)>;
 AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, BlockSeen seen = {});
+// The bytes the input has read from the file.
+uint64_t FileBytesRead(const AVIOContext* input);
 // Frees the input and closes its file; null is left.
 void CloseFileInput(AVIOContext*& input);
 
