@@ -800,6 +800,19 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
         Resolve(key);
 }
 
+bool StampJoins::ConfirmWithout(int index, const FilePlace& place)
+{
+    Jump* jump = Find(index, place);
+    if (!jump || jump->undone || jump->verdict != Verdict::None || jump->confirmed ||
+        jump->blindIn >= 0)
+        return false;
+    jump->confirmed = true;
+    Resolve({index, place});
+    if (jump->heldByIndex >= 0)
+        Resolve({jump->heldByIndex, jump->heldByPlace});
+    return true;
+}
+
 double StampJoins::OffsetAt(int index, const FilePlace& place) const
 {
     const auto found = offsets.find(index);

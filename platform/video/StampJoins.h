@@ -107,6 +107,10 @@ class StampJoins
     // nothing behind it, and the other stream has none after it (or, for a jump read blind, went
     // on as far as anyone knows).
     void DecideWithout(int index, const FilePlace& place);
+    // The stream's own next packet is out of reach: a jump that waited on it is taken as the
+    // stream's own, still to be decided by the other stream's packets. False: it waited on none,
+    // or was read blind (see DecideWithout).
+    bool ConfirmWithout(int index, const FilePlace& place);
     // Seconds that the joins add to the stamps of the stream's packet at `place`.
     double OffsetAt(int index, const FilePlace& place) const;
     // What the stream's jump at `place` turned out to be (None: no jump there, or not yet).

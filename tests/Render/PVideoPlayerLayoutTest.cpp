@@ -46,9 +46,10 @@ constexpr uint32_t kFixedSeeds = 40;
 // whose last still outlasts two of its steps, its sound late, and a recording without sound a
 // minute on after it; 525: two Matroska recordings joined 4.1 s on, the later one's sound
 // stored after its first second of pictures; 76 and 489: an AVI and an MP4 of 40 KB, whose
-// demuxers read on to the index at the end and seek back to the packets.
+// demuxers read on to the index at the end and seek back to the packets; 199: an MP4 slideshow
+// joined 4.8 s on, its next picture stored after more sound than the queues hold.
 const std::vector<uint32_t> kSeedsThatFailed = {48,  59,  65,  69,  76,  78,  89,  101, 137,
-                                                166, 172, 246, 274, 364, 403, 489, 525};
+                                                166, 172, 199, 246, 274, 364, 403, 489, 525};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};

@@ -124,6 +124,23 @@ TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
     }
 }
 
+// A picture 4.8 s on whose own next packet lies out of reach (a slideshow's, stored after
+// seconds of sound that fill the queues): taken as the stream's own jump, it is still a join
+// once the sound jumps there too.
+TEST(StampJoins, AJumpTakenAsItsStreamsOwnIsStillJoinedByTheOther)
+{
+    TwoStreams file;
+    file.ReadBoth(0.0, 0.4);
+    const FilePlace picture = file.Read(kPicture, 5.2);
+    EXPECT_EQ(file.joins.WaitsOn(kPicture, picture), kPicture) << "its own next packet tells";
+    ASSERT_TRUE(file.joins.ConfirmWithout(kPicture, picture));
+    EXPECT_FALSE(file.joins.ConfirmWithout(kPicture, picture)) << "it waits on it no more";
+    EXPECT_EQ(file.joins.WaitsOn(kPicture, picture), kSound);
+    const FilePlace sound = file.Read(kSound, 5.5);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, picture), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kSound, sound), 0.4 - 5.2, kSoundFrame) << "where the earlier ended";
+}
+
 // Three recordings joined, the middle one without sound: the middle one is joined where its
 // picture starts (the sound ended with the pictures before it, and comes back only on another
 // clock), and the last where both streams come back, its sound going on from where the middle
