@@ -410,7 +410,8 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
             continue;
         }
         else
-            other->partner = Partner::Elsewhere;
+            // A gap of this stream's own (sound lost) still runs on on its clock.
+            other->partner = ChangesClock(*jump) ? Partner::Elsewhere : Partner::WentOn;
         Resolve(key);
     }
 }

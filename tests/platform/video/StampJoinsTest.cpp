@@ -352,6 +352,16 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
     lost.ReadPictures(1.5, 1.6);
     EXPECT_EQ(lost.joins.VerdictAt(kSound, past), Verdict::Alone) << "sound lost";
 
+    // A picture of its own length 13 s on, and the sound read after it stepping over a hole of
+    // its own: the sound went on, on the clock the picture was on.
+    TwoStreams hole;
+    hole.ReadBoth(0.0, 2.0);
+    const FilePlace still = hole.Read(kPicture, 15.0);
+    ASSERT_TRUE(hole.joins.ConfirmWithout(kPicture, still));
+    hole.Read(kSound, 3.3);
+    EXPECT_EQ(hole.joins.VerdictAt(kPicture, still), Verdict::Alone);
+    EXPECT_EQ(hole.Offset(kPicture, still), 0.0);
+
     TwoStreams musicEnded;
     musicEnded.ReadBoth(0.0, 1.0);
     musicEnded.ReadPictures(1.0, 20.0);
