@@ -1,5 +1,6 @@
 // Files made from random layouts (see TestVideoLayouts.h), each played to its end through the
-// first player on small reader bounds: it ends within a second of its longest stream, shows every
+// first player on small reader bounds: it ends within a second of its longest stream (of the
+// shortest step before a last picture whose length the file does not record), shows every
 // picture within 0.1 s of its time, plays every second of sound within 60 ms of its time (but
 // where the layout holds none), and reads the file at most 1.35 times over (MP4, AVI), or twice
 // over (MPEG-TS, which has no index, and Matroska, read alone from a cluster: a stream's own
@@ -148,15 +149,18 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
             lastStamp = std::max(lastStamp, stamp);
     const double ends =
         std::max(lastStamp + videotest::LastPictureSeconds(layout), written.soundSeconds) - zero;
+    const double endsAtMost =
+        std::max(ends, lastStamp + videotest::LastPictureSecondsAtMost(layout) - zero);
 
     ASSERT_NO_FATAL_FAILURE(Play(name, false, true));
     EXPECT_EQ(reports, std::vector<std::string>{});
-    PlayFor(kStep, ends + 6.0);
+    PlayFor(kStep, endsAtMost + 6.0);
     EXPECT_GE(stopTime, 0.0) << "the video never ends: still running at " << playTime << " s";
     if (stopTime >= 0.0)
     {
-        EXPECT_LE(stopTime, ends + 1.0) << "the video ran on after its longest stream, which "
-                                        << "ended at " << ends << " s";
+        EXPECT_LE(stopTime, endsAtMost + 1.0)
+            << "the video ran on after its longest stream, which ended at " << ends
+            << " s (its last picture may last until " << endsAtMost << " s)";
     }
     const double size = static_cast<double>(std::filesystem::file_size(path));
     const double read = static_cast<double>(player->GetStream()->GetBytesRead());

@@ -11,6 +11,7 @@
 #include "tests/platform/video/TestToolFiles.h"
 #include "tests/platform/video/TestVideoEdits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -228,6 +229,18 @@ inline double LastPictureSeconds(const Layout& layout)
     return last.kind == LayoutPart::kMoving      ? 0.04
            : last.kind == LayoutPart::kSlideshow ? last.every
                                                  : last.lengths.back();
+}
+
+// How long the layout's last picture may last as its file tells it: the last picture of a concat
+// list is recorded as lasting one frame (MP4, Matroska) or not at all (MPEG-TS), so a player can
+// only take it to last as long as the shortest of the steps before it.
+inline double LastPictureSecondsAtMost(const Layout& layout)
+{
+    const LayoutPart& last = layout.parts.back();
+    if (last.kind != LayoutPart::kOwnLengths || last.lengths.size() < 2)
+        return LastPictureSeconds(layout);
+    const double shortest = *std::min_element(last.lengths.begin(), last.lengths.end() - 1);
+    return std::max(last.lengths.back(), shortest);
 }
 
 // Writes the layout's file: one part in its container as it is; parts joined as MPEG-TS
