@@ -10,9 +10,9 @@ namespace video_detail
 {
 
 StreamFrames::StreamFrames(std::shared_ptr<VideoDemuxer> reader, AVCodecContext* codec,
-                           int streamIndex, Length length)
+                           int streamIndex, Length length, Learn learn)
     : demuxer(reader), streamIndex(streamIndex), pump(reader, codec, streamIndex),
-      line(reader->LineRules(streamIndex)), length(std::move(length))
+      line(reader->LineRules(streamIndex)), length(std::move(length)), learn(std::move(learn))
 {
     demuxer->FindFirstStampWith(streamIndex, [this] { return FirstStamp(); });
 }
@@ -101,10 +101,24 @@ PumpResult StreamFrames::Decode(bool needed)
             spares.push_back(std::move(frame));
         return decoded;
     }
-    const double seconds = length(*frame);
     ahead.push_back(
-        {std::move(frame), seconds, pump.Note(), pump.FrameBytes(), pump.FrameUnsettled()});
+        {std::move(frame), 0.0, pump.Note(), pump.FrameBytes(), pump.FrameUnsettled()});
+    Decoded& added = ahead.back();
+    if (added.unsettled.Known())
+        added.length = length(*added.frame);
+    else
+        Learned(added);
     return PumpResult::Frame;
+}
+
+// The frame's stamps stand: the lengths learn from them, and its own is known from them on. A
+// frame whose stamps wait on a join plays as long as the lengths learned before it tell until
+// then: learning from stamps not yet moved would mix two clocks.
+void StreamFrames::Learned(Decoded& decoded)
+{
+    if (learn)
+        learn(*decoded.frame);
+    decoded.length = length(*decoded.frame);
 }
 
 // Moves the frame's stamps by the joins before its packet, once they are decided.
@@ -119,6 +133,7 @@ bool StreamFrames::Settle(Decoded& decoded)
     MoveStamps({&decoded.frame->pts, &decoded.frame->best_effort_timestamp}, offset,
                demuxer->Timing(streamIndex).timeBase);
     decoded.unsettled = {};
+    Learned(decoded);
     return true;
 }
 

@@ -24,9 +24,12 @@ class StreamFrames
   public:
     // How long a decoded frame plays.
     using Length = std::function<double(const AVFrame&)>;
+    // Shown each frame once its stamps stand on the line (moved by the joins before it), in
+    // order: what the lengths learn from.
+    using Learn = std::function<void(const AVFrame&)>;
 
     StreamFrames(std::shared_ptr<VideoDemuxer> reader, AVCodecContext* codec, int streamIndex,
-                 Length length);
+                 Length length, Learn learn = {});
     ~StreamFrames();
     StreamFrames(const StreamFrames&) = delete;
     StreamFrames& operator=(const StreamFrames&) = delete;
@@ -57,6 +60,7 @@ class StreamFrames
 
     PumpResult Decode(bool needed);
     bool Settle(Decoded& decoded);
+    void Learned(Decoded& decoded);
     void DecodeAhead();
     bool AheadIsEnough() const;
     bool StillJudging(double elapsed, size_t counted) const;
@@ -68,6 +72,7 @@ class StreamFrames
     PacketPump pump;
     StampLine line;
     Length length;
+    Learn learn;
     std::deque<Decoded> ahead;
     std::vector<FramePtr> spares;
     std::vector<FrameStamp> judged;

@@ -66,15 +66,15 @@ struct VideoStream::Decoder
         return lengths->Of(static_cast<double>(frame->pkt_duration) * timeBase);
     }
 
-    // Each decoded frame, in order, teaches the lengths its stamp and what it records.
-    double LengthOfDecoded(const AVFrame& frame) const
+    // Each frame, in order once its stamps stand, teaches the lengths its stamp and what it
+    // records.
+    void Learn(const AVFrame& frame) const
     {
         const int64_t pts = frame.best_effort_timestamp;
         const double stamp =
             pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown : static_cast<double>(pts) * timeBase;
         lengths->Note(stamp, 0.0);
         lengths->NoteShown(stamp, static_cast<double>(frame.pkt_duration) * timeBase);
-        return DurationOf(&frame);
     }
 
     // The picture's size, from the first frame when the file's opening could not tell it (a
@@ -151,7 +151,8 @@ Result VideoStream::Open(const std::string& realPath)
     const Decoder* lengths = made.get();
     made->frames = std::make_unique<StreamFrames>(
         made->demuxer, made->codec.get(), made->streamIndex,
-        [lengths](const AVFrame& frame) { return lengths->LengthOfDecoded(frame); });
+        [lengths](const AVFrame& frame) { return lengths->DurationOf(&frame); },
+        [lengths](const AVFrame& frame) { lengths->Learn(frame); });
     if (!made->LearnSize())
         return kVideoUnsupportedStream;
     decoder = std::move(made);
