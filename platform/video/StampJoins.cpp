@@ -425,16 +425,34 @@ void StampJoins::MetBefore(const Tracks& tracks, int index, const FilePlace& pla
     if (jump.partner != Partner::Unknown || jump.apart || jump.blindIn >= 0)
         return;
     for (const auto& [other, track] : tracks)
-        if (other != index && track.timing.handedOutLate && track.started &&
-            place < track.lastPlace &&
-            !(track.jumped && jump.before.place < track.jumpedAt) &&
-            track.lastStart >= jump.before.end + kJumpSeconds)
+    {
+        if (other == index || !track.timing.handedOutLate || !track.started ||
+            !(place < track.lastPlace))
+            continue;
+        if (track.jumped && jump.before.place < track.jumpedAt)
+        {
+            // That stream jumped after this jump in the file, its jump read first: onto a clock
+            // that agrees (a recording's sound beginning after a recording without sound), the
+            // two are one join.
+            const JumpKey otherKey{other, track.jumpedAt};
+            const Jump* otherJump = Find(other, track.jumpedAt);
+            if (place < track.jumpedAt && otherJump && open.count(otherKey) &&
+                otherJump->partner == Partner::Unknown && otherJump->heldByIndex < 0 &&
+                std::abs(otherJump->firstStamp - jump.firstStamp) <= kRecordingSeconds)
+            {
+                Pair(otherKey, index, place, jump);
+                return;
+            }
+            continue;
+        }
+        if (track.lastStart >= jump.before.end + kJumpSeconds)
         {
             jump.partner = Partner::WentOn;
             open.erase(JumpKey{index, place});
             Resolve({index, place});
             return;
         }
+    }
 }
 
 // The two jumps are one join: the partner's fate is the pair's. The waiting key is taken by

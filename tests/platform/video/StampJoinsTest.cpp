@@ -22,14 +22,18 @@ constexpr double kSoundFrame = 1024 / 48000.0;
 class TwoStreams
 {
   public:
-    explicit TwoStreams(double pictureLength = kPictureFrame)
+    // `handedOutLate`: as an MPEG-TS demuxer hands packets out, each once its stream's next one
+    // begins.
+    explicit TwoStreams(double pictureLength = kPictureFrame, bool handedOutLate = false)
     {
         StreamTiming picture;
+        picture.handedOutLate = handedOutLate;
         picture.picture = true;
         picture.timeBase = 1.0 / 90000;
         picture.reorderFrames = 2;
         picture.declaredLength = pictureLength;
         StreamTiming sound;
+        sound.handedOutLate = handedOutLate;
         sound.timeBase = 1.0 / 48000;
         sound.declaredLength = kSoundFrame;
         joins.Follow(kPicture, picture);
@@ -139,6 +143,27 @@ TEST(StampJoins, AJumpTakenAsItsStreamsOwnIsStillJoinedByTheOther)
     const FilePlace sound = file.Read(kSound, 5.5);
     EXPECT_EQ(file.joins.VerdictAt(kPicture, picture), Verdict::Joined);
     EXPECT_NEAR(file.Offset(kSound, sound), 0.4 - 5.2, kSoundFrame) << "where the earlier ended";
+}
+
+// MPEG-TS: a slideshow without sound, joined an hour on to a recording whose sound begins right
+// after its first picture in the file. The demuxer hands that picture out only once the next one
+// begins, after the sound: the sound's beginning, read first, is still the picture's join.
+TEST(StampJoins, ASoundBeginningAfterAJumpButReadBeforeItIsItsJoin)
+{
+    TwoStreams file(kPictureFrame, true);
+    file.Read(kPicture, 0.0, 13.0);
+    file.Read(kPicture, 13.0, 13.0);
+    file.pos = 3000;
+    const FilePlace sound = file.Read(kSound, 3628.3);
+    for (double at = 3628.3 + kSoundFrame; at < 3629.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    file.pos = 2000;
+    const FilePlace picture = file.Read(kPicture, 3627.0, 5.0);
+    file.pos = 100000;
+    file.Read(kPicture, 3632.0, 5.0);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, picture), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, picture), 26.0 - 3627.0, 0.01);
+    EXPECT_NEAR(file.Offset(kSound, sound), 26.0 - 3627.0, 0.01) << "one offset for both";
 }
 
 // Three recordings joined, the middle one without sound: the middle one is joined where its
