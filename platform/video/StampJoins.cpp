@@ -871,13 +871,17 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
     if (own.stampBefore - own.stampAtOther > StampLine::kNoSyncSeconds)
         return {};
     // Muxers store packets by their decoding stamps, which a slideshow's reordered pictures hold
-    // far behind the stamps they are shown at; its latest picture lasts as long as its step.
+    // far behind the stamps they are shown at; its latest picture lasts as long as its step, and
+    // a demuxer that hands packets out late may hold the ones stored after it.
     for (const auto& [other, track] : tracks)
         if (other != index && track.started)
+        {
+            const int heldBack = track.timing.handedOutLate ? StreamTiming::kFramesHeldBack : 0;
             return {std::isnan(track.lastDecode) ? track.lastStamp : track.lastDecode,
-                    (std::max(track.timing.reorderFrames, track.reorderSeen) + 1) *
+                    (std::max(track.timing.reorderFrames, track.reorderSeen) + 1 + heldBack) *
                         track.lengths.LastStep(),
                     other, track.lastPlace};
+        }
     return {};
 }
 

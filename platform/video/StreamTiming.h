@@ -53,6 +53,10 @@ struct StreamTiming
     // MPEG-TS and MPEG-PS hand a packet out only once the next one of its stream begins: packets
     // of other streams that lie after it in the file may be read before it.
     bool handedOutLate = false;
+    // How many of its frames such a demuxer may still hold when it hands out another stream's
+    // packet stored after them: the one whose packet the next has not closed yet, and the one
+    // its parser holds until the next frame begins.
+    static constexpr int kFramesHeldBack = 2;
 
     static StreamTiming Of(const AVFormatContext& file, int index);
 };

@@ -52,10 +52,12 @@ constexpr uint32_t kFixedSeeds = 40;
 // picture of its own length 13 s on, its sound read after it stepping over a hole; 306 and 549:
 // MP4 slideshows joined on, whose steps were learned from stamps on two clocks (some moved by the
 // join, some not yet); 225: an MPEG-TS slideshow without sound joined an hour on to one whose
-// sound the demuxer hands out before the first picture stored ahead of it.
+// sound the demuxer hands out before the first picture stored ahead of it; 251: an MPEG-TS
+// slideshow whose sound begins after the last of the pictures before it, which the demuxer hands
+// out after that sound.
 const std::vector<uint32_t> kSeedsThatFailed = {48,  59,  65,  69,  76,  78,  89,  101,
-                                                137, 166, 172, 199, 225, 246, 274, 306,
-                                                364, 403, 489, 525, 549, 575};
+                                                137, 166, 172, 199, 225, 246, 251, 274,
+                                                306, 364, 403, 489, 525, 549, 575};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};
