@@ -61,9 +61,15 @@ double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameSta
         return end;
     }
     const Verdict verdict = JudgeSound(frame, ahead, first);
-    // A jump past kNoSyncSeconds that no picture beside it vouches for is not believed either.
+    // A jump past kNoSyncSeconds that no picture beside it vouches for is not believed either. A
+    // picture beside that the sound going on from the line lies as far from tells nothing of a
+    // step: the muxer stored the sound that far ahead of a still whose next picture it has not
+    // come to yet.
     const bool unvouched = !std::isfinite(frame.beside) && std::abs(difference) > kNoSyncSeconds;
-    if (!frame.joined && (FarFromBeside(frame) || unvouched))
+    FrameStamp goingOn = frame;
+    goingOn.stamp -= difference;
+    const bool far = FarFromBeside(frame) && (first || !FarFromBeside(goingOn));
+    if (!frame.joined && (far || unvouched))
     {
         // Stamps that go on from here are a break; a lone damaged one keeps the line.
         if (verdict == Verdict::Holds)

@@ -129,6 +129,16 @@ TEST(StampLine, SoundJudgesAJumpByTheOtherStreamBesideIt)
          {0, .1, .2, .3},
          {0.0, 0.1, 0.2, 0.3}},
     });
+    // The muxer stored the sound 23-25 s past a still whose next picture comes later.
+    Case hole{"a hole of 0.8 s beside a still the sound was already as far from", kSound};
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const double stamp = 23.0 + frame * kFrame + (frame >= 15 ? 0.8 : 0.0);
+        hole.stamps.push_back(stamp);
+        hole.starts.push_back(stamp);
+        hole.beside.push_back(frame == 0 ? 13.0 : 0.0);
+    }
+    ExpectStarts({hole});
 }
 
 // A cut's lead-in: sound stamped within one frame's time, after which the stamps go on from
