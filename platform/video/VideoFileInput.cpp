@@ -20,8 +20,10 @@ namespace video_detail
 namespace
 {
 
-// The bytes read last, up to a bound. FFmpeg skips a short way forward by reading on (up to its
-// buffer and 32 KB past it), and demuxers often skip so to an index and seek straight back: an
+// How far past its buffer FFmpeg skips forward by reading on rather than seeking.
+constexpr size_t kReadOnBytes = size_t{32} << 10;
+
+// The bytes read last, up to a bound. Demuxers skip so to an index and seek straight back: an
 // AVI's or an MP4's index past a short run of packets, which were read once already.
 class RecentBytes
 {
@@ -137,8 +139,8 @@ AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, Block
     const int block =
         static_cast<int>(std::clamp<size_t>(blockBytes, 512, std::numeric_limits<int>::max() / 2));
     auto* buffer = static_cast<unsigned char*>(Av().av_malloc(static_cast<size_t>(block)));
-    // Twice FFmpeg's reach past its buffer, and the buffer it seeks back from.
-    const size_t recentBytes = 2 * static_cast<size_t>(block) + (size_t{64} << 10);
+    // Twice what FFmpeg reads on through: its buffer and kReadOnBytes past it.
+    const size_t recentBytes = 2 * (static_cast<size_t>(block) + kReadOnBytes);
     auto* file = new OpenFile{descriptor, 0, std::move(seen), RecentBytes(recentBytes), 0};
     AVIOContext* input =
         buffer ? Av().avio_alloc_context(buffer, block, 0, file, ReadBlock, nullptr, SeekTo)
