@@ -349,6 +349,16 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
         const double frames = std::ceil((jump->firstStamp - stamp) / track.lengths.Usual() - 0.5);
         track.reorderSeen = std::max(track.reorderSeen, static_cast<int>(std::min(frames, 16.0)));
         jump->undone = true;
+        // The jump it took as its partner is its stream's own again, for the packets after it.
+        Jump* held = jump->partner == Partner::Jumped
+                         ? Find(jump->partnerIndex, jump->partnerPlace)
+                         : nullptr;
+        if (held && held->heldByIndex == index && held->heldByPlace == track.unsurePlace)
+        {
+            held->heldByIndex = -1;
+            if (held->verdict == Verdict::None && !held->undone)
+                open.emplace(JumpKey{jump->partnerIndex, jump->partnerPlace}, true);
+        }
     }
     else
         jump->confirmed = true;
@@ -793,8 +803,13 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
     jump->confirmed = true;
     if (jump->heldByIndex >= 0)
     {
-        DecideWithout(jump->heldByIndex, jump->heldByPlace);
-        return;
+        const Jump* holder = Find(jump->heldByIndex, jump->heldByPlace);
+        if (holder && !holder->undone && holder->verdict == Verdict::None)
+        {
+            DecideWithout(jump->heldByIndex, jump->heldByPlace);
+            return;
+        }
+        jump->heldByIndex = -1;
     }
     // A jump read blind that no reading could decide is taken as the stream's own: what the other
     // stream did there is not known, not absent.
@@ -814,7 +829,12 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
     // Inside another jump's forcing, that jump (before this one) is still undecided: this one
     // waits for it and is decided right after it.
     if (forcing.empty())
+    {
         DecideAndRelease(key);
+        // What nothing more can decide is the stream's own: a reader asks until it is decided.
+        if (Jump* left = Find(index, place); left && !left->undone && left->verdict == Verdict::None)
+            left->verdict = Verdict::Alone;
+    }
     else
         Resolve(key);
 }

@@ -166,6 +166,24 @@ TEST(StampJoins, ASoundBeginningAfterAJumpButReadBeforeItIsItsJoin)
     EXPECT_NEAR(file.Offset(kSound, sound), 26.0 - 3627.0, 0.01) << "one offset for both";
 }
 
+// A picture stamped far ahead, taken with the sound's jump beside it for one join, turns out to
+// be a reordered one when the next picture fills in behind it: the hole is the sound's own again, and
+// deciding it without more packets decides it (a reader that asks until then would ask forever).
+TEST(StampJoins, AJumpPairedWithAReorderedPictureIsItsStreamsOwnAgain)
+{
+    TwoStreams file;
+    file.ReadBoth(0.0, 1.0);
+    const FilePlace picture = file.Read(kPicture, 100.0);
+    const FilePlace sound = file.Read(kSound, 100.1);
+    EXPECT_EQ(file.joins.WaitsOn(kSound, sound), kPicture) << "held by the picture's jump";
+    file.Read(kPicture, 1.0);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, picture), Verdict::None) << "reordering";
+    EXPECT_FALSE(file.joins.Undecided(kPicture, picture));
+    file.joins.DecideWithout(kSound, sound);
+    EXPECT_FALSE(file.joins.Undecided(kSound, sound));
+    EXPECT_EQ(file.joins.VerdictAt(kSound, sound), Verdict::Alone);
+}
+
 // Three recordings joined, the middle one without sound: the middle one is joined where its
 // picture starts (the sound ended with the pictures before it, and comes back only on another
 // clock), and the last where both streams come back, its sound going on from where the middle
