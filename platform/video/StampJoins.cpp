@@ -651,7 +651,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                                entry.first.second < place;
                     });
     const bool begins = !wasStarted && !track.resumes && (afterJump || apart);
-    if (!jump && (step != Step::On || begins) && tracks.size() > 1)
+    if (!jump && (step != Step::On || begins))
     {
         Jump made;
         made.before = ended;
@@ -672,7 +672,13 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                 made.blindIn = view;
         const bool decided = OnOthersClock(index, made, place, step == Step::Ahead, tracks);
         jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
-        if (!decided)
+        if (tracks.size() == 1)
+        {
+            // No other stream is played: the stream's own frames tell.
+            jump->partner = Partner::Elsewhere;
+            Resolve({index, place});
+        }
+        else if (!decided)
         {
             open.emplace(JumpKey{index, place}, true);
             PairBlind(index, place, *jump);

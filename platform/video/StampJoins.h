@@ -42,8 +42,8 @@ namespace video_detail
 // that stream is in; a step on within them (a gap, a picture of its own length) is alone. A
 // stream whose first packet lies on a clock far from the other's (a recording whose sound a muxer
 // stored before the last pictures of the one without sound before it) waits for that stream to
-// come onto its clock. Within a recording joined on without the other stream, only the stream's
-// own frames tell: stills step on by their own lengths.
+// come onto its clock. Within a recording joined on without the other stream, and in a stream
+// played alone, only the stream's own frames tell: stills step on by their own lengths.
 //
 // Each reading of the file has a view of its own of where each stream's stamps have come to, in
 // its order; the jumps and their decisions are the file's, whichever view meets them first.

@@ -240,6 +240,27 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     EXPECT_TRUE(unheard.empty()) << "seconds never heard on time: " << videocheck::List(unheard);
 }
 
+// Recordings without sound joined with `cat`, the second 2,000 s on: with no other stream to
+// tell, the pictures' own frames do, and the video ends when the second recording does.
+TEST_F(VideoStampPlayer, PicturesWithoutSoundJoinedFarOnPlayEndToEnd)
+{
+    Layout layout;
+    layout.container = "mpegts";
+    videotest::LayoutPart part;
+    part.pictures = 100;
+    part.sound = false;
+    layout.parts = {part, part};
+    layout.parts[1].clockAfter = 2000.0;
+    const std::string path = PathOf("joined_without_sound.ts");
+    WrittenVideo written;
+    ASSERT_TRUE(videotest::WriteLayout(path, layout, written)) << "the file could not be written";
+    const ScopedReaderBounds bounds(SmallReaderBounds());
+    ASSERT_NO_FATAL_FAILURE(Play("joined_without_sound.ts", true, true));
+    PlayFor(1.0f / 60, 20.0);
+    EXPECT_GE(stopTime, 7.5);
+    EXPECT_LE(stopTime, 9.0) << "the pictures froze for the clocks' difference";
+}
+
 INSTANTIATE_TEST_SUITE_P(VideoLayouts, VideoLayout, ::testing::ValuesIn(Seeds()),
                          [](const ::testing::TestParamInfo<uint32_t>& info)
                          { return "seed_" + std::to_string(info.param); });
