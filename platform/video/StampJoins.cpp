@@ -390,10 +390,16 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
     for (auto at = open.begin(); at != open.end();)
     {
         const Jump* other = Find(at->first.first, at->first.second);
+        // A packet of a recording this stream was joined on to, after the other stream's frames
+        // before its jump and apart from theirs, is on another clock: it does not tell that the
+        // other went on.
+        const bool laterRecording =
+            !jump && track.jumped && other && other->before.place < track.jumpedAt &&
+            OffsetAt(index, track.jumpedAt) != OffsetAt(at->first.first, other->before.place);
         if (!other || other->partner != Partner::Unknown || other->undone ||
             other->verdict != Verdict::None)
             at = open.erase(at);
-        else if (at->first.first != index && other->blindIn != view &&
+        else if (at->first.first != index && other->blindIn != view && !laterRecording &&
                  state.jumpsRead.count(at->first) &&
                  !(track.timing.handedOutLate && place < at->first.second) &&
                  (other->apart ? std::abs(reached - other->firstStamp) <= StampLine::kNoSyncSeconds

@@ -55,11 +55,13 @@ constexpr uint32_t kFixedSeeds = 40;
 // sound the demuxer hands out before the first picture stored ahead of it; 251: an MPEG-TS
 // slideshow whose sound begins after the last of the pictures before it, which the demuxer hands
 // out after that sound; 133 and 374: a hole in the sound of an MPEG-TS and a Matroska slideshow,
-// stored seconds ahead of the still beside it, before a recording joined a day on.
+// stored seconds ahead of the still beside it, before a recording joined a day on; 793: a
+// Matroska slideshow without sound joined between two with sound, the third's sound stored before
+// the second's later pictures (the play never ended).
 const std::vector<uint32_t> kSeedsThatFailed = {48,  59,  65,  69,  76,  78,  89,  101,
                                                 133, 137, 166, 172, 199, 225, 246, 251,
                                                 274, 306, 364, 374, 403, 489, 525, 549,
-                                                575};
+                                                575, 793};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};
