@@ -483,7 +483,7 @@ void VideoDemuxer::MeetOwnReadings()
 bool VideoDemuxer::ReadsOwn(int index)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
-    if (queue.takenAny && !queue.lastTaken.Known())
+    if (opensAgainFailed || (queue.takenAny && !queue.lastTaken.Known()))
         return false;
     auto own = std::make_unique<Reading>();
     const ReadingStart start = StartFor(index);
@@ -495,7 +495,10 @@ bool VideoDemuxer::ReadsOwn(int index)
         for (size_t i = 0; i < taken.size(); ++i)
             taken[i] = taken[i] && static_cast<int>(i) == index;
     if (Failed(own->reader.Open(path, taken, bounds.blockBytes, start, &main.reader)))
+    {
+        opensAgainFailed = true;
         return false;
+    }
     // One that starts at the stream's first PES sees first where the others' stamps stood on the
     // way to it, as the main reading will read them; a later one starts where the main reading
     // has come to.

@@ -218,6 +218,9 @@ class VideoDemuxer
     size_t readThisCall = 0;
     // What the readings closed before read, and what reading the file's own index took.
     uint64_t closedBytesRead = 0;
+    // The file could not be opened again as the first reading found it: no stream gets a
+    // reading of its own (each attempt would probe the file anew).
+    bool opensAgainFailed = false;
     // A Matroska file's tracks and cues (see MatroskaCues).
     MatroskaIndex matroska;
     // Where the line's zero lies in the file's seconds.
