@@ -164,13 +164,15 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
             if (!joins.Undecided(index, front) || joins.WaitsOn(index, front) != index)
                 return HandOut(index, packet, note);
             const PacketWait read = ReadToDecide(index, front);
-            // Out of reach of the stream's own next packet, where the reading can hold on no
-            // further, the jump is the stream's own; the other stream's packets may still decide
-            // it as they come. At the file's end nothing more comes.
-            if (read == PacketWait::End &&
-                (reading.reader.Ended() || !joins.ConfirmWithout(index, front)))
-                joins.DecideWithout(index, front);
-            else if (read != PacketWait::Ready && read != PacketWait::End)
+            if (read == PacketWait::End)
+            {
+                // Out of reach of the stream's own next packet, where the reading can hold on no
+                // further, the jump is the stream's own; the other stream's packets may still
+                // decide it as they come. At the file's end nothing more comes.
+                if (reading.reader.Ended() || !joins.ConfirmWithout(index, front))
+                    joins.DecideWithout(index, front);
+            }
+            else if (read != PacketWait::Ready)
                 return read;
             continue;
         }
