@@ -305,13 +305,15 @@ void StampJoins::Decide(const JumpKey& key)
         // In a recording a join began without the other stream, which has not come back since,
         // or before the other stream has begun, only the stream's own frames tell: a step past
         // them is a join, but where they are stills (a slideshow, or a recording's single picture
-        // so far), whose step ahead is the picture's own length.
+        // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
         const JumpKey* began = BeganWithoutOther(key);
         if (began || jump.otherIndex < 0)
         {
             const bool stills = (began && jump.before.place == began->second) ||
                                 jump.before.pictureStep >= kStillSeconds;
-            if (ChangesClock(jump) && !(stills && jump.firstStamp > jump.before.end))
+            const bool ownLength = jump.firstStamp > jump.before.end &&
+                                   jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
+            if (ChangesClock(jump) && !(stills && ownLength))
                 Join(key, nullptr);
             else
                 jump.verdict = Verdict::Alone;

@@ -261,6 +261,31 @@ TEST(StampJoins, PicturesBeforeAnySoundAreJudgedByTheirOwnFrames)
     EXPECT_EQ(file.Offset(kPicture, next), file.Offset(kPicture, later));
 }
 
+// A slideshow before any sound: a step ahead is its picture's own length up to the longest a
+// frame lasts, and a join past it (slideshows joined an hour on, with no sound until the third,
+// were a still of an hour).
+TEST(StampJoins, ASlideshowsStepBeforeAnySoundIsItsPicturesLengthUpToTheLongestFrame)
+{
+    const struct
+    {
+        double step;
+        Verdict verdict;
+    } cases[] = {{600.0, Verdict::Alone}, {3611.0, Verdict::Joined}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        TwoStreams file;
+        for (double at = 0.0; at < 44.0; at += 11.0)
+            file.Read(kPicture, at, 11.0);
+        const FilePlace later = file.Read(kPicture, 33.0 + c.step, 11.0);
+        file.Read(kPicture, 44.0 + c.step, 11.0);
+        file.joins.DecideWithout(kPicture, later);
+        EXPECT_EQ(file.joins.VerdictAt(kPicture, later), c.verdict);
+        EXPECT_NEAR(file.Offset(kPicture, later), c.verdict == Verdict::Joined ? 11.0 - c.step : 0.0,
+                    0.01);
+    }
+}
+
 // A recording whose sound a muxer stored before the last pictures of the recording without
 // sound before it: the sound's first packet, on a clock far from the pictures', waits for the
 // pictures to come onto its clock, and the two are joined there.
