@@ -811,6 +811,11 @@ bool StampJoins::Blind(int index, const FilePlace& place) const
 
 void StampJoins::DecideWithout(int index, const FilePlace& place)
 {
+    // Each jump is forced once in a pass: forced again for every jump after it, a run of jumps
+    // that wait on each other was forced twice as often for each one more.
+    const bool outermost = forcing.empty();
+    if (!outermost && forcing.count({index, place}))
+        return;
     Jump* jump = Find(index, place);
     if (!jump || jump->undone || jump->verdict != Verdict::None)
         return;
@@ -837,13 +842,12 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
     const JumpKey key{index, place};
     forcing.insert(key);
     for (const JumpKey& before : UndecidedBefore(key))
-        if (!forcing.count(before))
-            DecideWithout(before.first, before.second);
-    forcing.erase(key);
+        DecideWithout(before.first, before.second);
     // Inside another jump's forcing, that jump (before this one) is still undecided: this one
     // waits for it and is decided right after it.
-    if (forcing.empty())
+    if (outermost)
     {
+        forcing.clear();
         DecideAndRelease(key);
         // What nothing more can decide is the stream's own: a reader asks until it is decided.
         if (Jump* left = Find(index, place); left && !left->undone && left->verdict == Verdict::None)

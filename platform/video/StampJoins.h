@@ -285,7 +285,7 @@ class StampJoins
     std::map<JumpKey, bool> open;
     // Jumps ready to be decided but for one before them (see UndecidedBefore).
     std::set<JumpKey> deferred;
-    // The jumps DecideWithout is deciding, one inside another's.
+    // The jumps DecideWithout has forced in its pass, one inside another's.
     std::set<JumpKey> forcing;
     std::map<int, std::map<FilePlace, double>> offsets;
 };
