@@ -61,6 +61,7 @@ void CPVideoPlayer::ReleaseAll()
 {
     soundStream.reset();
     soundTrack.reset();
+    soundTried = false;
     stream.reset();
 }
 
@@ -108,6 +109,8 @@ int32_t CPVideoPlayer::PlayFile(const std::string& name, bool withoutSound)
         return prepared;
     if (!noSound)
         PrepareSoundTrack();
+    if (soundStream)
+        FeedSoundTrack();
     ShowOnEntry();
     return plat::kOk;
 }
@@ -158,6 +161,7 @@ void CPVideoPlayer::PrepareSoundTrack()
 {
     if (!soundDevice || !stream->HasSoundTrack())
         return;
+    soundTried = true;
     auto track = std::make_unique<plat::VideoSoundTrack>();
     const int32_t opened = track->Open(*stream);
     if (Failed(opened))
@@ -177,7 +181,6 @@ void CPVideoPlayer::PrepareSoundTrack()
         return;
     }
     soundTrack = std::move(track);
-    FeedSoundTrack();
 }
 
 // Decodes what the streaming buffer has room for. Once the track is spent the buffer plays out
@@ -205,6 +208,17 @@ void CPVideoPlayer::FollowPlayTime()
         return;
     soundStream->FollowClock(playTime);
     FeedSoundTrack();
+}
+
+// A sound the file shows only mid-play joins the picture's clock where it stands: its buffer is
+// filled from there on (see FollowPlayTime), its sound before that skipped unheard.
+void CPVideoPlayer::TakeUpLateSound()
+{
+    if (soundTried || noSound || !stream->HasSoundTrack())
+        return;
+    PrepareSoundTrack();
+    if (soundStream)
+        soundStream->Play();
 }
 
 bool CPVideoPlayer::SoundPlayedOut() const
@@ -261,6 +275,7 @@ int32_t CPVideoPlayer::Update()
     const plat::VideoAdvance advance = stream->Advance(playTime);
     if (advance == plat::VideoAdvance::NewFrame)
         WriteFrame();
+    TakeUpLateSound();
     // A sound track longer than the picture plays on under the last frame.
     FollowPlayTime();
     if (advance == plat::VideoAdvance::Ended && SoundPlayedOut())

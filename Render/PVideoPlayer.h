@@ -82,6 +82,7 @@ class CPVideoPlayer : public IPProcess
     int32_t PrepareTexture(uint32_t width, uint32_t height);
     void ReleaseTexture();
     void PrepareSoundTrack();
+    void TakeUpLateSound();
     void FeedSoundTrack();
     void FollowPlayTime();
     bool SoundPlayedOut() const;
@@ -102,5 +103,7 @@ class CPVideoPlayer : public IPProcess
     int32_t frameState = 0;
     uint8_t scriptFlag = 0;
     bool noSound = false;
+    // Whether the file's sound track was tried: once, when the file shows it.
+    bool soundTried = false;
     double playTime = 0.0;
 };

@@ -27,11 +27,13 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
     if (Failed(opened))
         return opened;
     path = realPath;
-    // A later reading must find the streams the first one found, in the same order.
-    if (first && format->nb_streams != first->format->nb_streams &&
+    // A later reading must find the streams the first one found at its opening, in the same
+    // order.
+    if (first && format->nb_streams != first->openedStreams &&
         (Av().avformat_find_stream_info(format.get(), nullptr) < 0 ||
-         format->nb_streams != first->format->nb_streams))
+         format->nb_streams != first->openedStreams))
         return kVideoInvalidFile;
+    openedStreams = format->nb_streams;
     if (first)
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (Av().avcodec_parameters_copy(format->streams[i]->codecpar,
@@ -84,6 +86,8 @@ bool PacketReader::StartAt(const ReadingStart& start)
 
 void PacketReader::Take(int index, bool taken)
 {
+    if (static_cast<unsigned>(index) >= format->nb_streams)
+        return;
     format->streams[index]->discard = taken ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }
 
@@ -108,6 +112,12 @@ bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
             return false;
         }
         const int index = held->stream_index;
+        if (static_cast<unsigned>(index) < format->nb_streams &&
+            static_cast<size_t>(index) >= reached.size())
+        {
+            reached.resize(format->nb_streams);
+            started.resize(format->nb_streams);
+        }
         if (index < 0 || static_cast<size_t>(index) >= reached.size() ||
             format->streams[index]->discard == AVDISCARD_ALL)
             held.reset();
@@ -234,7 +244,6 @@ void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed)
     // A PES holds several sound frames: each lasts until the next of its stream begins (the
     // last, as long as the one before it), but no longer than a PES holds, so that a gap in the
     // stamps still shows.
-    constexpr double kLongestPesSeconds = 1.0;
     std::map<int, AVPacket*> lastOf;
     for (const TsPesStarts::Header& pes : passed)
         for (unsigned i = 0; i < format->nb_streams; ++i)

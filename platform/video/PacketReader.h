@@ -78,6 +78,8 @@ class PacketReader
     // The next packet of a stream taken, and where it lies; false at the file's end, where a
     // read error also ends it.
     bool Read(PacketPtr& packet, FilePlace& place);
+    // A stream the container creates where it meets its first packet (MPEG-TS) is read until
+    // it is not taken.
     void Take(int index, bool taken);
     // Follows a stream not taken by the file's index, in formats whose index lists every packet
     // (MP4, AVI): Read gives its packets after `after` as empty ones, stamped and placed as the
@@ -88,7 +90,12 @@ class PacketReader
     bool Ended() const { return ended; }
 
     // Where the stream's packet read last lies (pos -1: none read yet).
-    const FilePlace& Reached(int index) const { return reached[static_cast<size_t>(index)]; }
+    const FilePlace& Reached(int index) const
+    {
+        static const FilePlace none;
+        return static_cast<size_t>(index) < reached.size() ? reached[static_cast<size_t>(index)]
+                                                           : none;
+    }
     // Where the reading started: it has seen every packet stored from there on. The largest
     // position for a start made by a stream's stamp, which sees no other stream's packets whole.
     int64_t StartPos() const { return startPos; }
@@ -131,6 +138,8 @@ class PacketReader
     FormatPtr format;
     std::vector<FilePlace> reached;
     std::vector<bool> started;
+    // The streams the container found at the opening.
+    unsigned openedStreams = 0;
     int64_t startPos = 0;
     bool skippedAhead = false;
     int64_t furthest = -1;

@@ -394,10 +394,12 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
         const Jump* other = Find(at->first.first, at->first.second);
         // A packet of a recording this stream was joined on to, after the other stream's frames
         // before its jump and apart from theirs, is on another clock: it does not tell that the
-        // other went on.
+        // other went on. Nor does one of a stream that had not begun there.
         const bool laterRecording =
-            !jump && track.jumped && other && other->before.place < track.jumpedAt &&
-            OffsetAt(index, track.jumpedAt) != OffsetAt(at->first.first, other->before.place);
+            !jump && other &&
+            ((track.jumped && other->before.place < track.jumpedAt &&
+              OffsetAt(index, track.jumpedAt) != OffsetAt(at->first.first, other->before.place)) ||
+             BeganAfter(index, other->before.place));
         if (!other || other->partner != Partner::Unknown || other->undone ||
             other->verdict != Verdict::None)
             at = open.erase(at);
@@ -583,6 +585,16 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
 
 // The join that began the recording the stream's jump lies in, where it was joined without the
 // other stream and that one has read nothing since (null: none such).
+// A stream's first packet after another's jump is kept as a jump of its own, its frames before
+// it ending nowhere. A reading that read the file's start later (a stream's own) knows the stream
+// as begun where it has not begun yet.
+bool StampJoins::BeganAfter(int index, const FilePlace& place) const
+{
+    const auto first = jumps.lower_bound({index, FilePlace{}});
+    return first != jumps.end() && first->first.first == index &&
+           first->second.before.end == -kNoEnd && place < first->first.second;
+}
+
 const StampJoins::JumpKey* StampJoins::BeganWithoutOther(const JumpKey& key) const
 {
     const Jump& jump = jumps.at(key);
@@ -667,7 +679,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         made.confirmed = !(track.timing.picture && step == Step::Ahead);
         made.apart = apart;
         for (const auto& [other, otherTrack] : tracks)
-            if (other != index && otherTrack.started)
+            if (other != index && otherTrack.started && !BeganAfter(other, place))
             {
                 made.otherIndex = other;
                 made.otherBefore = EndingOf(otherTrack);

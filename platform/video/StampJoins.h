@@ -264,6 +264,8 @@ class StampJoins
     bool OnUnknownClock(int index, const Track& track) const;
     bool ApartFromOthers(int index, double stamp, const Tracks& tracks) const;
     const JumpKey* BeganWithoutOther(const JumpKey& key) const;
+    // Whether the stream's first packet, as a reading has read it, lies after `place`.
+    bool BeganAfter(int index, const FilePlace& place) const;
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);

@@ -98,9 +98,16 @@ double LastPictureEnd(double start, double length, double otherEnd)
                : start + length;
 }
 
+// A sound that declares no length and whose packets record none (an MPEG-TS stream created mid-file,
+// whose packets FFmpeg hands out a PES each) learns it as a picture does.
+bool FrameLengths::LearnsFromStamps() const
+{
+    return timing.picture || (timing.declaredLength == 0.0 && usualRecorded == 0.0);
+}
+
 double FrameLengths::Note(double stamp, double recorded)
 {
-    if (timing.picture && std::isfinite(stamp))
+    if (LearnsFromStamps() && std::isfinite(stamp))
     {
         if (stamps.size() == kStampsKept)
             stamps.erase(stamps.begin());
@@ -163,9 +170,14 @@ double FrameLengths::LastStep() const
 
 double FrameLengths::Usual() const
 {
-    if (timing.picture)
+    if (LearnsFromStamps())
+    {
         if (const double step = LearnedStep(); step > 0.0)
             return step;
+        // Its first step is no jump: packets a PES each hold up to a PES's sound.
+        if (!timing.picture)
+            return kLongestPesSeconds;
+    }
     if (usualRecorded > 0.0)
         return usualRecorded;
     if (timing.declaredLength > 0.0)

@@ -18,6 +18,9 @@ constexpr double kLongestFrameSeconds = 3600.0;
 // The shortest a frame lasts.
 constexpr double kShortestFrameSeconds = 1.0 / 1000.0;
 
+// The longest sound an MPEG-TS or MPEG-PS packet (a PES) holds, as muxers write them.
+constexpr double kLongestPesSeconds = 1.0;
+
 // How far a recording's sound may start or end from its picture, as it was recorded.
 constexpr double kRecordingSeconds = 3.0;
 
@@ -97,6 +100,7 @@ class FrameLengths
     // The recent stamps a picture's step is learned from: more than its reordering spans.
     static constexpr size_t kStampsKept = 8;
 
+    bool LearnsFromStamps() const;
     double LearnedStep() const;
 
     StreamTiming timing;

@@ -30,12 +30,14 @@ constexpr int kMaxSampleRate = 200000;
 constexpr int kMaxSourceChannels = 8; // 7.1 sound at most
 
 // Checked as the file declares it, and again once the decoder has read its own headers. A
-// picture whose size only its frames tell (no frame within what the file's opening reads) is
-// checked by its first frame.
+// picture whose size, or a sound whose rate and channels, only its frames tell (no frame within
+// what the file's opening reads, or a stream MPEG-TS creates where it meets its first packet) is
+// checked by its frames.
 template <typename Parameters> bool WithinBounds(AVMediaType kind, const Parameters* stream)
 {
     if (kind != AVMEDIA_TYPE_VIDEO)
-        return SoundWithinBounds(stream->sample_rate, stream->ch_layout.nb_channels);
+        return (stream->sample_rate == 0 && stream->ch_layout.nb_channels == 0) ||
+               SoundWithinBounds(stream->sample_rate, stream->ch_layout.nb_channels);
     return (stream->width == 0 && stream->height == 0) ||
            PictureWithinBounds(stream->width, stream->height);
 }
@@ -93,10 +95,29 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe,
     return kOk;
 }
 
+int FindBestStream(AVFormatContext* format, AVMediaType kind, const AVCodec** decoder)
+{
+    const int best = Av().av_find_best_stream(format, kind, -1, -1, decoder, 0);
+    if (best >= 0 || kind != AVMEDIA_TYPE_AUDIO)
+        return best;
+    // FFmpeg passes over a sound whose rate and channels are not known yet.
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVCodecParameters* stream = format->streams[i]->codecpar;
+        const AVCodec* found = Av().avcodec_find_decoder(stream->codec_id);
+        if (stream->codec_type != kind || !found)
+            continue;
+        if (decoder)
+            *decoder = found;
+        return static_cast<int>(i);
+    }
+    return best;
+}
+
 int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec)
 {
     const AVCodec* decoder = nullptr;
-    const int index = Av().av_find_best_stream(format, kind, -1, -1, &decoder, 0);
+    const int index = FindBestStream(format, kind, &decoder);
     if (index < 0 || !decoder || !WithinBounds(kind, format->streams[index]->codecpar))
         return -1;
     codec.reset(Av().avcodec_alloc_context3(decoder));

@@ -70,6 +70,10 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe,
 bool PictureWithinBounds(int width, int height);
 bool SoundWithinBounds(int sampleRate, int channels);
 
+// Index of the best stream of the kind (-1: none), counting a sound whose rate and channels only
+// its frames tell, and its decoder when `decoder` is given.
+int FindBestStream(AVFormatContext* format, AVMediaType kind, const AVCodec** decoder = nullptr);
+
 // Index of the best stream of the kind with an opened decoder, or -1. A stream that declares
 // sizes or rates out of bounds is refused before anything is set up from them.
 int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec);

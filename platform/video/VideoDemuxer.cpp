@@ -22,7 +22,7 @@ Result VideoDemuxer::Open(const std::string& realPath)
     AVFormatContext* file = main.reader.Format();
     if (std::strstr(file->iformat->name, "matroska"))
         matroska = ReadMatroskaIndex(realPath, closedBytesRead);
-    queues = std::vector<Queue>(file->nb_streams);
+    queues = std::deque<Queue>(file->nb_streams);
     for (size_t i = 0; i < queues.size(); ++i)
         queues[i].timing = StreamTiming::Of(*file, static_cast<int>(i));
     // The picture and the sound a player may take are kept from the start, so that what is read
@@ -70,7 +70,7 @@ template <typename Action> void VideoDemuxer::ForEachReading(Action action)
 int VideoDemuxer::BestStream(AVMediaType kind) const
 {
     const AVCodec* decoder = nullptr;
-    return Av().av_find_best_stream(Format(), kind, -1, -1, &decoder, 0);
+    return FindBestStream(Format(), kind, &decoder);
 }
 
 void VideoDemuxer::FindFirstStampWith(int index, std::function<double()> first)
@@ -108,6 +108,8 @@ int VideoDemuxer::OpenStream(AVMediaType kind, CodecPtr& codec)
     const int index = OpenBestStream(Format(), kind, codec);
     if (index < 0)
         return -1;
+    if (static_cast<size_t>(index) >= queues.size())
+        AddStreamsFound();
     Queue& queue = queues[static_cast<size_t>(index)];
     if (!queue.Takes())
     {
@@ -143,7 +145,7 @@ void VideoDemuxer::DropPackets(int index)
 
 bool VideoDemuxer::HasStream(AVMediaType kind) const
 {
-    return Av().av_find_best_stream(Format(), kind, -1, -1, nullptr, 0) >= 0;
+    return FindBestStream(Format(), kind) >= 0;
 }
 
 PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bool needed)
@@ -540,6 +542,13 @@ void VideoDemuxer::Read(Reading& reading)
         return;
     readThisCall += Cost(*packet);
     const int index = packet->stream_index;
+    if (static_cast<size_t>(index) >= queues.size())
+        AddStreamsFound();
+    if (&reading != &main && static_cast<size_t>(index) >= reading.startedAfter.size())
+    {
+        reading.reader.Take(index, false);
+        return;
+    }
     Queue& queue = queues[static_cast<size_t>(index)];
     if (&reading == &main)
     {
@@ -562,6 +571,46 @@ void VideoDemuxer::Read(Reading& reading)
     // A reading that started behind where the stream's packets were taken skips those.
     if (queue.Takes() && !(queue.takenAny && place.Known() && place <= queue.lastTaken))
         Take(index, std::move(packet), place, joins.LastOfOther(reading.view, index));
+}
+
+// Streams the container created where it met their first packets (MPEG-TS, for a stream the
+// probe met none of: the sound of recordings joined after ones without). A sound, where the video
+// had none, is kept for the player to take up; the others are read no further.
+void VideoDemuxer::AddStreamsFound()
+{
+    AVFormatContext* file = Format();
+    const size_t known = queues.size();
+    bool hadSound = false;
+    for (size_t i = 0; i < known; ++i)
+        hadSound = hadSound || file->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    for (size_t i = known; i < file->nb_streams; ++i)
+    {
+        queues.emplace_back();
+        queues.back().timing = StreamTiming::Of(*file, static_cast<int>(i));
+    }
+    const int sound = BestStream(AVMEDIA_TYPE_AUDIO);
+    for (size_t i = known; i < queues.size(); ++i)
+    {
+        const bool takes = !hadSound && static_cast<int>(i) == sound;
+        if (takes)
+        {
+            queues[i].kept = true;
+            queues[i].keptLate = playing;
+            joins.Follow(static_cast<int>(i), queues[i].timing);
+        }
+        ForEachReading([i, takes](Reading& reading)
+                       { reading.reader.Take(static_cast<int>(i), takes && !reading.alone); });
+    }
+}
+
+void VideoDemuxer::DropLateKept()
+{
+    for (size_t i = 0; i < queues.size(); ++i)
+        if (std::exchange(queues[i].keptLate, false) && !queues[i].open)
+        {
+            DropPackets(static_cast<int>(i));
+            joins.Unfollow(static_cast<int>(i));
+        }
 }
 
 void VideoDemuxer::Take(int index, PacketPtr packet, const FilePlace& place,

@@ -91,6 +91,8 @@ class VideoDemuxer
     // zero is set at the first frame any of them plays. Before it, frames may be decoded but
     // not placed.
     void StartPlaying();
+    // A sound the container created mid-play that no stream opened since is read no further.
+    void DropLateKept();
     bool HasStream(AVMediaType kind) const;
 
     // The stream's next packet, in file order, its stamps moved by the joins before it, and what
@@ -176,6 +178,9 @@ class VideoDemuxer
         // go out unsettled.
         std::set<FilePlace> undecidedOut;
         std::function<double()> firstStamp;
+        // A sound the container created mid-play, kept until the picture asks for its next
+        // packet: a player that takes it opens it before.
+        bool keptLate = false;
         // Where its last frame ends on the line, once its decoder has given it (NaN: not yet).
         double lineEnd = std::numeric_limits<double>::quiet_NaN();
 
@@ -204,6 +209,7 @@ class VideoDemuxer
     void MeetOwnReadings();
     void CloseOwn(int index);
     int BestStream(AVMediaType kind) const;
+    void AddStreamsFound();
     void DropPackets(int index);
     template <typename Action> void ForEachReading(Action action);
 
@@ -211,7 +217,8 @@ class VideoDemuxer
     VideoReaderBounds bounds;
     Reading main;
     StampJoins joins;
-    std::vector<Queue> queues;
+    // A deque: a stream the container creates mid-file adds a queue behind the others' backs.
+    std::deque<Queue> queues;
     // The bytes of every queue, and of the packets handed out whose frames wait to be played.
     size_t heldBytes = 0;
     // What was read in the current call to Next, by whichever reading.

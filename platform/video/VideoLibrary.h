@@ -41,6 +41,7 @@ namespace plat
     X(av_read_frame)                                                                               \
     X(av_sample_fmt_is_planar)                                                                     \
     X(avcodec_alloc_context3)                                                                      \
+    X(avcodec_find_decoder)                                                                        \
     X(avcodec_flush_buffers)                                                                       \
     X(avcodec_free_context)                                                                        \
     X(avcodec_open2)                                                                               \

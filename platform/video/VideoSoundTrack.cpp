@@ -24,6 +24,9 @@ constexpr int kTrackSampleBytes = 2;
 // A track that opens at a lower rate is played at this one: a later frame of a high rate would
 // otherwise be downsampled hundreds of times, and its filter alone take most of a second.
 constexpr int kMinTrackRate = 8000;
+// A track whose sound only its frames tell plays at the rate most sound is made at.
+constexpr int kUntoldTrackRate = 48000;
+constexpr int kUntoldTrackChannels = 2;
 
 // What the codec says its frames are, before the first is decoded.
 AVFrame KindOfFrames(const AVCodecContext& codec)
@@ -208,12 +211,14 @@ Result VideoSoundTrack::OpenReader(std::unique_ptr<Decoder> made)
     made->frames = std::make_unique<StreamFrames>(made->demuxer, made->codec.get(),
                                                   made->streamIndex, Decoder::LengthOf);
     const AVCodecContext& codec = *made->codec;
-    const int channels = std::min(codec.ch_layout.nb_channels, kMaxTrackChannels);
-    made->rate = std::max(codec.sample_rate, kMinTrackRate);
+    const bool told = codec.sample_rate > 0;
+    const int channels = told ? std::min(codec.ch_layout.nb_channels, kMaxTrackChannels)
+                              : kUntoldTrackChannels;
+    made->rate = told ? std::max(codec.sample_rate, kMinTrackRate) : kUntoldTrackRate;
     made->frames->Line().SetOutputRate(made->rate);
     made->frameBytes = static_cast<uint32_t>(channels * kTrackSampleBytes);
     made->resampler = std::make_unique<VideoResampler>(channels, made->rate);
-    if (!made->resampler->SwitchTo(KindOfFrames(codec), made->converted))
+    if (told && !made->resampler->SwitchTo(KindOfFrames(codec), made->converted))
         return kVideoUnsupportedStream;
 
     const uint32_t rate = static_cast<uint32_t>(made->rate);

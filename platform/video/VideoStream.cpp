@@ -204,6 +204,8 @@ VideoAdvance VideoStream::Advance(double seconds)
     if (!decoder)
         return VideoAdvance::Ended;
     Decoder& d = *decoder;
+    // A player takes up a sound created mid-play right after the step that found it.
+    d.demuxer->DropLateKept();
     // Frames due by now are taken in turn; however closely a file stamps them, one call
     // decodes a bounded number, and the rest follow in the next calls.
     bool taken = false;

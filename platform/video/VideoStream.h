@@ -57,6 +57,8 @@ class VideoStream
 
     uint32_t GetWidth() const;
     uint32_t GetHeight() const;
+    // Whether the file has sound. A file can tell only mid-play (MPEG-TS, whose sound begins
+    // with a later recording): a player takes the track up right after the Advance that found it.
     bool HasSoundTrack() const;
 
     // Takes the last frame whose time (seconds from the start) is at most `seconds`. Frames

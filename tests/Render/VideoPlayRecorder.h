@@ -41,6 +41,10 @@ class PlayRecorder
             if (readNumbers)
                 pictureNumbers.push_back(ReadNumber());
         }
+        // A sound the file shows only mid-play is taken up there; its buffer counts from the
+        // play's start.
+        if (!sound)
+            sound = player.GetSoundStream();
         if (!sound)
             return;
         skipped += sound->Starved() - starved;

@@ -24,7 +24,10 @@ class TwoStreams
   public:
     // `handedOutLate`: as an MPEG-TS demuxer hands packets out, each once its stream's next one
     // begins.
-    explicit TwoStreams(double pictureLength = kPictureFrame, bool handedOutLate = false)
+    // `soundLength` 0: the sound declares no frame length and its packets record none.
+    explicit TwoStreams(double pictureLength = kPictureFrame, bool handedOutLate = false,
+                        double soundLength = kSoundFrame)
+        : soundLength(soundLength)
     {
         StreamTiming picture;
         picture.handedOutLate = handedOutLate;
@@ -35,7 +38,7 @@ class TwoStreams
         StreamTiming sound;
         sound.handedOutLate = handedOutLate;
         sound.timeBase = 1.0 / 48000;
-        sound.declaredLength = kSoundFrame;
+        sound.declaredLength = soundLength;
         joins.Follow(kPicture, picture);
         joins.Follow(kSound, sound);
         view = joins.NewView();
@@ -47,7 +50,7 @@ class TwoStreams
     {
         const double base = index == kPicture ? 90000.0 : 48000.0;
         if (length == 0.0)
-            length = index == kPicture ? kPictureFrame : kSoundFrame;
+            length = index == kPicture ? kPictureFrame : soundLength;
         AVPacket* packet = av_packet_alloc();
         packet->pts = packet->dts = std::llround(seconds * base);
         packet->duration = std::llround(length * base);
@@ -79,6 +82,7 @@ class TwoStreams
 
     double Offset(int index, const FilePlace& at) const { return joins.OffsetAt(index, at); }
 
+    double soundLength;
     StampJoins joins;
     StampJoins::View view = 0;
     int64_t pos = 0;
@@ -284,6 +288,34 @@ TEST(StampJoins, ASlideshowsStepBeforeAnySoundIsItsPicturesLengthUpToTheLongestF
         EXPECT_NEAR(file.Offset(kPicture, later), c.verdict == Verdict::Joined ? 11.0 - c.step : 0.0,
                     0.01);
     }
+}
+
+// A sound whose packets are a PES each and record no length, nor does its stream declare one (an
+// MPEG-TS stream FFmpeg creates mid-file): its steps of 0.32 s are its length, no jumps; a hole of
+// 5 s in it still is one.
+TEST(StampJoins, ASoundThatRecordsNoLengthLearnsItFromItsSteps)
+{
+    constexpr double kPes = 0.32;
+    TwoStreams file(kPictureFrame, true, 0.0);
+    std::vector<FilePlace> steps;
+    double sound = 0.0;
+    for (double at = 0.0; at < 6.0; at += kPictureFrame)
+    {
+        file.Read(kPicture, at);
+        if (at >= sound)
+        {
+            steps.push_back(file.Read(kSound, sound));
+            sound += kPes;
+        }
+    }
+    const FilePlace hole = file.Read(kSound, sound + 5.0);
+    for (const FilePlace& step : steps)
+    {
+        EXPECT_FALSE(file.joins.Undecided(kSound, step)) << step.pos;
+        EXPECT_EQ(file.joins.VerdictAt(kSound, step), Verdict::None) << step.pos;
+    }
+    EXPECT_TRUE(file.joins.Undecided(kSound, hole) ||
+                file.joins.VerdictAt(kSound, hole) != Verdict::None);
 }
 
 // A recording whose sound a muxer stored before the last pictures of the recording without
