@@ -1,7 +1,8 @@
 // Video files as the players read them: whatever the bytes, opening fails with a video result
 // and leaves the stream closed, or the stream plays to its end, writing frames only inside the
-// target, while its sound track, when it opens beside it on the same reader, reads in whole
-// sample frames, never more than asked for, step by step as a player's does, then to its end.
+// target, while its sound track, when it opens beside it on the same reader (at the start, or
+// where the file first shows it), reads in whole sample frames, never more than asked for, step
+// by step as a player's does, then to its end.
 // Inputs of odd size are read with small reader bounds, as large files meet the usual ones: a
 // stream stored past what the queues hold gets a reading of its own.
 #include "fuzz/FuzzCheck.h"
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(stream.GetWidth() > 0 && stream.GetHeight() > 0);
 
     plat::VideoSoundTrack track;
-    const bool withSound = plat::Succeeded(track.Open(stream));
+    bool soundTried = stream.HasSoundTrack();
+    bool withSound = plat::Succeeded(track.Open(stream));
     FuzzCheck(!withSound || track.GetFormat().blockAlign == 2 || track.GetFormat().blockAlign == 4);
     // Exactly the target's and the piece's bytes, so a write past either is caught by the
     // sanitizer.
@@ -74,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const plat::VideoAdvance advance = stream.Advance(step * 0.1);
         if (advance == plat::VideoAdvance::NewFrame)
             stream.WriteFrame(target);
+        // A sound the file shows only mid-play is taken up as a player takes it up.
+        if (!soundTried && stream.HasSoundTrack())
+        {
+            soundTried = true;
+            withSound = plat::Succeeded(track.Open(stream));
+            FuzzCheck(!withSound || track.GetFormat().blockAlign == 2 ||
+                      track.GetFormat().blockAlign == 4);
+        }
         if (withSound && total < kTrackBytes && !track.AtEnd())
             total += ReadPiece(track, piece);
         pictureDone = advance == plat::VideoAdvance::Ended;

@@ -125,8 +125,9 @@ void WriteToolVideoSeeds(const std::filesystem::path& scratch,
 }
 
 // Small layouts as the layout tests make them (TestVideoLayouts.h): two recordings of 2 s joined
-// with cat on clocks 22 hours apart, the second's sound 1.3 s after its picture; and a slideshow
-// of three pictures 2 s apart whose sound starts 0.5 s after the first, in MPEG-TS.
+// with cat on clocks 22 hours apart, the second's sound 1.3 s after its picture, and the same with
+// no sound in the first (FFmpeg creates the sound's stream mid-file); and a slideshow of three
+// pictures 2 s apart whose sound starts 0.5 s after the first, in MPEG-TS.
 void WriteLayoutVideoSeeds(const std::filesystem::path& scratch,
                            const std::function<void(const std::string&, const std::string&)>& write)
 {
@@ -138,6 +139,8 @@ void WriteLayoutVideoSeeds(const std::filesystem::path& scratch,
     joined.parts = {recording, recording};
     joined.parts[1].soundLate = 1.3;
     joined.parts[1].clockAfter = 22 * 3600.0;
+    videotest::Layout soundLater = joined;
+    soundLater.parts[0].sound = false;
     videotest::Layout slideshow;
     slideshow.container = "mpegts";
     slideshow.sound = AV_CODEC_ID_AAC;
@@ -148,7 +151,8 @@ void WriteLayoutVideoSeeds(const std::filesystem::path& scratch,
     pictures.soundLate = 0.5;
     slideshow.parts = {pictures};
     for (const auto& [name, layout] :
-         {std::pair{"layout_joined_late_sound.ts", joined}, {"layout_slideshow.ts", slideshow}})
+         {std::pair{"layout_joined_late_sound.ts", joined}, {"layout_sound_later.ts", soundLater},
+          {"layout_slideshow.ts", slideshow}})
     {
         const videotest::Layout& written = layout;
         const std::string bytes = Written(scratch, name,
