@@ -342,6 +342,24 @@ bool VideoDemuxer::PastDeclaredEnd(int index) const
     return joins.End(main.view, index) >= queue.timing.declaredEnd;
 }
 
+namespace
+{
+// The stamp of the first of the stream's index entries in the Matroska cluster of entry `at` (the
+// entries run in the order of their stamps): the demuxer skips every block stamped before the
+// stamp a reading starts at, so a later block's would lose the pictures stored after the sound
+// before it.
+int64_t ClusterStamp(AVStream* stream, int at)
+{
+    const AVIndexEntry* first = Av().avformat_index_get_entry(stream, at);
+    for (const AVIndexEntry* before = nullptr;
+         at > 0 && (before = Av().avformat_index_get_entry(stream, at - 1)) &&
+         before->pos == first->pos;
+         --at)
+        first = before;
+    return first->timestamp;
+}
+} // namespace
+
 // Where a reading of the stream alone starts: where the main reading has come to for it, or where
 // the index puts the stream's next packet, so that it reads nothing twice that it need not.
 // - Formats that can be entered at any byte (MPEG-TS, MPEG-PS and most others): at the stream's
@@ -381,7 +399,7 @@ ReadingStart VideoDemuxer::StartFor(int index) const
                     continue;
                 if (best.kind == ReadingStart::Kind::FileStart || entry->pos > best.pos)
                     best = {ReadingStart::Kind::IndexEntry, static_cast<int>(i), entry->pos,
-                            entry->timestamp};
+                            ClusterStamp(stream, at)};
                 break;
             }
         }
