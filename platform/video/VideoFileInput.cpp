@@ -23,12 +23,20 @@ namespace
 // How far past its buffer FFmpeg skips forward by reading on rather than seeking.
 constexpr size_t kReadOnBytes = size_t{32} << 10;
 
+// The file's first bytes kept as they are first read: FFmpeg's MPEG-TS header scans up to a few
+// hundred kilobytes for the streams' tables and seeks back to the start, and its probe reads them
+// again.
+constexpr size_t kOpeningBytes = size_t{1} << 20;
+
 // The bytes read last, up to a bound. Demuxers skip so to an index and seek straight back: an
 // AVI's or an MP4's index past a short run of packets, which were read once already.
 class RecentBytes
 {
   public:
     explicit RecentBytes(size_t capacity) : capacity(capacity) {}
+
+    // Where the bytes held end.
+    int64_t End() const { return start + static_cast<int64_t>(bytes.size() - head); }
 
     // Copies what it holds from `at` on, up to `size` bytes; answers how many.
     size_t Serve(int64_t at, uint8_t* into, size_t size) const
@@ -78,6 +86,7 @@ struct OpenFile
     int64_t at = 0;
     BlockSeen seen;
     RecentBytes recent;
+    RecentBytes opening{kOpeningBytes};
     uint64_t fromFile = 0;
 };
 
@@ -86,6 +95,8 @@ int ReadBlock(void* opaque, uint8_t* into, int bytes)
     OpenFile& file = *static_cast<OpenFile*>(opaque);
     const size_t wanted = static_cast<size_t>(bytes);
     auto read = static_cast<ssize_t>(file.recent.Serve(file.at, into, wanted));
+    if (read == 0)
+        read = static_cast<ssize_t>(file.opening.Serve(file.at, into, wanted));
     if (read == 0)
     {
         do
@@ -97,6 +108,9 @@ int ReadBlock(void* opaque, uint8_t* into, int bytes)
             return AVERROR_EOF;
         file.fromFile += static_cast<uint64_t>(read);
         file.recent.Keep(file.at, into, static_cast<size_t>(read));
+        if (file.at == file.opening.End() &&
+            file.at + read <= static_cast<int64_t>(kOpeningBytes))
+            file.opening.Keep(file.at, into, static_cast<size_t>(read));
     }
     if (file.seen)
         file.seen(file.at, into, static_cast<size_t>(read));
@@ -141,7 +155,7 @@ AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, Block
     auto* buffer = static_cast<unsigned char*>(Av().av_malloc(static_cast<size_t>(block)));
     // Twice what FFmpeg reads on through: its buffer and kReadOnBytes past it.
     const size_t recentBytes = 2 * (static_cast<size_t>(block) + kReadOnBytes);
-    auto* file = new OpenFile{descriptor, 0, std::move(seen), RecentBytes(recentBytes), 0};
+    auto* file = new OpenFile{descriptor, 0, std::move(seen), RecentBytes(recentBytes)};
     AVIOContext* input =
         buffer ? Av().avio_alloc_context(buffer, block, 0, file, ReadBlock, nullptr, SeekTo)
                : nullptr;

@@ -130,7 +130,7 @@ TEST(StampLine, SoundJudgesAJumpByTheOtherStreamBesideIt)
          {0.0, 0.1, 0.2, 0.3}},
     });
     // The muxer stored the sound 23-25 s past a still whose next picture comes later.
-    Case hole{"a hole of 0.8 s beside a still the sound was already as far from", kSound};
+    Case hole{"a hole of 0.8 s beside a still the sound was already as far from", kSound, {}, {}};
     for (int frame = 0; frame < 20; ++frame)
     {
         const double stamp = 23.0 + frame * kFrame + (frame >= 15 ? 0.8 : 0.0);
