@@ -251,7 +251,13 @@ std::vector<StampJoins::JumpKey> StampJoins::UndecidedBefore(const JumpKey& key)
     const Jump& jump = jumps.at(key);
     std::vector<JumpKey> ends{key};
     if (jump.partner == Partner::Jumped)
-        ends.push_back({jump.partnerIndex, jump.partnerPlace});
+    {
+        // One whose partner was decided follows it, waiting on nothing before the partner: the
+        // jumps there may lie after this one and wait on it.
+        const Jump* partner = Find(jump.partnerIndex, jump.partnerPlace);
+        if (partner && partner->verdict == Verdict::None)
+            ends.push_back({jump.partnerIndex, jump.partnerPlace});
+    }
     else if (jump.otherIndex >= 0)
         ends.push_back({jump.otherIndex, jump.otherBefore.place});
     std::vector<JumpKey> undecided;

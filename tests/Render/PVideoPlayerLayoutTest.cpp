@@ -65,9 +65,11 @@ constexpr uint32_t kFixedSeeds = 40;
 // joined an hour on, its first picture stored after 4 s of its sound (a picture's reading started
 // at that sound's cluster by the stamp of a later block there, and the demuxer skipped the
 // picture, stamped before it); 203: an MPEG-TS slideshow of 0.5 MB, read 2.6 times (FFmpeg's
-// header scan seeks back to the start, and its probe reads those bytes again).
+// header scan seeks back to the start, and its probe reads those bytes again); 207: a Matroska
+// slideshow whose still and the hole in the sound beside it each waited on the other until the
+// reading's end (the still was held 19 s).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 225,
+    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 225,
     246, 251, 274, 306, 364, 374, 403, 422, 489, 525, 549, 575, 660, 692, 694, 793};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.

@@ -527,6 +527,37 @@ TEST(StampJoins, WhatFramesExplainIsNoJump)
     }
 }
 
+// A slideshow stored after its sound, as x264 stores one, read by the pictures' own reading: a
+// hole in the sound, then a still 8 s on and the picture after it, which lands among the sound's
+// stamps and is that hole's partner. The still waits on the hole before it, and the hole follows
+// its partner, decided at once, waiting on nothing before that partner. Before, each waited on the
+// other until the reading's end decided both, and the still was held 19 s.
+TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsOnNothingBeforeThePartner)
+{
+    TwoStreams file;
+    file.Read(kPicture, 0.0);
+    file.Read(kPicture, 2.0);
+    double at = 0.0;
+    for (; at < 3.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    // The pictures' own reading, started at a cluster far on.
+    file.view = file.joins.NewView(file.view, kPicture);
+    file.pos = 1000000;
+    for (at = 20.0; at < 24.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    const FilePlace hole = file.Read(kSound, 24.5);
+    for (at = 24.5 + kSoundFrame; at < 27.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    const FilePlace still = file.Read(kPicture, 10.0);
+    file.Read(kPicture, 24.2);
+    for (; at < 28.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    EXPECT_FALSE(file.joins.Undecided(kSound, hole)) << "the hole follows its partner at once";
+    EXPECT_EQ(file.Offset(kSound, hole), 0.0);
+    file.joins.DecideWithout(kPicture, still);
+    EXPECT_EQ(file.Offset(kPicture, still), 0.0);
+}
+
 // Two readings of one file decide each jump once: the one that reaches it first decides it, and
 // the other takes that decision where it reaches the same place, though what it reads after it
 // would have told otherwise.
