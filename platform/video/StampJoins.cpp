@@ -589,8 +589,6 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
     return false;
 }
 
-// The join that began the recording the stream's jump lies in, where it was joined without the
-// other stream and that one has read nothing since (null: none such).
 // A stream's first packet after another's jump is kept as a jump of its own, its frames before
 // it ending nowhere. A reading that read the file's start later (a stream's own) knows the stream
 // as begun where it has not begun yet.
@@ -601,6 +599,8 @@ bool StampJoins::BeganAfter(int index, const FilePlace& place) const
            first->second.before.end == -kNoEnd && place < first->first.second;
 }
 
+// The join that began the recording the stream's jump lies in, where it was joined without the
+// other stream and that one has read nothing since (null: none such).
 const StampJoins::JumpKey* StampJoins::BeganWithoutOther(const JumpKey& key) const
 {
     const Jump& jump = jumps.at(key);

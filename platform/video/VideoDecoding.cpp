@@ -104,8 +104,9 @@ int FindBestStream(AVFormatContext* format, AVMediaType kind, const AVCodec** de
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
         const AVCodecParameters* stream = format->streams[i]->codecpar;
-        const AVCodec* found = Av().avcodec_find_decoder(stream->codec_id);
-        if (stream->codec_type != kind || !found)
+        const AVCodec* found =
+            stream->codec_type == kind ? Av().avcodec_find_decoder(stream->codec_id) : nullptr;
+        if (!found)
             continue;
         if (decoder)
             *decoder = found;

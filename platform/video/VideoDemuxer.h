@@ -178,8 +178,8 @@ class VideoDemuxer
         // go out unsettled.
         std::set<FilePlace> undecidedOut;
         std::function<double()> firstStamp;
-        // A sound the container created mid-play, kept until the picture asks for its next
-        // packet: a player that takes it opens it before.
+        // A sound the container created mid-play, kept until the picture's next step (see
+        // DropLateKept): a player that takes it opens it before.
         bool keptLate = false;
         // Where its last frame ends on the line, once its decoder has given it (NaN: not yet).
         double lineEnd = std::numeric_limits<double>::quiet_NaN();
