@@ -340,16 +340,17 @@ void StampJoins::Decide(const JumpKey& key)
 }
 
 // The view's jump of the stream that waits on its next packet: one that fills in behind it
-// was reordering, and is undone; else it is the stream's own.
-void StampJoins::Confirm(int index, Track& track, double stamp)
+// was reordering, and is undone; else it is the stream's own. Answers whether the packet filled
+// in behind it.
+bool StampJoins::Confirm(int index, Track& track, double stamp)
 {
     if (!track.unsure)
-        return;
+        return false;
     track.unsure = false;
     const JumpKey key{index, track.unsurePlace};
     Jump* jump = Find(index, track.unsurePlace);
     if (!jump || jump->confirmed || jump->undone)
-        return;
+        return false;
     const bool fillsIn =
         stamp < jump->firstStamp - kJumpSeconds && stamp >= jump->before.end - kJumpSeconds;
     if (fillsIn)
@@ -379,6 +380,7 @@ void StampJoins::Confirm(int index, Track& track, double stamp)
             holder->partner = Partner::WentOn;
         Resolve({jump->heldByIndex, jump->heldByPlace});
     }
+    return fillsIn;
 }
 
 // The packet is read after the other streams' jumps that the view read and that are still open:
@@ -660,9 +662,10 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // How its frames so far ended, before this packet's stamp teaches their lengths.
     const Ending ended = wasStarted ? EndingOf(track) : Ending{-kNoEnd, -kNoEnd, 0.0, place};
     const double length = track.lengths.Note(stamp, static_cast<double>(packet.duration) * base);
-    const Step step = wasStarted ? StepOf(track, stamp, decode, length) : Step::On;
-
-    Confirm(index, track, stamp);
+    // The packet that fills in behind the jump before it is a reordered picture, no step back:
+    // a slideshow's first reordered picture can lie behind by several of its stills.
+    const bool fillsIn = Confirm(index, track, stamp);
+    const Step step = wasStarted && !fillsIn ? StepOf(track, stamp, decode, length) : Step::On;
     Jump* jump = Find(index, place);
     // A stream's first packet after another's jump begins its stream on its clock: it may be the
     // start of the recording that one jumped to. One taken up afresh tells nothing of where it

@@ -252,7 +252,7 @@ class StampJoins
                         const Ending* secondEnding) const;
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
-    void Confirm(int index, Track& track, double stamp);
+    bool Confirm(int index, Track& track, double stamp);
     void MeetOthers(View view, ViewState& state, int index, const Track& track,
                     const FilePlace& place, double stamp, Jump* jump);
     void PairBlind(int index, const FilePlace& place, Jump& jump);

@@ -25,15 +25,16 @@ class TwoStreams
     // `handedOutLate`: as an MPEG-TS demuxer hands packets out, each once its stream's next one
     // begins.
     // `soundLength` 0: the sound declares no frame length and its packets record none.
+    // `reorderFrames`: the pictures' reordering the opening declares (Matroska declares none).
     explicit TwoStreams(double pictureLength = kPictureFrame, bool handedOutLate = false,
-                        double soundLength = kSoundFrame)
+                        double soundLength = kSoundFrame, int reorderFrames = 2)
         : soundLength(soundLength)
     {
         StreamTiming picture;
         picture.handedOutLate = handedOutLate;
         picture.picture = true;
         picture.timeBase = 1.0 / 90000;
-        picture.reorderFrames = 2;
+        picture.reorderFrames = reorderFrames;
         picture.declaredLength = pictureLength;
         StreamTiming sound;
         sound.handedOutLate = handedOutLate;
@@ -52,7 +53,8 @@ class TwoStreams
         if (length == 0.0)
             length = index == kPicture ? kPictureFrame : soundLength;
         AVPacket* packet = av_packet_alloc();
-        packet->pts = packet->dts = std::llround(seconds * base);
+        packet->pts = std::llround(seconds * base);
+        packet->dts = decodeStamps ? packet->pts : AV_NOPTS_VALUE;
         packet->duration = std::llround(length * base);
         const FilePlace place{pos, 0};
         joins.Note(view, index, *packet, place);
@@ -83,6 +85,8 @@ class TwoStreams
     double Offset(int index, const FilePlace& at) const { return joins.OffsetAt(index, at); }
 
     double soundLength;
+    // false: as Matroska stores packets, with no decoding stamp.
+    bool decodeStamps = true;
     StampJoins joins;
     StampJoins::View view = 0;
     int64_t pos = 0;
@@ -525,6 +529,39 @@ TEST(StampJoins, WhatFramesExplainIsNoJump)
                 slideshow.Read(kSound, s);
         }
     }
+}
+
+// A slideshow of pictures of their own lengths in Matroska, whose packets carry no decoding stamp
+// and whose opening declares no reordering: x264 stores the picture at 43 s after the one at 58 s
+// that it leads, and the muxer each picture after the sound up to its decoding time. The picture
+// at 43 s fills in behind the step to 58 s, which is undone, and is no step back itself. Taken for
+// one, it was a cut's lead-in, and the three stills from 43 s on were never shown.
+TEST(StampJoins, ASlideshowsReorderedPictureIsNoStepBack)
+{
+    TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
+    file.decodeStamps = false;
+    const struct
+    {
+        double stamp, decoded;
+    } stored[] = {{0.0, 0.0},   {11.0, 0.0},  {31.0, 11.0}, {58.0, 31.0},
+                  {43.0, 43.0}, {65.0, 58.0}, {86.0, 65.0}};
+    std::vector<FilePlace> pictures;
+    double sound = 0.0;
+    for (const auto& picture : stored)
+    {
+        for (; sound < picture.decoded; sound += kSoundFrame)
+            file.Read(kSound, sound);
+        pictures.push_back(file.Read(kPicture, picture.stamp, 2.65));
+    }
+    for (; sound < 108.0; sound += kSoundFrame)
+        file.Read(kSound, sound);
+    for (const size_t reordered : {3, 4})
+    {
+        EXPECT_FALSE(file.joins.Undecided(kPicture, pictures[reordered]));
+        EXPECT_EQ(file.joins.VerdictAt(kPicture, pictures[reordered]), Verdict::None);
+    }
+    for (const FilePlace& picture : pictures)
+        EXPECT_EQ(file.Offset(kPicture, picture), 0.0);
 }
 
 // A slideshow stored after its sound, as x264 stores one, read by the pictures' own reading: a
