@@ -438,8 +438,17 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
             continue;
         }
         else
-            // A gap of this stream's own (sound lost) still runs on on its clock.
-            other->partner = ChangesClock(*jump) ? Partner::Elsewhere : Partner::WentOn;
+        {
+            // A gap of this stream's own (sound lost) still runs on on its clock. So does a jump
+            // that lands where the other's frames before its jump were, as a recording keeps its
+            // streams, far short of where they jumped to: a recording's sound, handed out after
+            // the still its pictures step on from, joins the recording that still stands in.
+            const bool landsBeside = !other->apart &&
+                                     std::abs(stamp - other->before.end) <= kRecordingSeconds &&
+                                     stamp < other->firstStamp - kRecordingSeconds;
+            other->partner =
+                ChangesClock(*jump) && !landsBeside ? Partner::Elsewhere : Partner::WentOn;
+        }
         Resolve(key);
     }
 }
