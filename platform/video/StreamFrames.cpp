@@ -74,7 +74,7 @@ double StreamFrames::FirstStamp()
     const AVFrame* first = Peek();
     if (first && !Settle(ahead.front()))
         return FrameStamp::kUnknown;
-    const int64_t pts = first ? first->best_effort_timestamp : AV_NOPTS_VALUE;
+    const int64_t pts = first ? ShownStamp(*first) : AV_NOPTS_VALUE;
     return pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown
                                  : static_cast<double>(pts) * demuxer->Timing(streamIndex).timeBase;
 }
@@ -164,7 +164,7 @@ bool StreamFrames::StillJudging(double elapsed, size_t counted) const
 
 FrameStamp StreamFrames::StampOf(const Decoded& decoded) const
 {
-    const int64_t pts = decoded.frame->best_effort_timestamp;
+    const int64_t pts = ShownStamp(*decoded.frame);
     FrameStamp stamp;
     stamp.stamp =
         pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown : demuxer->SecondsOf(streamIndex, pts);

@@ -78,6 +78,16 @@ int FindBestStream(AVFormatContext* format, AVMediaType kind, const AVCodec** de
 // sizes or rates out of bounds is refused before anything is set up from them.
 int OpenBestStream(AVFormatContext* format, AVMediaType kind, CodecPtr& codec);
 
+// The stamp a frame is shown at: its packet's presentation stamp, which the joins read too, or the
+// decoder's guess where the packet had none. The guess turns to the decoding stamps once the
+// presentation stamps have stepped back more often than those (a join, a cut), and the decoding
+// stamps FFmpeg makes up for Matroska lead its pictures by a frame: a recording's last picture
+// came at the time of the one before it, and was never shown.
+inline int64_t ShownStamp(const AVFrame& frame)
+{
+    return frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+}
+
 // Moves the stamps by `seconds`, in ticks of `timeBase`; a stamp that is missing stays missing.
 inline void MoveStamps(std::initializer_list<int64_t*> stamps, double seconds, double timeBase)
 {

@@ -70,7 +70,7 @@ struct VideoStream::Decoder
     // records.
     void Learn(const AVFrame& frame) const
     {
-        const int64_t pts = frame.best_effort_timestamp;
+        const int64_t pts = ShownStamp(frame);
         const double stamp =
             pts == AV_NOPTS_VALUE ? FrameStamp::kUnknown : static_cast<double>(pts) * timeBase;
         lengths->Note(stamp, 0.0);
