@@ -429,7 +429,12 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
         Jump* other = Find(key.first, key.second);
         if (!other)
             continue;
-        if (!jump)
+        // Recordings joined end to end (MPEG-TS) end in both streams before either jumps: frames
+        // of this stream's recording before its jump, stored after the other's jump, went on
+        // past it, however close the two land.
+        const bool wentOnPast = jump && track.started && track.timing.handedOutLate &&
+                                key.second.Known() && key.second < jump->before.place;
+        if (!jump || wentOnPast)
             other->partner = Partner::WentOn;
         else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds &&
                  jump->heldByIndex < 0)
