@@ -170,6 +170,9 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
         std::max(lastStamp + videotest::LastPictureSeconds(layout), written.soundSeconds) - zero;
     const double endsAtMost =
         std::max(ends, lastStamp + videotest::LastPictureSecondsAtMost(layout) - zero);
+    // Where the last picture starts and the sound ends: a last picture's own length may be
+    // unknown to the player, what comes before it is not.
+    const double endsAtLeast = std::max(lastStamp, written.soundSeconds) - zero;
 
     ASSERT_NO_FATAL_FAILURE(Play(name, false, true));
     EXPECT_EQ(reports, std::vector<std::string>{});
@@ -180,6 +183,8 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
         EXPECT_LE(stopTime, endsAtMost + 1.0)
             << "the video ran on after its longest stream, which ended at " << ends
             << " s (its last picture may last until " << endsAtMost << " s)";
+        EXPECT_GE(stopTime, endsAtLeast - 1.0)
+            << "the video ended before its longest stream, which ended at " << ends << " s";
     }
     const double size = static_cast<double>(std::filesystem::file_size(path));
     const double read = static_cast<double>(player->GetStream()->GetBytesRead());
