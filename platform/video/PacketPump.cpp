@@ -1,5 +1,7 @@
 #include "platform/video/PacketPump.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace plat
@@ -30,6 +32,7 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
             frameBytes = sentBytes;
             sentBytes = 0;
             FindUnsettled(*frame);
+            ForgetHeld(*frame);
             return PumpResult::Frame;
         }
         if (ended || (received != AVERROR(EAGAIN) && received != AVERROR_EOF))
@@ -44,6 +47,7 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
             sentBytes += VideoDemuxer::Cost(*packet);
             if (note.unsettled.Known())
                 NoteUnsettled(*packet);
+            NoteHeld(*packet);
             Av().avcodec_send_packet(codec, packet.get());
             break;
         case PacketWait::Later:
@@ -62,6 +66,33 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
             break;
         }
     }
+}
+
+void PacketPump::NoteHeld(const AVPacket& packet)
+{
+    if (packet.pts == AV_NOPTS_VALUE)
+        return;
+    // A decoder that drops packets leaves theirs behind: only the latest few are kept.
+    if (held.size() >= kUnsettledKept)
+        held.pop_front();
+    held.push_back(packet.pts);
+}
+
+void PacketPump::ForgetHeld(const AVFrame& frame)
+{
+    lastFrameStamp = frame.pts;
+    held.erase(std::remove(held.begin(), held.end(), frame.pts), held.end());
+}
+
+double PacketPump::StepToHeld() const
+{
+    double step = std::numeric_limits<double>::infinity();
+    if (lastFrameStamp == AV_NOPTS_VALUE)
+        return step;
+    for (const int64_t stamp : held)
+        if (stamp > lastFrameStamp)
+            step = std::min(step, static_cast<double>(stamp - lastFrameStamp));
+    return step * demuxer->Timing(streamIndex).timeBase;
 }
 
 void PacketPump::NoteUnsettled(const AVPacket& packet)

@@ -47,12 +47,18 @@ class PacketPump
     // The bytes of the packets sent since the frame before, which the frame just decoded now
     // holds against the reader's bound until it is played (VideoDemuxer::Played).
     size_t FrameBytes() const { return frameBytes; }
+    // Seconds from the frame decoded last to the nearest stamp after it among the packets the
+    // decoder holds (infinite: none): the next frame comes no later, though a decoder that
+    // reorders hands it out only once it has the packets after it.
+    double StepToHeld() const;
 
   private:
     static constexpr size_t kUnsettledKept = 64;
 
     PumpResult Ended();
     void NoteUnsettled(const AVPacket& packet);
+    void NoteHeld(const AVPacket& packet);
+    void ForgetHeld(const AVFrame& frame);
     void FindUnsettled(const AVFrame& frame);
 
     std::shared_ptr<VideoDemuxer> demuxer;
@@ -61,6 +67,9 @@ class PacketPump
     PacketNote note;
     // The unsettled packets sent, by their stamps, until their frames come out.
     std::deque<std::pair<int64_t, FilePlace>> unsettled;
+    // The stamps of the packets sent whose frames have not come out, and the last frame's.
+    std::deque<int64_t> held;
+    int64_t lastFrameStamp = AV_NOPTS_VALUE;
     FilePlace frameUnsettled;
     size_t sentBytes = 0;
     size_t frameBytes = 0;

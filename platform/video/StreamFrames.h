@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,12 @@ class StreamFrames
     // not `needed` yet is decoded from what the reader holds or brings along, never from a
     // reading of the stream's own (Later).
     PumpResult Next(FramePtr& into, double& start, bool needed = true);
+    // Seconds after the frame handed out last within which the next one is due at the latest, by
+    // the packets its decoder holds; infinite where that is not known or the next one is decoded.
+    double NextDueWithin() const
+    {
+        return ahead.empty() ? pump.StepToHeld() : std::numeric_limits<double>::infinity();
+    }
     // The first frame, decoded ahead without placing it; null when none can be decoded.
     const AVFrame* Peek();
     // The first frame's stamp in the file's seconds; NaN when it has none.

@@ -119,7 +119,12 @@ struct VideoStream::Decoder
     {
         if (hasPending || exhausted)
             return;
-        const bool needed = !hasCurrent || clock + kNeededAheadSeconds >= currentEnd;
+        // A recorded length the stamps belie (a slideshow's pictures recorded as lasting 11 s,
+        // stamped 7 s apart) would leave the next picture late: the packets its decoder holds
+        // tell when it is due at the latest.
+        const bool needed =
+            !hasCurrent || clock + kNeededAheadSeconds >=
+                               std::min(currentEnd, currentTime + frames->NextDueWithin());
         const PumpResult next = frames->Next(pending, pendingTime, needed);
         hasPending = next == PumpResult::Frame;
         exhausted = next == PumpResult::End;
