@@ -76,6 +76,14 @@ StampJoins::Step StampJoins::StepOf(const Track& track, double stamp, double dec
     return stamp + length < track.end - kJumpSeconds - reordered - usual ? Step::Back : Step::On;
 }
 
+bool StampJoins::LandsOnMovedOther(const Jump& jump) const
+{
+    return jump.otherIndex >= 0 && jump.firstStamp > jump.before.end + StampLine::kNoSyncSeconds &&
+           jump.firstStamp >= jump.otherBefore.lastStart - kRecordingSeconds &&
+           jump.firstStamp <= jump.otherBefore.end + kRecordingSeconds &&
+           OffsetAt(jump.otherIndex, jump.otherBefore.place) != 0.0;
+}
+
 // Whether the jump goes back, or further on than a gap or a still the lines keep.
 bool StampJoins::ChangesClock(const Jump& jump)
 {
@@ -308,6 +316,15 @@ void StampJoins::Decide(const JumpKey& key)
     }
     case Partner::Elsewhere:
     {
+        // A jump ahead onto the clock the other stream's frames were on where it jumped, which a
+        // join of that stream, undecided then, has since moved: it follows that stream there (a
+        // recording's sound coming back after a recording without sound on the same clock).
+        if (LandsOnMovedOther(jump))
+        {
+            offsets[key.first][key.second] = OffsetAt(jump.otherIndex, jump.otherBefore.place);
+            jump.verdict = Verdict::Joined;
+            return;
+        }
         // In a recording a join began without the other stream, which has not come back since,
         // or before the other stream has begun, only the stream's own frames tell: a step past
         // them is a join, but where they are stills (a slideshow, or a recording's single picture

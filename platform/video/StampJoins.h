@@ -253,6 +253,7 @@ class StampJoins
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
     bool Confirm(int index, Track& track, double stamp);
+    bool LandsOnMovedOther(const Jump& jump) const;
     void MeetOthers(View view, ViewState& state, int index, const Track& track,
                     const FilePlace& place, double stamp, Jump* jump);
     void PairBlind(int index, const FilePlace& place, Jump& jump);

@@ -216,6 +216,30 @@ TEST(StampJoins, ARecordingWithoutSoundBetweenTwoIsJoinedInBoth)
     EXPECT_NEAR(file.Offset(kSound, sound), 14.0 - 700.0, 0.01);
 }
 
+// The last recording goes on on the clock of the one without sound before it, and its sound comes
+// back there, read before the join of the pictures was decided: it follows them where that join
+// moved them. Before, the sound's jump was judged by where the two streams' frames had ended
+// (4 s apart, the recording without sound between), and the sound played 4 s early.
+TEST(StampJoins, ASoundComingBackOnThePicturesMovedClockFollowsThem)
+{
+    TwoStreams file;
+    file.ReadBoth(0.0, 2.0);
+    const FilePlace middle = file.Read(kPicture, 5000.0);
+    file.ReadPictures(5000.04, 5004.0);
+    const FilePlace sound = file.Read(kSound, 5004.0);
+    double at = 5004.0 + kSoundFrame;
+    for (double picture = 5004.0; picture < 5006.0; picture += kPictureFrame)
+    {
+        file.Read(kPicture, picture);
+        for (; at < picture + kPictureFrame; at += kSoundFrame)
+            file.Read(kSound, at);
+    }
+    file.joins.DecideWithout(kSound, sound);
+    ASSERT_EQ(file.joins.VerdictAt(kPicture, middle), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, middle), 2.0 - 5000.0, 0.05);
+    EXPECT_NEAR(file.Offset(kSound, sound), file.Offset(kPicture, middle), 1e-6);
+}
+
 // Within a recording joined on without sound, the sound having ended before it, only the
 // pictures' own frames tell: moving pictures that jump 488 s on start the next recording where
 // they ended, while a slideshow's picture 19 s after its first, or 13 s after one 9 s long, is
