@@ -419,11 +419,13 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
         const Jump* other = Find(at->first.first, at->first.second);
         // A packet of a recording this stream was joined on to, after the other stream's frames
         // before its jump and apart from theirs, is on another clock: it does not tell that the
-        // other went on. Nor does one of a stream that had not begun there.
+        // other went on. Nor does one after a jump of its stream still undecided there, whose
+        // clock is not known yet, nor one of a stream that had not begun there.
         const bool laterRecording =
             !jump && other &&
             ((track.jumped && other->before.place < track.jumpedAt &&
-              OffsetAt(index, track.jumpedAt) != OffsetAt(at->first.first, other->before.place)) ||
+              (OffsetAt(index, track.jumpedAt) != OffsetAt(at->first.first, other->before.place) ||
+               OnUnknownClock(index, track))) ||
              BeganAfter(index, other->before.place));
         if (!other || other->partner != Partner::Unknown || other->undone ||
             other->verdict != Verdict::None)
