@@ -31,8 +31,7 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
         {
             frameBytes = sentBytes;
             sentBytes = 0;
-            FindUnsettled(*frame);
-            ForgetHeld(*frame);
+            TakeHeld(*frame);
             return PumpResult::Frame;
         }
         if (ended || (received != AVERROR(EAGAIN) && received != AVERROR_EOF))
@@ -45,8 +44,6 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
                 Av().avcodec_flush_buffers(codec);
             drained = false;
             sentBytes += VideoDemuxer::Cost(*packet);
-            if (note.unsettled.Known())
-                NoteUnsettled(*packet);
             NoteHeld(*packet);
             Av().avcodec_send_packet(codec, packet.get());
             break;
@@ -70,18 +67,32 @@ PumpResult PacketPump::Next(AVFrame* frame, bool needed)
 
 void PacketPump::NoteHeld(const AVPacket& packet)
 {
-    if (packet.pts == AV_NOPTS_VALUE)
+    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (stamp == AV_NOPTS_VALUE)
         return;
     // A decoder that drops packets leaves theirs behind: only the latest few are kept.
-    if (held.size() >= kUnsettledKept)
+    if (held.size() >= kHeldKept)
         held.pop_front();
-    held.push_back(packet.pts);
+    held.emplace_back(stamp, note.unsettled);
 }
 
-void PacketPump::ForgetHeld(const AVFrame& frame)
+// A decoder hands each frame out with its packet's stamp.
+void PacketPump::TakeHeld(const AVFrame& frame)
 {
     lastFrameStamp = frame.pts;
-    held.erase(std::remove(held.begin(), held.end(), frame.pts), held.end());
+    frameUnsettled = {};
+    for (const int64_t stamp : {frame.pts, frame.best_effort_timestamp})
+    {
+        if (stamp == AV_NOPTS_VALUE)
+            continue;
+        for (auto at = held.begin(); at != held.end(); ++at)
+            if (at->first == stamp)
+            {
+                frameUnsettled = at->second;
+                held.erase(at);
+                return;
+            }
+    }
 }
 
 double PacketPump::StepToHeld() const
@@ -89,39 +100,10 @@ double PacketPump::StepToHeld() const
     double step = std::numeric_limits<double>::infinity();
     if (lastFrameStamp == AV_NOPTS_VALUE)
         return step;
-    for (const int64_t stamp : held)
+    for (const auto& [stamp, place] : held)
         if (stamp > lastFrameStamp)
             step = std::min(step, static_cast<double>(stamp - lastFrameStamp));
     return step * demuxer->Timing(streamIndex).timeBase;
-}
-
-void PacketPump::NoteUnsettled(const AVPacket& packet)
-{
-    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    if (stamp == AV_NOPTS_VALUE)
-        return;
-    // A decoder that drops packets leaves theirs behind: only the latest few are kept.
-    if (unsettled.size() >= kUnsettledKept)
-        unsettled.pop_front();
-    unsettled.emplace_back(stamp, note.unsettled);
-}
-
-// A decoder hands each frame out with its packet's stamp.
-void PacketPump::FindUnsettled(const AVFrame& frame)
-{
-    frameUnsettled = {};
-    for (const int64_t stamp : {frame.pts, frame.best_effort_timestamp})
-    {
-        if (stamp == AV_NOPTS_VALUE)
-            continue;
-        for (auto at = unsettled.begin(); at != unsettled.end(); ++at)
-            if (at->first == stamp)
-            {
-                frameUnsettled = at->second;
-                unsettled.erase(at);
-                return;
-            }
-    }
 }
 
 PumpResult PacketPump::Ended()

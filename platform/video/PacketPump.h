@@ -53,22 +53,19 @@ class PacketPump
     double StepToHeld() const;
 
   private:
-    static constexpr size_t kUnsettledKept = 64;
+    static constexpr size_t kHeldKept = 64;
 
     PumpResult Ended();
-    void NoteUnsettled(const AVPacket& packet);
     void NoteHeld(const AVPacket& packet);
-    void ForgetHeld(const AVFrame& frame);
-    void FindUnsettled(const AVFrame& frame);
+    void TakeHeld(const AVFrame& frame);
 
     std::shared_ptr<VideoDemuxer> demuxer;
     AVCodecContext* codec;
     int streamIndex;
     PacketNote note;
-    // The unsettled packets sent, by their stamps, until their frames come out.
-    std::deque<std::pair<int64_t, FilePlace>> unsettled;
-    // The stamps of the packets sent whose frames have not come out, and the last frame's.
-    std::deque<int64_t> held;
+    // The packets sent whose frames have not come out, by their stamps, with where each lies
+    // when it went out unsettled; and the stamp of the frame decoded last.
+    std::deque<std::pair<int64_t, FilePlace>> held;
     int64_t lastFrameStamp = AV_NOPTS_VALUE;
     FilePlace frameUnsettled;
     size_t sentBytes = 0;

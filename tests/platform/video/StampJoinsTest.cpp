@@ -227,13 +227,7 @@ TEST(StampJoins, ASoundComingBackOnThePicturesMovedClockFollowsThem)
     const FilePlace middle = file.Read(kPicture, 5000.0);
     file.ReadPictures(5000.04, 5004.0);
     const FilePlace sound = file.Read(kSound, 5004.0);
-    double at = 5004.0 + kSoundFrame;
-    for (double picture = 5004.0; picture < 5006.0; picture += kPictureFrame)
-    {
-        file.Read(kPicture, picture);
-        for (; at < picture + kPictureFrame; at += kSoundFrame)
-            file.Read(kSound, at);
-    }
+    file.ReadBoth(5004.0, 5006.0, kSoundFrame);
     file.joins.DecideWithout(kSound, sound);
     ASSERT_EQ(file.joins.VerdictAt(kPicture, middle), Verdict::Joined);
     EXPECT_NEAR(file.Offset(kPicture, middle), 2.0 - 5000.0, 0.05);
