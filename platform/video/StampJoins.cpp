@@ -485,34 +485,40 @@ void StampJoins::MetBefore(const Tracks& tracks, int index, const FilePlace& pla
 {
     if (jump.partner != Partner::Unknown || jump.apart || jump.blindIn >= 0)
         return;
+    const auto wentOn = [&] {
+        jump.partner = Partner::WentOn;
+        open.erase(JumpKey{index, place});
+        Resolve({index, place});
+    };
     for (const auto& [other, track] : tracks)
     {
         if (other == index || !track.timing.handedOutLate || !track.started ||
             !(place < track.lastPlace))
             continue;
-        if (track.jumped && jump.before.place < track.jumpedAt)
+        if (!track.jumped || !(jump.before.place < track.jumpedAt))
         {
-            // That stream jumped after this jump in the file, its jump read first: onto a clock
-            // that agrees (a recording's sound beginning after a recording without sound), the
-            // two are one join.
-            const JumpKey otherKey{other, track.jumpedAt};
-            const Jump* otherJump = Find(other, track.jumpedAt);
-            if (place < track.jumpedAt && otherJump && open.count(otherKey) &&
-                otherJump->partner == Partner::Unknown && otherJump->heldByIndex < 0 &&
-                std::abs(otherJump->firstStamp - jump.firstStamp) <= kRecordingSeconds)
-            {
-                Pair(otherKey, index, place, jump);
-                return;
-            }
+            if (track.lastStart >= jump.before.end + kJumpSeconds)
+                return wentOn();
             continue;
         }
-        if (track.lastStart >= jump.before.end + kJumpSeconds)
-        {
-            jump.partner = Partner::WentOn;
-            open.erase(JumpKey{index, place});
-            Resolve({index, place});
-            return;
-        }
+        // That stream jumped after this jump in the file, its jump read first. Where its frames
+        // before its jump lie after this jump, and ran past this stream's frames before it on
+        // their clock, it went on past this one first (a still's step, then a hole in the
+        // sound). Else onto a clock that agrees (a recording's sound beginning after a recording
+        // without sound), the two are one join.
+        const JumpKey otherKey{other, track.jumpedAt};
+        const Jump* otherJump = Find(other, track.jumpedAt);
+        if (!otherJump)
+            continue;
+        if (otherJump->before.place.Known() && place < otherJump->before.place &&
+            !BeganAfter(other, jump.before.place) &&
+            otherJump->before.end >= jump.before.end + kJumpSeconds &&
+            otherJump->before.end <= jump.firstStamp + kRecordingSeconds)
+            return wentOn();
+        if (place < track.jumpedAt && open.count(otherKey) &&
+            otherJump->partner == Partner::Unknown && otherJump->heldByIndex < 0 &&
+            std::abs(otherJump->firstStamp - jump.firstStamp) <= kRecordingSeconds)
+            return Pair(otherKey, index, place, jump);
     }
 }
 
