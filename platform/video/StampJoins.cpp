@@ -592,7 +592,9 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
 {
     for (const auto& [other, track] : tracks)
     {
-        if (other == index || !track.started || OnUnknownClock(other, track))
+        // Frames of that stream read before a multiplex began are of the recording before.
+        if (other == index || !track.started || OnUnknownClock(other, track) ||
+            MultiplexBegins(track.lastPlace, place))
             continue;
         const double reach = track.lastStamp + track.lengths.Usual();
         const auto onItsClock = [from = track.clockFrom, reach](double stamp) {
@@ -628,6 +630,21 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         }
     }
     return false;
+}
+
+void StampJoins::NoteMultiplexStart(int64_t pos)
+{
+    multiplexStarts.insert(pos);
+    if (multiplexStarts.size() > kJumpsKept)
+        multiplexStarts.erase(multiplexStarts.begin());
+}
+
+bool StampJoins::MultiplexBegins(const FilePlace& after, const FilePlace& upTo) const
+{
+    if (!after.Known() || !upTo.Known())
+        return false;
+    const auto next = multiplexStarts.upper_bound(after.pos);
+    return next != multiplexStarts.end() && *next <= upTo.pos;
 }
 
 // A stream's first packet after another's jump is kept as a jump of its own, its frames before
@@ -704,7 +721,10 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // The packet that fills in behind the jump before it is a reordered picture, no step back:
     // a slideshow's first reordered picture can lie behind by several of its stills.
     const bool fillsIn = Confirm(index, track, stamp);
-    const Step step = wasStarted && !fillsIn ? StepOf(track, stamp, decode, length) : Step::On;
+    Step step = wasStarted && !fillsIn ? StepOf(track, stamp, decode, length) : Step::On;
+    // The recording ends where the next multiplex begins, though a still stood on over it.
+    if (step == Step::On && wasStarted && !fillsIn && MultiplexBegins(track.lastPlace, place))
+        step = stamp < track.lastStart ? Step::Back : Step::Ahead;
     Jump* jump = Find(index, place);
     // A stream's first packet after another's jump begins its stream on its clock: it may be the
     // start of the recording that one jumped to. One taken up afresh tells nothing of where it

@@ -24,7 +24,9 @@ namespace video_detail
 // A stream's stamps jump where a packet lies further from the ones before it than any frame or
 // reordering of the stream explains (kJumpSeconds past them, or that far back in decoding
 // order); a picture ahead of the ones before is a jump only once the stream's next packet does
-// not fill in behind it (pictures are stored reordered). Each jump is decided by the other
+// not fill in behind it (pictures are stored reordered). In MPEG-TS files put together with
+// `cat`, a stream's first packet where the next multiplex begins is a jump however its stamps
+// step: a still that stood on over the join would hide it. Each jump is decided by the other
 // stream's first packet after it in the file, wherever that one is stored (an encoder may store
 // a recording's pictures after its sound):
 // - It jumps too, onto a clock that agrees with this one's within kRecordingSeconds (a
@@ -88,6 +90,9 @@ class StampJoins
 
     // Notes the stream's packet read by the view's reading, lying at `place`.
     void Note(View view, int index, const AVPacket& packet, const FilePlace& place);
+    // Notes where a multiplex begins in the file (see TsPesStarts::TakeMultiplexStarts): a
+    // stream's first packet after it ends the recording before, however its stamps step.
+    void NoteMultiplexStart(int64_t pos);
     // Whether the stream's packet at `place` begins a jump not decided yet, and whose next packet
     // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
@@ -267,6 +272,7 @@ class StampJoins
     const JumpKey* BeganWithoutOther(const JumpKey& key) const;
     // Whether the stream's first packet, as a reading has read it, lies after `place`.
     bool BeganAfter(int index, const FilePlace& place) const;
+    bool MultiplexBegins(const FilePlace& after, const FilePlace& upTo) const;
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);
@@ -291,6 +297,8 @@ class StampJoins
     // The jumps DecideWithout has forced in its pass, one inside another's.
     std::set<JumpKey> forcing;
     std::map<int, std::map<FilePlace, double>> offsets;
+    // Where the file's multiplexes begin (the last kJumpsKept).
+    std::set<int64_t> multiplexStarts;
 };
 
 } // namespace video_detail

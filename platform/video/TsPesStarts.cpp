@@ -68,23 +68,29 @@ void TsPesStarts::Seen(int64_t at, const uint8_t* data, size_t size)
     const int64_t end = at + static_cast<int64_t>(size);
     if (!synced)
         synced = Sync(at, data, size);
-    while (synced && nextPacket + headerOffset + 3 <= end)
+    while (synced && nextPacket + headerOffset + 4 <= end)
     {
         const int64_t header = nextPacket + headerOffset;
         const int flags = ByteAt(header + 1, at, data, size);
         const int low = ByteAt(header + 2, at, data, size);
-        if (ByteAt(header, at, data, size) != kSync || flags < 0 || low < 0)
+        const int control = ByteAt(header + 3, at, data, size);
+        if (ByteAt(header, at, data, size) != kSync || flags < 0 || low < 0 || control < 0)
         {
             const int64_t from = std::max(header + 1, at);
             synced = Sync(from, data + (from - at), static_cast<size_t>(end - from));
             continue;
         }
+        const int pid = ((flags & 0x1f) << 8) | low;
         if (flags & 0x40)
         {
-            Note(((flags & 0x1f) << 8) | low, nextPacket);
+            Note(pid, nextPacket);
             if (keepsHeaders)
-                KeepHeader(((flags & 0x1f) << 8) | low, header, at, data, size);
+                KeepHeader(pid, header, at, data, size);
         }
+        // Packets with a payload count on; one sent twice repeats its count. A search keeps
+        // neither headers nor multiplexes.
+        if (keepsHeaders && (control & 0x10))
+            CountTable(pid, control & 0x0f);
         nextPacket += packetSize;
     }
     carried = std::min<size_t>(sizeof carry, size);
@@ -99,6 +105,7 @@ bool TsPesStarts::Sync(int64_t at, const uint8_t* data, size_t size)
 {
     carried = 0;
     knownFrom = -1;
+    tableCounts[0] = tableCounts[1] = -1;
     pids.clear();
     recent.clear();
     recentForgotten = -1;
@@ -156,6 +163,22 @@ void TsPesStarts::Note(int pid, int64_t packetStart)
         kept.forgotten = kept.starts.front();
         kept.starts.pop_front();
     }
+}
+
+void TsPesStarts::CountTable(int pid, int count)
+{
+    constexpr int kProgramTable = 0x00;
+    constexpr int kServiceTable = 0x11;
+    if (pid != kProgramTable && pid != kServiceTable)
+        return;
+    int& last = tableCounts[pid == kServiceTable];
+    if (last >= 0 && count != last && count != ((last + 1) & 0x0f))
+    {
+        // The other table counts anew in the new multiplex too.
+        multiplexStarts.push_back(nextPacket);
+        tableCounts[0] = tableCounts[1] = -1;
+    }
+    last = count;
 }
 
 // A header cut by the end of the bytes read is left out: the stamps of the PES after it tell

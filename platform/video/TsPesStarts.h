@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat
@@ -29,6 +30,10 @@ class TsPesStarts
     int64_t FirstAfter(int pid, int64_t after) const;
     // Where the bytes seen end.
     int64_t SeenTo() const { return seenTo; }
+    // Where multiplexes begin in the bytes seen since the last call: where the tables that every
+    // multiplex repeats (its programs, its services) break their count, a file put together with
+    // `cat` starts the next file's.
+    std::vector<int64_t> TakeMultiplexStarts() { return std::exchange(multiplexStarts, {}); }
 
     static constexpr int64_t kNoStamp = std::numeric_limits<int64_t>::min();
 
@@ -75,6 +80,7 @@ class TsPesStarts
     bool Sync(int64_t at, const uint8_t* data, size_t size);
     int ByteAt(int64_t offset, int64_t at, const uint8_t* data, size_t size) const;
     void Note(int pid, int64_t packetStart);
+    void CountTable(int pid, int count);
     void KeepHeader(int pid, int64_t header, int64_t at, const uint8_t* data, size_t size);
     int64_t NotePassed(int64_t from, int64_t to, int64_t at, const uint8_t* data, int64_t size,
                        const std::vector<int>& passing, std::vector<Header>& passed) const;
@@ -87,10 +93,14 @@ class TsPesStarts
     int64_t seenTo = -1;
     // Starts are known from here on: where the bytes were last synced (-1: not synced).
     int64_t knownFrom = -1;
-    uint8_t carry[3] = {};
+    uint8_t carry[4] = {};
     int64_t carryAt = -1;
     size_t carried = 0;
     std::map<int, PidStarts> pids;
+    // The last count of the program and service tables (-1: none seen since the bytes were last
+    // synced), and where a count broke.
+    int tableCounts[2] = {-1, -1};
+    std::vector<int64_t> multiplexStarts;
     // The headers of the latest PES seen whole (a search notes its own), and where the ones
     // forgotten end.
     bool keepsHeaders = true;

@@ -559,6 +559,8 @@ void VideoDemuxer::Read(Reading& reading)
     if (!reading.reader.Read(packet, place))
         return;
     readThisCall += Cost(*packet);
+    for (const int64_t pos : reading.reader.TakeMultiplexStarts())
+        joins.NoteMultiplexStart(pos);
     const int index = packet->stream_index;
     if (static_cast<size_t>(index) >= queues.size())
         AddStreamsFound();

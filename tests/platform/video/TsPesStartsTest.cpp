@@ -42,6 +42,17 @@ class TsBytes
         }
         return *this;
     }
+    // A packet of a table (the program or service table) carrying its count.
+    TsBytes& Table(int pid, int count)
+    {
+        std::vector<uint8_t> packet(kPacket, 0xff);
+        packet[0] = 0x47;
+        packet[1] = static_cast<uint8_t>(0x40 | (pid >> 8));
+        packet[2] = static_cast<uint8_t>(pid & 0xff);
+        packet[3] = static_cast<uint8_t>(0x10 | (count & 0x0f));
+        bytes.insert(bytes.end(), packet.begin(), packet.end());
+        return *this;
+    }
     TsBytes& Garbage(int count)
     {
         bytes.insert(bytes.end(), static_cast<size_t>(count), 0x00);
@@ -225,6 +236,75 @@ TEST(TsPesStartsSeen, KeepsTheHeadersOfThePesSeen)
     fromMidFile.Seen(4000, bytes.data() + 4000, 20000);
     std::vector<TsPesStarts::Header> none;
     EXPECT_FALSE(fromMidFile.HeadersFrom(0, {kSound}, none)) << "bytes it has not seen";
+}
+
+// Files put together with `cat`: each one's tables count from its own start, so the count breaks
+// where the next begins. A table sent twice, and the count wrapping, begin nothing.
+TEST(TsPesStartsSeen, FindsWhereTheMultiplexesOfFilesPutTogetherBegin)
+{
+    constexpr int kPrograms = 0x00;
+    constexpr int kServices = 0x11;
+    // Each table counts on from where its file starts it.
+    const auto file = [](int programsFrom, int servicesFrom, int tables)
+    {
+        TsBytes bytes;
+        for (int nth = 0; nth < tables; ++nth)
+            bytes.Table(kPrograms, programsFrom + nth)
+                .Table(kServices, servicesFrom + nth)
+                .Pes(kSound, 2, 1800 * nth);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<TsBytes> parts;
+        bool begins;
+    };
+    TsBytes repeated = file(0, 0, 5);
+    repeated.Table(kPrograms, 4);
+    const Case cases[] = {
+        {"one file, its counts wrapping", {file(0, 7, 40)}, false},
+        {"a table sent twice", {repeated, file(5, 5, 5)}, false},
+        {"two files", {file(0, 0, 21), file(0, 0, 10)}, true},
+        {"the service table alone breaking", {file(0, 0, 6), file(6, 0, 4)}, true},
+    };
+    for (const Case& c : cases)
+        for (const size_t block : {size_t{1000}, size_t{4096}})
+        {
+            std::vector<uint8_t> bytes;
+            int64_t joinedAt = -1;
+            for (const TsBytes& part : c.parts)
+            {
+                if (!bytes.empty())
+                    joinedAt = static_cast<int64_t>(bytes.size());
+                bytes.insert(bytes.end(), part.Bytes().begin(), part.Bytes().end());
+            }
+            TsPesStarts starts;
+            std::vector<int64_t> found;
+            for (size_t at = 0; at < bytes.size(); at += block)
+            {
+                starts.Seen(static_cast<int64_t>(at), bytes.data() + at,
+                            std::min(block, bytes.size() - at));
+                for (const int64_t pos : starts.TakeMultiplexStarts())
+                    found.push_back(pos);
+            }
+            // Where the first table of the next file that breaks its count lies.
+            EXPECT_EQ(found.size(), c.begins ? 1u : 0u)
+                << c.what << ", read " << block << " bytes at a time";
+            if (c.begins && found.size() == 1)
+                EXPECT_TRUE(found[0] == joinedAt || found[0] == joinedAt + kPacket)
+                    << c.what << ": " << found[0] << " for a join at " << joinedAt;
+        }
+
+    // A reading that starts mid-file knows no count before its first table.
+    const TsBytes two[] = {file(0, 0, 21), file(0, 0, 10)};
+    std::vector<uint8_t> bytes = two[0].Bytes();
+    bytes.insert(bytes.end(), two[1].Bytes().begin(), two[1].Bytes().end());
+    const size_t joinedAt = two[0].Bytes().size();
+    TsPesStarts fromTheJoin;
+    fromTheJoin.Seen(static_cast<int64_t>(joinedAt), bytes.data() + joinedAt,
+                     bytes.size() - joinedAt);
+    EXPECT_TRUE(fromTheJoin.TakeMultiplexStarts().empty());
 }
 
 } // namespace
