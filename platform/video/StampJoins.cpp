@@ -594,7 +594,7 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
     {
         // Frames of that stream read before a multiplex began are of the recording before.
         if (other == index || !track.started || OnUnknownClock(other, track) ||
-            MultiplexBegins(track.lastPlace, place))
+            MultiplexBegun(track.lastPlace, place) >= 0)
             continue;
         const double reach = track.lastStamp + track.lengths.Usual();
         const auto onItsClock = [from = track.clockFrom, reach](double stamp) {
@@ -615,13 +615,15 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         }
         // A step on no further than where that stream's stamps have come to; one past them may
         // be where both streams jump, which that stream's next packets tell. Where that stream
-        // jumped too, from where this one's frames ended onto a clock that agrees with this one,
-        // and its jump still waits on this stream, the two are one join, which MeetOthers pairs.
+        // jumped too, from where this one's frames ended (or at the start of the multiplex this
+        // one's jump starts) onto a clock that agrees with this one, and its jump still waits on
+        // this stream, the two are one join, which MeetOthers pairs.
         const auto waiting = track.jumped ? open.find({other, track.jumpedAt}) : open.end();
         const Jump* waitingJump = waiting != open.end() ? &jumps.at(waiting->first) : nullptr;
         const bool jumpedToo =
             waitingJump &&
-            std::abs(waitingJump->before.end - jump.before.end) <= kRecordingSeconds &&
+            (std::abs(waitingJump->before.end - jump.before.end) <= kRecordingSeconds ||
+             AtOneMultiplexStart(*waitingJump, waiting->first.second, jump, place)) &&
             std::abs(waitingJump->firstStamp - jump.firstStamp) <= kRecordingSeconds;
         if (ahead && jump.firstStamp <= reach + kJumpSeconds && !jumpedToo)
         {
@@ -639,12 +641,21 @@ void StampJoins::NoteMultiplexStart(int64_t pos)
         multiplexStarts.erase(multiplexStarts.begin());
 }
 
-bool StampJoins::MultiplexBegins(const FilePlace& after, const FilePlace& upTo) const
+int64_t StampJoins::MultiplexBegun(const FilePlace& after, const FilePlace& upTo) const
 {
     if (!after.Known() || !upTo.Known())
-        return false;
+        return -1;
     const auto next = multiplexStarts.upper_bound(after.pos);
-    return next != multiplexStarts.end() && *next <= upTo.pos;
+    if (next == multiplexStarts.end() || *next > upTo.pos)
+        return -1;
+    return *std::prev(multiplexStarts.upper_bound(upTo.pos));
+}
+
+bool StampJoins::AtOneMultiplexStart(const Jump& a, const FilePlace& aAt, const Jump& b,
+                                     const FilePlace& bAt) const
+{
+    const int64_t begun = MultiplexBegun(a.before.place, aAt);
+    return begun >= 0 && begun == MultiplexBegun(b.before.place, bAt);
 }
 
 // A stream's first packet after another's jump is kept as a jump of its own, its frames before
@@ -723,7 +734,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     const bool fillsIn = Confirm(index, track, stamp);
     Step step = wasStarted && !fillsIn ? StepOf(track, stamp, decode, length) : Step::On;
     // The recording ends where the next multiplex begins, though a still stood on over it.
-    if (step == Step::On && wasStarted && !fillsIn && MultiplexBegins(track.lastPlace, place))
+    if (step == Step::On && wasStarted && !fillsIn && MultiplexBegun(track.lastPlace, place) >= 0)
         step = stamp < track.lastStart ? Step::Back : Step::Ahead;
     Jump* jump = Find(index, place);
     // A stream's first packet after another's jump begins its stream on its clock: it may be the

@@ -272,7 +272,11 @@ class StampJoins
     const JumpKey* BeganWithoutOther(const JumpKey& key) const;
     // Whether the stream's first packet, as a reading has read it, lies after `place`.
     bool BeganAfter(int index, const FilePlace& place) const;
-    bool MultiplexBegins(const FilePlace& after, const FilePlace& upTo) const;
+    // Where the latest multiplex begun after `after` up to `upTo` begins (-1: none begins).
+    int64_t MultiplexBegun(const FilePlace& after, const FilePlace& upTo) const;
+    // Whether both jumps are their streams' first packets in one multiplex.
+    bool AtOneMultiplexStart(const Jump& a, const FilePlace& aAt, const Jump& b,
+                             const FilePlace& bAt) const;
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);
