@@ -87,10 +87,9 @@ void TsPesStarts::Seen(int64_t at, const uint8_t* data, size_t size)
             if (keepsHeaders)
                 KeepHeader(pid, header, at, data, size);
         }
-        // Packets with a payload count on; one sent twice repeats its count. A search keeps
-        // neither headers nor multiplexes.
+        // Packets with a payload count on. A search keeps neither headers nor multiplexes.
         if (keepsHeaders && (control & 0x10))
-            CountTable(pid, control & 0x0f);
+            Count(pid, control & 0x0f);
         nextPacket += packetSize;
     }
     carried = std::min<size_t>(sizeof carry, size);
@@ -105,7 +104,7 @@ bool TsPesStarts::Sync(int64_t at, const uint8_t* data, size_t size)
 {
     carried = 0;
     knownFrom = -1;
-    tableCounts[0] = tableCounts[1] = -1;
+    ForgetCounts();
     pids.clear();
     recent.clear();
     recentForgotten = -1;
@@ -165,20 +164,41 @@ void TsPesStarts::Note(int pid, int64_t packetStart)
     }
 }
 
-void TsPesStarts::CountTable(int pid, int count)
+// A table's count that breaks begins a multiplex. One that repeats is a packet sent twice, or a
+// new multiplex whose count starts where the last one's ended: the next packet of any stream
+// tells, going on from its own count (sent twice) or breaking it.
+void TsPesStarts::Count(int pid, int count)
 {
     constexpr int kProgramTable = 0x00;
     constexpr int kServiceTable = 0x11;
-    if (pid != kProgramTable && pid != kServiceTable)
+    uint8_t& last = counts[static_cast<size_t>(pid)];
+    const int before = std::exchange(last, static_cast<uint8_t>(count + 1)) - 1;
+    if (before < 0)
         return;
-    int& last = tableCounts[pid == kServiceTable];
-    if (last >= 0 && count != last && count != ((last + 1) & 0x0f))
+    if (count == ((before + 1) & 0x0f))
     {
-        // The other table counts anew in the new multiplex too.
-        multiplexStarts.push_back(nextPacket);
-        tableCounts[0] = tableCounts[1] = -1;
+        repeatedAt = -1;
+        return;
     }
-    last = count;
+    const bool table = pid == kProgramTable || pid == kServiceTable;
+    if (count == before)
+    {
+        if (table && repeatedAt < 0)
+            repeatedAt = nextPacket;
+        return;
+    }
+    if (table || repeatedAt >= 0)
+    {
+        multiplexStarts.push_back(table && repeatedAt < 0 ? nextPacket : repeatedAt);
+        ForgetCounts();
+        last = static_cast<uint8_t>(count + 1);
+    }
+}
+
+void TsPesStarts::ForgetCounts()
+{
+    counts.fill(0);
+    repeatedAt = -1;
 }
 
 // A header cut by the end of the bytes read is left out: the stamps of the PES after it tell

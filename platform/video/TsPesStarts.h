@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -80,7 +81,8 @@ class TsPesStarts
     bool Sync(int64_t at, const uint8_t* data, size_t size);
     int ByteAt(int64_t offset, int64_t at, const uint8_t* data, size_t size) const;
     void Note(int pid, int64_t packetStart);
-    void CountTable(int pid, int count);
+    void Count(int pid, int count);
+    void ForgetCounts();
     void KeepHeader(int pid, int64_t header, int64_t at, const uint8_t* data, size_t size);
     int64_t NotePassed(int64_t from, int64_t to, int64_t at, const uint8_t* data, int64_t size,
                        const std::vector<int>& passing, std::vector<Header>& passed) const;
@@ -97,9 +99,11 @@ class TsPesStarts
     int64_t carryAt = -1;
     size_t carried = 0;
     std::map<int, PidStarts> pids;
-    // The last count of the program and service tables (-1: none seen since the bytes were last
-    // synced), and where a count broke.
-    int tableCounts[2] = {-1, -1};
+    // Each stream's last count, plus one (0: none seen since the bytes were last synced, or since
+    // the multiplex began), where a table's count repeated (-1: none since a count went on), and
+    // where multiplexes begin.
+    std::array<uint8_t, 0x2000> counts{};
+    int64_t repeatedAt = -1;
     std::vector<int64_t> multiplexStarts;
     // The headers of the latest PES seen whole (a search notes its own), and where the ones
     // forgotten end.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class TsBytes
             packet[0] = 0x47;
             packet[1] = static_cast<uint8_t>((nth == 0 ? 0x40 : 0) | (pid >> 8));
             packet[2] = static_cast<uint8_t>(pid & 0xff);
-            packet[3] = 0x10;
+            packet[3] = static_cast<uint8_t>(0x10 | (counts[pid]++ & 0x0f));
             if (nth == 0)
             {
                 const std::vector<uint8_t> header = PesHeader(pts, dts);
@@ -91,6 +92,7 @@ class TsBytes
     }
 
     std::vector<uint8_t> bytes;
+    std::map<int, int> counts;
 };
 
 struct Found
@@ -238,7 +240,7 @@ TEST(TsPesStartsSeen, KeepsTheHeadersOfThePesSeen)
     EXPECT_FALSE(fromMidFile.HeadersFrom(0, {kSound}, none)) << "bytes it has not seen";
 }
 
-// Files put together with `cat`: each one's tables count from its own start, so the count breaks
+// Files put together with `cat`: each one's streams count from its own start, so the counts break
 // where the next begins. A table sent twice, and the count wrapping, begin nothing.
 TEST(TsPesStartsSeen, FindsWhereTheMultiplexesOfFilesPutTogetherBegin)
 {
@@ -267,6 +269,9 @@ TEST(TsPesStartsSeen, FindsWhereTheMultiplexesOfFilesPutTogetherBegin)
         {"a table sent twice", {repeated, file(5, 5, 5)}, false},
         {"two files", {file(0, 0, 21), file(0, 0, 10)}, true},
         {"the service table alone breaking", {file(0, 0, 6), file(6, 0, 4)}, true},
+        {"the tables' counts repeating, the sound's breaking",
+         {file(0, 0, 5), file(4, 4, 5)},
+         true},
     };
     for (const Case& c : cases)
         for (const size_t block : {size_t{1000}, size_t{4096}})
