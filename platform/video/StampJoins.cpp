@@ -749,7 +749,15 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                         return state.jumpsRead.count(entry.first) || !place.Known() ||
                                entry.first.second < place;
                     });
-    const bool begins = !wasStarted && !track.resumes && (afterJump || apart);
+    // So is one in a multiplex begun after the other streams' frames read so far.
+    const bool newMultiplex =
+        !wasStarted && std::any_of(tracks.begin(), tracks.end(),
+                                   [&](const auto& entry)
+                                   {
+                                       return entry.first != index && entry.second.started &&
+                                              MultiplexBegun(entry.second.lastPlace, place) >= 0;
+                                   });
+    const bool begins = !wasStarted && !track.resumes && (afterJump || apart || newMultiplex);
     if (!jump && (step != Step::On || begins))
     {
         Jump made;

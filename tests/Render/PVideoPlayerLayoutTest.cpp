@@ -70,8 +70,8 @@ constexpr uint32_t kFixedSeeds = 40;
 // reading's end (the still was held 19 s).
 const std::vector<uint32_t> kSeedsThatFailed = {
     48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203,
-    207, 214, 225, 246, 251, 274, 291, 306, 364, 374, 403, 406, 422, 489, 525, 536,
-    541, 549, 575, 589, 612, 616, 648, 660, 692, 694, 734, 746, 773, 793};
+    207, 214, 225, 246, 251, 257, 274, 291, 306, 364, 374, 403, 406, 422, 489, 525,
+    536, 541, 549, 575, 589, 612, 616, 648, 660, 692, 694, 734, 746, 773, 793};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};
