@@ -329,6 +329,8 @@ void StampJoins::Decide(const JumpKey& key)
         // or before the other stream has begun, only the stream's own frames tell: a step past
         // them is a join, but where they are stills (a slideshow, or a recording's single picture
         // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
+        // A jump where a multiplex begins is a join, however little it steps.
+        const bool newMultiplex = MultiplexBegun(jump.before.place, key.second) >= 0;
         const JumpKey* began = BeganWithoutOther(key);
         if (began || jump.otherIndex < 0)
         {
@@ -336,7 +338,7 @@ void StampJoins::Decide(const JumpKey& key)
                                 jump.before.pictureStep >= kStillSeconds;
             const bool ownLength = jump.firstStamp > jump.before.end &&
                                    jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
-            if (ChangesClock(jump) && !(stills && ownLength))
+            if (newMultiplex || (ChangesClock(jump) && !(stills && ownLength)))
                 Join(key, nullptr);
             else
                 jump.verdict = Verdict::Alone;
@@ -347,7 +349,8 @@ void StampJoins::Decide(const JumpKey& key)
         const auto [ended, otherEnded] =
             StreamEnds(key.first, jump.before, jump.otherIndex,
                        jump.otherIndex >= 0 ? &jump.otherBefore : nullptr);
-        if (ChangesClock(jump) && std::abs(otherEnded - ended) <= kRecordingSeconds)
+        if ((newMultiplex || ChangesClock(jump)) &&
+            std::abs(otherEnded - ended) <= kRecordingSeconds)
             Join(key, nullptr);
         else
             jump.verdict = Verdict::Alone;
