@@ -459,7 +459,7 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
         if (!jump || wentOnPast)
             other->partner = Partner::WentOn;
         else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds &&
-                 jump->heldByIndex < 0)
+                 jump->heldByIndex < 0 && InOneMultiplex(key.second, place))
         {
             Pair(key, index, place, *jump);
             continue;
@@ -516,10 +516,12 @@ void StampJoins::MetBefore(const Tracks& tracks, int index, const FilePlace& pla
         if (otherJump->before.place.Known() && place < otherJump->before.place &&
             !BeganAfter(other, jump.before.place) &&
             otherJump->before.end >= jump.before.end + kJumpSeconds &&
-            otherJump->before.end <= jump.firstStamp + kRecordingSeconds)
+            (otherJump->before.end <= jump.firstStamp + kRecordingSeconds ||
+             !InOneMultiplex(otherJump->before.place, track.jumpedAt)))
             return wentOn();
-        if (place < track.jumpedAt && open.count(otherKey) &&
-            otherJump->partner == Partner::Unknown && otherJump->heldByIndex < 0 &&
+        if (place < track.jumpedAt && InOneMultiplex(place, track.jumpedAt) &&
+            open.count(otherKey) && otherJump->partner == Partner::Unknown &&
+            otherJump->heldByIndex < 0 &&
             std::abs(otherJump->firstStamp - jump.firstStamp) <= kRecordingSeconds)
             return Pair(otherKey, index, place, jump);
     }
@@ -652,6 +654,16 @@ int64_t StampJoins::MultiplexBegun(const FilePlace& after, const FilePlace& upTo
     if (next == multiplexStarts.end() || *next > upTo.pos)
         return -1;
     return *std::prev(multiplexStarts.upper_bound(upTo.pos));
+}
+
+bool StampJoins::InOneMultiplex(const FilePlace& a, const FilePlace& b) const
+{
+    const auto begun = [this](const FilePlace& place)
+    {
+        const auto next = multiplexStarts.upper_bound(place.pos);
+        return next == multiplexStarts.begin() ? int64_t{-1} : *std::prev(next);
+    };
+    return !a.Known() || !b.Known() || begun(a) == begun(b);
 }
 
 bool StampJoins::AtOneMultiplexStart(const Jump& a, const FilePlace& aAt, const Jump& b,

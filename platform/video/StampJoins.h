@@ -274,6 +274,8 @@ class StampJoins
     bool BeganAfter(int index, const FilePlace& place) const;
     // Where the latest multiplex begun after `after` up to `upTo` begins (-1: none begins).
     int64_t MultiplexBegun(const FilePlace& after, const FilePlace& upTo) const;
+    // Whether the two places lie in one multiplex, as far as is known.
+    bool InOneMultiplex(const FilePlace& a, const FilePlace& b) const;
     // Whether both jumps are their streams' first packets in one multiplex.
     bool AtOneMultiplexStart(const Jump& a, const FilePlace& aAt, const Jump& b,
                              const FilePlace& bAt) const;
