@@ -116,8 +116,10 @@ class PacketReader
     // Read gives packets stamped and placed as these PES headers say, empty, before any it reads:
     // a reading started at a stream's first PES so sees where the others' stamps stood on the way.
     void Precede(const std::vector<TsPesStarts::Header>& passed);
-    // MPEG-TS: where multiplexes begin in what it read since the last call.
+    // MPEG-TS: where multiplexes begin, and where any stream's count broke, in what it read
+    // since the last call.
     std::vector<int64_t> TakeMultiplexStarts() { return pesStarts->TakeMultiplexStarts(); }
+    std::vector<int64_t> TakeCountBreaks() { return pesStarts->TakeCountBreaks(); }
     uint64_t BytesRead() const;
     AVFormatContext* Format() const { return format.get(); }
 

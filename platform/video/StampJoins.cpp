@@ -656,6 +656,22 @@ int64_t StampJoins::MultiplexBegun(const FilePlace& after, const FilePlace& upTo
     return *std::prev(multiplexStarts.upper_bound(upTo.pos));
 }
 
+void StampJoins::NoteCountBreak(int64_t pos)
+{
+    countBreaks.insert(pos);
+    if (countBreaks.size() > kJumpsKept)
+        countBreaks.erase(countBreaks.begin());
+}
+
+bool StampJoins::SurelyInOneMultiplex(const FilePlace& before, const FilePlace& at) const
+{
+    if (multiplexStarts.empty() || !before.Known() || !at.Known() ||
+        (countBreaks.size() >= kJumpsKept && before.pos < *countBreaks.begin()))
+        return false;
+    const auto next = countBreaks.upper_bound(before.pos);
+    return MultiplexBegun(before, at) < 0 && (next == countBreaks.end() || *next > at.pos);
+}
+
 bool StampJoins::InOneMultiplex(const FilePlace& a, const FilePlace& b) const
 {
     const auto begun = [this](const FilePlace& place)
@@ -792,7 +808,16 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
             if (other != index && otherTrack.resumes &&
                 !(otherTrack.resumedAt <= made.before.end + kJumpSeconds))
                 made.blindIn = view;
-        const bool decided = OnOthersClock(index, made, place, step == Step::Ahead, tracks);
+        // In a file of multiplexes put together, each holds one recording: a jump within one
+        // is its stream's alone.
+        const bool withinMultiplex = wasStarted && SurelyInOneMultiplex(track.lastPlace, place);
+        if (withinMultiplex)
+        {
+            made.confirmed = true;
+            made.verdict = Verdict::Alone;
+        }
+        const bool decided =
+            withinMultiplex || OnOthersClock(index, made, place, step == Step::Ahead, tracks);
         jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
         if (tracks.size() == 1)
         {

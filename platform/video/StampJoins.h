@@ -26,7 +26,8 @@ namespace video_detail
 // order); a picture ahead of the ones before is a jump only once the stream's next packet does
 // not fill in behind it (pictures are stored reordered). In MPEG-TS files put together with
 // `cat`, a stream's first packet where the next multiplex begins is a jump however its stamps
-// step: a still that stood on over the join would hide it. Each jump is decided by the other
+// step: a still that stood on over the join would hide it; and a jump within one multiplex,
+// where no stream's count broke, is the stream's alone. Each jump is decided by the other
 // stream's first packet after it in the file, wherever that one is stored (an encoder may store
 // a recording's pictures after its sound):
 // - It jumps too, onto a clock that agrees with this one's within kRecordingSeconds (a
@@ -93,6 +94,9 @@ class StampJoins
     // Notes where a multiplex begins in the file (see TsPesStarts::TakeMultiplexStarts): a
     // stream's first packet after it ends the recording before, however its stamps step.
     void NoteMultiplexStart(int64_t pos);
+    // Notes where a stream's count broke (see TsPesStarts::TakeCountBreaks): a multiplex may
+    // begin there.
+    void NoteCountBreak(int64_t pos);
     // Whether the stream's packet at `place` begins a jump not decided yet, and whose next packet
     // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
@@ -274,6 +278,9 @@ class StampJoins
     bool BeganAfter(int index, const FilePlace& place) const;
     // Where the latest multiplex begun after `after` up to `upTo` begins (-1: none begins).
     int64_t MultiplexBegun(const FilePlace& after, const FilePlace& upTo) const;
+    // Whether the stream's frames at `before` and its packet at `at` surely lie in one of the
+    // multiplexes a file was put together of: no count broke between them.
+    bool SurelyInOneMultiplex(const FilePlace& before, const FilePlace& at) const;
     // Whether the two places lie in one multiplex, as far as is known.
     bool InOneMultiplex(const FilePlace& a, const FilePlace& b) const;
     // Whether both jumps are their streams' first packets in one multiplex.
@@ -303,8 +310,9 @@ class StampJoins
     // The jumps DecideWithout has forced in its pass, one inside another's.
     std::set<JumpKey> forcing;
     std::map<int, std::map<FilePlace, double>> offsets;
-    // Where the file's multiplexes begin (the last kJumpsKept).
+    // Where the file's multiplexes begin, and where counts broke (the last kJumpsKept of each).
     std::set<int64_t> multiplexStarts;
+    std::set<int64_t> countBreaks;
 };
 
 } // namespace video_detail

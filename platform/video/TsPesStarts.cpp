@@ -166,7 +166,8 @@ void TsPesStarts::Note(int pid, int64_t packetStart)
 
 // A table's count that breaks begins a multiplex. One that repeats is a packet sent twice, or a
 // new multiplex whose count starts where the last one's ended: the next packet of any stream
-// tells, going on from its own count (sent twice) or breaking it.
+// tells, going on from its own count (sent twice) or breaking it. Any count that breaks may be
+// where a multiplex begins whose tables' counts went on by chance, or only a packet lost.
 void TsPesStarts::Count(int pid, int count)
 {
     constexpr int kProgramTable = 0x00;
@@ -187,6 +188,7 @@ void TsPesStarts::Count(int pid, int count)
             repeatedAt = nextPacket;
         return;
     }
+    countBreaks.push_back(nextPacket);
     if (table || repeatedAt >= 0)
     {
         multiplexStarts.push_back(table && repeatedAt < 0 ? nextPacket : repeatedAt);

@@ -35,6 +35,8 @@ class TsPesStarts
     // multiplex repeats (its programs, its services) break their count, a file put together with
     // `cat` starts the next file's.
     std::vector<int64_t> TakeMultiplexStarts() { return std::exchange(multiplexStarts, {}); }
+    // Where any stream's count broke since the last call: where a multiplex may begin.
+    std::vector<int64_t> TakeCountBreaks() { return std::exchange(countBreaks, {}); }
 
     static constexpr int64_t kNoStamp = std::numeric_limits<int64_t>::min();
 
@@ -101,10 +103,11 @@ class TsPesStarts
     std::map<int, PidStarts> pids;
     // Each stream's last count, plus one (0: none seen since the bytes were last synced, or since
     // the multiplex began), where a table's count repeated (-1: none since a count went on), and
-    // where multiplexes begin.
+    // where multiplexes begin and where counts broke.
     std::array<uint8_t, 0x2000> counts{};
     int64_t repeatedAt = -1;
     std::vector<int64_t> multiplexStarts;
+    std::vector<int64_t> countBreaks;
     // The headers of the latest PES seen whole (a search notes its own), and where the ones
     // forgotten end.
     bool keepsHeaders = true;

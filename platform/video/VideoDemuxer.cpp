@@ -561,6 +561,8 @@ void VideoDemuxer::Read(Reading& reading)
     readThisCall += Cost(*packet);
     for (const int64_t pos : reading.reader.TakeMultiplexStarts())
         joins.NoteMultiplexStart(pos);
+    for (const int64_t pos : reading.reader.TakeCountBreaks())
+        joins.NoteCountBreak(pos);
     const int index = packet->stream_index;
     if (static_cast<size_t>(index) >= queues.size())
         AddStreamsFound();

@@ -312,4 +312,20 @@ TEST(TsPesStartsSeen, FindsWhereTheMultiplexesOfFilesPutTogetherBegin)
     EXPECT_TRUE(fromTheJoin.TakeMultiplexStarts().empty());
 }
 
+// A packet lost breaks its stream's count: a multiplex may begin there, but does not begin.
+TEST(TsPesStartsSeen, ABrokenStreamCountMayBeginAMultiplex)
+{
+    TsBytes file;
+    for (int nth = 0; nth < 20; ++nth)
+        file.Table(0x00, nth).Pes(kSound, 3, 1800 * nth);
+    std::vector<uint8_t> bytes = file.Bytes();
+    const size_t lost = 10 * 4 * kPacket + 2 * kPacket;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(lost),
+                bytes.begin() + static_cast<std::ptrdiff_t>(lost + kPacket));
+    TsPesStarts starts;
+    starts.Seen(0, bytes.data(), bytes.size());
+    EXPECT_TRUE(starts.TakeMultiplexStarts().empty());
+    EXPECT_EQ(starts.TakeCountBreaks(), std::vector<int64_t>{static_cast<int64_t>(lost)});
+}
+
 } // namespace
