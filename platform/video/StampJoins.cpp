@@ -329,8 +329,12 @@ void StampJoins::Decide(const JumpKey& key)
         // or before the other stream has begun, only the stream's own frames tell: a step past
         // them is a join, but where they are stills (a slideshow, or a recording's single picture
         // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
-        // A jump where a multiplex begins is a join, however little it steps.
-        const bool newMultiplex = MultiplexBegun(jump.before.place, key.second) >= 0;
+        // A jump where a multiplex begins, the other stream's frames read when it was read all
+        // lying before that, is a join however little it steps, wherever that stream ended: both
+        // ended with the multiplexes before.
+        const bool newMultiplex =
+            MultiplexBegun(jump.before.place, key.second) >= 0 &&
+            (jump.otherIndex < 0 || MultiplexBegun(jump.otherBefore.place, key.second) >= 0);
         const JumpKey* began = BeganWithoutOther(key);
         if (began || jump.otherIndex < 0)
         {
@@ -349,8 +353,8 @@ void StampJoins::Decide(const JumpKey& key)
         const auto [ended, otherEnded] =
             StreamEnds(key.first, jump.before, jump.otherIndex,
                        jump.otherIndex >= 0 ? &jump.otherBefore : nullptr);
-        if ((newMultiplex || ChangesClock(jump)) &&
-            std::abs(otherEnded - ended) <= kRecordingSeconds)
+        if (newMultiplex ||
+            (ChangesClock(jump) && std::abs(otherEnded - ended) <= kRecordingSeconds))
             Join(key, nullptr);
         else
             jump.verdict = Verdict::Alone;
