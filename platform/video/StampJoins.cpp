@@ -325,16 +325,16 @@ void StampJoins::Decide(const JumpKey& key)
             jump.verdict = Verdict::Joined;
             return;
         }
-        // In a recording a join began without the other stream, which has not come back since,
-        // or before the other stream has begun, only the stream's own frames tell: a step past
-        // them is a join, but where they are stills (a slideshow, or a recording's single picture
-        // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
         // A jump where a multiplex begins, the other stream's frames read when it was read all
         // lying before that, is a join however little it steps, wherever that stream ended: both
         // ended with the multiplexes before.
         const bool newMultiplex =
-            MultiplexBegun(jump.before.place, key.second) >= 0 &&
-            (jump.otherIndex < 0 || MultiplexBegun(jump.otherBefore.place, key.second) >= 0);
+            multiplexes.Begun(jump.before.place, key.second) >= 0 &&
+            (jump.otherIndex < 0 || multiplexes.Begun(jump.otherBefore.place, key.second) >= 0);
+        // In a recording a join began without the other stream, which has not come back since,
+        // or before the other stream has begun, only the stream's own frames tell: a step past
+        // them is a join, but where they are stills (a slideshow, or a recording's single picture
+        // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
         const JumpKey* began = BeganWithoutOther(key);
         if (began || jump.otherIndex < 0)
         {
@@ -463,7 +463,7 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
         if (!jump || wentOnPast)
             other->partner = Partner::WentOn;
         else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds &&
-                 jump->heldByIndex < 0 && InOneMultiplex(key.second, place))
+                 jump->heldByIndex < 0 && multiplexes.InOne(key.second, place))
         {
             Pair(key, index, place, *jump);
             continue;
@@ -521,9 +521,9 @@ void StampJoins::MetBefore(const Tracks& tracks, int index, const FilePlace& pla
             !BeganAfter(other, jump.before.place) &&
             otherJump->before.end >= jump.before.end + kJumpSeconds &&
             (otherJump->before.end <= jump.firstStamp + kRecordingSeconds ||
-             !InOneMultiplex(otherJump->before.place, track.jumpedAt)))
+             !multiplexes.InOne(otherJump->before.place, track.jumpedAt)))
             return wentOn();
-        if (place < track.jumpedAt && InOneMultiplex(place, track.jumpedAt) &&
+        if (place < track.jumpedAt && multiplexes.InOne(place, track.jumpedAt) &&
             open.count(otherKey) && otherJump->partner == Partner::Unknown &&
             otherJump->heldByIndex < 0 &&
             std::abs(otherJump->firstStamp - jump.firstStamp) <= kRecordingSeconds)
@@ -603,7 +603,7 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
     {
         // Frames of that stream read before a multiplex began are of the recording before.
         if (other == index || !track.started || OnUnknownClock(other, track) ||
-            MultiplexBegun(track.lastPlace, place) >= 0)
+            multiplexes.Begun(track.lastPlace, place) >= 0)
             continue;
         const double reach = track.lastStamp + track.lengths.Usual();
         const auto onItsClock = [from = track.clockFrom, reach](double stamp) {
@@ -643,54 +643,11 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
     return false;
 }
 
-void StampJoins::NoteMultiplexStart(int64_t pos)
-{
-    multiplexStarts.insert(pos);
-    if (multiplexStarts.size() > kJumpsKept)
-        multiplexStarts.erase(multiplexStarts.begin());
-}
-
-int64_t StampJoins::MultiplexBegun(const FilePlace& after, const FilePlace& upTo) const
-{
-    if (!after.Known() || !upTo.Known())
-        return -1;
-    const auto next = multiplexStarts.upper_bound(after.pos);
-    if (next == multiplexStarts.end() || *next > upTo.pos)
-        return -1;
-    return *std::prev(multiplexStarts.upper_bound(upTo.pos));
-}
-
-void StampJoins::NoteCountBreak(int64_t pos)
-{
-    countBreaks.insert(pos);
-    if (countBreaks.size() > kJumpsKept)
-        countBreaks.erase(countBreaks.begin());
-}
-
-bool StampJoins::SurelyInOneMultiplex(const FilePlace& before, const FilePlace& at) const
-{
-    if (multiplexStarts.empty() || !before.Known() || !at.Known() ||
-        (countBreaks.size() >= kJumpsKept && before.pos < *countBreaks.begin()))
-        return false;
-    const auto next = countBreaks.upper_bound(before.pos);
-    return MultiplexBegun(before, at) < 0 && (next == countBreaks.end() || *next > at.pos);
-}
-
-bool StampJoins::InOneMultiplex(const FilePlace& a, const FilePlace& b) const
-{
-    const auto begun = [this](const FilePlace& place)
-    {
-        const auto next = multiplexStarts.upper_bound(place.pos);
-        return next == multiplexStarts.begin() ? int64_t{-1} : *std::prev(next);
-    };
-    return !a.Known() || !b.Known() || begun(a) == begun(b);
-}
-
 bool StampJoins::AtOneMultiplexStart(const Jump& a, const FilePlace& aAt, const Jump& b,
                                      const FilePlace& bAt) const
 {
-    const int64_t begun = MultiplexBegun(a.before.place, aAt);
-    return begun >= 0 && begun == MultiplexBegun(b.before.place, bAt);
+    const int64_t begun = multiplexes.Begun(a.before.place, aAt);
+    return begun >= 0 && begun == multiplexes.Begun(b.before.place, bAt);
 }
 
 // A stream's first packet after another's jump is kept as a jump of its own, its frames before
@@ -769,7 +726,8 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     const bool fillsIn = Confirm(index, track, stamp);
     Step step = wasStarted && !fillsIn ? StepOf(track, stamp, decode, length) : Step::On;
     // The recording ends where the next multiplex begins, though a still stood on over it.
-    if (step == Step::On && wasStarted && !fillsIn && MultiplexBegun(track.lastPlace, place) >= 0)
+    if (step == Step::On && wasStarted && !fillsIn &&
+        multiplexes.Begun(track.lastPlace, place) >= 0)
         step = stamp < track.lastStart ? Step::Back : Step::Ahead;
     Jump* jump = Find(index, place);
     // A stream's first packet after another's jump begins its stream on its clock: it may be the
@@ -790,7 +748,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                                    [&](const auto& entry)
                                    {
                                        return entry.first != index && entry.second.started &&
-                                              MultiplexBegun(entry.second.lastPlace, place) >= 0;
+                                              multiplexes.Begun(entry.second.lastPlace, place) >= 0;
                                    });
     const bool begins = !wasStarted && !track.resumes && (afterJump || apart || newMultiplex);
     if (!jump && (step != Step::On || begins))
@@ -814,7 +772,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                 made.blindIn = view;
         // In a file of multiplexes put together, each holds one recording: a jump within one
         // is its stream's alone.
-        const bool withinMultiplex = wasStarted && SurelyInOneMultiplex(track.lastPlace, place);
+        const bool withinMultiplex = wasStarted && multiplexes.SurelyInOne(track.lastPlace, place);
         if (withinMultiplex)
         {
             made.confirmed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/video/FileMultiplexes.h"
 #include "platform/video/PacketReader.h"
 #include "platform/video/StreamTiming.h"
 #include "platform/video/VideoDecoding.h"
@@ -93,10 +94,10 @@ class StampJoins
     void Note(View view, int index, const AVPacket& packet, const FilePlace& place);
     // Notes where a multiplex begins in the file (see TsPesStarts::TakeMultiplexStarts): a
     // stream's first packet after it ends the recording before, however its stamps step.
-    void NoteMultiplexStart(int64_t pos);
+    void NoteMultiplexStart(int64_t pos) { multiplexes.NoteStart(pos); }
     // Notes where a stream's count broke (see TsPesStarts::TakeCountBreaks): a multiplex may
     // begin there.
-    void NoteCountBreak(int64_t pos);
+    void NoteCountBreak(int64_t pos) { multiplexes.NoteCountBreak(pos); }
     // Whether the stream's packet at `place` begins a jump not decided yet, and whose next packet
     // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
@@ -276,13 +277,6 @@ class StampJoins
     const JumpKey* BeganWithoutOther(const JumpKey& key) const;
     // Whether the stream's first packet, as a reading has read it, lies after `place`.
     bool BeganAfter(int index, const FilePlace& place) const;
-    // Where the latest multiplex begun after `after` up to `upTo` begins (-1: none begins).
-    int64_t MultiplexBegun(const FilePlace& after, const FilePlace& upTo) const;
-    // Whether the stream's frames at `before` and its packet at `at` surely lie in one of the
-    // multiplexes a file was put together of: no count broke between them.
-    bool SurelyInOneMultiplex(const FilePlace& before, const FilePlace& at) const;
-    // Whether the two places lie in one multiplex, as far as is known.
-    bool InOneMultiplex(const FilePlace& a, const FilePlace& b) const;
     // Whether both jumps are their streams' first packets in one multiplex.
     bool AtOneMultiplexStart(const Jump& a, const FilePlace& aAt, const Jump& b,
                              const FilePlace& bAt) const;
@@ -310,9 +304,7 @@ class StampJoins
     // The jumps DecideWithout has forced in its pass, one inside another's.
     std::set<JumpKey> forcing;
     std::map<int, std::map<FilePlace, double>> offsets;
-    // Where the file's multiplexes begin, and where counts broke (the last kJumpsKept of each).
-    std::set<int64_t> multiplexStarts;
-    std::set<int64_t> countBreaks;
+    FileMultiplexes multiplexes;
 };
 
 } // namespace video_detail
