@@ -17,13 +17,12 @@ namespace video_detail
 Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& taken,
                           size_t blockBytes, const ReadingStart& start, const PacketReader* first)
 {
-    // A later reading learns nothing new from the streams' headers: it skips the probing that
-    // reads the file's first megabyte or so, unless the container finds its streams only so.
+    // A later reading skips the probing that reads the file's first megabyte or so, unless the
+    // container finds its streams only so.
     TsPesStarts* starts = pesStarts.get();
-    const Result opened =
-        OpenContainer(realPath, format, !first, blockBytes,
-                      [starts](int64_t at, const uint8_t* data, size_t size)
-                      { starts->Seen(at, data, size); });
+    const Result opened = OpenContainer(
+        realPath, format, first ? first->format->iformat : nullptr, blockBytes,
+        [starts](int64_t at, const uint8_t* data, size_t size) { starts->Seen(at, data, size); });
     if (Failed(opened))
         return opened;
     path = realPath;
@@ -93,13 +92,6 @@ void PacketReader::Take(int index, bool taken)
 
 bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
 {
-    if (!preceding.empty())
-    {
-        packet = std::move(preceding.front());
-        preceding.pop_front();
-        Place(*packet, place);
-        return true;
-    }
     while (!held)
     {
         if (ended)
@@ -239,38 +231,59 @@ TsPesStarts::Search PacketReader::FindFirstPes(int index, int64_t from,
 
 static_assert(TsPesStarts::kNoStamp == AV_NOPTS_VALUE);
 
-void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed)
+void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed,
+                           const std::function<void(const AVPacket&, const FilePlace&)>& seen)
 {
     // A PES holds several sound frames: each lasts until the next of its stream begins (the
     // last, as long as the one before it), but no longer than a PES holds, so that a gap in the
     // stamps still shows.
-    std::map<int, AVPacket*> lastOf;
-    for (const TsPesStarts::Header& pes : passed)
-        for (unsigned i = 0; i < format->nb_streams; ++i)
+    struct Stream
+    {
+        int index = -1;
+        int64_t longest = 0;
+        const TsPesStarts::Header* last = nullptr;
+    };
+    std::map<int, Stream> streams;
+    std::vector<int64_t> durations(passed.size(), 0);
+    for (size_t nth = 0; nth < passed.size(); ++nth)
+    {
+        const TsPesStarts::Header& pes = passed[nth];
+        auto [found, added] = streams.try_emplace(pes.pid);
+        Stream& stream = found->second;
+        if (added)
+            for (unsigned i = 0; i < format->nb_streams && stream.index < 0; ++i)
+                if (format->streams[i]->id == pes.pid)
+                {
+                    stream.index = static_cast<int>(i);
+                    stream.longest =
+                        std::llround(kLongestPesSeconds / av_q2d(format->streams[i]->time_base));
+                }
+        if (stream.last && stream.last->pts != AV_NOPTS_VALUE && pes.pts != AV_NOPTS_VALUE)
         {
-            AVStream* stream = format->streams[i];
-            if (stream->id != pes.pid)
-                continue;
-            PacketPtr packet(Av().av_packet_alloc());
-            if (!packet)
-                return;
-            packet->stream_index = static_cast<int>(i);
-            packet->pts = pes.pts;
-            packet->dts = pes.dts;
-            packet->pos = pes.pos;
-            const int64_t longest =
-                std::llround(kLongestPesSeconds / av_q2d(stream->time_base));
-            if (AVPacket*& last = lastOf[pes.pid];
-                last && last->pts != AV_NOPTS_VALUE && pes.pts != AV_NOPTS_VALUE)
-            {
-                const int64_t step = pes.pts - last->pts;
-                last->duration = step > 0 && step <= longest ? step : 0;
-                packet->duration = last->duration;
-            }
-            lastOf[pes.pid] = packet.get();
-            preceding.push_back(std::move(packet));
-            break;
+            const int64_t step = pes.pts - stream.last->pts;
+            durations[nth] = step > 0 && step <= stream.longest ? step : 0;
+            durations[static_cast<size_t>(stream.last - passed.data())] = durations[nth];
         }
+        stream.last = &pes;
+    }
+    PacketPtr packet(Av().av_packet_alloc());
+    if (!packet)
+        return;
+    for (size_t nth = 0; nth < passed.size(); ++nth)
+    {
+        const TsPesStarts::Header& pes = passed[nth];
+        const int index = streams[pes.pid].index;
+        if (index < 0)
+            continue;
+        packet->stream_index = index;
+        packet->pts = pes.pts;
+        packet->dts = pes.dts;
+        packet->pos = pes.pos;
+        packet->duration = durations[nth];
+        FilePlace place;
+        Place(*packet, place);
+        seen(*packet, place);
+    }
 }
 
 uint64_t PacketReader::BytesRead() const

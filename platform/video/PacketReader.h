@@ -5,7 +5,7 @@
 #include "platform/video/VideoDecoding.h"
 
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -113,9 +113,11 @@ class PacketReader
     // when it cannot be told. `bytesRead` counts what the search read.
     TsPesStarts::Search FindFirstPes(int index, int64_t from, const std::vector<int>& passing,
                                      size_t mostPassed, uint64_t& bytesRead) const;
-    // Read gives packets stamped and placed as these PES headers say, empty, before any it reads:
-    // a reading started at a stream's first PES so sees where the others' stamps stood on the way.
-    void Precede(const std::vector<TsPesStarts::Header>& passed);
+    // Hands `seen` these PES headers, which lie before where the reading starts, as empty packets
+    // stamped and placed as they say, in the file's order, as if read before any it reads: a
+    // reading started at a stream's first PES so learns where the others' stamps stood on the way.
+    void Precede(const std::vector<TsPesStarts::Header>& passed,
+                 const std::function<void(const AVPacket&, const FilePlace&)>& seen);
     // MPEG-TS: where multiplexes begin, and where any stream's count broke, in what it read
     // since the last call.
     std::vector<int64_t> TakeMultiplexStarts() { return pesStarts->TakeMultiplexStarts(); }
@@ -149,7 +151,6 @@ class PacketReader
     int64_t furthest = -1;
     std::string path;
     std::vector<Followed> followed;
-    std::deque<PacketPtr> preceding;
     // A packet read but not given yet: the followed streams' packets before it come first.
     PacketPtr held;
     bool ended = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace plat
@@ -71,16 +72,25 @@ void TsPesStarts::Seen(int64_t at, const uint8_t* data, size_t size)
     while (synced && nextPacket + headerOffset + 4 <= end)
     {
         const int64_t header = nextPacket + headerOffset;
-        const int flags = ByteAt(header + 1, at, data, size);
-        const int low = ByteAt(header + 2, at, data, size);
-        const int control = ByteAt(header + 3, at, data, size);
-        if (ByteAt(header, at, data, size) != kSync || flags < 0 || low < 0 || control < 0)
+        // A header cut by the end of the bytes seen before lies partly in what was carried.
+        uint8_t joined[4];
+        const uint8_t* bytes = header >= at ? data + (header - at) : joined;
+        for (int64_t nth = 0; bytes == joined && nth < 4; ++nth)
+        {
+            const int byte = ByteAt(header + nth, at, data, size);
+            joined[nth] = static_cast<uint8_t>(byte);
+            if (byte < 0)
+                bytes = nullptr;
+        }
+        if (!bytes || bytes[0] != kSync)
         {
             const int64_t from = std::max(header + 1, at);
             synced = Sync(from, data + (from - at), static_cast<size_t>(end - from));
             continue;
         }
-        const int pid = ((flags & 0x1f) << 8) | low;
+        const int flags = bytes[1];
+        const int control = bytes[3];
+        const int pid = ((flags & 0x1f) << 8) | bytes[2];
         if (flags & 0x40)
         {
             Note(pid, nextPacket);
@@ -257,19 +267,20 @@ TsPesStarts::Search TsPesStarts::FindFirst(const std::string& path, int pid, int
     starts.keepsHeaders = false;
     Search search;
     // The bytes of a packet cut by a block's end are kept at the front for the next.
-    std::vector<uint8_t> block(static_cast<size_t>(kSearchBlock) + kLargestPacket);
+    const auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kSearchBlock) +
+                                                                 kLargestPacket);
     size_t carried = 0;
     int64_t notedTo = -1;
     int64_t syncedAt = -1;
     for (int64_t at = from;;)
     {
         const int64_t want = std::clamp((at - from) / 32, kLeastSearchBlock, kSearchBlock);
-        file.read(reinterpret_cast<char*>(block.data() + carried), want);
+        file.read(reinterpret_cast<char*>(block.get() + carried), want);
         const std::streamsize got = file.gcount();
         if (got <= 0)
             return {};
         bytesRead += static_cast<uint64_t>(got);
-        starts.Seen(at, block.data() + carried, static_cast<size_t>(got));
+        starts.Seen(at, block.get() + carried, static_cast<size_t>(got));
         // Damage that loses the packets' rhythm may hide a start: the demuxer is to find it.
         if (syncedAt >= 0 && starts.knownFrom != syncedAt)
             return {};
@@ -283,9 +294,9 @@ TsPesStarts::Search TsPesStarts::FindFirst(const std::string& path, int pid, int
         }
         const int64_t first = starts.FirstAfter(pid, syncedAt - 1);
         const bool found = first >= 0 && first < at;
-        notedTo = starts.NotePassed(notedTo >= 0 ? notedTo : syncedAt, found ? first : at,
-                                    blockStart, block.data(), at - blockStart, passing,
-                                    search.passed);
+        notedTo =
+            starts.NotePassed(notedTo >= 0 ? notedTo : syncedAt, found ? first : at, blockStart,
+                              block.get(), at - blockStart, passing, search.passed);
         if (search.passed.size() > mostPassed)
             return {};
         if (found)
@@ -294,7 +305,7 @@ TsPesStarts::Search TsPesStarts::FindFirst(const std::string& path, int pid, int
             return search;
         }
         carried = static_cast<size_t>(at - std::max(notedTo, blockStart));
-        std::memmove(block.data(), block.data() + (at - blockStart - static_cast<int64_t>(carried)),
+        std::memmove(block.get(), block.get() + (at - blockStart - static_cast<int64_t>(carried)),
                      carried);
     }
 }

@@ -64,8 +64,8 @@ void FormatCloser::operator()(AVFormatContext* context) const
     CloseFileInput(input);
 }
 
-Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes,
-                     BlockSeen seen)
+Result OpenContainer(const std::string& realPath, FormatPtr& format, const AVInputFormat* known,
+                     size_t blockBytes, BlockSeen seen)
 {
     QuietLibraries();
     if (!IsRegularFile(realPath))
@@ -82,7 +82,7 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe,
     AVDictionary* options = nullptr;
     Av().av_dict_set(&options, "skip_estimate_duration_from_pts", "1", 0);
     // A failed open frees the format but not the input.
-    const int openedInput = Av().avformat_open_input(&opened, realPath.c_str(), nullptr, &options);
+    const int openedInput = Av().avformat_open_input(&opened, realPath.c_str(), known, &options);
     Av().av_dict_free(&options);
     if (openedInput < 0)
     {
@@ -90,7 +90,7 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe,
         return kVideoInvalidFile;
     }
     format.reset(opened);
-    if (probe && Av().avformat_find_stream_info(opened, nullptr) < 0)
+    if (!known && Av().avformat_find_stream_info(opened, nullptr) < 0)
         return kVideoInvalidFile;
     return kOk;
 }

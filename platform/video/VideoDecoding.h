@@ -58,12 +58,13 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketCloser>;
 using ScalePtr = std::unique_ptr<SwsContext, ScaleCloser>;
 using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
 
-// kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found. With
-// `probe`, the streams' formats are found by reading the file's first packets, as a first
-// reading of it needs.
+// kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found. A first
+// reading of the file knows nothing of it (`known` null): the container is told by the file's
+// first bytes and the streams' formats by its first packets. A later one names the container
+// the first found, and learns nothing new from the streams' headers.
 // The file is read in blocks of `blockBytes`, each shown to `seen` (see VideoFileInput).
-Result OpenContainer(const std::string& realPath, FormatPtr& format, bool probe, size_t blockBytes,
-                     BlockSeen seen = {});
+Result OpenContainer(const std::string& realPath, FormatPtr& format, const AVInputFormat* known,
+                     size_t blockBytes, BlockSeen seen = {});
 
 // Whether a picture of this size is within what a texture can show, and sound of this rate and
 // channel count within what a resampler is set up for.

@@ -521,12 +521,6 @@ bool VideoDemuxer::ReadsOwn(int index)
         opensAgainFailed = true;
         return false;
     }
-    // One that starts at the stream's first PES sees first where the others' stamps stood on the
-    // way to it, as the main reading will read them; a later one starts where the main reading
-    // has come to.
-    if (start.kind == ReadingStart::Kind::Bytes && !queue.takenAny && queue.firstPes &&
-        start.pos == queue.firstPes->first)
-        own->reader.Precede(std::exchange(*queue.firstPes, {}).passed);
     if (own->alone)
         for (size_t i = 0; i < queues.size(); ++i)
             if (queues[i].Takes() && static_cast<int>(i) != index)
@@ -537,6 +531,14 @@ bool VideoDemuxer::ReadsOwn(int index)
     own->startedAfter.resize(queues.size());
     for (size_t i = 0; i < queues.size(); ++i)
         own->startedAfter[i] = main.reader.Reached(static_cast<int>(i));
+    // One that starts at the stream's first PES learns first where the others' stamps stood on
+    // the way to it, as the main reading will read them; a later one starts where the main
+    // reading has come to.
+    if (start.kind == ReadingStart::Kind::Bytes && !queue.takenAny && queue.firstPes &&
+        start.pos == queue.firstPes->first)
+        own->reader.Precede(std::exchange(*queue.firstPes, {}).passed,
+                            [this, &reading = *own](const AVPacket& packet, const FilePlace& place)
+                            { NoteRead(reading, packet, place); });
     queue.own = std::move(own);
     return true;
 }
@@ -571,10 +573,10 @@ void VideoDemuxer::Read(Reading& reading)
         reading.reader.Take(index, false);
         return;
     }
+    NoteRead(reading, *packet, place);
     Queue& queue = queues[static_cast<size_t>(index)];
     if (&reading == &main)
     {
-        joins.Note(main.view, index, *packet, place);
         // A stream read by a reading of its own comes back to the main one where the two meet.
         if (queue.own)
         {
@@ -583,16 +585,20 @@ void VideoDemuxer::Read(Reading& reading)
             CloseOwn(index);
         }
     }
-    else
-    {
-        if (reading.startedAfter[static_cast<size_t>(index)] < place)
-            joins.Note(reading.view, index, *packet, place);
-        if (index != reading.serves)
-            return;
-    }
+    else if (index != reading.serves)
+        return;
     // A reading that started behind where the stream's packets were taken skips those.
     if (queue.Takes() && !(queue.takenAny && place.Known() && place <= queue.lastTaken))
         Take(index, std::move(packet), place, joins.LastOfOther(reading.view, index));
+}
+
+// A later reading learns only of the packets past where the main one had read the stream when
+// it started.
+void VideoDemuxer::NoteRead(const Reading& reading, const AVPacket& packet, const FilePlace& place)
+{
+    const size_t index = static_cast<size_t>(packet.stream_index);
+    if (&reading == &main || reading.startedAfter[index] < place)
+        joins.Note(reading.view, packet.stream_index, packet, place);
 }
 
 // Streams the container created where it met their first packets (MPEG-TS, for a stream the

@@ -198,6 +198,7 @@ class VideoDemuxer
     int64_t FirstPacketPos(int index);
     PacketWait ReadToDecide(int index, const FilePlace& place);
     void Read(Reading& reading);
+    void NoteRead(const Reading& reading, const AVPacket& packet, const FilePlace& place);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);
     PacketWait HandOut(int index, PacketPtr& packet, PacketNote& note);
     bool PastDeclaredEnd(int index) const;
