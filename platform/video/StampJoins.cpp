@@ -699,6 +699,51 @@ bool StampJoins::ApartFromOthers(int index, double stamp, const Tracks& tracks) 
     return apart;
 }
 
+// Whether a stream's first packet, on a clock apart from the other streams begun so far, lies in
+// a multiplex before each of their first packets: the demuxer handed theirs out first (MPEG-TS
+// hands a picture out once its stream's next one begins, which may lie a recording on). Those
+// are then a later recording's start, apart (see StartApart, which a view that read this packet
+// before may have taken them for already), and this packet begins its stream plainly.
+bool StampJoins::BeginsBeforeApart(int index, const FilePlace& place, const Tracks& tracks) const
+{
+    bool before = false;
+    for (const auto& [other, track] : tracks)
+    {
+        if (other == index || !track.started || OnUnknownClock(other, track))
+            continue;
+        const Jump* first = Find(other, track.firstPlace);
+        if (multiplexes.Begun(place, track.firstPlace) < 0 ||
+            (first ? !(first->apart && first->otherIndex < 0) : track.jumped))
+            return false;
+        before = true;
+    }
+    return before;
+}
+
+// Takes the stream's first packet for the start of a later recording on a clock of its own,
+// waiting for the other streams to come onto it, for every view that has read it.
+void StampJoins::StartApart(int index, const Track& track)
+{
+    const JumpKey key{index, track.firstPlace};
+    Jump made;
+    made.before = {-kNoEnd, -kNoEnd, 0.0, track.firstPlace};
+    made.firstStamp = track.firstStamp;
+    made.confirmed = true;
+    made.apart = true;
+    jumps.emplace(key, made);
+    open.emplace(key, true);
+    for (auto& [view, state] : views)
+    {
+        const auto found = state.tracks.find(index);
+        if (found == state.tracks.end() || !found->second.started || found->second.jumped ||
+            !(found->second.firstPlace == track.firstPlace))
+            continue;
+        found->second.jumped = true;
+        found->second.jumpedAt = key.second;
+        state.jumpsRead.emplace(key, 0);
+    }
+}
+
 void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePlace& place)
 {
     const auto viewFound = views.find(view);
@@ -734,7 +779,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // start of the recording that one jumped to. One taken up afresh tells nothing of where it
     // came from, and one stored before a jump that only another reading has read (a picture's
     // own reading that started far ahead) is no start of the recording after it.
-    const bool apart = !wasStarted && !track.resumes && ApartFromOthers(index, stamp, tracks);
+    bool apart = !wasStarted && !track.resumes && ApartFromOthers(index, stamp, tracks);
     const bool afterJump =
         std::any_of(open.begin(), open.end(),
                     [&state, &place](const auto& entry)
@@ -750,6 +795,14 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
                                        return entry.first != index && entry.second.started &&
                                               multiplexes.Begun(entry.second.lastPlace, place) >= 0;
                                    });
+    if (apart && BeginsBeforeApart(index, place, tracks))
+    {
+        apart = false;
+        for (const auto& [other, otherTrack] : tracks)
+            if (other != index && otherTrack.started && !OnUnknownClock(other, otherTrack) &&
+                !Find(other, otherTrack.firstPlace))
+                StartApart(other, otherTrack);
+    }
     const bool begins = !wasStarted && !track.resumes && (afterJump || apart || newMultiplex);
     if (!jump && (step != Step::On || begins))
     {
@@ -826,7 +879,11 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     track.started = true;
     // A recording starts at the stream's first packet, and where it is joined on.
     if (!wasStarted)
+    {
         track.clockFrom = stamp;
+        track.firstStamp = stamp;
+        track.firstPlace = place;
+    }
     // Taken up afresh within the recording the copied reading knew it in: that recording goes on.
     if (!wasStarted && track.copied && stamp >= track.copied->clockFrom - kRecordingSeconds &&
         stamp <= track.copied->reach + StampLine::kNoSyncSeconds)

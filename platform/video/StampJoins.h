@@ -46,8 +46,10 @@ namespace video_detail
 // that stream is in; a step on within them (a gap, a picture of its own length) is alone. A
 // stream whose first packet lies on a clock far from the other's (a recording whose sound a muxer
 // stored before the last pictures of the one without sound before it) waits for that stream to
-// come onto its clock. Within a recording joined on without the other stream, and in a stream
-// played alone, only the stream's own frames tell: stills step on by their own lengths.
+// come onto its clock; so does one read first whose first packet lies in a later multiplex than
+// the other's (an MPEG-TS demuxer hands the last pictures of a recording out only once the next
+// picture begins, a recording on). Within a recording joined on without the other stream, and in a
+// stream played alone, only the stream's own frames tell: stills step on by their own lengths.
 //
 // Each reading of the file has a view of its own of where each stream's stamps have come to, in
 // its order; the jumps and their decisions are the file's, whichever view meets them first.
@@ -211,6 +213,9 @@ class StampJoins
         // that recording.
         double clockFrom = 0.0;
         bool joinedOn = false;
+        // Its first packet's stamp and where that packet lay.
+        double firstStamp = 0.0;
+        FilePlace firstPlace;
         // How many frames its pictures were seen reordered by.
         int reorderSeen = 0;
         // Its jump that waits on its next packet to be its own, seen by this view, and its jump
@@ -274,6 +279,8 @@ class StampJoins
                        const Tracks& tracks);
     bool OnUnknownClock(int index, const Track& track) const;
     bool ApartFromOthers(int index, double stamp, const Tracks& tracks) const;
+    bool BeginsBeforeApart(int index, const FilePlace& place, const Tracks& tracks) const;
+    void StartApart(int index, const Track& track);
     const JumpKey* BeganWithoutOther(const JumpKey& key) const;
     // Whether the stream's first packet, as a reading has read it, lies after `place`.
     bool BeganAfter(int index, const FilePlace& place) const;

@@ -67,14 +67,16 @@ constexpr uint32_t kFixedSeeds = 40;
 // picture, stamped before it); 203: an MPEG-TS slideshow of 0.5 MB, read 2.6 times (FFmpeg's
 // header scan seeks back to the start, and its probe reads those bytes again); 207: a Matroska
 // slideshow whose still and the hole in the sound beside it each waited on the other until the
-// reading's end (the still was held 19 s); 214, 257, 289, 321, 467, 483, 612, 735, 746, 762 and
-// 773: MPEG-TS recordings put together with `cat`, whose multiplexes tell the joins (a still
+// reading's end (the still was held 19 s); 214, 257, 289, 321, 435, 467, 483, 612, 735, 746, 762
+// and 773: MPEG-TS recordings put together with `cat`, whose multiplexes tell the joins (a still
 // standing over a join a second back, pictures stored after the next recording's sound, tables
-// whose counts repeat or go on by chance across a join).
+// whose counts repeat or go on by chance across a join, the last pictures of a recording without
+// sound handed out after the next recording's sound).
 const std::vector<uint32_t> kSeedsThatFailed = {
     48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 214, 225,
-    246, 251, 257, 274, 289, 291, 306, 321, 364, 374, 403, 406, 422, 467, 483, 489, 525, 536,
-    541, 549, 575, 589, 612, 616, 648, 660, 692, 694, 734, 735, 746, 762, 773, 793};
+    246, 251, 257, 274, 289, 291, 306, 321, 364, 374, 403, 406, 422, 435, 467, 483, 489, 525,
+    536, 541, 549, 575, 589, 612, 616, 648, 660, 692, 694, 734, 735, 746, 762, 773, 793,
+};
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
 const std::set<uint32_t> kOpenFaults = {32};

@@ -359,6 +359,32 @@ TEST(StampJoins, SoundThatBeginsApartWaitsForThePicturesToComeOntoItsClock)
     EXPECT_NEAR(file.Offset(kPicture, picture), 12.0 - 5000.0, 0.01);
 }
 
+// MPEG-TS files put together: a demuxer hands the last pictures of a recording without sound out
+// only once its next picture begins, a recording on, after that recording's sound. Stored in the
+// multiplex before the sound's, those pictures begin their stream; the sound begins the later
+// recording apart, which starts where they ended once the pictures come onto its clock.
+TEST(StampJoins, PicturesStoredBeforeTheSoundButHandedOutAfterItBeginTheirStream)
+{
+    TwoStreams file(kPictureFrame, true);
+    file.joins.NoteMultiplexStart(50000);
+    file.pos = 60000;
+    const FilePlace sound = file.Read(kSound, 3600.0);
+    for (double at = 3600.0 + kSoundFrame; at < 3610.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    file.pos = 1000;
+    const FilePlace first = file.Read(kPicture, 1.4, 2.0);
+    file.Read(kPicture, 3.4, 2.0);
+    EXPECT_FALSE(file.joins.Undecided(kPicture, first));
+    EXPECT_TRUE(file.joins.Undecided(kSound, sound));
+    file.pos = 900000;
+    const FilePlace joined = file.Read(kPicture, 3600.01);
+    file.ReadPictures(3600.05, 3601.0);
+    EXPECT_EQ(file.joins.VerdictAt(kSound, sound), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kSound, sound), 5.4 - 3600.0, 0.01);
+    EXPECT_NEAR(file.Offset(kPicture, joined), 5.4 - 3600.0, 0.01);
+    EXPECT_EQ(file.Offset(kPicture, first), 0.0);
+}
+
 // A slideshow joined on after moving pictures learns its step from its own pictures, not from
 // the other clock's: its last picture lasts as long as the sound beside it, and a recording
 // without sound joined after it starts where that sound ended, not the minute its clock runs on.

@@ -297,8 +297,10 @@ TEST(TsPesStartsSeen, FindsWhereTheMultiplexesOfFilesPutTogetherBegin)
             EXPECT_EQ(found.size(), c.begins ? 1u : 0u)
                 << c.what << ", read " << block << " bytes at a time";
             if (c.begins && found.size() == 1)
+            {
                 EXPECT_TRUE(found[0] == joinedAt || found[0] == joinedAt + kPacket)
                     << c.what << ": " << found[0] << " for a join at " << joinedAt;
+            }
         }
 
     // A reading that starts mid-file knows no count before its first table.
