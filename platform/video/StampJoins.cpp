@@ -353,8 +353,15 @@ void StampJoins::Decide(const JumpKey& key)
         const auto [ended, otherEnded] =
             StreamEnds(key.first, jump.before, jump.otherIndex,
                        jump.otherIndex >= 0 ? &jump.otherBefore : nullptr);
-        if (newMultiplex ||
-            (ChangesClock(jump) && std::abs(otherEnded - ended) <= kRecordingSeconds))
+        // So is a step from a picture that alone begins where the other stream ended: the first
+        // still of a recording without it, joined on at once, lasts until its next picture.
+        const double step = jump.before.pictureStep;
+        const double lastStart = jump.before.lastStart + OffsetAt(key.first, jump.before.place);
+        const bool firstStill = step > 0.0 && lastStart >= otherEnded - step / 4 &&
+                                lastStart - step < otherEnded - step / 4 &&
+                                jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
+        if (newMultiplex || (ChangesClock(jump) && !firstStill &&
+                             std::abs(otherEnded - ended) <= kRecordingSeconds))
             Join(key, nullptr);
         else
             jump.verdict = Verdict::Alone;

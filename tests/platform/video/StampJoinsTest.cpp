@@ -270,6 +270,27 @@ TEST(StampJoins, ARecordingWithoutSoundIsJudgedByItsOwnPictures)
     EXPECT_EQ(ownLengths.Offset(kPicture, longer), ownLengths.Offset(kPicture, start));
 }
 
+// Moving pictures whose sound ends with them, then a recording without sound joined on at once,
+// on the same clock: its first still, which begins where the sound ended, lasts until its next
+// picture 20 s on. The same step from the moving pictures' own last one is a join.
+TEST(StampJoins, AStillBeginningWhereTheSoundEndedLastsUntilItsNextPicture)
+{
+    for (const bool still : {true, false})
+    {
+        TwoStreams file;
+        file.ReadBoth(0.0, 2.0);
+        const double last = still ? 2.0 : 1.96;
+        if (still)
+            file.Read(kPicture, last);
+        const FilePlace next = file.Read(kPicture, last + 20.0);
+        file.Read(kPicture, last + 40.0);
+        file.joins.DecideWithout(kPicture, next);
+        EXPECT_EQ(file.joins.VerdictAt(kPicture, next), still ? Verdict::Alone : Verdict::Joined)
+            << still;
+        EXPECT_NEAR(file.Offset(kPicture, next), still ? 0.0 : 2.0 - 21.96, 0.01) << still;
+    }
+}
+
 // Recordings joined before the sound has begun are judged by the pictures alone: moving pictures
 // an hour on are a join, a slideshow's 13 s step is its picture's length.
 TEST(StampJoins, PicturesBeforeAnySoundAreJudgedByTheirOwnFrames)
