@@ -360,7 +360,11 @@ void StampJoins::Decide(const JumpKey& key)
         const bool firstStill = step > 0.0 && lastStart >= otherEnded - step / 4 &&
                                 lastStart - step < otherEnded - step / 4 &&
                                 jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
-        if (newMultiplex || (ChangesClock(jump) && !firstStill &&
+        // Moving pictures that step on there, no longer beside the other stream, are a recording
+        // without it however little they step.
+        const bool movingOn =
+            step > 0.0 && step < kStillSeconds && jump.firstStamp > jump.before.end + kJumpSeconds;
+        if (newMultiplex || ((ChangesClock(jump) || movingOn) && !firstStill &&
                              std::abs(otherEnded - ended) <= kRecordingSeconds))
             Join(key, nullptr);
         else

@@ -38,7 +38,8 @@ namespace video_detail
 // - It goes on: a jump of this stream alone (a gap in the sound, a still screen left out,
 //   damage), left to the line's rules (StampLine).
 // - It jumps elsewhere, or there is none, where the other stream ended with the frames before the
-//   jump and the jump goes back or further on than a gap (kNoSyncSeconds): a recording without
+//   jump and the jump goes back or further on than a gap (kNoSyncSeconds), or moving pictures
+//   step on at all: a recording without
 //   the other stream begins, joined on alone; the other stream, when it comes back at a later
 //   join, follows on from where that recording ended. A step from a picture that alone begins
 //   where the other stream ended is that picture's own length: the first still of a recording

@@ -291,6 +291,19 @@ TEST(StampJoins, AStillBeginningWhereTheSoundEndedLastsUntilItsNextPicture)
     }
 }
 
+// Moving pictures whose sound ends with them, then pictures a second on and no sound again: a
+// recording without sound joined a second on, which starts where the one before ended.
+TEST(StampJoins, MovingPicturesSteppingOnWhereTheSoundEndedAreAJoin)
+{
+    TwoStreams file;
+    file.ReadBoth(0.0, 2.0);
+    const FilePlace on = file.Read(kPicture, 3.0);
+    file.ReadPictures(3.04, 4.0);
+    file.joins.DecideWithout(kPicture, on);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, on), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, on), -1.0, 0.01);
+}
+
 // Recordings joined before the sound has begun are judged by the pictures alone: moving pictures
 // an hour on are a join, a slideshow's 13 s step is its picture's length.
 TEST(StampJoins, PicturesBeforeAnySoundAreJudgedByTheirOwnFrames)
