@@ -315,63 +315,67 @@ void StampJoins::Decide(const JumpKey& key)
         return;
     }
     case Partner::Elsewhere:
+        DecideElsewhere(key, jump);
+        return;
+    }
+}
+
+// The other stream jumped onto a clock of its own after this one's jump, or has none after it.
+void StampJoins::DecideElsewhere(const JumpKey& key, Jump& jump)
+{
+    // A jump ahead onto the clock the other stream's frames were on where it jumped, which a
+    // join of that stream, undecided then, has since moved: it follows that stream there (a
+    // recording's sound coming back after a recording without sound on the same clock).
+    if (LandsOnMovedOther(jump))
     {
-        // A jump ahead onto the clock the other stream's frames were on where it jumped, which a
-        // join of that stream, undecided then, has since moved: it follows that stream there (a
-        // recording's sound coming back after a recording without sound on the same clock).
-        if (LandsOnMovedOther(jump))
-        {
-            offsets[key.first][key.second] = OffsetAt(jump.otherIndex, jump.otherBefore.place);
-            jump.verdict = Verdict::Joined;
-            return;
-        }
-        // A jump where a multiplex begins, the other stream's frames read when it was read all
-        // lying before that, is a join however little it steps, wherever that stream ended: both
-        // ended with the multiplexes before.
-        const bool newMultiplex =
-            multiplexes.Begun(jump.before.place, key.second) >= 0 &&
-            (jump.otherIndex < 0 || multiplexes.Begun(jump.otherBefore.place, key.second) >= 0);
-        // In a recording a join began without the other stream, which has not come back since,
-        // or before the other stream has begun, only the stream's own frames tell: a step past
-        // them is a join, but where they are stills (a slideshow, or a recording's single picture
-        // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
-        const JumpKey* began = BeganWithoutOther(key);
-        if (began || jump.otherIndex < 0)
-        {
-            const bool stills = (began && jump.before.place == began->second) ||
-                                jump.before.pictureStep >= kStillSeconds;
-            const bool ownLength = jump.firstStamp > jump.before.end &&
-                                   jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
-            if (newMultiplex || (ChangesClock(jump) && !(stills && ownLength)))
-                Join(key, nullptr);
-            else
-                jump.verdict = Verdict::Alone;
-            return;
-        }
-        // A recording without the other stream begins where that one ended with the frames
-        // before the jump; a step on within kNoSyncSeconds is a gap or a still the lines keep.
-        const auto [ended, otherEnded] =
-            StreamEnds(key.first, jump.before, jump.otherIndex,
-                       jump.otherIndex >= 0 ? &jump.otherBefore : nullptr);
-        // So is a step from a picture that alone begins where the other stream ended: the first
-        // still of a recording without it, joined on at once, lasts until its next picture.
-        const double step = jump.before.pictureStep;
-        const double lastStart = jump.before.lastStart + OffsetAt(key.first, jump.before.place);
-        const bool firstStill = step > 0.0 && lastStart >= otherEnded - step / 4 &&
-                                lastStart - step < otherEnded - step / 4 &&
-                                jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
-        // Moving pictures that step on there, no longer beside the other stream, are a recording
-        // without it however little they step.
-        const bool movingOn =
-            step > 0.0 && step < kStillSeconds && jump.firstStamp > jump.before.end + kJumpSeconds;
-        if (newMultiplex || ((ChangesClock(jump) || movingOn) && !firstStill &&
-                             std::abs(otherEnded - ended) <= kRecordingSeconds))
+        offsets[key.first][key.second] = OffsetAt(jump.otherIndex, jump.otherBefore.place);
+        jump.verdict = Verdict::Joined;
+        return;
+    }
+    // A jump where a multiplex begins, the other stream's frames read when it was read all
+    // lying before that, is a join however little it steps, wherever that stream ended: both
+    // ended with the multiplexes before.
+    const bool newMultiplex =
+        multiplexes.Begun(jump.before.place, key.second) >= 0 &&
+        (jump.otherIndex < 0 || multiplexes.Begun(jump.otherBefore.place, key.second) >= 0);
+    // In a recording a join began without the other stream, which has not come back since,
+    // or before the other stream has begun, only the stream's own frames tell: a step past
+    // them is a join, but where they are stills (a slideshow, or a recording's single picture
+    // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
+    const JumpKey* began = BeganWithoutOther(key);
+    if (began || jump.otherIndex < 0)
+    {
+        const bool stills = (began && jump.before.place == began->second) ||
+                            jump.before.pictureStep >= kStillSeconds;
+        const bool ownLength = jump.firstStamp > jump.before.end &&
+                               jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
+        if (newMultiplex || (ChangesClock(jump) && !(stills && ownLength)))
             Join(key, nullptr);
         else
             jump.verdict = Verdict::Alone;
         return;
     }
-    }
+    // A recording without the other stream begins where that one ended with the frames
+    // before the jump; a step on within kNoSyncSeconds is a gap or a still the lines keep.
+    const auto [ended, otherEnded] =
+        StreamEnds(key.first, jump.before, jump.otherIndex,
+                   jump.otherIndex >= 0 ? &jump.otherBefore : nullptr);
+    // So is a step from a picture that alone begins where the other stream ended: the first
+    // still of a recording without it, joined on at once, lasts until its next picture.
+    const double step = jump.before.pictureStep;
+    const double lastStart = jump.before.lastStart + OffsetAt(key.first, jump.before.place);
+    const bool firstStill = step > 0.0 && lastStart >= otherEnded - step / 4 &&
+                            lastStart - step < otherEnded - step / 4 &&
+                            jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
+    // Moving pictures that step on there, no longer beside the other stream, are a recording
+    // without it however little they step.
+    const bool movingOn =
+        step > 0.0 && step < kStillSeconds && jump.firstStamp > jump.before.end + kJumpSeconds;
+    if (newMultiplex || ((ChangesClock(jump) || movingOn) && !firstStill &&
+                         std::abs(otherEnded - ended) <= kRecordingSeconds))
+        Join(key, nullptr);
+    else
+        jump.verdict = Verdict::Alone;
 }
 
 // The view's jump of the stream that waits on its next packet: one that fills in behind it

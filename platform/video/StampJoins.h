@@ -293,6 +293,7 @@ class StampJoins
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);
+    void DecideElsewhere(const JumpKey& key, Jump& jump);
     void DecideAndRelease(const JumpKey& key);
     void Join(const JumpKey& first, const JumpKey* second);
     void Forget();
