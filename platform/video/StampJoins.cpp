@@ -260,11 +260,14 @@ std::vector<StampJoins::JumpKey> StampJoins::UndecidedBefore(const JumpKey& key)
     std::vector<JumpKey> ends{key};
     if (jump.partner == Partner::Jumped)
     {
-        // One whose partner was decided follows it, waiting on nothing before the partner: the
-        // jumps there may lie after this one and wait on it.
+        // One whose partner was decided follows it, waiting only on the jumps before the
+        // partner that lie before this one in the file, which move the partner's offset: the
+        // later ones may wait on this one.
         const Jump* partner = Find(jump.partnerIndex, jump.partnerPlace);
         if (partner && partner->verdict == Verdict::None)
             ends.push_back({jump.partnerIndex, jump.partnerPlace});
+        else if (partner)
+            ends.push_back({jump.partnerIndex, std::min(jump.partnerPlace, key.second)});
     }
     else if (jump.otherIndex >= 0)
         ends.push_back({jump.otherIndex, jump.otherBefore.place});

@@ -74,11 +74,13 @@ constexpr uint32_t kFixedSeeds = 40;
 // sound handed out after the next recording's sound); 409 and 595: moving pictures with sound,
 // then a slideshow without sound on the same clock (its first still, 18-20 s long, was taken for
 // a join, and the play ended with the sound); 713: moving pictures whose sound ends with them,
-// then a slideshow without sound a second on (it came a second late).
+// then a slideshow without sound a second on (it came a second late); 304: a Matroska slideshow's
+// hole in the sound, paired with a still's step, took that still's offset before the join before
+// them was decided (the sound after the hole was 3.4 s late).
 const std::vector<uint32_t> kSeedsThatFailed = {
     48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 214, 225, 246,
-    251, 257, 274, 289, 291, 306, 321, 364, 374, 403, 406, 409, 422, 435, 467, 483, 489, 525, 536,
-    541, 549, 575, 589, 595, 612, 616, 648, 660, 692, 694, 713, 734, 735, 746, 762, 773, 793,
+    251, 257, 274, 289, 291, 304, 306, 321, 364, 374, 403, 406, 409, 422, 435, 467, 483, 489, 525,
+    536, 541, 549, 575, 589, 595, 612, 616, 648, 660, 692, 694, 713, 734, 735, 746, 762, 773, 793,
 };
 // Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
 // on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
