@@ -645,9 +645,10 @@ TEST(StampJoins, ASlideshowsReorderedPictureIsNoStepBack)
 // A slideshow stored after its sound, as x264 stores one, read by the pictures' own reading: a
 // hole in the sound, then a still 8 s on and the picture after it, which lands among the sound's
 // stamps and is that hole's partner. The still waits on the hole before it, and the hole follows
-// its partner, decided at once, waiting on nothing before that partner. Before, each waited on the
-// other until the reading's end decided both, and the still was held 19 s.
-TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsOnNothingBeforeThePartner)
+// its partner, decided at once, waiting on nothing of the partner's stream stored after it.
+// Before, each waited on the other until the reading's end decided both, and the still was held
+// 19 s.
+TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsOnNothingStoredAfterIt)
 {
     TwoStreams file;
     file.Read(kPicture, 0.0);
@@ -671,6 +672,43 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsOnNothingBeforeThePartner)
     EXPECT_EQ(file.Offset(kSound, hole), 0.0);
     file.joins.DecideWithout(kPicture, still);
     EXPECT_EQ(file.Offset(kPicture, still), 0.0);
+}
+
+// The same, where the pictures' own reading started past the join before them: it read the
+// pictures' jump an hour on blind, to be decided by the main reading, which knows the sound. The
+// hole's partner, decided at once, takes that join's offset, so the hole waits for the join
+// rather than following its partner at once on the offset before it.
+TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsForTheJoinBeforeItThatMovesThePartner)
+{
+    TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
+    file.Read(kPicture, 0.0, 2.0);
+    file.Read(kPicture, 2.0, 1.0);
+    double at = 0.0;
+    for (; at < 3.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    const StampJoins::View main = file.view;
+    const int64_t mainPos = file.pos;
+    file.view = file.joins.NewView(main, kPicture);
+    file.pos = 1000000;
+    const FilePlace join = file.Read(kPicture, 3603.0, 1.0);
+    for (at = 3603.0; at < 3608.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    const FilePlace hole = file.Read(kSound, 3609.5);
+    for (at = 3609.5 + kSoundFrame; at < 3611.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    file.Read(kPicture, 3609.2, 1.0);
+    for (; at < 3612.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    EXPECT_TRUE(file.joins.Undecided(kSound, hole)) << "the join before it is not decided yet";
+
+    file.view = main;
+    file.pos = mainPos;
+    for (at = 3603.0; at < 3604.0; at += kSoundFrame)
+        file.Read(kSound, at);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, join), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, join), 3.0 - 3603.0, 0.01);
+    EXPECT_FALSE(file.joins.Undecided(kSound, hole));
+    EXPECT_EQ(file.Offset(kSound, hole), file.Offset(kPicture, join));
 }
 
 // Two readings of one file decide each jump once: the one that reaches it first decides it, and
