@@ -76,6 +76,16 @@ class TwoStreams
         }
     }
 
+    // The sound's frames from `from` on while they start before `to`: answers where the first
+    // lies, and leaves `soundNext` at the stamp after the last.
+    FilePlace ReadSound(double from, double to)
+    {
+        const FilePlace first{pos, 0};
+        for (soundNext = from; soundNext < to; soundNext += kSoundFrame)
+            Read(kSound, soundNext);
+        return first;
+    }
+
     void ReadPictures(double from, double to)
     {
         for (double at = from; at < to - 1e-9; at += kPictureFrame)
@@ -90,6 +100,7 @@ class TwoStreams
     StampJoins joins;
     StampJoins::View view = 0;
     int64_t pos = 0;
+    double soundNext = 0.0;
 };
 
 // Two recordings joined end to end, each on its own clock: the later one's stamps an hour on,
@@ -162,9 +173,7 @@ TEST(StampJoins, ASoundBeginningAfterAJumpButReadBeforeItIsItsJoin)
     file.Read(kPicture, 0.0, 13.0);
     file.Read(kPicture, 13.0, 13.0);
     file.pos = 3000;
-    const FilePlace sound = file.Read(kSound, 3628.3);
-    for (double at = 3628.3 + kSoundFrame; at < 3629.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    const FilePlace sound = file.ReadSound(3628.3, 3629.0);
     file.pos = 2000;
     const FilePlace picture = file.Read(kPicture, 3627.0, 5.0);
     file.pos = 100000;
@@ -402,9 +411,7 @@ TEST(StampJoins, PicturesStoredBeforeTheSoundButHandedOutAfterItBeginTheirStream
     TwoStreams file(kPictureFrame, true);
     file.joins.NoteMultiplexStart(50000);
     file.pos = 60000;
-    const FilePlace sound = file.Read(kSound, 3600.0);
-    for (double at = 3600.0 + kSoundFrame; at < 3610.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    const FilePlace sound = file.ReadSound(3600.0, 3610.0);
     file.pos = 1000;
     const FilePlace first = file.Read(kPicture, 1.4, 2.0);
     file.Read(kPicture, 3.4, 2.0);
@@ -558,9 +565,7 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
     // first, then it (a reader that asks again until it is decided would otherwise ask forever).
     TwoStreams twice;
     twice.ReadBoth(0.0, 1.0);
-    const FilePlace first = twice.Read(kSound, 3600.0);
-    for (double s = 3600.0 + kSoundFrame; s < 3601.0; s += kSoundFrame)
-        twice.Read(kSound, s);
+    const FilePlace first = twice.ReadSound(3600.0, 3601.0);
     const FilePlace second = twice.Read(kSound, 9000.0);
     ASSERT_TRUE(twice.joins.Undecided(kSound, first));
     twice.joins.DecideWithout(kSound, second);
@@ -653,21 +658,15 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsOnNothingStoredAfterIt)
     TwoStreams file;
     file.Read(kPicture, 0.0);
     file.Read(kPicture, 2.0);
-    double at = 0.0;
-    for (; at < 3.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(0.0, 3.0);
     // The pictures' own reading, started at a cluster far on.
     file.view = file.joins.NewView(file.view, kPicture);
     file.pos = 1000000;
-    for (at = 20.0; at < 24.0; at += kSoundFrame)
-        file.Read(kSound, at);
-    const FilePlace hole = file.Read(kSound, 24.5);
-    for (at = 24.5 + kSoundFrame; at < 27.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(20.0, 24.0);
+    const FilePlace hole = file.ReadSound(24.5, 27.0);
     const FilePlace still = file.Read(kPicture, 10.0);
     file.Read(kPicture, 24.2);
-    for (; at < 28.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(file.soundNext, 28.0);
     EXPECT_FALSE(file.joins.Undecided(kSound, hole)) << "the hole follows its partner at once";
     EXPECT_EQ(file.Offset(kSound, hole), 0.0);
     file.joins.DecideWithout(kPicture, still);
@@ -683,28 +682,21 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsForTheJoinBeforeItThatMovesThePa
     TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
     file.Read(kPicture, 0.0, 2.0);
     file.Read(kPicture, 2.0, 1.0);
-    double at = 0.0;
-    for (; at < 3.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(0.0, 3.0);
     const StampJoins::View main = file.view;
     const int64_t mainPos = file.pos;
     file.view = file.joins.NewView(main, kPicture);
     file.pos = 1000000;
     const FilePlace join = file.Read(kPicture, 3603.0, 1.0);
-    for (at = 3603.0; at < 3608.0; at += kSoundFrame)
-        file.Read(kSound, at);
-    const FilePlace hole = file.Read(kSound, 3609.5);
-    for (at = 3609.5 + kSoundFrame; at < 3611.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(3603.0, 3608.0);
+    const FilePlace hole = file.ReadSound(3609.5, 3611.0);
     file.Read(kPicture, 3609.2, 1.0);
-    for (; at < 3612.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(file.soundNext, 3612.0);
     EXPECT_TRUE(file.joins.Undecided(kSound, hole)) << "the join before it is not decided yet";
 
     file.view = main;
     file.pos = mainPos;
-    for (at = 3603.0; at < 3604.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(3603.0, 3604.0);
     EXPECT_EQ(file.joins.VerdictAt(kPicture, join), Verdict::Joined);
     EXPECT_NEAR(file.Offset(kPicture, join), 3.0 - 3603.0, 0.01);
     EXPECT_FALSE(file.joins.Undecided(kSound, hole));
@@ -721,8 +713,7 @@ TEST(StampJoins, EachJumpIsDecidedOnceForTheFile)
     const StampJoins::View second = file.joins.NewView(file.view);
     const int64_t jumpAt = file.pos;
     const FilePlace jump = file.Read(kPicture, 3600.0);
-    for (double at = 1.0; at < 1.35; at += kSoundFrame)
-        file.Read(kSound, at);
+    file.ReadSound(1.0, 1.35);
     file.Read(kPicture, 3600.04);
     EXPECT_EQ(file.joins.VerdictAt(kPicture, jump), Verdict::Alone);
 
@@ -752,9 +743,7 @@ TEST(StampJoins, ASoundStoredBeforeAJumpOnlyAnotherReadingReadBeginsNothing)
 
     file.view = main;
     file.pos = 0;
-    const FilePlace firstSound = file.Read(kSound, 2.99);
-    for (double at = 2.99 + kSoundFrame; at < 6.0; at += kSoundFrame)
-        file.Read(kSound, at);
+    const FilePlace firstSound = file.ReadSound(2.99, 6.0);
     EXPECT_EQ(file.joins.VerdictAt(kSound, firstSound), Verdict::None);
     EXPECT_EQ(file.Offset(kSound, firstSound), 0.0);
     EXPECT_NE(file.joins.VerdictAt(kPicture, step), Verdict::Joined);
