@@ -57,9 +57,10 @@
 // play_ratio_ts; target under 2: Play reads what lies before the first picture at most once, and
 // demuxes none of it: Matroska's cues tell where the picture lies, and in MPEG-TS a search of the
 // packets' headers finds it), and the bytes a whole play reads against the file's size
-// (read_x_mkv, read_x_ts, read_x_mp4; target 1.35 where the stream's own reader starts at a cue
-// or an index entry. MPEG-TS has no index: the search reads what lies before the picture, and the
-// sound's reading reads it again, so about 2 here, where nearly all the file lies before it).
+// (read_x_mkv, read_x_ts, read_x_mp4; target 1.35. MPEG-TS has no index: the search reads what
+// lies before the picture, and keeps what it can of it for the sound's reading, in the room the
+// queues leave (16 MB of the 24 before the picture here); the sound's reading reads the rest
+// again).
 //
 // The videos are written by the benchmark into a temporary folder and removed at its end: the
 // sound videos are 16 x 16 pictures at one frame a second, the 30-minute one about 350 MB, most

@@ -198,7 +198,7 @@ int64_t PacketReader::PendingFrom(int index, const FilePlace& after) const
 
 TsPesStarts::Search PacketReader::FindFirstPes(int index, int64_t from,
                                                const std::vector<int>& passing, size_t mostPassed,
-                                               uint64_t& bytesRead) const
+                                               size_t keepBytes, uint64_t& bytesRead)
 {
     if (std::strcmp(format->iformat->name, "mpegts") != 0)
         return {};
@@ -213,12 +213,14 @@ TsPesStarts::Search PacketReader::FindFirstPes(int index, int64_t from,
     // What this reading has seen is not read again: the search goes on from where it ended (a
     // packet back, for one whose start it saw only in part).
     TsPesStarts::Search found;
-    if (!pesStarts->HeadersFrom(from, pids, found.passed))
-        return TsPesStarts::FindFirst(path, pid, from, pids, mostPassed, bytesRead);
-    const int64_t resume = std::max(from, seen - TsPesStarts::kLargestPacket);
+    const bool seenFrom = pesStarts->HeadersFrom(from, pids, found.passed);
+    const int64_t searchFrom = seenFrom ? std::max(from, seen - TsPesStarts::kLargestPacket) : from;
+    // This reading reads on through what the search passes: it keeps what it can of it.
+    ReadAhead kept(searchFrom, keepBytes);
     TsPesStarts::Search rest =
-        TsPesStarts::FindFirst(path, pid, resume, pids, mostPassed, bytesRead);
-    if (rest.first < 0)
+        TsPesStarts::FindFirst(path, pid, searchFrom, pids, mostPassed, bytesRead, &kept);
+    KeepAhead(format->pb, std::move(kept));
+    if (!seenFrom || rest.first < 0)
         return rest;
     for (const TsPesStarts::Header& pes : rest.passed)
         if (found.passed.empty() || pes.pos > found.passed.back().pos)
@@ -284,6 +286,12 @@ void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed,
         Place(*packet, place);
         seen(*packet, place);
     }
+}
+
+void PacketReader::KeepAheadAtMost(size_t most)
+{
+    if (format)
+        video_detail::KeepAheadAtMost(format->pb, most);
 }
 
 uint64_t PacketReader::BytesRead() const

@@ -110,9 +110,12 @@ class PacketReader
     // MPEG-TS: where the stream's first PES begins, in what this reading has read or, where it
     // has begun in none of that, by a search of the file's bytes from `from` on, with the PES of
     // the streams `passing` it passes (see TsPesStarts::FindFirst); first -1 in other formats, or
-    // when it cannot be told. `bytesRead` counts what the search read.
+    // when it cannot be told. `bytesRead` counts what the search read. Up to `keepBytes` of what
+    // it passes are kept for this reading, which reads them next (see ReadAhead).
     TsPesStarts::Search FindFirstPes(int index, int64_t from, const std::vector<int>& passing,
-                                     size_t mostPassed, uint64_t& bytesRead) const;
+                                     size_t mostPassed, size_t keepBytes, uint64_t& bytesRead);
+    // A bound on what is kept so from now on.
+    void KeepAheadAtMost(size_t most);
     // Hands `seen` these PES headers, which lie before where the reading starts, as empty packets
     // stamped and placed as they say, in the file's order, as if read before any it reads: a
     // reading started at a stream's first PES so learns where the others' stamps stood on the way.

@@ -258,74 +258,96 @@ int64_t TsPesStarts::FirstAfter(int pid, int64_t after) const
 
 TsPesStarts::Search TsPesStarts::FindFirst(const std::string& path, int pid, int64_t from,
                                            const std::vector<int>& passing, size_t mostPassed,
-                                           uint64_t& bytesRead)
+                                           uint64_t& bytesRead, ReadAhead* kept)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file || !file.seekg(from))
         return {};
+    // The packets' rhythm is found as a reading finds it; from there on the search walks the
+    // packets itself.
     TsPesStarts starts;
     starts.keepsHeaders = false;
     Search search;
-    // The bytes of a packet cut by a block's end are kept at the front for the next.
     const auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(kSearchBlock) +
                                                                  kLargestPacket);
+    // The bytes of a packet cut by a block's end, which the next block takes at its front.
+    const uint8_t* carriedFrom = nullptr;
     size_t carried = 0;
-    int64_t notedTo = -1;
-    int64_t syncedAt = -1;
+    bool keeping = kept && kept->From() == from && kept->Held() == 0;
+    int64_t walkedTo = -1;
     for (int64_t at = from;;)
     {
         const int64_t want = std::clamp((at - from) / 32, kLeastSearchBlock, kSearchBlock);
-        file.read(reinterpret_cast<char*>(block.get() + carried), want);
+        // Read on after the bytes kept while they have room (the cut packet lies whole before),
+        // then into the block.
+        keeping = keeping && kept->Room() >= static_cast<size_t>(want);
+        uint8_t* into = keeping ? kept->Tail() : block.get() + carried;
+        if (!keeping && carried > 0)
+            std::memmove(block.get(), carriedFrom, carried);
+        file.read(reinterpret_cast<char*>(into), want);
         const std::streamsize got = file.gcount();
         if (got <= 0)
             return {};
         bytesRead += static_cast<uint64_t>(got);
-        starts.Seen(at, block.get() + carried, static_cast<size_t>(got));
-        // Damage that loses the packets' rhythm may hide a start: the demuxer is to find it.
-        if (syncedAt >= 0 && starts.knownFrom != syncedAt)
-            return {};
-        syncedAt = starts.knownFrom;
+        if (keeping)
+            kept->Append(static_cast<size_t>(got));
         const int64_t blockStart = at - static_cast<int64_t>(carried);
+        const uint8_t* data = into - carried;
+        if (walkedTo < 0)
+        {
+            starts.Seen(at, into, static_cast<size_t>(got));
+            walkedTo = starts.knownFrom;
+        }
         at += got;
-        if (syncedAt < 0)
+        if (walkedTo < 0)
         {
             carried = 0;
             continue;
         }
-        const int64_t first = starts.FirstAfter(pid, syncedAt - 1);
-        const bool found = first >= 0 && first < at;
-        notedTo =
-            starts.NotePassed(notedTo >= 0 ? notedTo : syncedAt, found ? first : at, blockStart,
-                              block.get(), at - blockStart, passing, search.passed);
-        if (search.passed.size() > mostPassed)
+        const Walked walked =
+            starts.Walk(walkedTo, blockStart, data, at - blockStart, pid, passing, search.passed);
+        // Damage that loses the packets' rhythm may hide a start: the demuxer is to find it.
+        if (walked.damaged || search.passed.size() > mostPassed)
             return {};
-        if (found)
+        if (walked.found >= 0)
         {
-            search.first = first;
+            search.first = walked.found;
             return search;
         }
-        carried = static_cast<size_t>(at - std::max(notedTo, blockStart));
-        std::memmove(block.get(), block.get() + (at - blockStart - static_cast<int64_t>(carried)),
-                     carried);
+        walkedTo = walked.next;
+        carried = static_cast<size_t>(at - std::max(walkedTo, blockStart));
+        carriedFrom = data + (at - blockStart - static_cast<int64_t>(carried));
     }
 }
 
-// Notes the PES headers of the streams `passing` in the packets from `from` on that lie whole in
-// the bytes at `at`, up to `to`; answers where the first packet not noted begins.
-int64_t TsPesStarts::NotePassed(int64_t from, int64_t to, int64_t at, const uint8_t* data,
-                                int64_t size, const std::vector<int>& passing,
-                                std::vector<Header>& passed) const
+// Walks the packets from `from` on in the bytes at `at`: notes the PES headers of the streams
+// `passing` in those that lie whole there, up to where the first PES of `pid` begins.
+TsPesStarts::Walked TsPesStarts::Walk(int64_t from, int64_t at, const uint8_t* data, int64_t size,
+                                      int pid, const std::vector<int>& passing,
+                                      std::vector<Header>& passed) const
 {
+    Walked walked;
     int64_t packet = from;
-    for (; packet < to; packet += packetSize)
+    for (; packet + headerOffset + 4 <= at + size; packet += packetSize)
     {
         const int64_t header = packet + headerOffset;
-        if (header + kTsPacket > at + size)
-            break;
         if (header < at)
             continue;
         const uint8_t* bytes = data + (header - at);
+        if (bytes[0] != kSync)
+        {
+            walked.damaged = true;
+            return walked;
+        }
         const int packetPid = ((bytes[1] & 0x1f) << 8) | bytes[2];
+        if ((bytes[1] & 0x40) && packetPid == pid)
+        {
+            walked.found = packet;
+            return walked;
+        }
+        // A packet cut by the block's end is walked with the next block.
+        if (header + kTsPacket > at + size)
+            break;
         if (!(bytes[1] & 0x40) ||
             std::find(passing.begin(), passing.end(), packetPid) == passing.end())
             continue;
@@ -333,7 +355,8 @@ int64_t TsPesStarts::NotePassed(int64_t from, int64_t to, int64_t at, const uint
         if (PesStamps(bytes, pes.pts, pes.dts))
             passed.push_back(pes);
     }
-    return packet;
+    walked.next = packet;
+    return walked;
 }
 
 } // namespace video_detail

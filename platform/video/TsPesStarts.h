@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/video/ReadAhead.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,10 +62,11 @@ class TsPesStarts
     // Finds where the first PES of `pid` at or after `from` begins in the MPEG-TS file at `path`
     // from its packets' headers alone, far cheaper than demuxing what lies before it, and the
     // PES of the streams `passing` it passes on the way: more than `mostPassed` of them, and it
-    // gives up (first -1). `bytesRead` counts what was read.
+    // gives up (first -1). `bytesRead` counts what was read. What it reads is kept in `kept`,
+    // when given, empty and from `from` on, for as long as it has room.
     static Search FindFirst(const std::string& path, int pid, int64_t from,
-                            const std::vector<int>& passing, size_t mostPassed,
-                            uint64_t& bytesRead);
+                            const std::vector<int>& passing, size_t mostPassed, uint64_t& bytesRead,
+                            ReadAhead* kept = nullptr);
     // Adds the headers of the PES of `pids` that begin in the bytes seen from `from` on, in the
     // file's order; false when those bytes are not all known (not seen, seen out of sync, or
     // too long ago: only the latest few thousand headers are kept).
@@ -86,8 +89,18 @@ class TsPesStarts
     void Count(int pid, int count);
     void ForgetCounts();
     void KeepHeader(int pid, int64_t header, int64_t at, const uint8_t* data, size_t size);
-    int64_t NotePassed(int64_t from, int64_t to, int64_t at, const uint8_t* data, int64_t size,
-                       const std::vector<int>& passing, std::vector<Header>& passed) const;
+    // Where a search's walk through a block of bytes stopped.
+    struct Walked
+    {
+        // The first packet it did not walk (cut by the block's end).
+        int64_t next = -1;
+        // Where the first PES of the stream sought begins (-1: not in the block).
+        int64_t found = -1;
+        // A packet lost the rhythm: a start may hide in the damage.
+        bool damaged = false;
+    };
+    Walked Walk(int64_t from, int64_t at, const uint8_t* data, int64_t size, int pid,
+                const std::vector<int>& passing, std::vector<Header>& passed) const;
 
     // 0 until the first bytes tell; -1 for a file that is not MPEG-TS.
     int packetSize = 0;

@@ -300,8 +300,9 @@ bool VideoDemuxer::FirstBeyondRoom(int index)
 
 // Where the stream's first packet lies by the file's index (Matroska's cues) or, in MPEG-TS, by
 // where its first PES begins, searched for once from where the main reading's packets stand: the
-// PES of the other streams on the way are kept for the reading that starts there (see ReadsOwn),
-// in no more than the queues' bound.
+// PES headers of the other streams on the way are kept for the reading that starts there (see
+// ReadsOwn), in no more than the queues' bound, and the bytes passed, in the room the queues
+// leave, for the main reading, which reads them next.
 int64_t VideoDemuxer::FirstPacketPos(int index)
 {
     if (const MatroskaCue* cue = CueFor(index))
@@ -318,7 +319,8 @@ int64_t VideoDemuxer::FirstPacketPos(int index)
             from = std::min(from, SafeFrom(static_cast<int>(i)));
         }
     const size_t mostPassed = bounds.queueBytes / sizeof(TsPesStarts::Header);
-    queue.firstPes = main.reader.FindFirstPes(index, from, passing, mostPassed, closedBytesRead);
+    queue.firstPes =
+        main.reader.FindFirstPes(index, from, passing, mostPassed, Room(), closedBytesRead);
     return queue.firstPes->first;
 }
 
@@ -650,6 +652,7 @@ void VideoDemuxer::Take(int index, PacketPtr packet, const FilePlace& place,
     queue.readPastEnd = 0;
     heldBytes += Cost(*packet);
     queue.packets.push_back({std::move(packet), place, beside});
+    main.reader.KeepAheadAtMost(Room());
 }
 
 PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)

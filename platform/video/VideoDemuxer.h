@@ -53,10 +53,10 @@ enum class PacketWait
 // The reading of a video file, in the shape of FFmpeg's own player: the file is read in its own
 // order, and each packet waits in the queue of its stream until that stream's decoder takes it.
 // The file is read only as far as a stream played needs (the picture its next frame, the sound a
-// second past the frame it judges and what the sound buffer holds ahead), and the queues and the
-// frames decoded from them hold the bounds' queueBytes in all at most. A stream that nobody
-// decodes (subtitles, data, a sound track played without sound) is dropped as it is read, once
-// playing has started.
+// second past the frame it judges and what the sound buffer holds ahead), and the queues, the
+// frames decoded from them and the bytes read ahead for the main reading hold the bounds'
+// queueBytes in all at most. A stream that nobody decodes (subtitles, data, a sound track played
+// without sound) is dropped as it is read, once playing has started.
 //
 // A stream whose next packet lies beyond what the queues can hold (pictures an encoder stored
 // after minutes of sound, the sound after a long gap in a dense recording) gets a reading of its
@@ -190,6 +190,8 @@ class VideoDemuxer
     Reading& ReadingOf(Queue& queue) { return queue.own ? *queue.own : main; }
     std::vector<bool> Taken() const;
     bool Full() const { return heldBytes >= bounds.queueBytes; }
+    // What the queues can still take; bytes read ahead for the main reading hold only this.
+    size_t Room() const { return bounds.queueBytes - std::min(heldBytes, bounds.queueBytes); }
     bool OpenAndReading(int index);
     bool SharesMain(int index) const;
     static bool HadWhole(const Queue& queue);

@@ -87,6 +87,7 @@ struct OpenFile
     BlockSeen seen;
     RecentBytes recent;
     RecentBytes opening{kOpeningBytes};
+    ReadAhead ahead{};
     uint64_t fromFile = 0;
 };
 
@@ -97,10 +98,16 @@ int ReadBlock(void* opaque, uint8_t* into, int bytes)
     auto read = static_cast<ssize_t>(file.recent.Serve(file.at, into, wanted));
     if (read == 0)
         read = static_cast<ssize_t>(file.opening.Serve(file.at, into, wanted));
+    if (read == 0 && (read = static_cast<ssize_t>(file.ahead.Serve(file.at, into, wanted))) > 0)
+        file.recent.Keep(file.at, into, static_cast<size_t>(read));
     if (read == 0)
     {
+        // Up to the bytes read ahead, then from them.
+        const size_t toAhead = file.ahead.Held() > 0 && file.at < file.ahead.From()
+                                   ? static_cast<size_t>(file.ahead.From() - file.at)
+                                   : wanted;
         do
-            read = pread(file.descriptor, into, wanted, file.at);
+            read = pread(file.descriptor, into, std::min(wanted, toAhead), file.at);
         while (read < 0 && errno == EINTR);
         if (read < 0)
             return AVERROR(EIO);
@@ -166,6 +173,23 @@ AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, Block
         delete file;
     }
     return input;
+}
+
+void KeepAhead(AVIOContext* input, ReadAhead ahead)
+{
+    if (input)
+        static_cast<OpenFile*>(input->opaque)->ahead = std::move(ahead);
+}
+
+size_t AheadBytes(const AVIOContext* input)
+{
+    return input ? static_cast<const OpenFile*>(input->opaque)->ahead.Held() : 0;
+}
+
+void KeepAheadAtMost(AVIOContext* input, size_t most)
+{
+    if (input)
+        static_cast<OpenFile*>(input->opaque)->ahead.Keep(most);
 }
 
 uint64_t FileBytesRead(const AVIOContext* input)

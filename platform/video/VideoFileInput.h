@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/video/ReadAhead.h"
 #include "platform/video/VideoLibrary.h"
 
 #include <cstddef>
@@ -18,6 +19,11 @@ namespace video_detail
 // is shown each block as it is read.
 using BlockSeen = std::function<void(int64_t at, const uint8_t* data, size_t size)>;
 AVIOContext* OpenFileInput(const std::string& realPath, size_t blockBytes, BlockSeen seen = {});
+// Bytes of the file a search read ahead of the input, served from memory when it comes to them
+// (see ReadAhead); how many it holds; and a bound on what it holds from now on.
+void KeepAhead(AVIOContext* input, ReadAhead ahead);
+size_t AheadBytes(const AVIOContext* input);
+void KeepAheadAtMost(AVIOContext* input, size_t most);
 // The bytes the input has read from the file.
 uint64_t FileBytesRead(const AVIOContext* input);
 // Frees the input and closes its file; null is left.

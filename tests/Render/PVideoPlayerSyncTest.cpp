@@ -745,7 +745,9 @@ const SyncCase kCases[] = {
      .video = StoredAfterTwentyMinutes<1>,
      .step = 0.1f,
      .pictureWithin = 0.1,
-     .readAtMost = kReadTwiceAtMost,
+     // The search for the first picture keeps what it passes for the sound's reading, in the
+     // room the queues leave: two thirds of the sound is read once.
+     .readAtMost = kReadAtMost,
      .playReadsLeadOnce = true},
     {.name = "hole_12s_in_16mbps.mkv",
      .video = HoleInFastRecording,

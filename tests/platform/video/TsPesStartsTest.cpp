@@ -186,6 +186,41 @@ TEST(TsPesStartsFindFirst, KeepsThePesOfOtherStreamsItPasses)
     std::filesystem::remove(path);
 }
 
+// What the search reads is kept for the reading that reads it next, as long as a block fits in
+// the room given: the file's bytes from where it began. The start and the PES passed are the same
+// whatever is kept.
+TEST(TsPesStartsFindFirst, KeepsTheBytesItReadsWhileThereIsRoom)
+{
+    TsBytes file;
+    for (int pes = 0; pes < 1500; ++pes)
+        file.Pes(kSound, 8, 3000 * pes);
+    const int64_t picture = file.Size();
+    file.Pes(kPicture, 40).Pes(kSound, 100);
+    const std::string path = file.Write("ts_pes_kept.ts");
+    constexpr size_t kSearchBlock = 1 << 20;
+
+    for (const int64_t from : {int64_t{0}, 5000 * kPacket + 17})
+        for (const size_t room : {size_t{0}, size_t{100000}, size_t{1} << 20, size_t{8} << 20})
+        {
+            SCOPED_TRACE(testing::Message() << "from " << from << ", room " << room);
+            const Found plain = Find(path, kPicture, from);
+            plat::video_detail::ReadAhead kept(from, room);
+            uint64_t read = 0;
+            const TsPesStarts::Search search =
+                TsPesStarts::FindFirst(path, kPicture, from, {kSound}, kMany, read, &kept);
+            EXPECT_EQ(search.first, picture);
+            EXPECT_EQ(search.passed.size(), plain.search.passed.size());
+            EXPECT_EQ(read, plain.read);
+            EXPECT_EQ(kept.From(), from);
+            EXPECT_LE(kept.Held(), std::min<uint64_t>(room, read));
+            EXPECT_GE(kept.Held() + kSearchBlock, std::min<uint64_t>(room, read));
+            std::vector<uint8_t> bytes(kept.Held());
+            EXPECT_EQ(kept.Serve(from, bytes.data(), bytes.size()), bytes.size());
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.Bytes().begin() + from));
+        }
+    std::filesystem::remove(path);
+}
+
 // Damage that breaks the packets' rhythm may have hidden the start: the search says it cannot
 // tell rather than naming a later one.
 TEST(TsPesStartsFindFirst, DamageBeforeTheStartIsNotSearchedPast)
