@@ -246,7 +246,13 @@ void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed,
         const TsPesStarts::Header* last = nullptr;
     };
     std::map<int, Stream> streams;
-    std::vector<int64_t> durations(passed.size(), 0);
+    // Each header's stream and length.
+    struct Noted
+    {
+        int index = -1;
+        int64_t duration = 0;
+    };
+    std::vector<Noted> noted(passed.size());
     for (size_t nth = 0; nth < passed.size(); ++nth)
     {
         const TsPesStarts::Header& pes = passed[nth];
@@ -260,11 +266,12 @@ void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed,
                     stream.longest =
                         std::llround(kLongestPesSeconds / av_q2d(format->streams[i]->time_base));
                 }
+        noted[nth].index = stream.index;
         if (stream.last && stream.last->pts != AV_NOPTS_VALUE && pes.pts != AV_NOPTS_VALUE)
         {
             const int64_t step = pes.pts - stream.last->pts;
-            durations[nth] = step > 0 && step <= stream.longest ? step : 0;
-            durations[static_cast<size_t>(stream.last - passed.data())] = durations[nth];
+            noted[nth].duration = step > 0 && step <= stream.longest ? step : 0;
+            noted[static_cast<size_t>(stream.last - passed.data())].duration = noted[nth].duration;
         }
         stream.last = &pes;
     }
@@ -274,14 +281,13 @@ void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed,
     for (size_t nth = 0; nth < passed.size(); ++nth)
     {
         const TsPesStarts::Header& pes = passed[nth];
-        const int index = streams[pes.pid].index;
-        if (index < 0)
+        if (noted[nth].index < 0)
             continue;
-        packet->stream_index = index;
+        packet->stream_index = noted[nth].index;
         packet->pts = pes.pts;
         packet->dts = pes.dts;
         packet->pos = pes.pos;
-        packet->duration = durations[nth];
+        packet->duration = noted[nth].duration;
         FilePlace place;
         Place(*packet, place);
         seen(*packet, place);
