@@ -39,11 +39,11 @@ namespace video_detail
 //   damage), left to the line's rules (StampLine).
 // - It jumps elsewhere, or there is none, where the other stream ended with the frames before the
 //   jump and the jump goes back or further on than a gap (kNoSyncSeconds), or moving pictures
-//   step on at all: a recording without
-//   the other stream begins, joined on alone; the other stream, when it comes back at a later
-//   join, follows on from where that recording ended. A step from a picture that alone begins
-//   where the other stream ended is that picture's own length: the first still of a recording
-//   without the other stream, joined on at once on the same clock.
+//   step on at all: a recording without the other stream begins, joined on alone; the other
+//   stream, when it comes back at a later join, follows on from where that recording ended. A
+//   step from a picture that alone begins where the other stream ended is that picture's own
+//   length: the first still of a recording without the other stream, joined on at once on the
+//   same clock.
 // A jump that lands where the other stream's stamps already are is decided at once: from the
 // recording before a join onto the clock the other stream was joined on, it joins the recording
 // that stream is in; a step on within them (a gap, a picture of its own length) is alone. A

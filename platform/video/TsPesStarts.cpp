@@ -1,5 +1,7 @@
 #include "platform/video/TsPesStarts.h"
 
+#include "platform/video/ReadAhead.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/video/ReadAhead.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,8 @@ namespace plat
 {
 namespace video_detail
 {
+
+class ReadAhead;
 
 // Where each MPEG-TS stream's PES packets begin in the bytes a reading has read. The demuxer
 // hands a picture out only once its stream's next PES has begun, so a reading can have passed

@@ -291,10 +291,10 @@ PacketWait VideoDemuxer::MayRead(int index, bool needed)
 // further from where the main reading has come to than the queues can still take.
 bool VideoDemuxer::FirstBeyondRoom(int index)
 {
-    if (heldBytes >= bounds.queueBytes)
+    const auto room = static_cast<int64_t>(Room());
+    if (room == 0)
         return false;
     const int64_t first = FirstPacketPos(index);
-    const int64_t room = static_cast<int64_t>(bounds.queueBytes - heldBytes);
     return first >= 0 && first - std::max<int64_t>(main.reader.FurthestPos(), 0) > room;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/video/TsPesStarts.h"
+#include "platform/video/ReadAhead.h"
 
 #include <gtest/gtest.h>
 
