@@ -34,10 +34,14 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
         return kVideoInvalidFile;
     openedStreams = format->nb_streams;
     if (first)
+    {
+        wrap = first->wrap;
+        learnsWrap = false;
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (Av().avcodec_parameters_copy(format->streams[i]->codecpar,
                                              first->format->streams[i]->codecpar) < 0)
                 return kVideoInvalidFile;
+    }
     reached.assign(format->nb_streams, FilePlace{});
     started.assign(format->nb_streams, false);
     for (size_t i = 0; i < reached.size(); ++i)
@@ -90,7 +94,7 @@ void PacketReader::Take(int index, bool taken)
     format->streams[index]->discard = taken ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }
 
-bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
+bool PacketReader::Hold()
 {
     while (!held)
     {
@@ -110,10 +114,44 @@ bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
             reached.resize(format->nb_streams);
             started.resize(format->nb_streams);
         }
-        if (index < 0 || static_cast<size_t>(index) >= reached.size() ||
-            format->streams[index]->discard == AVDISCARD_ALL)
+        if (index < 0 || static_cast<size_t>(index) >= reached.size())
+        {
+            held.reset();
+            continue;
+        }
+        const AVStream& stream = *format->streams[index];
+        if (learnsWrap && !wrap.Known())
+            wrap = FirstStampWrap(stream, *held);
+        wrap.Carry(stream, *held);
+        if (stream.discard == AVDISCARD_ALL)
             held.reset();
     }
+    return true;
+}
+
+void PacketReader::LearnStampWrap()
+{
+    if (learnsWrap && !wrap.Known())
+        Hold();
+}
+
+// In MPEG-TS, the first PES header stamped in the file's first bytes: the demuxer hands the
+// pictures stored first out after a later recording's sound stored after them.
+StampWrap PacketReader::FirstStampWrap(const AVStream& stream, const AVPacket& packet) const
+{
+    const TsPesStarts::Header& header = pesStarts->FirstStamped();
+    if (header.pid >= 0)
+        return StampWrap::From(stream, header.dts);
+    return StampWrap::From(stream, packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts);
+}
+
+bool PacketReader::Read(PacketPtr& packet, FilePlace& place)
+{
+    // A stream may have been let go since its packet was read ahead (LearnStampWrap).
+    while (Hold() && format->streams[held->stream_index]->discard == AVDISCARD_ALL)
+        held.reset();
+    if (!held)
+        return false;
     if (!followed.empty())
     {
         const int64_t stamp = held->dts != AV_NOPTS_VALUE ? held->dts : held->pts;
@@ -286,6 +324,7 @@ void PacketReader::Precede(const std::vector<TsPesStarts::Header>& passed,
         packet->stream_index = noted[nth].index;
         packet->pts = pes.pts;
         packet->dts = pes.dts;
+        wrap.Carry(*format->streams[noted[nth].index], *packet);
         packet->pos = pes.pos;
         packet->duration = noted[nth].duration;
         FilePlace place;

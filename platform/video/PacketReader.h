@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/video/StampWrap.h"
 #include "platform/video/TsPesStarts.h"
 #include "platform/video/VideoDecoding.h"
 
@@ -70,14 +71,17 @@ class PacketReader
     // kOk, kVideoFileNotFound or kVideoInvalidFile. The streams not taken are never read. The
     // first reading finds the file's streams by reading its first packets; a later one must find
     // the same, and takes what the `first` found of them (the stamps of packets that carry none
-    // are worked out from it). A start that the container cannot make is made at the file's
-    // start.
+    // are worked out from it), and carries its stamps past their count's wrap as the first does
+    // (see StampWrap). A start that the container cannot make is made at the file's start.
     Result Open(const std::string& realPath, const std::vector<bool>& taken, size_t blockBytes,
                 const ReadingStart& start = {}, const PacketReader* first = nullptr);
 
     // The next packet of a stream taken, and where it lies; false at the file's end, where a
     // read error also ends it.
     bool Read(PacketPtr& packet, FilePlace& place);
+    // Reads ahead to the first packet, where none was read yet: it tells how the file's stamps
+    // are carried past their count's wrap, for a later reading opened from this one.
+    void LearnStampWrap();
     // A stream the container creates where it meets its first packet (MPEG-TS) is read until
     // it is not taken.
     void Take(int index, bool taken);
@@ -137,6 +141,9 @@ class PacketReader
     };
 
     bool StartAt(const ReadingStart& start);
+    // Reads the next packet of a stream taken into `held`, unless one is held; false at the end.
+    bool Hold();
+    StampWrap FirstStampWrap(const AVStream& stream, const AVPacket& packet) const;
     bool NextIndexed(double before, PacketPtr& packet);
     void Place(const AVPacket& packet, FilePlace& place);
     bool SkipToCue(const ReadingStart& start);
@@ -156,6 +163,10 @@ class PacketReader
     std::vector<Followed> followed;
     // A packet read but not given yet: the followed streams' packets before it come first.
     PacketPtr held;
+    // How the file's stamps are carried past their count's wrap: learnt by the first reading from
+    // the file's first stamp, and kept by the later ones.
+    StampWrap wrap;
+    bool learnsWrap = true;
     bool ended = false;
 };
 

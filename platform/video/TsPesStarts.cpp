@@ -225,6 +225,8 @@ void TsPesStarts::KeepHeader(int pid, int64_t header, int64_t at, const uint8_t*
     Header pes{pid, nextPacket};
     if (!PesStamps(data + (header - at), pes.pts, pes.dts))
         return;
+    if (firstStamped.pid < 0 && pes.pts != kNoStamp)
+        firstStamped = pes;
     recent.push_back(pes);
     if (recent.size() > kHeadersKept)
     {

@@ -51,6 +51,10 @@ class TsPesStarts
         int64_t pts = kNoStamp;
         int64_t dts = kNoStamp;
     };
+    // The first PES header with a stamp seen (pid -1: none yet): the file's first where the bytes
+    // were seen from its start.
+    const Header& FirstStamped() const { return firstStamped; }
+
     struct Search
     {
         // Where the first PES of the stream sought begins; -1 when none does before the file's
@@ -126,6 +130,7 @@ class TsPesStarts
     bool keepsHeaders = true;
     std::deque<Header> recent;
     int64_t recentForgotten = -1;
+    Header firstStamped;
 };
 
 } // namespace video_detail

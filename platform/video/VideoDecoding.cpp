@@ -81,6 +81,9 @@ Result OpenContainer(const std::string& realPath, FormatPtr& format, const AVInp
     // MPEG-TS and MPEG-PS are read from their end to estimate a length nothing here needs.
     AVDictionary* options = nullptr;
     Av().av_dict_set(&options, "skip_estimate_duration_from_pts", "1", 0);
+    // Every reading of the file carries its stamps past their count's wrap by one rule
+    // (StampWrap), not each by one of its own.
+    Av().av_dict_set(&options, "correct_ts_overflow", "0", 0);
     // A failed open frees the format but not the input.
     const int openedInput = Av().avformat_open_input(&opened, realPath.c_str(), known, &options);
     Av().av_dict_free(&options);

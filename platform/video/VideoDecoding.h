@@ -61,7 +61,8 @@ using ResamplePtr = std::unique_ptr<SwrContext, ResampleCloser>;
 // kOk, kVideoFileNotFound or kVideoInvalidFile. Only called once the library was found. A first
 // reading of the file knows nothing of it (`known` null): the container is told by the file's
 // first bytes and the streams' formats by its first packets. A later one names the container
-// the first found, and learns nothing new from the streams' headers.
+// the first found, and learns nothing new from the streams' headers. Stamps are left as the file
+// holds them, not carried past their count's wrap (see StampWrap).
 // The file is read in blocks of `blockBytes`, each shown to `seen` (see VideoFileInput).
 Result OpenContainer(const std::string& realPath, FormatPtr& format, const AVInputFormat* known,
                      size_t blockBytes, BlockSeen seen = {});

@@ -518,6 +518,7 @@ bool VideoDemuxer::ReadsOwn(int index)
     if (own->alone)
         for (size_t i = 0; i < taken.size(); ++i)
             taken[i] = taken[i] && static_cast<int>(i) == index;
+    main.reader.LearnStampWrap();
     if (Failed(own->reader.Open(path, taken, bounds.blockBytes, start, &main.reader)))
     {
         opensAgainFailed = true;

@@ -520,6 +520,15 @@ template <int kContainer> VideoSpec StoredAfterTwentyMinutes()
     return video;
 }
 
+// The same in MPEG-TS, its stamps wrapping at 33 bits ten minutes in: the pictures' own reading
+// begins past the wrap, and the search for it passes the wrap.
+VideoSpec StoredAfterTwentyMinutesWrapping()
+{
+    VideoSpec video = StoredAfterTwentyMinutes<1>();
+    video.muxerOptions = {{"output_ts_offset", std::to_string((int64_t{1} << 33) / 90000 - 600)}};
+    return video;
+}
+
 // A 16 Mb/s recording whose sound has a hole from 6 s to 18 s, the sound after it 24 MB on.
 VideoSpec HoleInFastRecording()
 {
@@ -747,6 +756,12 @@ const SyncCase kCases[] = {
      .pictureWithin = 0.1,
      // The search for the first picture keeps what it passes for the sound's reading, in the
      // room the queues leave: two thirds of the sound is read once.
+     .readAtMost = kReadAtMost,
+     .playReadsLeadOnce = true},
+    {.name = "stored_after_20min_of_sound_wrapping_at_10min.ts",
+     .video = StoredAfterTwentyMinutesWrapping,
+     .step = 0.1f,
+     .pictureWithin = 0.1,
      .readAtMost = kReadAtMost,
      .playReadsLeadOnce = true},
     {.name = "hole_12s_in_16mbps.mkv",
