@@ -20,12 +20,17 @@ StampWrap StampWrap::From(const AVStream& stream, int64_t firstStamp)
 {
     StampWrap wrap;
     const int bits = stream.pts_wrap_bits;
-    if (bits >= kNeverWraps || bits < 4 || firstStamp == AV_NOPTS_VALUE ||
-        stream.time_base.num <= 0 || stream.time_base.den <= 0)
+    if (bits >= kNeverWraps || bits < 4 || stream.time_base.num <= 0 || stream.time_base.den <= 0)
+    {
+        wrap.known = true;
+        return wrap;
+    }
+    if (firstStamp == AV_NOPTS_VALUE)
         return wrap;
     const int64_t held = firstStamp & (Top(bits) - 1);
     const int64_t minute = kReferenceSecondsBefore * stream.time_base.den / stream.time_base.num;
     wrap.known = true;
+    wrap.wraps = true;
     wrap.reference = held - minute;
     wrap.carriesBack = held >= Top(bits) - Top(bits - 3) && held >= Top(bits) - minute;
     return wrap;
@@ -46,7 +51,7 @@ int64_t StampWrap::CarryStamp(int bits, int64_t stamp) const
 void StampWrap::Carry(const AVStream& stream, AVPacket& packet) const
 {
     const int bits = stream.pts_wrap_bits;
-    if (!known || bits >= kNeverWraps || bits < 4)
+    if (!wraps || bits >= kNeverWraps || bits < 4)
         return;
     packet.pts = CarryStamp(bits, packet.pts);
     packet.dts = CarryStamp(bits, packet.dts);

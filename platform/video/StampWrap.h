@@ -29,9 +29,11 @@ class StampWrap
     // No rule yet: stamps are left as they are.
     StampWrap() = default;
     // The rule from the file's first stamp (a decoding stamp where the packet has one), of a
-    // packet of `stream`; none where the stream's count does not wrap.
+    // packet of `stream`: none yet where it has no stamp, and none needed where the stream's
+    // count does not wrap.
     static StampWrap From(const AVStream& stream, int64_t firstStamp);
 
+    // Whether the rule is decided.
     bool Known() const { return known; }
     // Carries the stamps of a packet of `stream`, as the file holds them, by the rule. A decoding
     // stamp more than half the count after the packet's presentation stamp was decoded before the
@@ -42,6 +44,7 @@ class StampWrap
     int64_t CarryStamp(int bits, int64_t stamp) const;
 
     bool known = false;
+    bool wraps = false;
     // Stamps below `reference` are carried a wrap on; with `carriesBack`, those from it on are
     // carried a wrap back instead.
     int64_t reference = 0;
