@@ -535,6 +535,16 @@ VideoSpec HoleInFastRecording()
     return videotest::FastRecordingWithHole(24, 16, {6, 18});
 }
 
+// The same in MPEG-TS, its stamps starting 70 s before their 33-bit count wraps: the sound's own
+// reading after the hole starts in the count's last minute, the main reading before it.
+VideoSpec HoleInFastRecordingNearWrap()
+{
+    VideoSpec video = HoleInFastRecording();
+    video.container = "mpegts";
+    video.muxerOptions = {{"output_ts_offset", std::to_string((int64_t{1} << 33) / 90000 - 70)}};
+    return video;
+}
+
 // Music moved 1.3 s on under 5 pictures 12 s apart: FFmpeg reports the picture stream to start
 // where the sound does.
 template <int kContainer> VideoSpec MusicLate()
@@ -766,6 +776,12 @@ const SyncCase kCases[] = {
      .playReadsLeadOnce = true},
     {.name = "hole_12s_in_16mbps.mkv",
      .video = HoleInFastRecording,
+     .nearLossWithin = 0.06,
+     .pictureWithin = 0.1,
+     .silences = {{6.0, 12.0}},
+     .readAtMost = kReadTwiceAtMost},
+    {.name = "hole_12s_in_16mbps_near_wrap.ts",
+     .video = HoleInFastRecordingNearWrap,
      .nearLossWithin = 0.06,
      .pictureWithin = 0.1,
      .silences = {{6.0, 12.0}},
