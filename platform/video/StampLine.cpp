@@ -197,7 +197,7 @@ double StampLine::PlacePicture(const FrameStamp& frame, const std::vector<FrameS
     if (NeedsAhead(frame) && !Overlaps(frame))
     {
         if (PictureStrays(frame, ahead))
-            return end;
+            return StrayStart(ahead);
         // Pictures are often stored far from their time (an encoder holds a slideshow's back,
         // reordering moves them by as much), so only the first is judged by the sound beside it:
         // one timed a thousand seconds after the sound it is stored after.
@@ -225,6 +225,18 @@ bool StampLine::PictureStrays(const FrameStamp& frame, const std::vector<FrameSt
                            return back ? next.stamp > lastStamp
                                        : next.stamp < frame.stamp && !(next.stamp <= lastStamp);
                        });
+}
+
+// A stray plays on from the line. Where the next picture is due no later than that, the stray
+// takes half the time since the picture before it started instead: played on, the next would
+// start with it and it would never be shown (a decoder's guess one frame late, as MPEG-2 in
+// MPEG-PS gives the pictures whose packets carry no stamp, corrected by the next one's own).
+double StampLine::StrayStart(const std::vector<FrameStamp>& ahead) const
+{
+    if (ahead.empty() || !std::isfinite(ahead.front().stamp))
+        return end;
+    const double next = Due(ahead.front());
+    return next <= end && next > lastStart ? (lastStart + next) / 2.0 : end;
 }
 
 bool StampLine::Overlaps(const FrameStamp& frame) const

@@ -136,6 +136,7 @@ class StampLine
     void FollowDrift(double difference, double length);
     double PlacePicture(const FrameStamp& frame, const std::vector<FrameStamp>& ahead);
     bool PictureStrays(const FrameStamp& frame, const std::vector<FrameStamp>& ahead) const;
+    double StrayStart(const std::vector<FrameStamp>& ahead) const;
     bool Overlaps(const FrameStamp& frame) const;
     static bool FarFromBeside(const FrameStamp& frame);
     void Break(const FrameStamp& frame) { offset = end - frame.stamp; }

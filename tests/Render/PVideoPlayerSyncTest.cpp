@@ -83,6 +83,13 @@ VideoSpec DvdVob(double seconds)
     return video;
 }
 
+// 50 s of it. MPEG-PS stamps only the first picture in a pack; the decoder's guess for the others
+// can run a frame late until the next stamp sets it right, which happens twice in these 50 s.
+VideoSpec DvdVobFiftySeconds()
+{
+    return DvdVob(50);
+}
+
 double FrameSeconds(const VideoSpec& video)
 {
     return video.frameRate.num > 0 ? av_q2d(av_inv_q(video.frameRate))
@@ -589,6 +596,7 @@ const SyncCase kCases[] = {
     {.name = "sound_0.1s_late.vob", .video = DelayedVob<100>, .soundStart = 0.1},
     {.name = "sound_0.3s_late.vob", .video = DelayedVob<300>, .soundStart = 0.3},
     {.name = "sound_0.45s_late.vob", .video = DelayedVob<450>, .soundStart = 0.45},
+    {.name = "dvd_50s.vob", .video = DvdVobFiftySeconds, .pictureWithin = 0.1},
     {.name = "b_frames.avi", .video = BFramesAvi, .pictureWithin = 0.1},
     {.name = "stamps_wrap.ts", .video = StampsWrapTs, .pictureWithin = 0.1},
     {.name = "sound_12s_late.mkv", .video = SoundTwelveSecondsLate, .soundStart = 12},

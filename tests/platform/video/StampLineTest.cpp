@@ -276,6 +276,8 @@ TEST(StampLine, APictureLastsUntilTheNextOnesStamp)
         {"one stamp 100,000 s on", kPicture, {0, .1, 1e5, .3, .4}, {0, .1, .2, .3, .4}},
         {"two stamps 5 s on", kPicture, {0, .1, 5.2, 5.3, .4, .5}, {0, .1, .2, .3, .4, .5}},
         {"one stamp 5 s back", kPicture, {0, .1, -4.8, .3, .4}, {0, .1, .2, .3, .4}},
+        // A guess one frame late, set right by the next picture's own stamp.
+        {"one stamp repeated", kPicture, {0, .1, .2, .2, .3, .4}, {0, .1, .2, .25, .3, .4}},
         {"untimed", kPicture, {0.0, kNone, 0.25}, {0.0, 0.1, 0.25}},
         {"first timed far from the sound beside it", kPicture, {1000, 1000.1}, {0, .1}, {3.0, 3.0}},
         // Pictures are stored far from their time (an encoder's lookahead, reordering).
