@@ -20,9 +20,7 @@ namespace video_detail
 // first packet it reads: a reading started mid-file (a stream's own) would put its packets a
 // wrap away from the first reading's where the count wrapped between the two, or where its first
 // packet was decoded before zero (a slideshow's first picture, its decoding stamp just below the
-// top); the first reading itself would take it from a later recording's sound where the pictures
-// stored before it are handed out after it. Readings so read the stamps as the file holds them,
-// and carry them by this rule.
+// top). Readings so read the stamps as the file holds them, and carry them by this rule.
 class StampWrap
 {
   public:
