@@ -6,9 +6,13 @@ namespace video_detail
 {
 namespace
 {
-// Counts of this many bits or more never wrap in a file.
-constexpr int kNeverWraps = 63;
 constexpr int64_t kReferenceSecondsBefore = 60;
+
+// Whether a count of this many bits wraps within a file: one of 63 or more never does.
+bool CountWraps(int bits)
+{
+    return bits >= 4 && bits < 63;
+}
 
 int64_t Top(int bits)
 {
@@ -20,7 +24,7 @@ StampWrap StampWrap::From(const AVStream& stream, int64_t firstStamp)
 {
     StampWrap wrap;
     const int bits = stream.pts_wrap_bits;
-    if (bits >= kNeverWraps || bits < 4 || stream.time_base.num <= 0 || stream.time_base.den <= 0)
+    if (!CountWraps(bits) || stream.time_base.num <= 0 || stream.time_base.den <= 0)
     {
         wrap.known = true;
         return wrap;
@@ -51,7 +55,7 @@ int64_t StampWrap::CarryStamp(int bits, int64_t stamp) const
 void StampWrap::Carry(const AVStream& stream, AVPacket& packet) const
 {
     const int bits = stream.pts_wrap_bits;
-    if (!wraps || bits >= kNeverWraps || bits < 4)
+    if (!wraps || !CountWraps(bits))
         return;
     packet.pts = CarryStamp(bits, packet.pts);
     packet.dts = CarryStamp(bits, packet.dts);
