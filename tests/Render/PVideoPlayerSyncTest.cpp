@@ -196,12 +196,18 @@ VideoSpec BFramesAvi()
     return Marked(20, "avi", AV_CODEC_ID_H264, AV_CODEC_ID_MP3, 44100);
 }
 
+// The video with its stamps starting `seconds` before their 33-bit count wraps.
+VideoSpec WrappingAfter(VideoSpec video, int seconds)
+{
+    video.muxerOptions = {
+        {"output_ts_offset", std::to_string((int64_t{1} << 33) / 90000 - seconds)}};
+    return video;
+}
+
 // MPEG-TS whose 33-bit stamps wrap 4 s in.
 VideoSpec StampsWrapTs()
 {
-    VideoSpec video = H264Aac(10, "mpegts");
-    video.muxerOptions = {{"output_ts_offset", std::to_string((int64_t{1} << 33) / 90000 - 4)}};
-    return video;
+    return WrappingAfter(H264Aac(10, "mpegts"), 4);
 }
 
 VideoSpec SoundTwelveSecondsLate()
@@ -531,9 +537,7 @@ template <int kContainer> VideoSpec StoredAfterTwentyMinutes()
 // begins past the wrap, and the search for it passes the wrap.
 VideoSpec StoredAfterTwentyMinutesWrapping()
 {
-    VideoSpec video = StoredAfterTwentyMinutes<1>();
-    video.muxerOptions = {{"output_ts_offset", std::to_string((int64_t{1} << 33) / 90000 - 600)}};
-    return video;
+    return WrappingAfter(StoredAfterTwentyMinutes<1>(), 600);
 }
 
 // A 16 Mb/s recording whose sound has a hole from 6 s to 18 s, the sound after it 24 MB on.
@@ -548,8 +552,7 @@ VideoSpec HoleInFastRecordingNearWrap()
 {
     VideoSpec video = HoleInFastRecording();
     video.container = "mpegts";
-    video.muxerOptions = {{"output_ts_offset", std::to_string((int64_t{1} << 33) / 90000 - 70)}};
-    return video;
+    return WrappingAfter(video, 70);
 }
 
 // Music moved 1.3 s on under 5 pictures 12 s apart: FFmpeg reports the picture stream to start
