@@ -2,8 +2,9 @@
 // first player on small reader bounds: it ends within a second of its longest stream (of the
 // shortest step before a last picture whose length the file does not record), shows every
 // picture within 0.1 s of its time, plays every second of sound within 60 ms of its time (but
-// where the layout holds none), and reads the file at most 1.35 times over (MP4, AVI), or twice
-// over (MPEG-TS, which has no index, and Matroska, read alone from a cluster: a stream's own
+// where the layout holds none), each time taken with the joins closed or, where the file cannot
+// tell a join (HiddenJoin), as stamped; and reads the file at most 1.35 times over (MP4, AVI), or
+// twice over (MPEG-TS, which has no index, and Matroska, read alone from a cluster: a stream's own
 // reading reads again what the main one holds for the other). A fixed set of seeds runs here;
 // VIDEO_LAYOUT_SEEDS=FIRST-LAST (or one seed) runs others, as scripts/video-layouts does.
 #include "VideoPlayRecorder.h"
@@ -82,10 +83,6 @@ const std::vector<uint32_t> kSeedsThatFailed = {
     251, 257, 274, 289, 291, 304, 306, 321, 364, 374, 403, 406, 409, 422, 435, 467, 483, 489, 525,
     536, 541, 549, 575, 589, 595, 612, 616, 648, 660, 692, 694, 713, 734, 735, 746, 762, 773, 793,
 };
-// Layouts the reader does not play right yet (an MP4 recording without sound joined a few seconds
-// on): CI skips them among its fixed seeds, scripts/video-layouts runs them.
-const std::set<uint32_t> kOpenFaults = {32};
-
 std::vector<uint32_t> Seeds()
 {
     uint32_t first = 1;
@@ -154,12 +151,167 @@ class VideoLayout : public VideoStampPlayer, public ::testing::WithParamInterfac
 {
 };
 
+// What a play should be, read one way (see JoinReadings): each picture's time and each second's
+// on the file's time, and where the video ends on the play's.
+struct Expected
+{
+    std::vector<double> pictureStamps; // by number; NaN: none
+    std::vector<double> partStarts;
+    std::vector<double> partShifts;
+    double ends = 0.0;
+    double endsAtMost = 0.0;
+    double endsAtLeast = 0.0;
+
+    double ShiftOf(double second) const
+    {
+        size_t part = 0;
+        while (part + 1 < partStarts.size() && partStarts[part + 1] <= second)
+            ++part;
+        return partShifts[part];
+    }
+};
+
+Expected Expect(const Layout& layout, const WrittenVideo& written, double zero,
+                const std::vector<double>& shifts)
+{
+    Expected expected;
+    expected.partShifts = shifts;
+    expected.pictureStamps = written.pictureStamps;
+    double start = 0.0;
+    size_t number = 0;
+    double lastStamp = -std::numeric_limits<double>::infinity();
+    double soundShift = 0.0;
+    for (size_t part = 0; part < layout.parts.size(); ++part)
+    {
+        expected.partStarts.push_back(start);
+        start += videotest::PartSeconds(layout.parts[part]);
+        if (layout.parts[part].sound)
+            soundShift = shifts[part];
+        const size_t end = number + videotest::PartPictures(layout.parts[part]);
+        for (; number < end && number < expected.pictureStamps.size(); ++number)
+            if (!std::isnan(expected.pictureStamps[number]))
+            {
+                expected.pictureStamps[number] += shifts[part];
+                lastStamp = std::max(lastStamp, expected.pictureStamps[number]);
+            }
+    }
+    const double soundEnd = written.soundSeconds + soundShift;
+    expected.ends = std::max(lastStamp + videotest::LastPictureSeconds(layout), soundEnd) - zero;
+    expected.endsAtMost =
+        std::max(expected.ends, lastStamp + videotest::LastPictureSecondsAtMost(layout) - zero);
+    // Where the last picture starts and the sound ends: a last picture's own length may be
+    // unknown to the player, what comes before it is not.
+    expected.endsAtLeast = std::max(lastStamp, soundEnd) - zero;
+    return expected;
+}
+
+// Where the play differs from `expected`: its end, each picture FFmpeg decodes within 0.1 s of
+// its time, each second written heard within 60 ms of its time, and none heard away from its
+// time that the layout does not hold.
+std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& written, double zero,
+                                float step, double stopTime, double playTime,
+                                const PlayRecorder& recorder)
+{
+    std::vector<std::string> faults;
+    std::ostringstream text;
+    text.precision(6);
+    if (stopTime < 0.0)
+        text << "the video never ends: still running at " << playTime << " s";
+    else if (stopTime > expected.endsAtMost + 1.0)
+        text << "the video ran on to " << stopTime << " s after its longest stream, which ended at "
+             << expected.ends << " s (its last picture may last until " << expected.endsAtMost
+             << " s)";
+    else if (stopTime < expected.endsAtLeast - 1.0)
+        text << "the video ended at " << stopTime
+             << " s, before its longest stream, which ended at " << expected.ends << " s";
+    if (!text.str().empty())
+        faults.push_back(text.str());
+
+    const videocheck::PictureClock pictures(recorder.PictureTimes(), recorder.PictureNumbers(),
+                                            expected.pictureStamps, zero, step);
+    std::vector<std::string> off;
+    for (const videocheck::PictureClock::Shown& picture : pictures.Pictures())
+    {
+        const double late = pictures.Lateness(picture);
+        if (std::abs(late) > 0.1 + step / 2)
+        {
+            std::ostringstream line;
+            line.precision(4);
+            line << "picture " << picture.number << " (at " << picture.stamp << " s) "
+                 << std::abs(late) << " s " << (late < 0 ? "early" : "late");
+            off.push_back(line.str());
+        }
+    }
+    if (!off.empty())
+        faults.push_back(std::to_string(off.size()) +
+                         " pictures off their times: " + videocheck::List(off));
+
+    if (written.markedSeconds.empty())
+        return faults;
+    if (!recorder.HasSound())
+    {
+        faults.push_back("no sound was played");
+        return faults;
+    }
+    // A marker is the second of its kind nearest to where it was heard, on the time of the part
+    // whose sound holds that second.
+    const int kinds = videotest::kMarkerKinds;
+    const auto nearest = [kinds](double fileTime, int kind)
+    { return kind + kinds * static_cast<int>(std::lround((fileTime - kind) / kinds)); };
+    const std::set<int> marked(written.markedSeconds.begin(), written.markedSeconds.end());
+    std::set<int> heardOnTime;
+    std::vector<std::string> astray;
+    for (const videocheck::Marker& marker :
+         videocheck::FindMarkers(videocheck::FirstChannel(recorder)))
+    {
+        int second = nearest(marker.at + zero, marker.kind);
+        for (const double shift : expected.partShifts)
+        {
+            const int shifted = nearest(marker.at + zero - shift, marker.kind);
+            if (marked.count(shifted) && expected.ShiftOf(shifted) == shift)
+            {
+                second = shifted;
+                break;
+            }
+        }
+        const double late = marker.at - (second + expected.ShiftOf(second) - zero);
+        if (std::abs(late) <= 0.06 + step / 2)
+            heardOnTime.insert(second);
+        else if (marked.count(second) || std::abs(late) > 0.5)
+        {
+            std::ostringstream line;
+            line.precision(4);
+            line << "second " << second << " " << std::abs(late) << " s "
+                 << (late < 0 ? "early" : "late");
+            astray.push_back(line.str());
+        }
+    }
+    if (!astray.empty())
+        faults.push_back(std::to_string(astray.size()) +
+                         " seconds heard off their times: " + videocheck::List(astray));
+    std::vector<std::string> unheard;
+    for (const int second : written.markedSeconds)
+        if (!heardOnTime.count(second))
+            unheard.push_back(std::to_string(second));
+    if (!unheard.empty())
+        faults.push_back("seconds never heard on time: " + videocheck::List(unheard));
+    return faults;
+}
+
+std::string Describe(const std::vector<double>& shifts)
+{
+    std::ostringstream text;
+    text << "the parts played";
+    for (const double shift : shifts)
+        text << " " << shift;
+    text << " s from the joined time";
+    return text.str();
+}
+
 } // namespace
 
 TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
 {
-    if (kOpenFaults.count(GetParam()) && !std::getenv("VIDEO_LAYOUT_SEEDS"))
-        GTEST_SKIP() << "a layout the reader does not play right yet";
     const Layout layout = videotest::MakeLayout(GetParam());
     SCOPED_TRACE(layout.Describe());
     const std::string name = "layout_" + std::to_string(GetParam()) + "." +
@@ -173,30 +325,17 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     const float kStep = StepFor(layout);
 
     const double zero = LineZero(path, written);
-    double lastStamp = -std::numeric_limits<double>::infinity();
-    for (const double stamp : written.pictureStamps)
-        if (!std::isnan(stamp))
-            lastStamp = std::max(lastStamp, stamp);
-    const double ends =
-        std::max(lastStamp + videotest::LastPictureSeconds(layout), written.soundSeconds) - zero;
-    const double endsAtMost =
-        std::max(ends, lastStamp + videotest::LastPictureSecondsAtMost(layout) - zero);
-    // Where the last picture starts and the sound ends: a last picture's own length may be
-    // unknown to the player, what comes before it is not.
-    const double endsAtLeast = std::max(lastStamp, written.soundSeconds) - zero;
+    std::vector<Expected> readings;
+    double endsAtMost = 0.0;
+    for (const std::vector<double>& shifts : videotest::JoinReadings(layout))
+    {
+        readings.push_back(Expect(layout, written, zero, shifts));
+        endsAtMost = std::max(endsAtMost, readings.back().endsAtMost);
+    }
 
     ASSERT_NO_FATAL_FAILURE(Play(name, false, true));
     EXPECT_EQ(reports, std::vector<std::string>{});
     PlayFor(kStep, endsAtMost + 6.0);
-    EXPECT_GE(stopTime, 0.0) << "the video never ends: still running at " << playTime << " s";
-    if (stopTime >= 0.0)
-    {
-        EXPECT_LE(stopTime, endsAtMost + 1.0)
-            << "the video ran on after its longest stream, which ended at " << ends
-            << " s (its last picture may last until " << endsAtMost << " s)";
-        EXPECT_GE(stopTime, endsAtLeast - 1.0)
-            << "the video ended before its longest stream, which ended at " << ends << " s";
-    }
     const double size = static_cast<double>(std::filesystem::file_size(path));
     const double read = static_cast<double>(player->GetStream()->GetBytesRead());
     // Without an index that lists every packet, a stream stored far from the other is read
@@ -207,64 +346,34 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     const double readAtMost = readsTwice ? 2.2 : 1.35;
     EXPECT_LE(read, readAtMost * size) << "the play read the file " << read / size << " times over";
 
-    // Every picture FFmpeg decodes, each within 0.1 s of its time.
+    std::vector<std::string> unseen;
     const videocheck::PictureClock pictures(recorder->PictureTimes(), recorder->PictureNumbers(),
                                             written.pictureStamps, zero, kStep);
     std::set<int> shown;
-    std::vector<std::string> off;
     for (const videocheck::PictureClock::Shown& picture : pictures.Pictures())
-    {
         shown.insert(picture.number);
-        const double late = pictures.Lateness(picture);
-        if (std::abs(late) > 0.1 + kStep / 2)
-        {
-            std::ostringstream text;
-            text.precision(4);
-            text << "picture " << picture.number << " (at " << picture.stamp << " s) "
-                 << std::abs(late) << " s " << (late < 0 ? "early" : "late");
-            off.push_back(text.str());
-        }
-    }
-    EXPECT_TRUE(off.empty()) << off.size()
-                             << " pictures off their times: " << videocheck::List(off);
-    std::vector<std::string> unseen;
     for (const int number : DecodedContent(path, written))
         if (!shown.count(number))
             unseen.push_back(std::to_string(number));
     EXPECT_TRUE(unseen.empty()) << "pictures never shown: " << videocheck::List(unseen);
 
-    // Every second written heard within 60 ms of its time, and none heard away from its time
-    // that the layout does not hold.
-    if (written.markedSeconds.empty())
-        return;
-    ASSERT_TRUE(recorder->HasSound());
-    const videocheck::Sound sound = videocheck::FirstChannel(*recorder);
-    const std::vector<videocheck::HeardSecond> heard =
-        videocheck::HeardSeconds(videocheck::FindMarkers(sound), zero);
-    const std::set<int> marked(written.markedSeconds.begin(), written.markedSeconds.end());
-    std::set<int> heardOnTime;
-    std::vector<std::string> astray;
-    for (const videocheck::HeardSecond& second : heard)
+    // The file is played right when one way of reading its joins finds no fault.
+    std::vector<std::string> fewest;
+    size_t fewestAt = 0;
+    for (size_t at = 0; at < readings.size(); ++at)
     {
-        const double late = second.at - (second.second - zero);
-        if (std::abs(late) <= 0.06 + kStep / 2)
-            heardOnTime.insert(second.second);
-        else if (marked.count(second.second) || std::abs(late) > 0.5)
+        const std::vector<std::string> faults =
+            Faults(readings[at], written, zero, kStep, stopTime, playTime, *recorder);
+        if (at == 0 || faults.size() < fewest.size())
         {
-            std::ostringstream text;
-            text.precision(4);
-            text << "second " << second.second << " " << std::abs(late) << " s "
-                 << (late < 0 ? "early" : "late");
-            astray.push_back(text.str());
+            fewest = faults;
+            fewestAt = at;
         }
     }
-    EXPECT_TRUE(astray.empty()) << astray.size()
-                                << " seconds heard off their times: " << videocheck::List(astray);
-    std::vector<std::string> unheard;
-    for (const int second : written.markedSeconds)
-        if (!heardOnTime.count(second))
-            unheard.push_back(std::to_string(second));
-    EXPECT_TRUE(unheard.empty()) << "seconds never heard on time: " << videocheck::List(unheard);
+    for (const std::string& fault : fewest)
+        ADD_FAILURE() << fault
+                      << (readings.size() > 1 ? " (" + Describe(readings[fewestAt].partShifts) + ")"
+                                              : std::string());
 }
 
 // Recordings without sound joined with `cat`, the second 2,000 s on: with no other stream to
@@ -286,6 +395,49 @@ TEST_F(VideoStampPlayer, PicturesWithoutSoundJoinedFarOnPlayEndToEnd)
     PlayFor(1.0f / 60, 20.0);
     EXPECT_GE(stopTime, 7.5);
     EXPECT_LE(stopTime, 9.0) << "the pictures froze for the clocks' difference";
+}
+
+// Why a join that a still hides may be played either way (see HiddenJoin): a slideshow
+// joined 2.2 s on, remuxed, holds the stamps of one whose music ends 2.2 s before its last still,
+// joined on the same clock, and the two play alike.
+TEST_F(VideoStampPlayer, AJoinAStillHidesHasTheStampsOfMusicEndingEarly)
+{
+    videotest::LayoutPart slideshow;
+    slideshow.kind = videotest::LayoutPart::kOwnLengths;
+    slideshow.lengths = {12, 10, 15};
+    videotest::LayoutPart moving;
+    moving.pictures = 100;
+    moving.clockAfter = 2.2;
+    Layout joined;
+    joined.parts = {slideshow, moving};
+    Layout endsEarly = joined;
+    endsEarly.parts[0].lengths.back() += 2.2;
+    endsEarly.parts[0].soundLonger = -2.2;
+    endsEarly.parts[1].clockAfter = 0.0;
+    ASSERT_EQ(videotest::JoinReadings(joined).size(), 2u);
+    ASSERT_EQ(videotest::JoinReadings(endsEarly).size(), 1u);
+
+    const ScopedReaderBounds bounds(SmallReaderBounds());
+    std::vector<std::vector<videotest::PacketStamps>> packets;
+    std::vector<std::vector<double>> shownAt;
+    for (const auto& [name, layout] :
+         {std::pair{"still_joined.mkv", joined}, std::pair{"music_ends_early.mkv", endsEarly}})
+    {
+        WrittenVideo written;
+        ASSERT_TRUE(videotest::WriteLayout(PathOf(name), layout, written));
+        for (const AVMediaType kind : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
+            packets.push_back(videotest::ReadPacketStamps(PathOf(name), kind));
+        ASSERT_NO_FATAL_FAILURE(Play(name, false, true));
+        PlayFor(1.0f / 60, 50.0);
+        shownAt.push_back(recorder->PictureTimes());
+    }
+    for (size_t kind = 0; kind < 2; ++kind)
+    {
+        ASSERT_EQ(packets[kind].size(), packets[kind + 2].size());
+        for (size_t at = 0; at < packets[kind].size(); ++at)
+            EXPECT_NEAR(packets[kind][at].pts, packets[kind + 2][at].pts, 1e-3) << "packet " << at;
+    }
+    EXPECT_EQ(shownAt[0], shownAt[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(VideoLayouts, VideoLayout, ::testing::ValuesIn(Seeds()),

@@ -8,6 +8,8 @@
 // tool writes them, through the writers beside this file. A seed names a layout, and the layout
 // says itself in a line, so that a file that fails can be made again and read.
 
+#include "platform/video/StampLine.h"
+#include "platform/video/StreamTiming.h"
 #include "tests/platform/video/TestToolFiles.h"
 #include "tests/platform/video/TestVideoEdits.h"
 
@@ -104,6 +106,62 @@ inline double PartSeconds(const LayoutPart& part)
     for (const double length : part.lengths)
         seconds += length;
     return seconds;
+}
+
+inline int PartPictures(const LayoutPart& part)
+{
+    return part.kind == LayoutPart::kOwnLengths ? static_cast<int>(part.lengths.size())
+                                                : part.pictures;
+}
+
+// How long a part's last picture lasts.
+inline double LastPictureSeconds(const LayoutPart& part)
+{
+    return part.kind == LayoutPart::kMoving      ? 0.04
+           : part.kind == LayoutPart::kSlideshow ? part.every
+                                                 : part.lengths.back();
+}
+
+// Whether the join before `part` is one that no player can tell: a remux (Matroska, MP4) keeps no
+// multiplexes, and the pictures before it stand over the join as one picture of its own length
+// would. The file then holds the stamps of one whose last picture lasts `clockAfter` seconds
+// longer, its sound (if any) ending that much before it, joined on the same clock (a recording
+// split in two), which plays as stamped. A still may so stand up to the longest a picture lasts;
+// moving pictures without sound up to where stamps break, as a screen recorded without sound
+// stores no picture while nothing moves.
+inline bool HiddenJoin(const Layout& layout, size_t part)
+{
+    using plat::video_detail::kLongestFrameSeconds;
+    using plat::video_detail::StampLine;
+    const std::string container = layout.container;
+    if (part == 0 || (container != "matroska" && container != "mp4") ||
+        layout.parts[part].clockAfter <= 0.0)
+        return false;
+    const LayoutPart& before = layout.parts[part - 1];
+    if (before.kind == LayoutPart::kMoving)
+        return !before.sound && layout.parts[part].clockAfter <= StampLine::kNoSyncSeconds;
+    return LastPictureSeconds(before) + layout.parts[part].clockAfter <= kLongestFrameSeconds;
+}
+
+// How far each part plays from where the layout puts it, for each way of reading the joins that
+// the file cannot tell (see HiddenJoin): joined, or as stamped. The first way joins all.
+inline std::vector<std::vector<double>> JoinReadings(const Layout& layout)
+{
+    std::vector<std::vector<double>> readings{std::vector<double>(layout.parts.size(), 0.0)};
+    for (size_t part = 1; part < layout.parts.size(); ++part)
+    {
+        if (!HiddenJoin(layout, part))
+            continue;
+        const size_t known = readings.size();
+        for (size_t at = 0; at < known; ++at)
+        {
+            std::vector<double> stamped = readings[at];
+            for (size_t later = part; later < stamped.size(); ++later)
+                stamped[later] += layout.parts[part].clockAfter;
+            readings.push_back(stamped);
+        }
+    }
+    return readings;
 }
 
 // The layout a seed names.
@@ -225,10 +283,7 @@ inline VideoSpec PartSpec(const Layout& layout, const LayoutPart& part, const ch
 // How long the layout's last picture lasts: its part's interval, or its own length.
 inline double LastPictureSeconds(const Layout& layout)
 {
-    const LayoutPart& last = layout.parts.back();
-    return last.kind == LayoutPart::kMoving      ? 0.04
-           : last.kind == LayoutPart::kSlideshow ? last.every
-                                                 : last.lengths.back();
+    return LastPictureSeconds(layout.parts.back());
 }
 
 // How long the layout's last picture may last as its file tells it: the last picture of a concat
