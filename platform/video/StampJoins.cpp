@@ -643,15 +643,21 @@ bool StampJoins::OnOthersClock(int index, Jump& jump, const FilePlace& place, bo
         // A step on no further than where that stream's stamps have come to; one past them may
         // be where both streams jump, which that stream's next packets tell. Where that stream
         // jumped too, from where this one's frames ended (or at the start of the multiplex this
-        // one's jump starts) onto a clock that agrees with this one, and its jump still waits on
-        // this stream, the two are one join, which MeetOthers pairs.
-        const auto waiting = track.jumped ? open.find({other, track.jumpedAt}) : open.end();
-        const Jump* waitingJump = waiting != open.end() ? &jumps.at(waiting->first) : nullptr;
-        const bool jumpedToo =
-            waitingJump &&
-            (std::abs(waitingJump->before.end - jump.before.end) <= kRecordingSeconds ||
-             AtOneMultiplexStart(*waitingJump, waiting->first.second, jump, place)) &&
-            std::abs(waitingJump->firstStamp - jump.firstStamp) <= kRecordingSeconds;
+        // one's jump starts) onto a clock that agrees with this one, and that jump still waits on
+        // this stream, the two are one join, which MeetOthers pairs: whichever of its jumps it is,
+        // as its reading may have read on past several stills since.
+        bool jumpedToo = false;
+        for (auto waiting = open.lower_bound({other, FilePlace{}});
+             waiting != open.end() && waiting->first.first == other; ++waiting)
+        {
+            const Jump& waitingJump = jumps.at(waiting->first);
+            if (waitingJump.partner != Partner::Unknown || waitingJump.undone ||
+                waitingJump.verdict != Verdict::None)
+                continue;
+            jumpedToo |= (std::abs(waitingJump.before.end - jump.before.end) <= kRecordingSeconds ||
+                          AtOneMultiplexStart(waitingJump, waiting->first.second, jump, place)) &&
+                         std::abs(waitingJump.firstStamp - jump.firstStamp) <= kRecordingSeconds;
+        }
         if (ahead && jump.firstStamp <= reach + kJumpSeconds && !jumpedToo)
         {
             jump.verdict = Verdict::Alone;
@@ -911,6 +917,8 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     }
     if (track.resumes && !wasStarted)
         track.resumedAt = stamp;
+    if (!jump)
+        EndBefore(state, index, track, stamp);
     if (VerdictAt(index, place) == Verdict::Joined)
         JoinedOn(state, index, place, stamp);
     for (auto& [other, otherTrack] : tracks)
@@ -918,6 +926,21 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
             otherTrack.stampAtOther = otherTrack.lastStamp;
     if (jumps.size() > 2 * kJumpsKept)
         Forget();
+}
+
+// The stream's frames read after another's jump that go on from where they were when it was read,
+// ending no later than that jump begins (stored after it, as an interleave by decoding stamps
+// puts them), still belong to the recording before it: they end it.
+void StampJoins::EndBefore(const ViewState& state, int index, const Track& track, double stamp)
+{
+    for (const auto& [key, waits] : open)
+    {
+        Jump& other = jumps.at(key);
+        if (key.first != index && other.otherIndex == index && other.partner == Partner::Unknown &&
+            state.jumpsRead.count(key) && stamp >= other.otherBefore.lastStart &&
+            track.end <= other.before.end + kJumpSeconds)
+            other.otherBefore = EndingOf(track);
+    }
 }
 
 bool StampJoins::Undecided(int index, const FilePlace& place) const

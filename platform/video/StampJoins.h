@@ -277,6 +277,7 @@ class StampJoins
     void PairBlind(int index, const FilePlace& place, Jump& jump);
     void MetBefore(const Tracks& tracks, int index, const FilePlace& place, Jump& jump);
     void PassBlind(View view, int index, const Track& track, double stamp);
+    void EndBefore(const ViewState& state, int index, const Track& track, double stamp);
     void Pair(JumpKey waiting, int index, const FilePlace& place, Jump& jump);
     bool OnOthersClock(int index, Jump& jump, const FilePlace& place, bool ahead,
                        const Tracks& tracks);

@@ -77,11 +77,16 @@ constexpr uint32_t kFixedSeeds = 40;
 // a join, and the play ended with the sound); 713: moving pictures whose sound ends with them,
 // then a slideshow without sound a second on (it came a second late); 304: a Matroska slideshow's
 // hole in the sound, paired with a still's step, took that still's offset before the join before
-// them was decided (the sound after the hole was 3.4 s late).
+// them was decided (the sound after the hole was 3.4 s late); 554 and 603: MP4 recordings joined
+// a few seconds on, whose pictures' reading had read a still or two past the join before the
+// sound's jump there came (the sound's jump was taken for a gap, and the pictures followed it);
+// 377: an MP4 recording's last sound frame, stored after the first still of a recording without
+// sound, ended where that still begins (the still was shown for a frame).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 214, 225, 246,
-    251, 257, 274, 289, 291, 304, 306, 321, 364, 374, 403, 406, 409, 422, 435, 467, 483, 489, 525,
-    536, 541, 549, 575, 589, 595, 612, 616, 648, 660, 692, 694, 713, 734, 735, 746, 762, 773, 793,
+    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203,
+    207, 214, 225, 246, 251, 257, 274, 289, 291, 304, 306, 321, 364, 374, 377,
+    403, 406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 575, 589,
+    595, 603, 612, 616, 648, 660, 692, 694, 713, 734, 735, 746, 762, 773, 793,
 };
 std::vector<uint32_t> Seeds()
 {
