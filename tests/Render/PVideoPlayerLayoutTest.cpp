@@ -3,7 +3,7 @@
 // shortest step before a last picture whose length the file does not record), shows every
 // picture within 0.1 s of its time, plays every second of sound within 60 ms of its time (but
 // where the layout holds none), each time taken with the joins closed or, where the file cannot
-// tell a join (HiddenJoin), as stamped; and reads the file at most 1.35 times over (MP4, AVI), or
+// tell a join (HiddenSteps), as stamped; and reads the file at most 1.35 times over (MP4, AVI), or
 // twice over (MPEG-TS, which has no index, and Matroska, read alone from a cluster: a stream's own
 // reading reads again what the main one holds for the other). A fixed set of seeds runs here;
 // VIDEO_LAYOUT_SEEDS=FIRST-LAST (or one seed) runs others, as scripts/video-layouts does.
@@ -156,51 +156,52 @@ class VideoLayout : public VideoStampPlayer, public ::testing::WithParamInterfac
 {
 };
 
-// What a play should be, read one way (see JoinReadings): each picture's time and each second's
-// on the file's time, and where the video ends on the play's.
+// What a play should be, read one way: with the hidden steps `taken` (see HiddenSteps), each
+// picture's time and each second's on the file's time, and where the video ends on the play's.
 struct Expected
 {
+    std::vector<videotest::HiddenStep> taken;
     std::vector<double> pictureStamps; // by number; NaN: none
-    std::vector<double> partStarts;
-    std::vector<double> partShifts;
     double ends = 0.0;
     double endsAtMost = 0.0;
     double endsAtLeast = 0.0;
 
-    double ShiftOf(double second) const
+    double ShiftAt(double second) const
     {
-        size_t part = 0;
-        while (part + 1 < partStarts.size() && partStarts[part + 1] <= second)
-            ++part;
-        return partShifts[part];
+        double shift = 0.0;
+        for (const videotest::HiddenStep& step : taken)
+            shift += step.at <= second ? step.shift : 0.0;
+        return shift;
+    }
+    // The shifts the sound may be heard at, from its start on.
+    std::vector<double> Shifts() const
+    {
+        std::vector<double> shifts{0.0};
+        for (const videotest::HiddenStep& step : taken)
+            shifts.push_back(shifts.back() + step.shift);
+        return shifts;
     }
 };
 
 Expected Expect(const Layout& layout, const WrittenVideo& written, double zero,
-                const std::vector<double>& shifts)
+                const std::vector<videotest::HiddenStep>& taken)
 {
     Expected expected;
-    expected.partShifts = shifts;
+    expected.taken = taken;
     expected.pictureStamps = written.pictureStamps;
-    double start = 0.0;
-    size_t number = 0;
     double lastStamp = -std::numeric_limits<double>::infinity();
-    double soundShift = 0.0;
-    for (size_t part = 0; part < layout.parts.size(); ++part)
+    for (size_t number = 0; number < expected.pictureStamps.size(); ++number)
     {
-        expected.partStarts.push_back(start);
-        start += videotest::PartSeconds(layout.parts[part]);
-        if (layout.parts[part].sound)
-            soundShift = shifts[part];
-        const size_t end = number + videotest::PartPictures(layout.parts[part]);
-        for (; number < end && number < expected.pictureStamps.size(); ++number)
-            if (!std::isnan(expected.pictureStamps[number]))
-            {
-                expected.pictureStamps[number] += shifts[part];
-                lastStamp = std::max(lastStamp, expected.pictureStamps[number]);
-            }
+        double& stamp = expected.pictureStamps[number];
+        if (std::isnan(stamp))
+            continue;
+        for (const videotest::HiddenStep& step : taken)
+            stamp += step.firstPicture <= number ? step.shift : 0.0;
+        lastStamp = std::max(lastStamp, stamp);
     }
-    const double soundEnd = written.soundSeconds + soundShift;
+    double soundEnd = written.soundSeconds;
+    for (const videotest::HiddenStep& step : taken)
+        soundEnd += step.at < written.soundSeconds ? step.shift : 0.0;
     expected.ends = std::max(lastStamp + videotest::LastPictureSeconds(layout), soundEnd) - zero;
     expected.endsAtMost =
         std::max(expected.ends, lastStamp + videotest::LastPictureSecondsAtMost(layout) - zero);
@@ -208,6 +209,23 @@ Expected Expect(const Layout& layout, const WrittenVideo& written, double zero,
     // unknown to the player, what comes before it is not.
     expected.endsAtLeast = std::max(lastStamp, soundEnd) - zero;
     return expected;
+}
+
+// Each way of reading the layout's hidden steps: none taken first, then each set of them.
+std::vector<Expected> Readings(const Layout& layout, const WrittenVideo& written, double zero)
+{
+    const std::vector<videotest::HiddenStep> steps =
+        videotest::HiddenSteps(layout, written.pictureStamps);
+    std::vector<Expected> readings;
+    for (size_t set = 0; set < (size_t(1) << steps.size()); ++set)
+    {
+        std::vector<videotest::HiddenStep> taken;
+        for (size_t at = 0; at < steps.size(); ++at)
+            if (set & (size_t(1) << at))
+                taken.push_back(steps[at]);
+        readings.push_back(Expect(layout, written, zero, taken));
+    }
+    return readings;
 }
 
 // Where the play differs from `expected`: its end, each picture FFmpeg decodes within 0.1 s of
@@ -270,16 +288,16 @@ std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& wr
          videocheck::FindMarkers(videocheck::FirstChannel(recorder)))
     {
         int second = nearest(marker.at + zero, marker.kind);
-        for (const double shift : expected.partShifts)
+        for (const double shift : expected.Shifts())
         {
             const int shifted = nearest(marker.at + zero - shift, marker.kind);
-            if (marked.count(shifted) && expected.ShiftOf(shifted) == shift)
+            if (marked.count(shifted) && expected.ShiftAt(shifted) == shift)
             {
                 second = shifted;
                 break;
             }
         }
-        const double late = marker.at - (second + expected.ShiftOf(second) - zero);
+        const double late = marker.at - (second + expected.ShiftAt(second) - zero);
         if (std::abs(late) <= 0.06 + step / 2)
             heardOnTime.insert(second);
         else if (marked.count(second) || std::abs(late) > 0.5)
@@ -303,13 +321,17 @@ std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& wr
     return faults;
 }
 
-std::string Describe(const std::vector<double>& shifts)
+// "the steps hidden at 72 s (+2.2 s) taken".
+std::string Describe(const std::vector<videotest::HiddenStep>& taken)
 {
+    if (taken.empty())
+        return "no hidden step taken";
     std::ostringstream text;
-    text << "the parts played";
-    for (const double shift : shifts)
-        text << " " << shift;
-    text << " s from the joined time";
+    text.precision(6);
+    text << "the steps hidden at";
+    for (const videotest::HiddenStep& step : taken)
+        text << " " << step.at << " s (" << (step.shift > 0 ? "+" : "") << step.shift << " s)";
+    text << " taken";
     return text.str();
 }
 
@@ -330,13 +352,10 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     const float kStep = StepFor(layout);
 
     const double zero = LineZero(path, written);
-    std::vector<Expected> readings;
+    const std::vector<Expected> readings = Readings(layout, written, zero);
     double endsAtMost = 0.0;
-    for (const std::vector<double>& shifts : videotest::JoinReadings(layout))
-    {
-        readings.push_back(Expect(layout, written, zero, shifts));
-        endsAtMost = std::max(endsAtMost, readings.back().endsAtMost);
-    }
+    for (const Expected& reading : readings)
+        endsAtMost = std::max(endsAtMost, reading.endsAtMost);
 
     ASSERT_NO_FATAL_FAILURE(Play(name, false, true));
     EXPECT_EQ(reports, std::vector<std::string>{});
@@ -377,7 +396,7 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     }
     for (const std::string& fault : fewest)
         ADD_FAILURE() << fault
-                      << (readings.size() > 1 ? " (" + Describe(readings[fewestAt].partShifts) + ")"
+                      << (readings.size() > 1 ? " (" + Describe(readings[fewestAt].taken) + ")"
                                               : std::string());
 }
 
@@ -419,8 +438,8 @@ TEST_F(VideoStampPlayer, AJoinAStillHidesHasTheStampsOfMusicEndingEarly)
     endsEarly.parts[0].lengths.back() += 2.2;
     endsEarly.parts[0].soundLonger = -2.2;
     endsEarly.parts[1].clockAfter = 0.0;
-    ASSERT_EQ(videotest::JoinReadings(joined).size(), 2u);
-    ASSERT_EQ(videotest::JoinReadings(endsEarly).size(), 1u);
+    ASSERT_EQ(videotest::HiddenSteps(joined, {0, 12, 22, 37}).size(), 1u);
+    ASSERT_TRUE(videotest::HiddenSteps(endsEarly, {0, 12, 22, 39.2}).empty());
 
     const ScopedReaderBounds bounds(SmallReaderBounds());
     std::vector<std::vector<videotest::PacketStamps>> packets;

@@ -143,25 +143,52 @@ inline bool HiddenJoin(const Layout& layout, size_t part)
     return LastPictureSeconds(before) + layout.parts[part].clockAfter <= kLongestFrameSeconds;
 }
 
-// How far each part plays from where the layout puts it, for each way of reading the joins that
-// the file cannot tell (see HiddenJoin): joined, or as stamped. The first way joins all.
-inline std::vector<std::vector<double>> JoinReadings(const Layout& layout)
+// A place past which a file may be read two ways that its stamps cannot tell apart: from the
+// layout's time `at` (its picture `firstPicture`) on, everything plays `shift` seconds from where
+// the layout puts it.
+struct HiddenStep
 {
-    std::vector<std::vector<double>> readings{std::vector<double>(layout.parts.size(), 0.0)};
-    for (size_t part = 1; part < layout.parts.size(); ++part)
+    double at = 0.0;
+    size_t firstPicture = 0;
+    double shift = 0.0;
+};
+
+// The layout's hidden steps, its pictures played at `pictureStamps` (by number): each join that
+// HiddenJoin finds, as stamped; and, in a remux or single file of Matroska or MP4, each hole in
+// a slideshow's sound whose next picture begins within kRecordingSeconds of where the sound comes
+// back: its stamps are those of a join, the part before ending with its sound and the next one's
+// sound starting that far from its picture, which a player may close.
+inline std::vector<HiddenStep> HiddenSteps(const Layout& layout,
+                                           const std::vector<double>& pictureStamps)
+{
+    const std::string container = layout.container;
+    const bool remux = container == "matroska" || container == "mp4";
+    std::vector<HiddenStep> steps;
+    double start = 0.0;
+    size_t first = 0;
+    for (size_t at = 0; at < layout.parts.size(); ++at)
     {
-        if (!HiddenJoin(layout, part))
-            continue;
-        const size_t known = readings.size();
-        for (size_t at = 0; at < known; ++at)
+        const LayoutPart& part = layout.parts[at];
+        if (HiddenJoin(layout, at))
+            steps.push_back({start, first, part.clockAfter});
+        const size_t end = std::min(first + PartPictures(part), pictureStamps.size());
+        for (const SoundGap& hole : part.holes)
         {
-            std::vector<double> stamped = readings[at];
-            for (size_t later = part; later < stamped.size(); ++later)
-                stamped[later] += layout.parts[part].clockAfter;
-            readings.push_back(stamped);
+            const double from = start + part.soundLate + hole.fromSeconds;
+            const double to = start + part.soundLate + hole.toSeconds;
+            size_t next = first;
+            while (next < end && !(pictureStamps[next] > from))
+                ++next;
+            if (!remux || part.kind == LayoutPart::kMoving || next == end ||
+                std::abs(pictureStamps[next] - to) > plat::video_detail::kRecordingSeconds)
+                continue;
+            const double joinedAt = std::min(pictureStamps[next], to);
+            steps.push_back({joinedAt, next, from - joinedAt});
         }
+        start += PartSeconds(part);
+        first = end;
     }
-    return readings;
+    return steps;
 }
 
 // The layout a seed names.
