@@ -91,6 +91,13 @@ bool StampJoins::ChangesClock(const Jump& jump)
     return step < -kJumpSeconds || step > StampLine::kNoSyncSeconds;
 }
 
+// Whether the jump goes from where its stream ended onto another clock, the other stream having
+// gone on past that end by then: a recording without this stream lies before it.
+bool StampJoins::AfterRecordingWithout(const Jump& jump)
+{
+    return ChangesClock(jump) && jump.otherBefore.end > jump.before.end + kJumpSeconds;
+}
+
 double StampJoins::EndedAt(int index, const Jump& jump) const
 {
     return jump.before.end + OffsetAt(index, jump.before.place);
@@ -452,15 +459,21 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
               (OffsetAt(index, track.jumpedAt) != OffsetAt(at->first.first, other->before.place) ||
                OnUnknownClock(index, track))) ||
              BeganAfter(index, other->before.place));
+        // Nor does one of a recording without the other stream, which had gone on past that
+        // stream's end when it jumped (stored beside the next recording's first packets), far
+        // short of where it jumped to: this stream's own next jump tells.
+        const bool withoutOther = !jump && other && AfterRecordingWithout(*other) &&
+                                  reached < other->firstStamp - StampLine::kNoSyncSeconds;
         if (!other || other->partner != Partner::Unknown || other->undone ||
             other->verdict != Verdict::None)
             at = open.erase(at);
         else if (at->first.first != index && other->blindIn != view && !laterRecording &&
-                 state.jumpsRead.count(at->first) &&
+                 !withoutOther && state.jumpsRead.count(at->first) &&
                  !(track.timing.handedOutLate && place < at->first.second) &&
                  (other->apart ? std::abs(reached - other->firstStamp) <= StampLine::kNoSyncSeconds
                                : reached >= other->before.end + kJumpSeconds ||
-                  (jump && std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds)))
+                                     (jump && std::abs(jump->firstStamp - other->firstStamp) <=
+                                                  kRecordingSeconds)))
         {
             met.push_back(at->first);
             at = open.erase(at);
@@ -1108,15 +1121,19 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
     if (own.stampBefore - own.stampAtOther > StampLine::kNoSyncSeconds)
         return {};
     // Muxers store packets by their decoding stamps, which a slideshow's reordered pictures hold
-    // far behind the stamps they are shown at; its latest picture lasts as long as its step, and
-    // a demuxer that hands packets out late may hold the ones stored after it.
+    // far behind the stamps they are shown at (the packet's own two stamps tell how far, before
+    // its steps are known); its latest picture lasts as long as its step, and a demuxer that
+    // hands packets out late may hold the ones stored after it.
     for (const auto& [other, track] : tracks)
         if (other != index && track.started)
         {
             const int heldBack = track.timing.handedOutLate ? StreamTiming::kFramesHeldBack : 0;
-            return {std::isnan(track.lastDecode) ? track.lastStamp : track.lastDecode,
+            const bool decodes = !std::isnan(track.lastDecode);
+            const double lead = decodes ? std::max(track.lastStamp - track.lastDecode, 0.0) : 0.0;
+            return {decodes ? track.lastDecode : track.lastStamp,
                     (std::max(track.timing.reorderFrames, track.reorderSeen) + 1 + heldBack) *
-                        track.lengths.LastStep(),
+                            track.lengths.LastStep() +
+                        lead,
                     other, track.lastPlace};
         }
     return {};

@@ -36,7 +36,9 @@ namespace video_detail
 //   amounts. Both streams move from their jumps on by one offset, so that the later recording
 //   starts where the earlier one ended, each stream keeping its place against the other.
 // - It goes on: a jump of this stream alone (a gap in the sound, a still screen left out,
-//   damage), left to the line's rules (StampLine).
+//   damage), left to the line's rules (StampLine). Packets of a recording without this stream,
+//   stored beside a jump onto another clock far short of where it lands, tell nothing: the other
+//   stream's own next jump does.
 // - It jumps elsewhere, or there is none, where the other stream ended with the frames before the
 //   jump and the jump goes back or further on than a gap (kNoSyncSeconds), or moving pictures
 //   step on at all: a recording without the other stream begins, joined on alone; the other
@@ -262,6 +264,7 @@ class StampJoins
     double OtherEndedAt(const Jump& jump) const;
     static Ending EndingOf(const Track& track);
     static bool ChangesClock(const Jump& jump);
+    static bool AfterRecordingWithout(const Jump& jump);
     // Where each of a recording's streams ended, on the joins' time (see StreamEnds), and where
     // the recording ends.
     std::pair<double, double> StreamEnds(int first, const Ending& firstEnding, int second,

@@ -81,13 +81,19 @@ constexpr uint32_t kFixedSeeds = 40;
 // a few seconds on, whose pictures' reading had read a still or two past the join before the
 // sound's jump there came (the sound's jump was taken for a gap, and the pictures followed it);
 // 377: an MP4 recording's last sound frame, stored after the first still of a recording without
-// sound, ended where that still begins (the still was shown for a frame).
+// sound, ended where that still begins (the still was shown for a frame); 586: an MP4 slideshow
+// whose first picture is decoded 27 s before it is shown (the sound's start, judged against that
+// decoding stamp, was taken for a break, and the whole sound played 79 ms early); 299: a Matroska
+// recording without sound between two with sound, the third's sound stored among its pictures
+// an hour short of it (those pictures took the sound's jump for a gap of its own, and the third's
+// sound followed on 7 s early).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203,
-    207, 214, 225, 246, 251, 257, 274, 289, 291, 304, 306, 321, 364, 374, 377,
-    403, 406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 575, 589,
-    595, 603, 612, 616, 648, 660, 692, 694, 713, 734, 735, 746, 762, 773, 793,
+    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207,
+    214, 225, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 364, 374, 377, 403,
+    406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 575, 586, 589, 595,
+    603, 612, 616, 648, 660, 692, 694, 713, 734, 735, 746, 762, 773, 793,
 };
+
 std::vector<uint32_t> Seeds()
 {
     uint32_t first = 1;
