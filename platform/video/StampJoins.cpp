@@ -1139,9 +1139,13 @@ StampJoins::Beside StampJoins::LastOfOther(View view, int index) const
     return {};
 }
 
-double StampJoins::OnJoinsTime(const Beside& beside) const
+double StampJoins::OnJoinsTime(int index, const FilePlace& place, const Beside& beside) const
 {
-    return beside.index < 0 ? beside.stamp : beside.stamp + OffsetAt(beside.index, beside.place);
+    if (beside.index < 0)
+        return beside.stamp;
+    const double moved = OffsetAt(beside.index, beside.place);
+    return moved == OffsetAt(index, place) ? beside.stamp + moved
+                                           : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace video_detail

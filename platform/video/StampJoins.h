@@ -133,8 +133,11 @@ class StampJoins
     // What the stream's jump at `place` turned out to be (None: no jump there, or not yet).
     Verdict VerdictAt(int index, const FilePlace& place) const;
     Beside LastOfOther(View view, int index) const;
-    // The beside stamp on the joins' time: a join decided after the packet was read moves it too.
-    double OnJoinsTime(const Beside& beside) const;
+    // The beside stamp of the stream's packet at `place` on the joins' time (a join decided after
+    // the packet was read moves it too); NaN where the joins moved the two apart: the other
+    // stream's packet is of another recording, which a muxer stored beside this one by its own
+    // clock, and tells nothing of this one's time.
+    double OnJoinsTime(int index, const FilePlace& place, const Beside& beside) const;
     // Where the stream's frames read by the view end at the latest, in its own stamps' seconds
     // (minus infinity before any).
     double End(View view, int index) const;

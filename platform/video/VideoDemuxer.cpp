@@ -668,7 +668,7 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
     if (!note.unsettled.Known())
         MoveStamps({&front.packet->pts, &front.packet->dts}, joins.OffsetAt(index, front.place),
                    queue.timing.timeBase);
-    note.beside = joins.OnJoinsTime(front.beside);
+    note.beside = joins.OnJoinsTime(index, front.place, front.beside);
     note.besideReach = front.beside.reach;
     note.joined = Joined(index, front.place);
     packet = std::move(front.packet);
