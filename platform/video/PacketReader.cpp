@@ -216,9 +216,19 @@ void PacketReader::Place(const AVPacket& packet, FilePlace& place)
     furthest = std::max(furthest, place.pos);
 }
 
+// A stream of the file by its index; null where this reading has not created it (MPEG-TS creates
+// a stream where a reading meets its first packet, so two readings may hold different counts).
+AVStream* PacketReader::StreamAt(int index) const
+{
+    return index >= 0 && static_cast<unsigned>(index) < format->nb_streams ? format->streams[index]
+                                                                           : nullptr;
+}
+
 void PacketReader::FollowByIndex(int index, const FilePlace& after)
 {
-    AVStream* stream = format->streams[index];
+    AVStream* stream = StreamAt(index);
+    if (!stream)
+        return;
     const int entries = Av().avformat_index_get_entries_count(stream);
     int next = 0;
     while (next < entries && after.Known() &&
@@ -229,24 +239,27 @@ void PacketReader::FollowByIndex(int index, const FilePlace& after)
 
 int64_t PacketReader::PendingFrom(int index, const FilePlace& after) const
 {
-    if (std::strcmp(format->iformat->name, "mpegts") != 0)
+    const AVStream* stream = StreamAt(index);
+    if (!stream || std::strcmp(format->iformat->name, "mpegts") != 0)
         return -1;
-    return pesStarts->FirstAfter(format->streams[index]->id, after.Known() ? after.pos : -1);
+    return pesStarts->FirstAfter(stream->id, after.Known() ? after.pos : -1);
 }
 
 TsPesStarts::Search PacketReader::FindFirstPes(int index, int64_t from,
                                                const std::vector<int>& passing, size_t mostPassed,
                                                size_t keepBytes, uint64_t& bytesRead)
 {
-    if (std::strcmp(format->iformat->name, "mpegts") != 0)
+    const AVStream* stream = StreamAt(index);
+    if (!stream || std::strcmp(format->iformat->name, "mpegts") != 0)
         return {};
-    const int pid = format->streams[index]->id;
+    const int pid = stream->id;
     const int64_t seen = pesStarts->FirstAfter(pid, -1);
     if (seen < 0 || seen < pesStarts->SeenTo())
         return {seen, {}};
     std::vector<int> pids;
-    for (const int stream : passing)
-        pids.push_back(format->streams[stream]->id);
+    for (const int other : passing)
+        if (const AVStream* passed = StreamAt(other))
+            pids.push_back(passed->id);
     from = std::min(from, seen);
     // What this reading has seen is not read again: the search goes on from where it ended (a
     // packet back, for one whose start it saw only in part).

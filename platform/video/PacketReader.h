@@ -140,6 +140,7 @@ class PacketReader
         int next = 0;
     };
 
+    AVStream* StreamAt(int index) const;
     bool StartAt(const ReadingStart& start);
     // Reads the next packet of a stream taken into `held`, unless one is held; false at the end.
     bool Hold();

@@ -1,5 +1,7 @@
 #include "platform/video/VideoStream.h"
+#include "platform/video/VideoReaderBounds.h"
 #include "platform/video/VideoResult.h"
+#include "platform/video/VideoSoundTrack.h"
 #include "tests/Sound/SoundTestSupport.h"
 #include "tests/core/TempFolder.h"
 #include "tests/platform/video/TestVideoFile.h"
@@ -179,4 +181,44 @@ TEST_F(VideoStreamTest, TruncatedFilesOpenAndEndOrFailButNeverHang)
         EXPECT_LE(stream.GetFramesTaken(), 12u);
     }
     EXPECT_GE(opened, 1) << "a file cut late still opens and plays what it holds";
+}
+
+// A damaged MPEG-TS whose sound the first reading creates mid-file, where the picture's own
+// reading, which takes over as the main one, has not created it: that reading is never asked of
+// a stream it does not hold (it was, past the end of its streams). Played on small bounds, with
+// its sound, to its end.
+TEST(VideoStreamReadings, AReadingIsNotAskedOfAStreamItHasNotCreated)
+{
+    plat::VideoReaderBounds small;
+    small.queueBytes = 16 << 10;
+    small.pastEndBytes = 4 << 10;
+    small.callBytes = 16 << 10;
+    small.blockBytes = 4 << 10;
+    const struct Restore
+    {
+        plat::VideoReaderBounds before = plat::GetVideoReaderBounds();
+        ~Restore() { plat::SetVideoReaderBounds(before); }
+    } restore;
+    plat::SetVideoReaderBounds(small);
+    plat::VideoStream stream;
+    ASSERT_EQ(
+        stream.Open(std::string(BRELOCK_FIXTURES) + "/video/stream_unknown_to_a_later_reading.ts"),
+        plat::kOk);
+    plat::VideoSoundTrack track;
+    bool withSound = plat::Succeeded(track.Open(stream));
+    std::vector<uint8_t> bits(64 * 64 * 2);
+    const plat::VideoFrameTarget target{bits.data(), 128, 64, 64, plat::Format::R5G6B5};
+    std::vector<uint8_t> piece(1000);
+    plat::VideoAdvance step = plat::VideoAdvance::SameFrame;
+    for (double t = 0.1; t < 60.0 && step != plat::VideoAdvance::Ended; t += 0.1)
+    {
+        step = stream.Advance(t);
+        if (step == plat::VideoAdvance::NewFrame)
+            stream.WriteFrame(target);
+        if (!withSound && stream.HasSoundTrack())
+            withSound = plat::Succeeded(track.Open(stream));
+        if (withSound && !track.AtEnd())
+            track.Read(piece.data(), static_cast<uint32_t>(piece.size()));
+    }
+    EXPECT_EQ(step, plat::VideoAdvance::Ended);
 }
