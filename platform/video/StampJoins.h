@@ -274,6 +274,7 @@ class StampJoins
                                          const Ending* secondEnding) const;
     double RecordingEnd(int first, const Ending& firstEnding, int second,
                         const Ending* secondEnding) const;
+    double SoundOverhang(int index) const;
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
     bool Confirm(int index, Track& track, double stamp);

@@ -88,12 +88,14 @@ constexpr uint32_t kFixedSeeds = 40;
 // an hour short of it (those pictures took the sound's jump for a gap of its own, and the third's
 // sound followed on 7 s early); 723: a Matroska recording joined 22 hours on, whose sound the
 // remux stored beside the last pictures of the one without sound before it (its sound after a
-// hole, judged against those pictures, was taken for a break, and the hole was closed).
+// hole, judged against those pictures, was taken for a break, and the hole was closed); 558:
+// MPEG-TS recordings with AAC joined twice, each join taking the sound's padded last frame and
+// the next sound's priming for the recordings' own (the last recording's sound 69 ms late).
 const std::vector<uint32_t> kSeedsThatFailed = {
     48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207,
     214, 225, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 364, 374, 377, 403,
-    406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 575, 586, 589, 595,
-    603, 612, 616, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
+    406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589,
+    595, 603, 612, 616, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
 };
 
 std::vector<uint32_t> Seeds()

@@ -405,7 +405,8 @@ TEST(StampJoins, SoundThatBeginsApartWaitsForThePicturesToComeOntoItsClock)
 // MPEG-TS files put together: a demuxer hands the last pictures of a recording without sound out
 // only once its next picture begins, a recording on, after that recording's sound. Stored in the
 // multiplex before the sound's, those pictures begin their stream; the sound begins the later
-// recording apart, which starts where they ended once the pictures come onto its clock.
+// recording apart, which starts where they ended once the pictures come onto its clock (at its
+// picture: the sound's lead of less than one of its frames is its coder's priming).
 TEST(StampJoins, PicturesStoredBeforeTheSoundButHandedOutAfterItBeginTheirStream)
 {
     TwoStreams file(kPictureFrame, true);
@@ -421,8 +422,8 @@ TEST(StampJoins, PicturesStoredBeforeTheSoundButHandedOutAfterItBeginTheirStream
     const FilePlace joined = file.Read(kPicture, 3600.01);
     file.ReadPictures(3600.05, 3601.0);
     EXPECT_EQ(file.joins.VerdictAt(kSound, sound), Verdict::Joined);
-    EXPECT_NEAR(file.Offset(kSound, sound), 5.4 - 3600.0, 0.01);
-    EXPECT_NEAR(file.Offset(kPicture, joined), 5.4 - 3600.0, 0.01);
+    EXPECT_NEAR(file.Offset(kSound, sound), 5.4 - 3600.01, 0.001);
+    EXPECT_NEAR(file.Offset(kPicture, joined), 5.4 - 3600.01, 0.001);
     EXPECT_EQ(file.Offset(kPicture, first), 0.0);
 }
 
