@@ -112,8 +112,9 @@ double StampJoins::OtherEndedAt(const Jump& jump) const
 
 StampJoins::Ending StampJoins::EndingOf(const Track& track)
 {
-    return {track.end, track.lastStart, track.timing.picture ? track.lengths.LastStep() : 0.0,
-            track.lastPlace};
+    const bool picture = track.timing.picture;
+    return {track.end, track.lastStart, picture ? track.lengths.LastStep() : 0.0, track.lastPlace,
+            picture ? track.lengths.LongestStep() : 0.0};
 }
 
 // Where each stream's frames end, a recording's last picture lasting by its stream's step beside
@@ -399,11 +400,15 @@ void StampJoins::DecideElsewhere(const JumpKey& key, Jump& jump)
     const bool firstStill = step > 0.0 && lastStart >= otherEnded - step / 4 &&
                             lastStart - step < otherEnded - step / 4 &&
                             jump.firstStamp - jump.before.lastStart <= kLongestFrameSeconds;
+    // So is a slideshow's step no longer than its stills have stepped so far, the other stream
+    // having ended beside it (music shorter than the pictures).
+    const bool stillStep = step >= kStillSeconds && jump.firstStamp - jump.before.lastStart <=
+                                                        jump.before.longestStep + kJumpSeconds;
     // Moving pictures that step on there, no longer beside the other stream, are a recording
     // without it however little they step.
     const bool movingOn =
         step > 0.0 && step < kStillSeconds && jump.firstStamp > jump.before.end + kJumpSeconds;
-    if (newMultiplex || ((ChangesClock(jump) || movingOn) && !firstStill &&
+    if (newMultiplex || ((ChangesClock(jump) || movingOn) && !firstStill && !stillStep &&
                          std::abs(otherEnded - ended) <= kRecordingSeconds))
         Join(key, nullptr);
     else

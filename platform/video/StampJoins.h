@@ -152,14 +152,15 @@ class StampJoins
     };
 
     // How a stream's frames ended before a jump: where they end by what they record, where the
-    // last of them starts and, for pictures, their step; and where the packet before the jump
-    // lay.
+    // last of them starts and, for pictures, their step and the longest of their recent steps;
+    // and where the packet before the jump lay.
     struct Ending
     {
         double end = 0.0;
         double lastStart = 0.0;
         double pictureStep = 0.0;
         FilePlace place;
+        double longestStep = 0.0;
     };
 
     // A jump of a stream, as the file holds it.

@@ -146,6 +146,17 @@ double FrameLengths::LearnedStep() const
     return least <= kLongestFrameSeconds ? least : 0.0;
 }
 
+double FrameLengths::LongestStep() const
+{
+    std::vector<double> sorted = stamps;
+    std::sort(sorted.begin(), sorted.end());
+    double longest = 0.0;
+    for (size_t at = 1; at < sorted.size(); ++at)
+        if (const double step = sorted[at] - sorted[at - 1]; step <= kLongestFrameSeconds)
+            longest = std::max(longest, step);
+    return longest;
+}
+
 // Asked for every packet read: the two latest stamps are found in one pass, with no copy.
 double FrameLengths::LastStep() const
 {

@@ -90,6 +90,9 @@ class FrameLengths
     // How long a picture lasts that has none after it: the step between the two latest stamps on
     // the line (a slideshow's pictures after others' of another length), else the usual.
     double LastStep() const;
+    // The longest step between the recent stamps in their order on the line (0 before two): how
+    // long a slideshow's stills have lasted.
+    double LongestStep() const;
     // How long a decoded frame lasts that records `recorded`, when the next one's stamp is not at
     // hand: what it records, unless the stream's stamps belie the lengths its frames record
     // (MPEG-2 in MPEG-TS records the rate it can code, while a slideshow's stamps lie 12 s apart),

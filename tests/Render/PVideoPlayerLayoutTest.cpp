@@ -90,12 +90,14 @@ constexpr uint32_t kFixedSeeds = 40;
 // remux stored beside the last pictures of the one without sound before it (its sound after a
 // hole, judged against those pictures, was taken for a break, and the hole was closed); 558:
 // MPEG-TS recordings with AAC joined twice, each join taking the sound's padded last frame and
-// the next sound's priming for the recordings' own (the last recording's sound 69 ms late).
+// the next sound's priming for the recordings' own (the last recording's sound 69 ms late);
+// 226: an MP4 slideshow joined on, whose music ends 2 s before a still that comes 12 s after the
+// one before (taken for a recording without sound joined where the music ended, it came 2 s early).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207,
-    214, 225, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 364, 374, 377, 403,
-    406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589,
-    595, 603, 612, 616, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
+    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 214,
+    225, 226, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 364, 374, 377, 403, 406,
+    409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589, 595, 603,
+    612, 616, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
 };
 
 std::vector<uint32_t> Seeds()
