@@ -142,24 +142,28 @@ std::pair<double, double> StampJoins::StreamEnds(int first, const Ending& firstE
     return {firstEnd, secondEnd};
 }
 
-// A sound frame that runs past the recording's pictures by less than its length is the coder's
-// padding of the last frame, or the priming before the first: the pictures bound the recording.
-double StampJoins::SoundOverhang(int index) const
+// The outer of two streams' bounds of a recording, `outward` (+1: the later end, -1: the earlier
+// start), but the other's where the outer is the sound's and runs past it by less than one of its
+// frames: the coder's padding of its last frame, or its priming before its first.
+double StampJoins::OuterBound(int a, double aBound, int b, double bBound, double outward) const
 {
-    const auto timing = followed.find(index);
-    return timing != followed.end() && !timing->second.picture ? timing->second.declaredLength
-                                                               : 0.0;
+    const auto overhang = [this](int index)
+    {
+        const auto timing = followed.find(index);
+        return timing != followed.end() && !timing->second.picture ? timing->second.declaredLength
+                                                                   : 0.0;
+    };
+    const double past = (aBound - bBound) * outward;
+    if (past > 0.0)
+        return past < overhang(a) ? bBound : aBound;
+    return -past < overhang(b) ? aBound : bBound;
 }
 
 double StampJoins::RecordingEnd(int first, const Ending& firstEnding, int second,
                                 const Ending* secondEnding) const
 {
     const auto [firstEnd, secondEnd] = StreamEnds(first, firstEnding, second, secondEnding);
-    if (secondEnding && firstEnd > secondEnd && firstEnd - secondEnd < SoundOverhang(first))
-        return secondEnd;
-    if (secondEnding && secondEnd > firstEnd && secondEnd - firstEnd < SoundOverhang(second))
-        return firstEnd;
-    return std::max(firstEnd, secondEnd);
+    return OuterBound(first, firstEnd, second, secondEnd, 1.0);
 }
 
 double StampJoins::LineEnd(int index, const Track& track) const
@@ -181,7 +185,7 @@ const StampJoins::Jump* StampJoins::Find(int index, const FilePlace& place) cons
 
 // The later recording starts where the earlier one ended, whichever of its streams ended last,
 // and whichever of them starts first, but for the sound's coder's padding and priming (see
-// SoundOverhang); without `second`, the recording has no second stream.
+// OuterBound); without `second`, the recording has no second stream.
 void StampJoins::Join(const JumpKey& first, const JumpKey* second)
 {
     Jump& firstJump = jumps.at(first);
@@ -190,16 +194,9 @@ void StampJoins::Join(const JumpKey& first, const JumpKey* second)
         secondJump ? RecordingEnd(first.first, firstJump.before, second->first, &secondJump->before)
                    : RecordingEnd(first.first, firstJump.before, firstJump.otherIndex,
                                   firstJump.otherIndex >= 0 ? &firstJump.otherBefore : nullptr);
-    double starts = firstJump.firstStamp;
-    if (secondJump)
-    {
-        const double firstLeads = secondJump->firstStamp - firstJump.firstStamp;
-        starts = firstLeads > 0.0 && firstLeads < SoundOverhang(first.first)
-                     ? secondJump->firstStamp
-                 : -firstLeads > 0.0 && -firstLeads < SoundOverhang(second->first)
-                     ? firstJump.firstStamp
-                     : std::min(firstJump.firstStamp, secondJump->firstStamp);
-    }
+    const double starts = secondJump ? OuterBound(first.first, firstJump.firstStamp, second->first,
+                                                  secondJump->firstStamp, -1.0)
+                                     : firstJump.firstStamp;
     const double offset = ended - starts;
     const auto joined = [this, offset](const JumpKey& key, Jump& jump)
     {

@@ -275,7 +275,7 @@ class StampJoins
                                          const Ending* secondEnding) const;
     double RecordingEnd(int first, const Ending& firstEnding, int second,
                         const Ending* secondEnding) const;
-    double SoundOverhang(int index) const;
+    double OuterBound(int a, double aBound, int b, double bBound, double outward) const;
     // Where the stream's frames end on the joins' time.
     double LineEnd(int index, const Track& track) const;
     bool Confirm(int index, Track& track, double stamp);
