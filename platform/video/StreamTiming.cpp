@@ -131,28 +131,32 @@ void FrameLengths::ForgetBefore(size_t first)
     stamps.erase(stamps.begin(), stamps.begin() + static_cast<std::ptrdiff_t>(forgotten));
 }
 
-// The least step between the recent stamps in their order on the line; 0 before two.
-double FrameLengths::LearnedStep() const
+// The steps between the recent stamps, in their order on the line.
+std::vector<double> FrameLengths::Steps() const
 {
     std::vector<double> sorted = stamps;
     std::sort(sorted.begin(), sorted.end());
-    double least = 0.0;
+    std::vector<double> steps;
     for (size_t at = 1; at < sorted.size(); ++at)
-    {
-        const double step = sorted[at] - sorted[at - 1];
+        steps.push_back(sorted[at] - sorted[at - 1]);
+    return steps;
+}
+
+// The least step between the recent stamps in their order on the line; 0 before two.
+double FrameLengths::LearnedStep() const
+{
+    double least = 0.0;
+    for (const double step : Steps())
         if (step >= kShortestFrameSeconds && (least == 0.0 || step < least))
             least = step;
-    }
     return least <= kLongestFrameSeconds ? least : 0.0;
 }
 
 double FrameLengths::LongestStep() const
 {
-    std::vector<double> sorted = stamps;
-    std::sort(sorted.begin(), sorted.end());
     double longest = 0.0;
-    for (size_t at = 1; at < sorted.size(); ++at)
-        if (const double step = sorted[at] - sorted[at - 1]; step <= kLongestFrameSeconds)
+    for (const double step : Steps())
+        if (step <= kLongestFrameSeconds)
             longest = std::max(longest, step);
     return longest;
 }

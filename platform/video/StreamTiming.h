@@ -105,6 +105,7 @@ class FrameLengths
 
     bool LearnsFromStamps() const;
     double LearnedStep() const;
+    std::vector<double> Steps() const;
 
     StreamTiming timing;
     std::vector<double> stamps;
