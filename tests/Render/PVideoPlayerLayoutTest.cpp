@@ -240,18 +240,29 @@ std::vector<Expected> Readings(const Layout& layout, const WrittenVideo& written
     return readings;
 }
 
+// What a play did: where it stopped (-1: it never did), how long it ran, what it showed, and the
+// markers its sound held, found once for every reading checked against them.
+struct PlayDone
+{
+    double stopTime = -1.0;
+    double playTime = 0.0;
+    const PlayRecorder* recorder = nullptr;
+    std::vector<videocheck::Marker> markers;
+};
+
 // Where the play differs from `expected`: its end, each picture FFmpeg decodes within 0.1 s of
 // its time, each second written heard within 60 ms of its time, and none heard away from its
 // time that the layout does not hold.
 std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& written, double zero,
-                                float step, double stopTime, double playTime,
-                                const PlayRecorder& recorder)
+                                float step, const PlayDone& play)
 {
+    const double stopTime = play.stopTime;
+    const PlayRecorder& recorder = *play.recorder;
     std::vector<std::string> faults;
     std::ostringstream text;
     text.precision(6);
     if (stopTime < 0.0)
-        text << "the video never ends: still running at " << playTime << " s";
+        text << "the video never ends: still running at " << play.playTime << " s";
     else if (stopTime > expected.endsAtMost + 1.0)
         text << "the video ran on to " << stopTime << " s after its longest stream, which ended at "
              << expected.ends << " s (its last picture may last until " << expected.endsAtMost
@@ -296,8 +307,7 @@ std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& wr
     const std::set<int> marked(written.markedSeconds.begin(), written.markedSeconds.end());
     std::set<int> heardOnTime;
     std::vector<std::string> astray;
-    for (const videocheck::Marker& marker :
-         videocheck::FindMarkers(videocheck::FirstChannel(recorder)))
+    for (const videocheck::Marker& marker : play.markers)
     {
         int second = nearest(marker.at + zero, marker.kind);
         for (const double shift : expected.Shifts())
@@ -383,23 +393,21 @@ TEST_P(VideoLayout, PlaysToItsEndWithEveryPictureAndSecondOnTime)
     EXPECT_LE(read, readAtMost * size) << "the play read the file " << read / size << " times over";
 
     std::vector<std::string> unseen;
-    const videocheck::PictureClock pictures(recorder->PictureTimes(), recorder->PictureNumbers(),
-                                            written.pictureStamps, zero, kStep);
-    std::set<int> shown;
-    for (const videocheck::PictureClock::Shown& picture : pictures.Pictures())
-        shown.insert(picture.number);
+    const std::set<int> shown(recorder->PictureNumbers().begin(), recorder->PictureNumbers().end());
     for (const int number : DecodedContent(path, written))
         if (!shown.count(number))
             unseen.push_back(std::to_string(number));
     EXPECT_TRUE(unseen.empty()) << "pictures never shown: " << videocheck::List(unseen);
 
     // The file is played right when one way of reading its joins finds no fault.
+    PlayDone play{stopTime, playTime, recorder.get(), {}};
+    if (recorder->HasSound())
+        play.markers = videocheck::FindMarkers(videocheck::FirstChannel(*recorder));
     std::vector<std::string> fewest;
     size_t fewestAt = 0;
     for (size_t at = 0; at < readings.size(); ++at)
     {
-        const std::vector<std::string> faults =
-            Faults(readings[at], written, zero, kStep, stopTime, playTime, *recorder);
+        const std::vector<std::string> faults = Faults(readings[at], written, zero, kStep, play);
         if (at == 0 || faults.size() < fewest.size())
         {
             fewest = faults;
