@@ -129,13 +129,17 @@ inline double LastPictureSeconds(const LayoutPart& part)
 // split in two), which plays as stamped. A still may so stand up to the longest a picture lasts;
 // moving pictures without sound up to where stamps break, as a screen recorded without sound
 // stores no picture while nothing moves.
+inline bool KeepsNoMultiplexes(const Layout& layout)
+{
+    const std::string container = layout.container;
+    return container == "matroska" || container == "mp4";
+}
+
 inline bool HiddenJoin(const Layout& layout, size_t part)
 {
     using plat::video_detail::kLongestFrameSeconds;
     using plat::video_detail::StampLine;
-    const std::string container = layout.container;
-    if (part == 0 || (container != "matroska" && container != "mp4") ||
-        layout.parts[part].clockAfter <= 0.0)
+    if (part == 0 || !KeepsNoMultiplexes(layout) || layout.parts[part].clockAfter <= 0.0)
         return false;
     const LayoutPart& before = layout.parts[part - 1];
     if (before.kind == LayoutPart::kMoving)
@@ -161,8 +165,6 @@ struct HiddenStep
 inline std::vector<HiddenStep> HiddenSteps(const Layout& layout,
                                            const std::vector<double>& pictureStamps)
 {
-    const std::string container = layout.container;
-    const bool remux = container == "matroska" || container == "mp4";
     std::vector<HiddenStep> steps;
     double start = 0.0;
     size_t first = 0;
@@ -172,6 +174,7 @@ inline std::vector<HiddenStep> HiddenSteps(const Layout& layout,
         if (HiddenJoin(layout, at))
             steps.push_back({start, first, part.clockAfter});
         const size_t end = std::min(first + PartPictures(part), pictureStamps.size());
+        const bool stills = KeepsNoMultiplexes(layout) && part.kind != LayoutPart::kMoving;
         for (const SoundGap& hole : part.holes)
         {
             const double from = start + part.soundLate + hole.fromSeconds;
@@ -179,7 +182,7 @@ inline std::vector<HiddenStep> HiddenSteps(const Layout& layout,
             size_t next = first;
             while (next < end && !(pictureStamps[next] > from))
                 ++next;
-            if (!remux || part.kind == LayoutPart::kMoving || next == end ||
+            if (!stills || next == end ||
                 std::abs(pictureStamps[next] - to) > plat::video_detail::kRecordingSeconds)
                 continue;
             const double joinedAt = std::min(pictureStamps[next], to);
