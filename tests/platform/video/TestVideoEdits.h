@@ -346,13 +346,17 @@ inline void PlayAfter(WrittenVideo& played, const WrittenVideo& piece, double fr
 }
 
 // Writes `recording` with the muxer's output_ts_offset set so that its first picture is stamped
-// `stampedAt`: MPEG-TS adds its own delay to every stamp, more where the first decoding stamp
-// lies before 0, so the offset is found by writing once and moving it by what was missed.
+// `stampedAt` on MPEG-TS's clock, 33 bits of 90 kHz that go round every 26.5 hours: MPEG-TS adds
+// its own delay to every stamp, more where the first decoding stamp lies before 0, so the offset
+// is found by writing once and moving it by what was missed. Where the first decoding stamp would
+// lie before 0, the recording is written a round of the clock on, as a broadcast whose clock went
+// round between its first decoding stamp and its first picture: the muxer keeps 33 bits of each.
 inline bool WriteStampedFrom(const std::string& path, const VideoSpec& recording, double stampedAt,
                              WrittenVideo& written)
 {
+    constexpr double kClockRound = double(int64_t{1} << 33) / 90000;
     double offset = stampedAt;
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 3; ++pass)
     {
         VideoSpec stamped = recording;
         stamped.muxerOptions.emplace_back("output_ts_offset", std::to_string(offset));
@@ -361,9 +365,14 @@ inline bool WriteStampedFrom(const std::string& path, const VideoSpec& recording
         const double first = FirstPictureStamp(path);
         if (std::isnan(first))
             return false;
-        if (std::abs(first - stampedAt) < 1e-4)
+        const double missed = std::remainder(stampedAt - first, kClockRound);
+        if (std::abs(missed) < 1e-4)
             return true;
-        offset += stampedAt - first;
+        const double decodedFirst = ReadPacketStamps(path, AVMEDIA_TYPE_VIDEO).front().dts;
+        if (pass == 0 && stampedAt < first - decodedFirst)
+            offset += kClockRound;
+        else
+            offset += missed;
     }
     return false;
 }

@@ -264,13 +264,21 @@ inline Layout MakeLayout(uint32_t seed)
         if (at > 0)
         {
             // MP4 records each step between stamps in 32 bits of its track's time base, which a
-            // join 22 hours on overflows at 90 kHz: its muxer cannot store it.
+            // join 22 hours on overflows at 90 kHz: its muxer cannot store it. Two such joins
+            // carry MPEG-TS's clock (33 bits of 90 kHz) past its top, where the stamps a remux
+            // copies go back: the tool stamps every packet after that at the time of the last
+            // one before (its mend of decoding stamps that go back), so the Matroska it writes
+            // no longer holds the recording's times.
             static const double kClocks[] = {0.0, 60.0, 3600.0, 22 * 3600.0};
             const int clock = below(6);
-            const bool mp4 = layout.container == std::string("mp4");
-            part.clockAfter = clock == 3 && mp4 ? kClocks[2]
-                              : clock < 4       ? kClocks[clock]
-                              : clock == 4 ? tenths(1.0, 5000.0)
+            const bool farBefore = std::any_of(layout.parts.begin(), layout.parts.end(),
+                                               [](const LayoutPart& before)
+                                               { return before.clockAfter == kClocks[3]; });
+            const bool tooFar = layout.container == std::string("mp4") ||
+                                (layout.container == std::string("matroska") && farBefore);
+            part.clockAfter = clock == 3 && tooFar ? kClocks[2]
+                              : clock < 4          ? kClocks[clock]
+                              : clock == 4         ? tenths(1.0, 5000.0)
                               // Back into the part before, as recordings of one clock overlap:
                               // MPEG-TS only, since a remux raises the stamps that go back.
                               : layout.container == std::string("mpegts") ? -tenths(0.3, 2.0)
