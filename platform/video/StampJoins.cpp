@@ -817,9 +817,16 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         return;
     Track& track = found->second;
     const int64_t presented = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    if (presented == AV_NOPTS_VALUE)
-        return;
     const double base = track.timing.timeBase;
+    if (presented == AV_NOPTS_VALUE)
+    {
+        // A sound's frame that its parser split from a stamped packet goes on where the frame
+        // before it ended.
+        if (track.started && !track.timing.picture)
+            track.end += track.lengths.Note(std::numeric_limits<double>::quiet_NaN(),
+                                            static_cast<double>(packet.duration) * base);
+        return;
+    }
     const double stamp = static_cast<double>(presented) * base;
     const double decode = packet.dts != AV_NOPTS_VALUE ? static_cast<double>(packet.dts) * base
                                                        : std::numeric_limits<double>::quiet_NaN();
@@ -930,7 +937,9 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     }
 
     const bool moved = step != Step::On && !(jump && jump->undone);
-    track.end = moved || !wasStarted ? stamp + length : std::max(track.end, stamp + length);
+    track.end = moved || !wasStarted || track.endBound ? stamp + length
+                                                       : std::max(track.end, stamp + length);
+    track.endBound = !track.timing.picture && !track.lengths.KnowsFrames();
     track.lastStart = moved || !wasStarted ? stamp : std::max(track.lastStart, stamp);
     // A packet without a decoding stamp (Matroska's) leaves none: an older one is no measure of it.
     track.lastDecode = decode;

@@ -210,6 +210,8 @@ class StampJoins
         // Where its frames so far end at the latest, its decoding stamp read last, its stamp
         // read last and where that packet lay.
         double end = 0.0;
+        // The end is only the most a sound's packet may hold, its frames not learned yet.
+        bool endBound = false;
         double lastStart = 0.0;
         double lastDecode = std::numeric_limits<double>::quiet_NaN();
         double lastStamp = std::numeric_limits<double>::quiet_NaN();

@@ -107,15 +107,24 @@ bool FrameLengths::LearnsFromStamps() const
 
 double FrameLengths::Note(double stamp, double recorded)
 {
-    if (LearnsFromStamps() && std::isfinite(stamp))
+    const bool stamped = std::isfinite(stamp);
+    if (LearnsFromStamps() && stamped)
     {
         if (stamps.size() == kStampsKept)
+        {
             stamps.erase(stamps.begin());
+            framesFrom.erase(framesFrom.begin());
+        }
         stamps.push_back(stamp);
+        framesFrom.push_back(1);
         ++noted;
     }
+    else if (LearnsFromStamps() && !timing.picture && !framesFrom.empty())
+        ++framesFrom.back();
     if (!(recorded >= kShortestFrameSeconds && recorded <= kLongestFrameSeconds))
-        return Usual();
+        // Until a sound's frames are learned, its stamped packet's length holds the frames after
+        // it.
+        return stamped || KnowsFrames() ? Usual() : 0.0;
     const bool gapRecorded = lastRecorded > 0.0 && recorded > 2.0 * lastRecorded;
     lastRecorded = recorded;
     if (gapRecorded)
@@ -127,8 +136,10 @@ double FrameLengths::Note(double stamp, double recorded)
 void FrameLengths::ForgetBefore(size_t first)
 {
     const size_t keptFrom = noted - stamps.size();
-    const size_t forgotten = first > keptFrom ? std::min(first - keptFrom, stamps.size()) : 0;
-    stamps.erase(stamps.begin(), stamps.begin() + static_cast<std::ptrdiff_t>(forgotten));
+    const auto forgotten = static_cast<std::ptrdiff_t>(
+        first > keptFrom ? std::min(first - keptFrom, stamps.size()) : 0);
+    stamps.erase(stamps.begin(), stamps.begin() + forgotten);
+    framesFrom.erase(framesFrom.begin(), framesFrom.begin() + forgotten);
 }
 
 // The steps between the recent stamps, in their order on the line.
@@ -142,13 +153,22 @@ std::vector<double> FrameLengths::Steps() const
     return steps;
 }
 
-// The least step between the recent stamps in their order on the line; 0 before two.
+// The least step between the recent stamps in their order on the line; 0 before two. A sound's
+// is a frame's: the step from a stamp to the next over the frames it begins.
 double FrameLengths::LearnedStep() const
 {
     double least = 0.0;
-    for (const double step : Steps())
+    const auto take = [&least](double step)
+    {
         if (step >= kShortestFrameSeconds && (least == 0.0 || step < least))
             least = step;
+    };
+    if (timing.picture)
+        for (const double step : Steps())
+            take(step);
+    else
+        for (size_t at = 1; at < stamps.size(); ++at)
+            take((stamps[at] - stamps[at - 1]) / framesFrom[at - 1]);
     return least <= kLongestFrameSeconds ? least : 0.0;
 }
 
@@ -181,6 +201,11 @@ double FrameLengths::LastStep() const
             return step;
     }
     return Usual();
+}
+
+bool FrameLengths::KnowsFrames() const
+{
+    return !LearnsFromStamps() || LearnedStep() > 0.0;
 }
 
 double FrameLengths::Usual() const

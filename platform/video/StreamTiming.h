@@ -75,7 +75,8 @@ class FrameLengths
     // Notes a packet's stamp (NaN: none) and the length it records (0: none), in the file's
     // order, and answers how long it lasts: what it records, unless that is more than twice what
     // the packet before it recorded (an MP4 records a gap in its streams as the length of the
-    // frame before it), or none.
+    // frame before it), or the usual (0 for a sound's frame without a stamp before its frames
+    // are learned).
     double Note(double stamp, double recorded);
     // How many pictures' stamps have been noted.
     size_t Noted() const { return noted; }
@@ -87,6 +88,9 @@ class FrameLengths
     void NoteShown(double stamp, double recorded);
     // How long the stream's frames usually last.
     double Usual() const;
+    // Whether that is a frame's length: not yet, for a sound that learns it from its stamps,
+    // before two of them.
+    bool KnowsFrames() const;
     // How long a picture lasts that has none after it: the step between the two latest stamps on
     // the line (a slideshow's pictures after others' of another length), else the usual.
     double LastStep() const;
@@ -109,6 +113,9 @@ class FrameLengths
 
     StreamTiming timing;
     std::vector<double> stamps;
+    // How many frames each of `stamps` begins: a sound's stamped packet and the ones without a
+    // stamp after it (a PES that FFmpeg's parser splits into frames).
+    std::vector<int> framesFrom;
     size_t noted = 0;
     double lastRecorded = 0.0;
     double usualRecorded = 0.0;

@@ -92,12 +92,16 @@ constexpr uint32_t kFixedSeeds = 40;
 // MPEG-TS recordings with AAC joined twice, each join taking the sound's padded last frame and
 // the next sound's priming for the recordings' own (the last recording's sound 69 ms late);
 // 226: an MP4 slideshow joined on, whose music ends 2 s before a still that comes 12 s after the
-// one before (taken for a recording without sound joined where the music ended, it came 2 s early).
+// one before (taken for a recording without sound joined where the music ended, it came 2 s early);
+// 47 and 322: MPEG-TS recordings whose clock goes round, a slideshow's first decoding stamp or two
+// joins of 22 hours past its top (the writer could not write them); 633: the same, the second
+// recording's sound, created mid-file, running past its pictures in a PES shorter than the ones
+// before (its end was taken a PES on, and the third recording's sound played 76 ms late).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 214,
-    225, 226, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 364, 374, 377, 403, 406,
-    409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589, 595, 603,
-    612, 616, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
+    47,  48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207,
+    214, 225, 226, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 322, 364, 374, 377,
+    403, 406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589,
+    595, 603, 612, 616, 633, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
 };
 
 std::vector<uint32_t> Seeds()

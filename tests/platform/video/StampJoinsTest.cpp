@@ -45,7 +45,7 @@ class TwoStreams
         view = joins.NewView();
     }
 
-    // Notes a packet of the stream stamped `seconds` (its decoding stamp too), lasting
+    // Notes a packet of the stream stamped `seconds` (its decoding stamp too; NaN: none), lasting
     // `length`, as the next read; answers its place in the file.
     FilePlace Read(int index, double seconds, double length = 0.0)
     {
@@ -53,7 +53,7 @@ class TwoStreams
         if (length == 0.0)
             length = index == kPicture ? kPictureFrame : soundLength;
         AVPacket* packet = av_packet_alloc();
-        packet->pts = std::llround(seconds * base);
+        packet->pts = std::isnan(seconds) ? AV_NOPTS_VALUE : std::llround(seconds * base);
         packet->dts = decodeStamps ? packet->pts : AV_NOPTS_VALUE;
         packet->duration = std::llround(length * base);
         const FilePlace place{pos, 0};
@@ -144,6 +144,40 @@ TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
             << "the later recording's sound keeps its place against its picture";
         EXPECT_EQ(file.Offset(kSound, soundBefore), 0.0) << "it is the earlier recording's";
         EXPECT_EQ(file.Offset(kPicture, {picture.pos - 2000, 0}), 0.0);
+    }
+}
+
+// MPEG-TS stamps a PES, which holds several sound frames; FFmpeg's parser hands them out as
+// frames, the first with the stamp and the rest with none. A recording whose sound runs 0.13 s past
+// its pictures, its last PES shorter than the others, ends where its last frame does, whether the
+// stream declares its frames' length or learns it from its stamps (a stream created mid-file).
+TEST(StampJoins, SoundFramesWithoutStampsEndTheirRecording)
+{
+    constexpr int kFramesInPes = 15;
+    constexpr int kSoundFrames = 100;
+    for (const double declared : {kSoundFrame, 0.0})
+    {
+        SCOPED_TRACE(declared > 0.0 ? "declared" : "learned");
+        TwoStreams file(kPictureFrame, true, declared);
+        int frame = 0;
+        for (double at = 0.0; at < 2.0 - 1e-9; at += kPictureFrame)
+        {
+            file.Read(kPicture, at);
+            for (; frame < kSoundFrames && frame * kSoundFrame < at + kPictureFrame;
+                 frame += kFramesInPes)
+            {
+                file.Read(kSound, frame * kSoundFrame);
+                for (int more = 1; more < kFramesInPes && frame + more < kSoundFrames; ++more)
+                    file.Read(kSound, std::nan(""));
+            }
+        }
+        const FilePlace picture = file.Read(kPicture, 3600.0);
+        const FilePlace sound = file.Read(kSound, 3600.0);
+        file.ReadBoth(3600.0 + kPictureFrame, 3601.0);
+        ASSERT_EQ(file.joins.VerdictAt(kPicture, picture), Verdict::Joined);
+        const double soundEnd = kSoundFrames * kSoundFrame;
+        EXPECT_NEAR(file.Offset(kPicture, picture), soundEnd - 3600.0, 1e-3);
+        EXPECT_NEAR(file.Offset(kSound, sound), soundEnd - 3600.0, 1e-3);
     }
 }
 
