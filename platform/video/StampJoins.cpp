@@ -296,7 +296,9 @@ std::vector<StampJoins::JumpKey> StampJoins::UndecidedBefore(const JumpKey& key)
         else if (partner)
             ends.push_back({jump.partnerIndex, std::min(jump.partnerPlace, key.second)});
     }
-    else if (jump.otherIndex >= 0)
+    // A jump the other stream went on past is its stream's own, whatever that stream's jumps
+    // before it are.
+    else if (jump.otherIndex >= 0 && jump.partner != Partner::WentOn)
         ends.push_back({jump.otherIndex, jump.otherBefore.place});
     std::vector<JumpKey> undecided;
     for (const JumpKey& end : ends)

@@ -96,12 +96,16 @@ constexpr uint32_t kFixedSeeds = 40;
 // 47 and 322: MPEG-TS recordings whose clock goes round, a slideshow's first decoding stamp or two
 // joins of 22 hours past its top (the writer could not write them); 633: the same, the second
 // recording's sound, created mid-file, running past its pictures in a PES shorter than the ones
-// before (its end was taken a PES on, and the third recording's sound played 76 ms late).
+// before (its end was taken a PES on, and the third recording's sound played 76 ms late); 449: a
+// Matroska slideshow whose last two stills the remux stored after 50 s of the next recording's
+// sound, among that recording's first pictures (their steps, which the sound had gone on past,
+// waited on the sound's hole before them, and five pictures were never shown); 360: an MP4 with
+// MP2 and a hole in the sound, whose edge clicks (the click was heard as a stray marker).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    47,  48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207,
-    214, 225, 226, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 322, 364, 374, 377,
-    403, 406, 409, 422, 435, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589,
-    595, 603, 612, 616, 633, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
+    47,  48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 214,
+    225, 226, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 322, 360, 364, 374, 377, 403,
+    406, 409, 422, 435, 449, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589, 595,
+    603, 612, 616, 633, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
 };
 
 std::vector<uint32_t> Seeds()
@@ -181,6 +185,9 @@ struct Expected
     double ends = 0.0;
     double endsAtMost = 0.0;
     double endsAtLeast = 0.0;
+    // Where a hole in the sound begins or ends, on the file's time: the file's tone stops or
+    // comes back there mid-wave, a click that holds every marker's pitch.
+    std::vector<double> holeEdges;
 
     double ShiftAt(double second) const
     {
@@ -224,6 +231,17 @@ Expected Expect(const Layout& layout, const WrittenVideo& written, double zero,
     // Where the last picture starts and the sound ends: a last picture's own length may be
     // unknown to the player, what comes before it is not.
     expected.endsAtLeast = std::max(lastStamp, soundEnd) - zero;
+    double start = 0.0;
+    for (const videotest::LayoutPart& part : layout.parts)
+    {
+        for (const videotest::SoundGap& hole : part.holes)
+            for (const double edge : {hole.fromSeconds, hole.toSeconds})
+            {
+                const double at = start + part.soundLate + edge;
+                expected.holeEdges.push_back(at + expected.ShiftAt(at));
+            }
+        start += videotest::PartSeconds(part);
+    }
     return expected;
 }
 
@@ -310,6 +328,8 @@ std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& wr
     { return kind + kinds * static_cast<int>(std::lround((fileTime - kind) / kinds)); };
     const std::set<int> marked(written.markedSeconds.begin(), written.markedSeconds.end());
     std::set<int> heardOnTime;
+    // Seconds heard away from their time, and whether the marker lay at a hole's edge.
+    std::vector<std::pair<int, bool>> astraySeconds;
     std::vector<std::string> astray;
     for (const videocheck::Marker& marker : play.markers)
     {
@@ -332,9 +352,20 @@ std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& wr
             line.precision(4);
             line << "second " << second << " " << std::abs(late) << " s "
                  << (late < 0 ? "early" : "late");
+            const bool atEdge =
+                std::any_of(expected.holeEdges.begin(), expected.holeEdges.end(),
+                            [&](double edge) {
+                                return std::abs(marker.at + videotest::kMarkerSeconds / 2 -
+                                                (edge - zero)) <= 0.06 + step / 2;
+                            });
+            astraySeconds.push_back({second, atEdge});
             astray.push_back(line.str());
         }
     }
+    // A click at a hole's edge heard as the marker of a second heard on time too is no second.
+    for (size_t at = astray.size(); at-- > 0;)
+        if (astraySeconds[at].second && heardOnTime.count(astraySeconds[at].first))
+            astray.erase(astray.begin() + static_cast<std::ptrdiff_t>(at));
     if (!astray.empty())
         faults.push_back(std::to_string(astray.size()) +
                          " seconds heard off their times: " + videocheck::List(astray));
