@@ -367,9 +367,7 @@ void StampJoins::DecideElsewhere(const JumpKey& key, Jump& jump)
     // A jump where a multiplex begins, the other stream's frames read when it was read all
     // lying before that, is a join however little it steps, wherever that stream ended: both
     // ended with the multiplexes before.
-    const bool newMultiplex =
-        multiplexes.Begun(jump.before.place, key.second) >= 0 &&
-        (jump.otherIndex < 0 || multiplexes.Begun(jump.otherBefore.place, key.second) >= 0);
+    const bool newMultiplex = BeginsMultiplex(key.second, jump);
     // In a recording a join began without the other stream, which has not come back since,
     // or before the other stream has begun, only the stream's own frames tell: a step past
     // them is a join, but where they are stills (a slideshow, or a recording's single picture
@@ -1036,6 +1034,20 @@ bool StampJoins::OtherDueBy(int index, const FilePlace& place) const
     const Jump* jump = Find(index, place);
     return jump && jump->otherIndex >= 0 &&
            (jump->apart || OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds);
+}
+
+// Whether the jump at `place` lies where a multiplex begins, the other stream's frames read when
+// it was read all lying before that.
+bool StampJoins::BeginsMultiplex(const FilePlace& place, const Jump& jump) const
+{
+    return multiplexes.Begun(jump.before.place, place) >= 0 &&
+           (jump.otherIndex < 0 || multiplexes.Begun(jump.otherBefore.place, place) >= 0);
+}
+
+bool StampJoins::OtherComesToItsMultiplex(int index, const FilePlace& place) const
+{
+    const Jump* jump = Find(index, place);
+    return jump && jump->otherIndex >= 0 && BeginsMultiplex(place, *jump);
 }
 
 bool StampJoins::BeginsApart(int index, const FilePlace& place) const

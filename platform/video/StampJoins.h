@@ -113,6 +113,11 @@ class StampJoins
     // stream's did, or the stream begins apart from that one: that stream needs its next packets
     // as soon.
     bool OtherDueBy(int index, const FilePlace& place) const;
+    // Whether the jump begins a multiplex after the one the other stream's frames read so far
+    // lie in (MPEG-TS recordings put together): that stream's first packet in it decides the
+    // jump, and is read by the time its frames before run out, no later than a join would start
+    // the recording there.
+    bool OtherComesToItsMultiplex(int index, const FilePlace& place) const;
     // Whether the stream's packet at `place` is its first, on a clock apart from the others'
     // whose next packets decide it (see Jump::apart).
     bool BeginsApart(int index, const FilePlace& place) const;
@@ -282,6 +287,7 @@ class StampJoins
     double LineEnd(int index, const Track& track) const;
     bool Confirm(int index, Track& track, double stamp);
     bool LandsOnMovedOther(const Jump& jump) const;
+    bool BeginsMultiplex(const FilePlace& place, const Jump& jump) const;
     void MeetOthers(View view, ViewState& state, int index, const Track& track,
                     const FilePlace& place, double stamp, Jump* jump);
     void PairBlind(int index, const FilePlace& place, Jump& jump);

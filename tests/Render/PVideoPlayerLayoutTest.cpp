@@ -100,12 +100,15 @@ constexpr uint32_t kFixedSeeds = 40;
 // Matroska slideshow whose last two stills the remux stored after 50 s of the next recording's
 // sound, among that recording's first pictures (their steps, which the sound had gone on past,
 // waited on the sound's hole before them, and five pictures were never shown); 360: an MP4 with
-// MP2 and a hole in the sound, whose edge clicks (the click was heard as a stray marker).
+// MP2 and a hole in the sound, whose edge clicks (the click was heard as a stray marker); 752: an
+// MPEG-TS slideshow without sound joined 0.9 s back between two recordings, the third's sound
+// stored 0.6 MB before its pictures (its join was decided without them while the demuxer still
+// held the second's last stills, and the third recording came 0.9 s early).
 const std::vector<uint32_t> kSeedsThatFailed = {
     47,  48,  59,  65,  69,  76,  78,  89,  101, 133, 137, 138, 166, 172, 199, 203, 207, 214,
     225, 226, 246, 251, 257, 274, 289, 291, 299, 304, 306, 321, 322, 360, 364, 374, 377, 403,
     406, 409, 422, 435, 449, 467, 483, 489, 525, 536, 541, 549, 554, 558, 575, 586, 589, 595,
-    603, 612, 616, 633, 648, 660, 692, 694, 713, 723, 734, 735, 746, 762, 773, 793,
+    603, 612, 616, 633, 648, 660, 692, 694, 713, 723, 734, 735, 746, 752, 762, 773, 793,
 };
 
 std::vector<uint32_t> Seeds()
