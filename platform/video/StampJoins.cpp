@@ -296,9 +296,9 @@ std::vector<StampJoins::JumpKey> StampJoins::UndecidedBefore(const JumpKey& key)
         else if (partner)
             ends.push_back({jump.partnerIndex, std::min(jump.partnerPlace, key.second)});
     }
-    // A jump the other stream went on past is its stream's own, whatever that stream's jumps
-    // before it are.
-    else if (jump.otherIndex >= 0 && jump.partner != Partner::WentOn)
+    // A jump the other stream went on past, which no jump of that stream took as its partner, is
+    // its stream's own, whatever that stream's jumps before it are.
+    else if (jump.otherIndex >= 0 && (jump.partner != Partner::WentOn || jump.heldByIndex >= 0))
         ends.push_back({jump.otherIndex, jump.otherBefore.place});
     std::vector<JumpKey> undecided;
     for (const JumpKey& end : ends)
