@@ -369,11 +369,15 @@ void StampJoins::DecideElsewhere(const JumpKey& key, Jump& jump)
     // ended with the multiplexes before.
     const bool newMultiplex = BeginsMultiplex(key.second, jump);
     // In a recording a join began without the other stream, which has not come back since,
-    // or before the other stream has begun, only the stream's own frames tell: a step past
-    // them is a join, but where they are stills (a slideshow, or a recording's single picture
-    // so far), whose step ahead is the picture's own length, up to the longest a frame lasts.
+    // before the other stream has begun, or long after it ended (further than the lines keep
+    // the two in step), only the stream's own frames tell: a step past them is a join, but where
+    // they are stills (a slideshow, or a recording's single picture so far), whose step ahead is
+    // the picture's own length, up to the longest a frame lasts.
     const JumpKey* began = BeganWithoutOther(key);
-    if (began || jump.otherIndex < 0)
+    const bool otherLongEnded =
+        jump.otherIndex >= 0 &&
+        OtherEndedAt(jump) < EndedAt(key.first, jump) - StampLine::kNoSyncSeconds;
+    if (began || jump.otherIndex < 0 || otherLongEnded)
     {
         const bool stills = (began && jump.before.place == began->second) ||
                             jump.before.pictureStep >= kStillSeconds;

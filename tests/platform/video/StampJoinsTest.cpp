@@ -147,6 +147,26 @@ TEST(StampJoins, AJumpBothStreamsMakeAtOnePlaceIsOneJoin)
     }
 }
 
+// Moving pictures that go on long after the music ended, then jump far on with no packet of the
+// music after them: the music tells nothing of it, and the pictures' own frames make it a join,
+// whether the jump lands 50 minutes on or 13: no picture is held that long where no sound lies.
+TEST(StampJoins, PicturesLongAfterTheSoundEndedJoinByTheirOwnFrames)
+{
+    for (const double landing : {3000.0, 794.0})
+    {
+        SCOPED_TRACE(landing);
+        TwoStreams musicEnded;
+        musicEnded.ReadBoth(0.0, 1.0);
+        musicEnded.ReadPictures(1.0, 20.0);
+        const FilePlace jump = musicEnded.Read(kPicture, landing);
+        musicEnded.ReadPictures(landing + kPictureFrame, landing + 10.1);
+        EXPECT_TRUE(musicEnded.joins.Undecided(kPicture, jump));
+        musicEnded.joins.DecideWithout(kPicture, jump);
+        EXPECT_EQ(musicEnded.joins.VerdictAt(kPicture, jump), Verdict::Joined);
+        EXPECT_NEAR(musicEnded.Offset(kPicture, jump), 20.0 - landing, 1e-3);
+    }
+}
+
 // MPEG-TS stamps a PES, which holds several sound frames; FFmpeg's parser hands them out as
 // frames, the first with the stamp and the rest with none. A recording whose sound runs 0.13 s past
 // its pictures, its last PES shorter than the others, ends where its last frame does, whether the
@@ -527,10 +547,9 @@ TEST(StampJoins, ALastStillLastsAsLongAsItsSoundLaggingBehindIt)
     }
 }
 
-// What is not a join: one stream's jump alone (sound lost, a still screen left out, damage), and
-// a jump where the other stream ended long before and has no packet after it. A step on within
-// the other stream's stamps is decided at once; the others at the other stream's first packet
-// after them that runs past them, or where the file holds none.
+// What is not a join: one stream's jump alone (sound lost, a still screen left out, damage). A
+// step on within the other stream's stamps is decided at once; the others at the other stream's
+// first packet after them that runs past them, or where the file holds none.
 TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
 {
     const struct
@@ -585,16 +604,6 @@ TEST(StampJoins, AJumpOfOneStreamAloneIsNoJoin)
     hole.Read(kSound, 3.3);
     EXPECT_EQ(hole.joins.VerdictAt(kPicture, still), Verdict::Alone);
     EXPECT_EQ(hole.Offset(kPicture, still), 0.0);
-
-    TwoStreams musicEnded;
-    musicEnded.ReadBoth(0.0, 1.0);
-    musicEnded.ReadPictures(1.0, 20.0);
-    const FilePlace jump = musicEnded.Read(kPicture, 3000.0);
-    musicEnded.ReadPictures(3000.04, 3010.1);
-    EXPECT_TRUE(musicEnded.joins.Undecided(kPicture, jump));
-    musicEnded.joins.DecideWithout(kPicture, jump);
-    EXPECT_EQ(musicEnded.joins.VerdictAt(kPicture, jump), Verdict::Alone);
-    EXPECT_EQ(musicEnded.Offset(kPicture, jump), 0.0);
 
     // A jump decided without while an earlier one of its stream waits: the earlier is decided
     // first, then it (a reader that asks again until it is decided would otherwise ask forever).
