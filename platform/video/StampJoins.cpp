@@ -1094,9 +1094,12 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
         jump->heldByIndex = -1;
     }
     // A jump read blind that no reading could decide is taken as the stream's own: what the other
-    // stream did there is not known, not absent.
+    // stream did there is not known, not absent. But one further than a frame lasts is a break no
+    // frame stands over: it is decided as where the other stream has no packet after it.
+    const bool pastAFrame =
+        std::abs(jump->firstStamp - jump->before.lastStart) > kLongestFrameSeconds;
     if (jump->partner == Partner::Unknown)
-        jump->partner = jump->blindIn >= 0 ? Partner::WentOn : Partner::Elsewhere;
+        jump->partner = jump->blindIn >= 0 && !pastAFrame ? Partner::WentOn : Partner::Elsewhere;
     else if (Jump* partner = jump->partner == Partner::Jumped
                                  ? Find(jump->partnerIndex, jump->partnerPlace)
                                  : nullptr)

@@ -747,6 +747,35 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsForTheJoinBeforeItThatMovesThePa
     EXPECT_EQ(file.Offset(kSound, hole), file.Offset(kPicture, join));
 }
 
+// The same jump read blind, and forced before any reading could decide it (its frames are due): a
+// step a still may stand over is taken as the pictures' own, what the sound did there not being
+// known; one further than a frame lasts is a break no still stands over, and is decided as where
+// the sound has no packet after it: a join, the two having ended together.
+TEST(StampJoins, ABlindJumpForcedIsAJoinOnlyPastTheLongestFrame)
+{
+    const struct
+    {
+        double step;
+        Verdict verdict;
+    } cases[] = {{1800.0, Verdict::Alone}, {3624.0, Verdict::Joined}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
+        for (const double still : {0.0, 1.0, 2.0})
+            file.Read(kPicture, still, 1.0);
+        file.ReadSound(0.0, 3.0);
+        file.view = file.joins.NewView(file.view, kPicture);
+        file.pos = 1000000;
+        const FilePlace jump = file.Read(kPicture, 3.0 + c.step, 1.0);
+        ASSERT_TRUE(file.joins.Undecided(kPicture, jump));
+        file.joins.DecideWithout(kPicture, jump);
+        EXPECT_EQ(file.joins.VerdictAt(kPicture, jump), c.verdict);
+        EXPECT_NEAR(file.Offset(kPicture, jump), c.verdict == Verdict::Joined ? -c.step : 0.0,
+                    0.01);
+    }
+}
+
 // Two readings of one file decide each jump once: the one that reaches it first decides it, and
 // the other takes that decision where it reaches the same place, though what it reads after it
 // would have told otherwise.
