@@ -536,8 +536,11 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
             const bool landsBeside = !other->apart &&
                                      std::abs(stamp - other->before.end) <= kRecordingSeconds &&
                                      stamp < other->firstStamp - kRecordingSeconds;
-            other->partner =
-                ChangesClock(*jump) && !landsBeside ? Partner::Elsewhere : Partner::WentOn;
+            // Nor is one that lands on this stream's clock, which a join has moved: it follows
+            // this stream there (see DecideElsewhere).
+            other->partner = (ChangesClock(*jump) && !landsBeside) || LandsOnMovedOther(*other)
+                                 ? Partner::Elsewhere
+                                 : Partner::WentOn;
         }
         Resolve(key);
     }

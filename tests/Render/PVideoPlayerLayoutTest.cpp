@@ -110,13 +110,16 @@ constexpr uint32_t kFixedSeeds = 40;
 // on after another without sound, the sound having ended a minute before (taken as a still of
 // 774 s, the play never ended); 1423 and 1455: Matroska slideshows with sound joined an hour on to
 // recordings without sound, the pictures' join read by their own reading before it had read the
-// sound there (taken as the pictures' own step of an hour, the play never ended).
+// sound there (taken as the pictures' own step of an hour, the play never ended); 1213: a Matroska
+// recording without sound joined a minute on between two with sound, the third's sound landing
+// on the pictures' moved clock, met by a still's step (taken for a gap of the sound's own, it
+// played 5 s early).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    47,  48,  59,  65,  69,  76,  78,  89,  101,  133,  137,  138,  166, 172, 199, 203,
-    207, 214, 225, 226, 246, 251, 257, 274, 289,  291,  299,  304,  306, 321, 322, 360,
-    364, 374, 377, 403, 406, 409, 422, 435, 449,  467,  483,  489,  525, 536, 541, 549,
-    554, 558, 575, 586, 589, 595, 603, 612, 616,  633,  648,  660,  692, 694, 713, 723,
-    734, 735, 746, 752, 762, 773, 793, 870, 1123, 1423, 1455, 1471,
+    47,  48,  59,  65,  69,  76,  78,  89,  101,  133,  137,  138,  166,  172, 199, 203,
+    207, 214, 225, 226, 246, 251, 257, 274, 289,  291,  299,  304,  306,  321, 322, 360,
+    364, 374, 377, 403, 406, 409, 422, 435, 449,  467,  483,  489,  525,  536, 541, 549,
+    554, 558, 575, 586, 589, 595, 603, 612, 616,  633,  648,  660,  692,  694, 713, 723,
+    734, 735, 746, 752, 762, 773, 793, 870, 1123, 1213, 1423, 1455, 1471,
 };
 
 std::vector<uint32_t> Seeds()
