@@ -17,6 +17,13 @@ constexpr int kSound = 1;
 constexpr double kPictureFrame = 0.04;
 constexpr double kSoundFrame = 1024 / 48000.0;
 
+// A jump of `step` seconds and what it should be decided as.
+struct StepVerdict
+{
+    double step;
+    Verdict verdict;
+};
+
 // A picture stream at 25 a second whose frames are reordered by up to two (B-frames), and an
 // AAC track at 48 kHz, as a file's opening declares them, read by one reading of the file.
 class TwoStreams
@@ -389,11 +396,7 @@ TEST(StampJoins, PicturesBeforeAnySoundAreJudgedByTheirOwnFrames)
 // were a still of an hour).
 TEST(StampJoins, ASlideshowsStepBeforeAnySoundIsItsPicturesLengthUpToTheLongestFrame)
 {
-    const struct
-    {
-        double step;
-        Verdict verdict;
-    } cases[] = {{600.0, Verdict::Alone}, {3611.0, Verdict::Joined}};
+    const StepVerdict cases[] = {{600.0, Verdict::Alone}, {3611.0, Verdict::Joined}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.step);
@@ -753,11 +756,7 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsForTheJoinBeforeItThatMovesThePa
 // the sound has no packet after it: a join, the two having ended together.
 TEST(StampJoins, ABlindJumpForcedIsAJoinOnlyPastTheLongestFrame)
 {
-    const struct
-    {
-        double step;
-        Verdict verdict;
-    } cases[] = {{1800.0, Verdict::Alone}, {3624.0, Verdict::Joined}};
+    const StepVerdict cases[] = {{1800.0, Verdict::Alone}, {3624.0, Verdict::Joined}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.step);
