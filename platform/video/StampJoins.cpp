@@ -1040,7 +1040,8 @@ bool StampJoins::OtherDueBy(int index, const FilePlace& place) const
 {
     const Jump* jump = Find(index, place);
     return jump && jump->otherIndex >= 0 &&
-           (jump->apart || OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds);
+           (jump->apart || OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds ||
+            BeginsMultiplex(place, *jump));
 }
 
 // Whether the jump at `place` lies where a multiplex begins, the other stream's frames read when
@@ -1049,12 +1050,6 @@ bool StampJoins::BeginsMultiplex(const FilePlace& place, const Jump& jump) const
 {
     return multiplexes.Begun(jump.before.place, place) >= 0 &&
            (jump.otherIndex < 0 || multiplexes.Begun(jump.otherBefore.place, place) >= 0);
-}
-
-bool StampJoins::OtherComesToItsMultiplex(int index, const FilePlace& place) const
-{
-    const Jump* jump = Find(index, place);
-    return jump && jump->otherIndex >= 0 && BeginsMultiplex(place, *jump);
 }
 
 bool StampJoins::BeginsApart(int index, const FilePlace& place) const
@@ -1099,10 +1094,12 @@ void StampJoins::DecideWithout(int index, const FilePlace& place)
     // A jump read blind that no reading could decide is taken as the stream's own: what the other
     // stream did there is not known, not absent. But one further than a frame lasts is a break no
     // frame stands over: it is decided as where the other stream has no packet after it.
-    const bool pastAFrame =
-        std::abs(jump->firstStamp - jump->before.lastStart) > kLongestFrameSeconds;
     if (jump->partner == Partner::Unknown)
+    {
+        const bool pastAFrame =
+            std::abs(jump->firstStamp - jump->before.lastStart) > kLongestFrameSeconds;
         jump->partner = jump->blindIn >= 0 && !pastAFrame ? Partner::WentOn : Partner::Elsewhere;
+    }
     else if (Jump* partner = jump->partner == Partner::Jumped
                                  ? Find(jump->partnerIndex, jump->partnerPlace)
                                  : nullptr)

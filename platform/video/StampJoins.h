@@ -109,15 +109,13 @@ class StampJoins
     // decides it (the stream's own, or the other's after it).
     bool Undecided(int index, const FilePlace& place) const;
     int WaitsOn(int index, const FilePlace& place) const;
-    // Whether the stream the jump waits on had its frames before it end no later than the jumping
-    // stream's did, or the stream begins apart from that one: that stream needs its next packets
-    // as soon.
+    // Whether the stream the jump waits on reads on for itself by the time the jump is due: its
+    // frames before it end no later than the jumping stream's did, or the stream begins apart
+    // from that one (it needs its next packets as soon), or the jump begins a multiplex after the
+    // one that stream's frames read so far lie in (MPEG-TS recordings put together: its first
+    // packet there decides the jump, read as its frames before run out, no later than a join
+    // would start the recording there).
     bool OtherDueBy(int index, const FilePlace& place) const;
-    // Whether the jump begins a multiplex after the one the other stream's frames read so far
-    // lie in (MPEG-TS recordings put together): that stream's first packet in it decides the
-    // jump, and is read by the time its frames before run out, no later than a join would start
-    // the recording there.
-    bool OtherComesToItsMultiplex(int index, const FilePlace& place) const;
     // Whether the stream's packet at `place` is its first, on a clock apart from the others'
     // whose next packets decide it (see Jump::apart).
     bool BeginsApart(int index, const FilePlace& place) const;

@@ -227,17 +227,15 @@ PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
             return PacketWait::Later;
     }
     // The main reading holds what it reads for every stream; a stream's own holds only that
-    // stream's packets. Where the stream the jump waits on is due to read on for itself (its
-    // frames end as soon, or it comes to the multiplex the jump begins as they run out), the jump
-    // waits for that reading rather than being decided without; a stream that begins apart from
-    // the others waits so from before playing starts (the line's zero is then set by the others).
+    // stream's packets. Where the stream the jump waits on is due to read on for itself (see
+    // StampJoins::OtherDueBy), the jump waits for that reading rather than being decided without;
+    // a stream that begins apart from the others waits so from before playing starts (the line's
+    // zero is then set by the others).
     if (reading->reader.Ended())
         return PacketWait::End;
     if (reading == &main && Full())
         return (playing || joins.BeginsApart(index, place)) && waitsOn >= 0 && waitsOn != index &&
-                       OpenAndReading(waitsOn) &&
-                       (joins.OtherDueBy(index, place) ||
-                        joins.OtherComesToItsMultiplex(index, place))
+                       OpenAndReading(waitsOn) && joins.OtherDueBy(index, place)
                    ? PacketWait::Later
                    : PacketWait::End;
     if (reading != &main && playing && readThisCall >= bounds.callBytes)
