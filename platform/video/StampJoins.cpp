@@ -1041,7 +1041,7 @@ bool StampJoins::OtherDueBy(int index, const FilePlace& place) const
     const Jump* jump = Find(index, place);
     return jump && jump->otherIndex >= 0 &&
            (jump->apart || OtherEndedAt(*jump) <= EndedAt(index, *jump) + kRecordingSeconds ||
-            BeginsMultiplex(place, *jump));
+            ChangesClock(*jump) || BeginsMultiplex(place, *jump));
 }
 
 // Whether the jump at `place` lies where a multiplex begins, the other stream's frames read when
@@ -1064,10 +1064,10 @@ bool StampJoins::HasRead(View view, int index, const FilePlace& place) const
     return found != views.end() && found->second.jumpsRead.count({index, place}) != 0;
 }
 
-bool StampJoins::Blind(int index, const FilePlace& place) const
+bool StampJoins::Blind(int index, const FilePlace& place, View view) const
 {
     const Jump* jump = Find(index, place);
-    return jump && jump->blindIn >= 0;
+    return jump && jump->blindIn >= 0 && (view < 0 || jump->blindIn == view);
 }
 
 void StampJoins::DecideWithout(int index, const FilePlace& place)

@@ -111,7 +111,9 @@ class StampJoins
     int WaitsOn(int index, const FilePlace& place) const;
     // Whether the stream the jump waits on reads on for itself by the time the jump is due: its
     // frames before it end no later than the jumping stream's did, or the stream begins apart
-    // from that one (it needs its next packets as soon), or the jump begins a multiplex after the
+    // from that one (it needs its next packets as soon), or the jump goes onto another clock (a
+    // recording the jumping stream is not in may lie before it, the other stream playing on
+    // through it while this one has nothing to play), or the jump begins a multiplex after the
     // one that stream's frames read so far lie in (MPEG-TS recordings put together: its first
     // packet there decides the jump, read as its frames before run out, no later than a join
     // would start the recording there).
@@ -121,8 +123,9 @@ class StampJoins
     bool BeginsApart(int index, const FilePlace& place) const;
     // Whether the view has read the stream's jump at `place`: the packets it reads next decide it.
     bool HasRead(View view, int index, const FilePlace& place) const;
-    // Whether the jump was read blind: only the views that know the other stream decide it.
-    bool Blind(int index, const FilePlace& place) const;
+    // Whether the jump was read blind (by `view`, or by any): only the views that know the other
+    // stream decide it.
+    bool Blind(int index, const FilePlace& place, View view = -1) const;
     // The jump is decided without the packet it waits on: the stream's own next one fills in
     // nothing behind it, and the other stream has none after it (or, for a jump read blind, went
     // on as far as anyone knows).

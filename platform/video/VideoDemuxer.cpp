@@ -200,11 +200,12 @@ PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
 {
     // A jump read blind is decided by the main reading, which knows the other stream: it reads
     // on as the queues make room (before the video plays, which cannot wait, as far as they
-    // hold).
+    // hold). A main reading that read it blind itself (a stream's own reading that the main one
+    // met and went on as) never will: it is decided without.
     const int waitsOn = joins.WaitsOn(index, place);
     if (waitsOn != index && joins.Blind(index, place))
     {
-        if (main.reader.Ended() || (!playing && Full()))
+        if (main.reader.Ended() || (!playing && Full()) || joins.Blind(index, place, main.view))
             return PacketWait::End;
         if (Full())
             return PacketWait::Later;
