@@ -54,6 +54,10 @@ Result PacketReader::Open(const std::string& realPath, const std::vector<bool>& 
                    : start.kind == ReadingStart::Kind::FileStart ? 0
                                                                  : start.pos;
         skippedAhead = start.skipsAhead;
+        // A reading by the index takes one stream alone: it seeks over the others' bytes, and
+        // reads each packet as it is, rather than reading on through what lies between.
+        if (start.kind == ReadingStart::Kind::Stamp)
+            format->pb->direct = 1;
     }
     else
         StartAt({});
