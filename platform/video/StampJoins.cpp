@@ -237,6 +237,7 @@ void StampJoins::JoinedOn(ViewState& state, int index, const FilePlace& place, d
         return;
     Track& track = found->second;
     track.clockFrom = stamp;
+    track.beganUnseen = false;
     track.joinedOn = true;
     if (const auto read = state.jumpsRead.find({index, place}); read != state.jumpsRead.end())
         track.lengths.ForgetBefore(read->second);
@@ -759,8 +760,8 @@ bool StampJoins::ApartFromOthers(int index, double stamp, const Tracks& tracks) 
         if (other == index || !track.started || OnUnknownClock(other, track))
             continue;
         const double reach = track.lastStamp + track.lengths.Usual();
-        if (stamp >= track.clockFrom - StampLine::kNoSyncSeconds &&
-            stamp <= reach + StampLine::kNoSyncSeconds)
+        const double from = track.beganUnseen ? -kNoEnd : track.clockFrom;
+        if (stamp >= from - StampLine::kNoSyncSeconds && stamp <= reach + StampLine::kNoSyncSeconds)
             return false;
         apart = true;
     }
@@ -962,14 +963,20 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         track.firstPlace = place;
     }
     // Taken up afresh within the recording the copied reading knew it in: that recording goes on.
-    if (!wasStarted && track.copied && stamp >= track.copied->clockFrom - kRecordingSeconds &&
-        stamp <= track.copied->reach + StampLine::kNoSyncSeconds)
+    // Else it began somewhere before, unseen.
+    const bool goesOnCopied = !wasStarted && track.copied &&
+                              stamp >= track.copied->clockFrom - kRecordingSeconds &&
+                              stamp <= track.copied->reach + StampLine::kNoSyncSeconds;
+    if (goesOnCopied)
     {
         track.clockFrom = track.copied->clockFrom;
         track.joinedOn = track.copied->joinedOn;
     }
     if (track.resumes && !wasStarted)
+    {
         track.resumedAt = stamp;
+        track.beganUnseen = !goesOnCopied;
+    }
     if (!jump)
         EndBefore(state, index, track, stamp);
     if (VerdictAt(index, place) == Verdict::Joined)

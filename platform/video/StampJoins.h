@@ -227,9 +227,11 @@ class StampJoins
         double stampBefore = std::numeric_limits<double>::quiet_NaN();
         double stampAtOther = std::numeric_limits<double>::quiet_NaN();
         // Its first stamp in the recording it is in, on its own clock, and whether a join began
-        // that recording.
+        // that recording; or, taken up afresh outside the recording the reading it was copied
+        // from knew it in, where the view took it up, its recording begun unseen before.
         double clockFrom = 0.0;
         bool joinedOn = false;
+        bool beganUnseen = false;
         // Its first packet's stamp and where that packet lay.
         double firstStamp = 0.0;
         FilePlace firstPlace;

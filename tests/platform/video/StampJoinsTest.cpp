@@ -750,6 +750,31 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsForTheJoinBeforeItThatMovesThePa
     EXPECT_EQ(file.Offset(kSound, hole), file.Offset(kPicture, join));
 }
 
+// A slideshow x264 stored after the first seconds of its sound, read by the pictures' own reading
+// from their first cluster before the main reading had read any sound: the sound it takes up there
+// began unseen before, so the first picture, stamped before where the sound was taken up, is on
+// the sound's clock, not a later recording's apart from it. Taken for one, it was joined to the
+// sound's gap that the main reading then met, and every picture came 2 s late.
+TEST(StampJoins, AStreamTakenUpAfreshBeganUnseenBefore)
+{
+    TwoStreams file(3.0, false, kSoundFrame, 0);
+    const StampJoins::View main = file.view;
+    file.view = file.joins.NewView(main, kPicture);
+    file.pos = 1000000;
+    file.ReadSound(15.3, 15.4);
+    const FilePlace first = file.Read(kPicture, 1.4, 4.0);
+    file.Read(kPicture, 5.4, 3.0);
+    file.ReadSound(file.soundNext, 15.6);
+
+    file.view = main;
+    file.pos = 0;
+    file.ReadSound(1.4, 3.4);
+    const FilePlace gap = file.ReadSound(4.2, 15.3);
+    EXPECT_FALSE(file.joins.BeginsApart(kPicture, first));
+    EXPECT_EQ(file.Offset(kPicture, first), 0.0);
+    EXPECT_EQ(file.Offset(kSound, gap), 0.0);
+}
+
 // The same jump read blind, and forced before any reading could decide it (its frames are due): a
 // step a still may stand over is taken as the pictures' own, what the sound did there not being
 // known; one further than a frame lasts is a break no still stands over, and is decided as where
