@@ -320,6 +320,15 @@ void StampJoins::Decide(const JumpKey& key)
     Jump& jump = jumps.at(key);
     if (jump.verdict != Verdict::None || jump.undone || !jump.confirmed)
         return;
+    if (jump.partner != Partner::Jumped && jump.heldByIndex < 0)
+        if (const JumpKey* twin = DecidedTwin(key, jump))
+        {
+            // As where a partner was decided otherwise: the stream follows the recording the
+            // other one went on to, moved or not.
+            offsets[key.first][key.second] = OffsetAt(twin->first, twin->second);
+            jump.verdict = Verdict::Joined;
+            return;
+        }
     switch (jump.partner)
     {
     case Partner::Unknown:
@@ -351,6 +360,28 @@ void StampJoins::Decide(const JumpKey& key)
         DecideElsewhere(key, jump);
         return;
     }
+}
+
+// The other stream's jump, decided already, that is one join with this one though no reading read
+// the two beside each other (a slideshow stored after all its sound, the pictures' own reading
+// started past the sound's jump, the main one not at the pictures yet): both go onto another clock,
+// from where their recording ended, landing within kRecordingSeconds of each other.
+const StampJoins::JumpKey* StampJoins::DecidedTwin(const JumpKey& key, const Jump& jump) const
+{
+    if (!ChangesClock(jump))
+        return nullptr;
+    for (const auto& [otherKey, other] : jumps)
+    {
+        if (otherKey.first == key.first || other.verdict == Verdict::None || other.undone ||
+            other.partner == Partner::Jumped || other.heldByIndex >= 0 || !ChangesClock(other) ||
+            std::abs(other.firstStamp - jump.firstStamp) > kRecordingSeconds)
+            continue;
+        const auto [ended, otherEnded] =
+            StreamEnds(key.first, jump.before, otherKey.first, &other.before);
+        if (std::abs(ended - otherEnded) <= kRecordingSeconds)
+            return &otherKey;
+    }
+    return nullptr;
 }
 
 // The other stream jumped onto a clock of its own after this one's jump, or has none after it.

@@ -313,6 +313,7 @@ class StampJoins
     void Resolve(const JumpKey& key);
     std::vector<JumpKey> UndecidedBefore(const JumpKey& key) const;
     void Decide(const JumpKey& key);
+    const JumpKey* DecidedTwin(const JumpKey& key, const Jump& jump) const;
     void DecideElsewhere(const JumpKey& key, Jump& jump);
     void DecideAndRelease(const JumpKey& key);
     void Join(const JumpKey& first, const JumpKey* second);

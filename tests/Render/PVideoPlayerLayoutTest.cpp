@@ -115,11 +115,11 @@ constexpr uint32_t kFixedSeeds = 40;
 // on the pictures' moved clock, met by a still's step (taken for a gap of the sound's own, it
 // played 5 s early).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    47,  48,  59,  65,  69,  76,  78,  89,  101, 133,  137,  138,  166,  172,  199,  203,
-    207, 214, 225, 226, 246, 251, 257, 274, 289, 291,  299,  304,  306,  321,  322,  360,
-    364, 374, 377, 403, 406, 409, 422, 435, 449, 467,  483,  489,  525,  536,  541,  549,
-    554, 558, 575, 586, 589, 595, 603, 612, 616, 633,  648,  660,  692,  694,  713,  723,
-    734, 735, 746, 752, 762, 773, 793, 870, 944, 1123, 1213, 1363, 1409, 1423, 1455, 1471,
+    47,  48,  59,  65,  69,  76,  78,   89,   101,  133,  137,  138,  166,  172, 199, 203, 207,
+    214, 225, 226, 246, 251, 257, 274,  289,  291,  299,  304,  306,  321,  322, 360, 364, 374,
+    377, 403, 406, 409, 422, 435, 449,  467,  483,  489,  525,  536,  541,  549, 554, 558, 575,
+    586, 589, 595, 603, 612, 616, 633,  648,  660,  692,  694,  713,  723,  734, 735, 746, 752,
+    762, 773, 793, 870, 906, 944, 1123, 1213, 1363, 1409, 1423, 1455, 1471,
 };
 
 std::vector<uint32_t> Seeds()
@@ -376,9 +376,12 @@ std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& wr
             astray.push_back(line.str());
         }
     }
-    // A click at a hole's edge heard as the marker of a second heard on time too is no second.
+    // A click at a hole's edge heard as the marker of a second heard on time too is no second;
+    // nor is the marker of a second the file does not mark: the first second after a hole, whose
+    // marker the hole's end cuts into, comes back right at the edge.
     for (size_t at = astray.size(); at-- > 0;)
-        if (astraySeconds[at].second && heardOnTime.count(astraySeconds[at].first))
+        if (astraySeconds[at].second &&
+            (heardOnTime.count(astraySeconds[at].first) || !marked.count(astraySeconds[at].first)))
             astray.erase(astray.begin() + static_cast<std::ptrdiff_t>(at));
     if (!astray.empty())
         faults.push_back(std::to_string(astray.size()) +

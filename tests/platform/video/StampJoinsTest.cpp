@@ -775,6 +775,35 @@ TEST(StampJoins, AStreamTakenUpAfreshBeganUnseenBefore)
     EXPECT_EQ(file.Offset(kSound, gap), 0.0);
 }
 
+// A slideshow whose pictures Matroska stored after all its sound, two parts on one clock 60 s
+// apart: the pictures' own reading, started at their first cluster, read their 85 s step blind,
+// and it was forced as theirs before the main reading, which has read no picture yet, came to
+// the sound's 60 s jump, which it forced in turn. No reading read the two beside each other, yet
+// both go from where the first part ended onto one clock: the sound follows the pictures. Before,
+// it was joined on alone, 60 s early.
+TEST(StampJoins, AJumpNoReadingReadBesideTheOtherStreamsFollowsItsTwin)
+{
+    TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
+    file.decodeStamps = false;
+    const StampJoins::View main = file.view;
+    file.view = file.joins.NewView(main, kPicture);
+    file.pos = 1000000;
+    file.Read(kPicture, 1.42);
+    file.Read(kPicture, 26.42);
+    const FilePlace still = file.Read(kPicture, 111.42);
+    file.Read(kPicture, 135.42);
+    file.ReadSound(172.4, 173.0);
+    file.joins.DecideWithout(kPicture, still);
+    ASSERT_EQ(file.joins.VerdictAt(kPicture, still), Verdict::Alone);
+
+    file.view = main;
+    file.pos = 0;
+    file.ReadSound(1.4, 51.4);
+    const FilePlace jump = file.ReadSound(111.8, 113.0);
+    file.joins.DecideWithout(kSound, jump);
+    EXPECT_EQ(file.Offset(kSound, jump), file.Offset(kPicture, still));
+}
+
 // The same jump read blind, and forced before any reading could decide it (its frames are due): a
 // step a still may stand over is taken as the pictures' own, what the sound did there not being
 // known; one further than a frame lasts is a break no still stands over, and is decided as where
