@@ -551,7 +551,13 @@ void StampJoins::MeetOthers(View view, ViewState& state, int index, const Track&
         // past it, however close the two land.
         const bool wentOnPast = jump && track.started && track.timing.handedOutLate &&
                                 key.second.Known() && key.second < jump->before.place;
-        if (!jump || wentOnPast)
+        // A stream's first packet stamped after the other's last frame before its jump started,
+        // short of where that jump lands, begins beside that frame (a recording's sound starting
+        // after its first still): on the clock the other stream went on from there.
+        const bool beginsBeside = jump && jump->before.end == -kNoEnd &&
+                                  stamp >= other->before.lastStart &&
+                                  stamp < other->firstStamp - kJumpSeconds;
+        if (!jump || wentOnPast || beginsBeside)
             other->partner = Partner::WentOn;
         else if (std::abs(jump->firstStamp - other->firstStamp) <= kRecordingSeconds &&
                  jump->heldByIndex < 0 && multiplexes.InOne(key.second, place))

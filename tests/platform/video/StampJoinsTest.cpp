@@ -804,6 +804,24 @@ TEST(StampJoins, AJumpNoReadingReadBesideTheOtherStreamsFollowsItsTwin)
     EXPECT_EQ(file.Offset(kSound, jump), file.Offset(kPicture, still));
 }
 
+// Moving pictures without sound, then, on the same clock, stills whose sound starts 1.2 s after
+// the first of them (an MP4 stores that sound among the moving pictures and hands it out after
+// the second still, by decoding stamps). The sound's first packet begins beside the first still,
+// on its clock: the still's 3-s step is its own length, no join. Before, the two were joined, and
+// the sound and every picture after the first still came 1.15 s early.
+TEST(StampJoins, AStreamBeginningBesideTheOthersLastFrameBeforeItsJumpIsNoPartner)
+{
+    TwoStreams file;
+    file.ReadPictures(1.48, 8.52);
+    const FilePlace step = file.Read(kPicture, 11.48);
+    const FilePlace sound = file.ReadSound(9.669, 12.0);
+    file.Read(kPicture, 32.48);
+    file.ReadSound(file.soundNext, 14.0);
+    EXPECT_FALSE(file.joins.Undecided(kPicture, step));
+    EXPECT_EQ(file.Offset(kPicture, step), 0.0);
+    EXPECT_EQ(file.Offset(kSound, sound), 0.0);
+}
+
 // The same jump read blind, and forced before any reading could decide it (its frames are due): a
 // step a still may stand over is taken as the pictures' own, what the sound did there not being
 // known; one further than a frame lasts is a break no still stands over, and is decided as where
