@@ -117,6 +117,19 @@ StampJoins::Ending StampJoins::EndingOf(const Track& track)
             picture ? track.lengths.LongestStep() : 0.0};
 }
 
+// How the stream's frames that the view has read ended before `place`: where they have come to,
+// unless they were read on past a jump of their own that lies after `place` in the file (handed out
+// before the packet at `place`, as MPEG-TS holds a picture until its next two begin), where they
+// ended before that jump.
+StampJoins::Ending StampJoins::EndingBefore(int index, const Track& track,
+                                            const FilePlace& place) const
+{
+    const Jump* passed = track.timing.handedOutLate && track.jumped && place < track.jumpedAt
+                             ? Find(index, track.jumpedAt)
+                             : nullptr;
+    return passed && passed->before.place < place ? passed->before : EndingOf(track);
+}
+
 // Where each stream's frames end, a recording's last picture lasting by its stream's step beside
 // the other stream (see LastPictureEnd).
 std::pair<double, double> StampJoins::StreamEnds(int first, const Ending& firstEnding, int second,
@@ -928,7 +941,7 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
             if (other != index && otherTrack.started && !BeganAfter(other, place))
             {
                 made.otherIndex = other;
-                made.otherBefore = EndingOf(otherTrack);
+                made.otherBefore = EndingBefore(other, otherTrack, place);
             }
         // Blind: the view does not know where another stream went from where this one's frames
         // before the jump ended.
@@ -947,6 +960,10 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
         const bool decided =
             withinMultiplex || OnOthersClock(index, made, place, step == Step::Ahead, tracks);
         jump = &jumps.emplace(JumpKey{index, place}, made).first->second;
+        // Pictures that step back go on from there, a join or not: the steps of the ones after
+        // are counted from it, not from the stamps before that lie above it.
+        if (track.timing.picture && step == Step::Back)
+            track.lengths.ForgetBefore(track.lengths.Noted() - 1);
         if (tracks.size() == 1)
         {
             // No other stream is played: the stream's own frames tell.

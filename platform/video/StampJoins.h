@@ -277,6 +277,7 @@ class StampJoins
     double EndedAt(int index, const Jump& jump) const;
     double OtherEndedAt(const Jump& jump) const;
     static Ending EndingOf(const Track& track);
+    Ending EndingBefore(int index, const Track& track, const FilePlace& place) const;
     static bool ChangesClock(const Jump& jump);
     static bool AfterRecordingWithout(const Jump& jump);
     // Where each of a recording's streams ended, on the joins' time (see StreamEnds), and where
