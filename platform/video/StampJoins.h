@@ -57,7 +57,10 @@ namespace video_detail
 // stream played alone, only the stream's own frames tell: stills step on by their own lengths.
 //
 // Each reading of the file has a view of its own of where each stream's stamps have come to, in
-// its order; the jumps and their decisions are the file's, whichever view meets them first.
+// its order; the jumps and their decisions are the file's, whichever view meets them first. A
+// jump that no view read beside the other stream (a slideshow stored after all its sound) follows
+// the other stream's jump decided already from where their recording ended onto the same clock
+// (see DecidedTwin).
 class StampJoins
 {
   public:
