@@ -113,7 +113,19 @@ constexpr uint32_t kFixedSeeds = 40;
 // sound there (taken as the pictures' own step of an hour, the play never ended); 1213: a Matroska
 // recording without sound joined a minute on between two with sound, the third's sound landing
 // on the pictures' moved clock, met by a still's step (taken for a gap of the sound's own, it
-// played 5 s early).
+// played 5 s early); 1363: the same, 22 hours and then a minute on, slideshows with sound (the
+// sound's jump past the recording without sound was decided, with the queues full, before the
+// pictures' jump it pairs with was read, and the play never ended); 1409: an MP4 slideshow whose
+// pictures' own reading read on through the sound between them (the file was read 1.38 times
+// over); 944: a Matroska slideshow stored after 15 s of its sound, the pictures' own reading
+// taking the sound up there (the first picture was taken for a later recording, every picture
+// 2 s late); 906: a Matroska slideshow stored after all its sound, two parts 60 s apart on one
+// clock (no reading read the two jumps beside each other, and the sound was joined on alone,
+// 60 s early); 931: an MP4 recording whose sound starts after its first still, after moving
+// pictures without sound on the same clock (the still's step was paired with the sound's first
+// packet, 1.15 s early); 1139: an MPEG-TS slideshow without sound joined 1.7 s back, the demuxer
+// handing its first picture out after the next recording's sound (the join was measured against
+// that sound, and taken as the pictures' own).
 const std::vector<uint32_t> kSeedsThatFailed = {
     47,  48,  59,  65,  69,  76,  78,  89,   101,  133,  137,  138,  166,  172,  199,  203, 207,
     214, 225, 226, 246, 251, 257, 274, 289,  291,  299,  304,  306,  321,  322,  360,  364, 374,
