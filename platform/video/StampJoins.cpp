@@ -892,6 +892,10 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // How its frames so far ended, before this packet's stamp teaches their lengths.
     const Ending ended = wasStarted ? EndingOf(track) : Ending{-kNoEnd, -kNoEnd, 0.0, place};
     const double length = track.lengths.Note(stamp, static_cast<double>(packet.duration) * base);
+    // The lengths the pictures before recorded are belied too: they ended one step after the
+    // latest began.
+    if (wasStarted && track.lengths.RecordedBelied())
+        track.end = std::min(track.end, track.lastStart + length);
     // The packet that fills in behind the jump before it is a reordered picture, no step back:
     // a slideshow's first reordered picture can lie behind by several of its stills.
     const bool fillsIn = Confirm(index, track, stamp);

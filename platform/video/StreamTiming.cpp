@@ -108,6 +108,7 @@ bool FrameLengths::LearnsFromStamps() const
 double FrameLengths::Note(double stamp, double recorded)
 {
     const bool stamped = std::isfinite(stamp);
+    recordedBelied = false;
     if (LearnsFromStamps() && stamped)
     {
         if (stamps.size() == kStampsKept)
@@ -127,7 +128,12 @@ double FrameLengths::Note(double stamp, double recorded)
         return stamped || KnowsFrames() ? Usual() : 0.0;
     const bool gapRecorded = lastRecorded > 0.0 && recorded > 2.0 * lastRecorded;
     lastRecorded = recorded;
-    if (gapRecorded)
+    // Pictures that all record one length, more than twice as long as any step between their
+    // stamps, record a rate guessed over the whole file (a Matroska remux of recordings joined
+    // with a slideshow: a default length of 2 s over pictures 0.04 s apart).
+    const double longest = timing.picture ? LongestStep() : 0.0;
+    recordedBelied = longest > 0.0 && recorded > 2.0 * longest;
+    if (gapRecorded || recordedBelied)
         return Usual();
     usualRecorded = recorded;
     return recorded;

@@ -75,9 +75,12 @@ class FrameLengths
     // Notes a packet's stamp (NaN: none) and the length it records (0: none), in the file's
     // order, and answers how long it lasts: what it records, unless that is more than twice what
     // the packet before it recorded (an MP4 records a gap in its streams as the length of the
-    // frame before it), or the usual (0 for a sound's frame without a stamp before its frames
-    // are learned).
+    // frame before it) or, for a picture, than twice the longest step between the recent stamps,
+    // or the usual (0 for a sound's frame without a stamp before its frames are learned).
     double Note(double stamp, double recorded);
+    // Whether the stamps belied the length the packet noted last records, and with it the lengths
+    // the pictures before it recorded alike.
+    bool RecordedBelied() const { return recordedBelied; }
     // How many pictures' stamps have been noted.
     size_t Noted() const { return noted; }
     // A join began a new recording at the picture noted `first`: its step is learned from there
@@ -119,6 +122,7 @@ class FrameLengths
     size_t noted = 0;
     double lastRecorded = 0.0;
     double usualRecorded = 0.0;
+    bool recordedBelied = false;
     // The frame shown last, and how many of the recorded lengths of the frames shown before it
     // were and were not their steps.
     double shownStamp = std::numeric_limits<double>::quiet_NaN();

@@ -125,13 +125,15 @@ constexpr uint32_t kFixedSeeds = 40;
 // pictures without sound on the same clock (the still's step was paired with the sound's first
 // packet, 1.15 s early); 1139: an MPEG-TS slideshow without sound joined 1.7 s back, the demuxer
 // handing its first picture out after the next recording's sound (the join was measured against
-// that sound, and taken as the pictures' own).
+// that sound, and taken as the pictures' own); 1589: a Matroska remux recording a length of 2 s
+// for every picture, moving ones 0.04 s apart among them (the slideshow's step of 1.9 s after the
+// moving pictures was taken for the last one's 2 s, and every picture after came 1.9 s late).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    47,  48,  59,  65,  69,  76,  78,  89,   101,  133,  137,  138,  166,  172,  199,  203, 207,
-    214, 225, 226, 246, 251, 257, 274, 289,  291,  299,  304,  306,  321,  322,  360,  364, 374,
-    377, 403, 406, 409, 422, 435, 449, 467,  483,  489,  525,  536,  541,  549,  554,  558, 575,
-    586, 589, 595, 603, 612, 616, 633, 648,  660,  692,  694,  713,  723,  734,  735,  746, 752,
-    762, 773, 793, 870, 906, 931, 944, 1123, 1139, 1213, 1363, 1409, 1423, 1455, 1471,
+    47,  48,  59,  65,  69,  76,  78,  89,   101,  133,  137,  138,  166,  172,  199,  203,  207,
+    214, 225, 226, 246, 251, 257, 274, 289,  291,  299,  304,  306,  321,  322,  360,  364,  374,
+    377, 403, 406, 409, 422, 435, 449, 467,  483,  489,  525,  536,  541,  549,  554,  558,  575,
+    586, 589, 595, 603, 612, 616, 633, 648,  660,  692,  694,  713,  723,  734,  735,  746,  752,
+    762, 773, 793, 870, 906, 931, 944, 1123, 1139, 1213, 1363, 1409, 1423, 1455, 1471, 1589,
 };
 
 std::vector<uint32_t> Seeds()

@@ -58,7 +58,7 @@ class TwoStreams
     {
         const double base = index == kPicture ? 90000.0 : 48000.0;
         if (length == 0.0)
-            length = index == kPicture ? kPictureFrame : soundLength;
+            length = index == kPicture ? pictureRecorded : soundLength;
         AVPacket* packet = av_packet_alloc();
         packet->pts = std::isnan(seconds) ? AV_NOPTS_VALUE : std::llround(seconds * base);
         packet->dts = decodeStamps ? packet->pts : AV_NOPTS_VALUE;
@@ -102,6 +102,7 @@ class TwoStreams
     double Offset(int index, const FilePlace& at) const { return joins.OffsetAt(index, at); }
 
     double soundLength;
+    double pictureRecorded = kPictureFrame;
     // false: as Matroska stores packets, with no decoding stamp.
     bool decodeStamps = true;
     StampJoins joins;
@@ -869,6 +870,28 @@ TEST(StampJoins, EachJumpIsDecidedOnceForTheFile)
     file.Read(kPicture, 3600.04);
     EXPECT_EQ(file.joins.VerdictAt(kPicture, jump), Verdict::Alone);
     EXPECT_EQ(file.Offset(kPicture, jump), 0.0);
+}
+
+// A Matroska remux of recordings joined with a slideshow records one length for every picture,
+// the rate it guessed over the whole file: 2 s, over moving pictures 0.04 s apart. Their stamps
+// belie it, from the first one's on: a step of 1.9 s once the sound has ended starts the
+// slideshow where the pictures ended. Before, the step was taken for the 2 s the last moving
+// picture records, and the slideshow came 1.9 s late.
+TEST(StampJoins, PicturesRecordingALengthTheirStampsBelieGoOnByTheirStamps)
+{
+    TwoStreams file(2.0, false, kSoundFrame, 0);
+    file.decodeStamps = false;
+    file.pictureRecorded = 2.0;
+    file.Read(kPicture, 0.0);
+    const FilePlace second = file.Read(kPicture, 0.04);
+    file.ReadBoth(0.08, 5.0, 0.92);
+    const FilePlace still = file.Read(kPicture, 6.9);
+    const FilePlace next = file.Read(kPicture, 9.9);
+    file.joins.DecideWithout(kPicture, next);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, second), Verdict::None);
+    EXPECT_EQ(file.Offset(kPicture, second), 0.0);
+    EXPECT_EQ(file.joins.VerdictAt(kPicture, still), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, still), 5.0 - 6.9, 0.05);
 }
 
 // Pictures stored after their sound (an encoder's look-ahead holds them back) are read first by
