@@ -149,8 +149,9 @@ bool StampLine::Stands(const FrameStamp& frame, const FrameStamp& next)
 // Whether the frame begins a cut's lead-in: it and at least one frame after it stand, the frame
 // that ends the run is stamped within one frame's time of it, and the stamps step back there:
 // the frame after the run goes on from the run's stamps, leaving its samples behind, where stamps
-// that are merely coarse (several frames sharing one) catch up with the samples. The run is
-// dropped, the frame that ends it plays.
+// that are merely coarse (several frames sharing one) catch up with the samples. The samples are
+// laid from where the run plays: the line's end, when the frame lies within the noise of it (a
+// join's overlap behind a line running late). The run is dropped, the frame that ends it plays.
 bool StampLine::CutBefore(const FrameStamp& frame, const std::vector<FrameStamp>& ahead)
 {
     if (ahead.empty() || !Stands(frame, ahead.front()))
@@ -162,7 +163,9 @@ bool StampLine::CutBefore(const FrameStamp& frame, const std::vector<FrameStamp>
         return false;
     const FrameStamp& last = ahead[ends];
     const FrameStamp& after = ahead[ends + 1];
-    double samplesEnd = frame.stamp + frame.length;
+    const double lateness = end - Due(frame);
+    double samplesEnd = frame.stamp + frame.length +
+                        (startTaken && std::abs(lateness) <= kToleranceSeconds ? lateness : 0.0);
     for (size_t at = 0; at <= ends; ++at)
         samplesEnd += ahead[at].length;
     const double stampsEnd = last.stamp + last.length;

@@ -161,6 +161,41 @@ TEST(StampLine, SoundStampedWithinAFrameAtACutIsDropped)
     });
 }
 
+// Recordings joined with the sound running 15 ms behind its stamps (within the noise, as after a
+// join before): the AAC encoder's last padded frame and the next recording's first, which the
+// muxer stamped alike (its own stamp would have gone back), then that recording's frames on from
+// 8 ms later. Played from where the line is, the two leave 50 ms of samples behind the stamps
+// after them: a cut's lead-in, dropped, and the sound goes on from the line without a step back.
+// Before, the run was measured from its stamps (35 ms, within the noise) and played, and the line
+// then stepped back 50 ms into the next recording's first second, losing its start.
+TEST(StampLine, ALeadInIsMeasuredFromWhereTheLinePlaysIt)
+{
+    const double length = 1024 / 48000.0;
+    std::vector<FrameStamp> frames;
+    for (int k = 0; k < 20; ++k)
+        frames.push_back({k * length - (k >= 10 ? 0.015 : 0.0), length, kNone});
+    const double joined = 20 * length - 0.015;
+    frames.push_back({joined, length, kNone});
+    frames.push_back({joined, length, kNone});
+    for (int k = 0; k < 80; ++k)
+        frames.push_back({joined + 0.008 + k * length, length, kNone});
+    StampLine line(kSound);
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        std::vector<FrameStamp> ahead;
+        for (size_t next = k + 1; next < frames.size() && ahead.size() * length < 1.0; ++next)
+            ahead.push_back(frames[next]);
+        const double start = line.Place(frames[k], ahead);
+        if (k == 20 || k == 21)
+            EXPECT_NEAR(start, 19 * length, 1e-9) << "frame " << k << " is dropped";
+        else
+        {
+            const size_t played = k < 20 ? k : k - 2;
+            ASSERT_NEAR(start, played * length, 1e-9) << "frame " << k;
+        }
+    }
+}
+
 // Stamps rounded coarser than the frames (AAC frames stamped to the 1/20 s, PCM packets of 10 ms
 // to the 1/25 s) stand for a few frames and then catch up with the samples: every frame plays,
 // one after the other.
