@@ -161,6 +161,25 @@ TEST(StampLine, SoundStampedWithinAFrameAtACutIsDropped)
     });
 }
 
+// The first frame's stamp sets the sound's start, with or without a picture read beside it: a
+// Matroska slideshow without sound, then a recording whose sound, stored before all the
+// pictures, starts 106 s after the first picture. Before, no picture beside vouched for it, and
+// it was taken for a break: the sound began at once, 106 s early. A later jump that far, with
+// no picture beside, still is one.
+TEST(StampLine, TheFirstSoundStampSetsTheStartWithNothingBeside)
+{
+    ExpectStarts({
+        {"the first stamp 106 s on",
+         kSound,
+         {106, 106.1, 106.2, 106.3},
+         {106, 106.1, 106.2, 106.3}},
+        {"a jump of 106 s after it",
+         kSound,
+         {0, .1, .2, 106.3, 106.4, 106.5},
+         {0, .1, .2, .3, .4, .5}},
+    });
+}
+
 // Recordings joined with the sound running 15 ms behind its stamps (within the noise, as after a
 // join before): the AAC encoder's last padded frame and the next recording's first, which the
 // muxer stamped alike (its own stamp would have gone back), then that recording's frames on from
