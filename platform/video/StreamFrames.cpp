@@ -35,7 +35,7 @@ PumpResult StreamFrames::Next(FramePtr& into, double& start, bool needed)
         if (decoded != PumpResult::Frame)
             return decoded;
     }
-    if (!Settle(ahead.front()))
+    if (!Settle(ahead.front(), needed))
         return PumpResult::Later;
     // Sound keeps the frame after the one placed at hand, which tells whether its stamps stand.
     if (line.GetRules().kind == StampLine::Kind::Sound && ahead.size() < 2)
@@ -121,13 +121,14 @@ void StreamFrames::Learned(Decoded& decoded)
     decoded.length = length(*decoded.frame);
 }
 
-// Moves the frame's stamps by the joins before its packet, once they are decided.
-bool StreamFrames::Settle(Decoded& decoded)
+// Moves the frame's stamps by the joins before its packet, once they are decided; a frame
+// `needed` now has them decided without waiting for room (see VideoDemuxer::Settle).
+bool StreamFrames::Settle(Decoded& decoded, bool needed)
 {
     if (!decoded.unsettled.Known())
         return true;
     double offset = 0.0;
-    if (demuxer->Settle(streamIndex, decoded.unsettled, offset) != PacketWait::Ready)
+    if (demuxer->Settle(streamIndex, decoded.unsettled, offset, needed) != PacketWait::Ready)
         return false;
     decoded.note.joined = demuxer->Joined(streamIndex, decoded.unsettled);
     MoveStamps({&decoded.frame->pts, &decoded.frame->best_effort_timestamp}, offset,

@@ -66,7 +66,7 @@ class StreamFrames
     };
 
     PumpResult Decode(bool needed);
-    bool Settle(Decoded& decoded);
+    bool Settle(Decoded& decoded, bool needed = false);
     void Learned(Decoded& decoded);
     void DecodeAhead();
     bool AheadIsEnough() const;

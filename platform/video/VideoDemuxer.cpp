@@ -196,19 +196,22 @@ PacketWait VideoDemuxer::Next(int index, PacketPtr& packet, PacketNote& note, bo
 // jump come to it in its order), else on the jumping stream's own. Ready once read; End where
 // that reading can hold on no further or has come to the file's end, and the jump is decided
 // without.
-PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place)
+PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place, bool needed)
 {
     // A jump read blind is decided by the main reading, which knows the other stream: it reads
     // on as the queues make room (before the video plays, which cannot wait, as far as they
-    // hold). A main reading that read it blind itself (a stream's own reading that the main one
-    // met and went on as) never will: it is decided without.
+    // hold). Once the stream's frame is needed, it waits no longer: the main reading, held by the
+    // other stream's queue (sound stored ahead of its pictures, due only later), comes to the
+    // jump only as that stream plays, which may be long after the frame's time. A main reading
+    // that read it blind itself (a stream's own reading that the main one met and went on as)
+    // never will. Either way it is decided without.
     const int waitsOn = joins.WaitsOn(index, place);
     if (waitsOn != index && joins.Blind(index, place))
     {
         if (main.reader.Ended() || (!playing && Full()) || joins.Blind(index, place, main.view))
             return PacketWait::End;
         if (Full())
-            return PacketWait::Later;
+            return needed ? PacketWait::End : PacketWait::Later;
         Read(main);
         return PacketWait::Ready;
     }
@@ -678,7 +681,7 @@ PacketWait VideoDemuxer::HandOut(int index, PacketPtr& packet, PacketNote& note)
     return PacketWait::Ready;
 }
 
-PacketWait VideoDemuxer::Settle(int index, const FilePlace& place, double& offset)
+PacketWait VideoDemuxer::Settle(int index, const FilePlace& place, double& offset, bool needed)
 {
     Queue& queue = queues[static_cast<size_t>(index)];
     readThisCall = 0;
@@ -689,7 +692,7 @@ PacketWait VideoDemuxer::Settle(int index, const FilePlace& place, double& offse
             at = queue.undecidedOut.erase(at);
             continue;
         }
-        const PacketWait read = ReadToDecide(index, *at);
+        const PacketWait read = ReadToDecide(index, *at, needed);
         if (read == PacketWait::End)
             joins.DecideWithout(index, *at);
         else if (read != PacketWait::Ready)

@@ -103,8 +103,9 @@ class VideoDemuxer
     // The seconds the joins move the stream's packet at `place` by, once the jumps before it are
     // decided (Ready); Later while one waits on a reading that goes on as the others play. A
     // packet handed out unsettled (PacketNote::unsettled) is settled so before its frame is
-    // placed: its decoder need not wait for the decision.
-    PacketWait Settle(int index, const FilePlace& place, double& offset);
+    // placed: its decoder need not wait for the decision. A frame `needed` now does not wait for
+    // room in the queues (see ReadToDecide).
+    PacketWait Settle(int index, const FilePlace& place, double& offset, bool needed = false);
     void Played(int index, size_t bytes);
     // Whether the stream's packet at `place` begins a recording joined on.
     bool Joined(int index, const FilePlace& place) const
@@ -198,7 +199,7 @@ class VideoDemuxer
     PacketWait MayRead(int index, bool needed);
     bool FirstBeyondRoom(int index);
     int64_t FirstPacketPos(int index);
-    PacketWait ReadToDecide(int index, const FilePlace& place);
+    PacketWait ReadToDecide(int index, const FilePlace& place, bool needed = false);
     void Read(Reading& reading);
     void NoteRead(const Reading& reading, const AVPacket& packet, const FilePlace& place);
     void Take(int index, PacketPtr packet, const FilePlace& place, StampJoins::Beside beside);
