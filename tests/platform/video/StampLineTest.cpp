@@ -165,7 +165,7 @@ TEST(StampLine, SoundStampedWithinAFrameAtACutIsDropped)
 // Matroska slideshow without sound, then a recording whose sound, stored before all the
 // pictures, starts 106 s after the first picture. Before, no picture beside vouched for it, and
 // it was taken for a break: the sound began at once, 106 s early. A later jump that far, with
-// no picture beside, still is one.
+// no picture beside, still is one, and so is a first stamp further on than a picture may last.
 TEST(StampLine, TheFirstSoundStampSetsTheStartWithNothingBeside)
 {
     ExpectStarts({
@@ -173,6 +173,7 @@ TEST(StampLine, TheFirstSoundStampSetsTheStartWithNothingBeside)
          kSound,
          {106, 106.1, 106.2, 106.3},
          {106, 106.1, 106.2, 106.3}},
+        {"the first stamp a day on", kSound, {86400, 86400.1, 86400.2}, {0, .1, .2}},
         {"a jump of 106 s after it",
          kSound,
          {0, .1, .2, 106.3, 106.4, 106.5},
