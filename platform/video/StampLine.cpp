@@ -61,14 +61,13 @@ double StampLine::PlaceSound(const FrameStamp& given, const std::vector<FrameSta
         return end;
     }
     const Verdict verdict = JudgeSound(frame, ahead, first);
-    // A jump past kNoSyncSeconds that no picture beside it vouches for is not believed either;
-    // the first frame is no jump, and its stamp sets the start wherever the sound was stored (the
+    // A jump past kNoSyncSeconds that no picture beside it vouches for is not believed either.
+    // The first frame is no jump: its stamp sets the start wherever the sound was stored (the
     // sound of a recording after a slideshow without sound, stored before all the pictures), up
     // to as long as a picture may last (a start a day on, with nothing stored beside it, would
-    // hold the video a day). A
-    // picture beside that the sound going on from the line lies as far from tells nothing of a
-    // step: the muxer stored the sound that far ahead of a still whose next picture it has not
-    // come to yet.
+    // hold the video a day). A picture beside that the sound going on from the line lies as far
+    // from tells nothing of a step: the muxer stored the sound that far ahead of a still whose
+    // next picture it has not come to yet.
     const bool unvouched = !std::isfinite(frame.beside) && std::abs(difference) > kNoSyncSeconds &&
                            (!first || std::abs(difference) > kLongestFrameSeconds);
     FrameStamp goingOn = frame;
