@@ -839,6 +839,42 @@ bool StampJoins::BeginsBeforeApart(int index, const FilePlace& place, const Trac
     return before;
 }
 
+// Whether the stream's first packet, stored before another stream's jump that no reading has
+// decided yet, lies where that jump lands, on a clock far from where that stream began: the
+// other stream's first recording lay on a clock of its own, and this packet begins the recording
+// it jumps to (a Matroska slideshow without sound before a recording whose sound the file stores
+// ahead of every picture: its first stamps, 22 hours on, are the second recording's, and move
+// with it).
+bool StampJoins::BeginsWhereOtherLands(int index, const FilePlace& place, double stamp) const
+{
+    for (const auto& [key, isOpen] : open)
+    {
+        const Jump& jump = jumps.at(key);
+        const Track* other = FirstSeen(key.first);
+        if (key.first != index && other && place < key.second && ChangesClock(jump) &&
+            std::abs(jump.firstStamp - stamp) <= kRecordingSeconds &&
+            std::abs(other->firstStamp - stamp) > StampLine::kNoSyncSeconds)
+            return true;
+    }
+    return false;
+}
+
+// The stream as the view that read its first packet knows it; none where no view did.
+const StampJoins::Track* StampJoins::FirstSeen(int index) const
+{
+    const Track* first = nullptr;
+    for (const auto& [view, state] : views)
+    {
+        const auto found = state.tracks.find(index);
+        if (found == state.tracks.end() || !found->second.started || found->second.resumes ||
+            found->second.beganUnseen)
+            continue;
+        if (!first || found->second.firstPlace < first->firstPlace)
+            first = &found->second;
+    }
+    return first;
+}
+
 // Takes the stream's first packet for the start of a later recording on a clock of its own,
 // waiting for the other streams to come onto it, for every view that has read it.
 void StampJoins::StartApart(int index, const Track& track)
@@ -909,7 +945,9 @@ void StampJoins::Note(View view, int index, const AVPacket& packet, const FilePl
     // start of the recording that one jumped to. One taken up afresh tells nothing of where it
     // came from, and one stored before a jump that only another reading has read (a picture's
     // own reading that started far ahead) is no start of the recording after it.
-    bool apart = !wasStarted && !track.resumes && ApartFromOthers(index, stamp, tracks);
+    bool apart =
+        !wasStarted && !track.resumes &&
+        (ApartFromOthers(index, stamp, tracks) || BeginsWhereOtherLands(index, place, stamp));
     const bool afterJump =
         std::any_of(open.begin(), open.end(),
                     [&state, &place](const auto& entry)

@@ -308,6 +308,8 @@ class StampJoins
     bool ApartFromOthers(int index, double stamp, const Tracks& tracks) const;
     bool BeginsBeforeApart(int index, const FilePlace& place, const Tracks& tracks) const;
     void StartApart(int index, const Track& track);
+    bool BeginsWhereOtherLands(int index, const FilePlace& place, double stamp) const;
+    const Track* FirstSeen(int index) const;
     const JumpKey* BeganWithoutOther(const JumpKey& key) const;
     // Whether the stream's first packet, as a reading has read it, lies after `place`.
     bool BeganAfter(int index, const FilePlace& place) const;

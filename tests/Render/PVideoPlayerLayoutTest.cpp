@@ -133,14 +133,16 @@ constexpr uint32_t kFixedSeeds = 40;
 // stepped back 50 ms into the third recording's first second, whose marker was never heard);
 // 1541 and 1600: Matroska slideshows whose pictures' own reading read a still's step blind, the
 // main reading held by sound stored ahead (a still waited for it 1.3 s and 8.3 s past its time;
-// in 1600 the sound, stored before every picture, also began 106 s early).
+// in 1600 the sound, stored before every picture, also began 106 s early); 1008: a Matroska
+// slideshow without sound, then, 22 hours on, a recording whose sound begins the file (the sound
+// kept its stamps while the pictures were joined, and played 10.9 s early).
 const std::vector<uint32_t> kSeedsThatFailed = {
-    47,   48,   59,   65,   69,   76,   78,   89,   101,  133,  137,  138,  166, 172, 199,
-    203,  207,  214,  225,  226,  246,  251,  257,  274,  289,  291,  299,  304, 306, 321,
-    322,  360,  364,  374,  377,  403,  406,  409,  422,  435,  449,  467,  483, 489, 525,
-    536,  541,  549,  554,  558,  575,  586,  589,  595,  603,  612,  616,  633, 648, 660,
-    692,  694,  713,  723,  734,  735,  746,  752,  762,  773,  793,  870,  906, 931, 944,
-    1123, 1139, 1213, 1363, 1409, 1423, 1455, 1466, 1471, 1541, 1589, 1600,
+    47,   48,   59,   65,   69,   76,   78,   89,   101,  133,  137,  138,  166,  172, 199,
+    203,  207,  214,  225,  226,  246,  251,  257,  274,  289,  291,  299,  304,  306, 321,
+    322,  360,  364,  374,  377,  403,  406,  409,  422,  435,  449,  467,  483,  489, 525,
+    536,  541,  549,  554,  558,  575,  586,  589,  595,  603,  612,  616,  633,  648, 660,
+    692,  694,  713,  723,  734,  735,  746,  752,  762,  773,  793,  870,  906,  931, 944,
+    1008, 1123, 1139, 1213, 1363, 1409, 1423, 1455, 1466, 1471, 1541, 1589, 1600,
 };
 
 std::vector<uint32_t> Seeds()

@@ -894,6 +894,35 @@ TEST(StampJoins, PicturesRecordingALengthTheirStampsBelieGoOnByTheirStamps)
     EXPECT_NEAR(file.Offset(kPicture, still), 5.0 - 6.9, 0.05);
 }
 
+// A Matroska slideshow without sound, then, 22 hours on, a recording whose sound the file stores
+// ahead of every picture, so that the file begins with it. The pictures' own reading, started at
+// their first cluster, reads their join onto the sound's clock blind; the main reading then
+// reads the sound's first packet, stored before that join and stamped where it lands. That
+// packet begins the recording the pictures jumped to: the two are one join, and the sound moves
+// with the pictures. Before, the sound kept its stamps, 22 hours from the pictures' first.
+TEST(StampJoins, AStreamBeginningWhereTheOthersJumpLandsJoinsIt)
+{
+    TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
+    file.decodeStamps = false;
+    const StampJoins::View main = file.view;
+    file.view = file.joins.NewView(main, kPicture);
+    file.pos = 1000000;
+    file.Read(kPicture, 1.4);
+    const FilePlace still = file.Read(kPicture, 6.4);
+    const FilePlace join = file.Read(kPicture, 79211.4);
+    file.Read(kPicture, 79224.4);
+
+    file.view = main;
+    file.pos = 0;
+    const FilePlace sound = file.ReadSound(79212.29, 79214.0);
+    // The first still's step, which no reading read beside the sound, is forced as the player
+    // does once the still after it is needed.
+    file.joins.DecideWithout(kPicture, still);
+    ASSERT_EQ(file.joins.VerdictAt(kPicture, join), Verdict::Joined);
+    EXPECT_NEAR(file.Offset(kPicture, join), 11.4 - 79211.4, 0.05);
+    EXPECT_NEAR(file.Offset(kSound, sound), file.Offset(kPicture, join), 1e-6);
+}
+
 // Pictures stored after their sound (an encoder's look-ahead holds them back) are read first by
 // a reading of their own that starts where the first of them lies. The sound's first packet,
 // stored long before them but read after, is no start of the recording that a jump of theirs
