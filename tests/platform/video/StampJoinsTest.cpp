@@ -101,6 +101,16 @@ class TwoStreams
 
     double Offset(int index, const FilePlace& at) const { return joins.OffsetAt(index, at); }
 
+    // Reads on as the pictures' own reading, started at a Matroska cue 1 MB into the file, past
+    // where the main reading has come to; answers the main reading's view, to go back to.
+    StampJoins::View StartPicturesOwnReading()
+    {
+        const StampJoins::View main = view;
+        view = joins.NewView(main, kPicture);
+        pos = 1000000;
+        return main;
+    }
+
     double soundLength;
     double pictureRecorded = kPictureFrame;
     // false: as Matroska stores packets, with no decoding stamp.
@@ -731,10 +741,8 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsForTheJoinBeforeItThatMovesThePa
     file.Read(kPicture, 0.0, 2.0);
     file.Read(kPicture, 2.0, 1.0);
     file.ReadSound(0.0, 3.0);
-    const StampJoins::View main = file.view;
     const int64_t mainPos = file.pos;
-    file.view = file.joins.NewView(main, kPicture);
-    file.pos = 1000000;
+    const StampJoins::View main = file.StartPicturesOwnReading();
     const FilePlace join = file.Read(kPicture, 3603.0, 1.0);
     file.ReadSound(3603.0, 3608.0);
     const FilePlace hole = file.ReadSound(3609.5, 3611.0);
@@ -759,9 +767,7 @@ TEST(StampJoins, AJumpWhosePartnerIsDecidedWaitsForTheJoinBeforeItThatMovesThePa
 TEST(StampJoins, AStreamTakenUpAfreshBeganUnseenBefore)
 {
     TwoStreams file(3.0, false, kSoundFrame, 0);
-    const StampJoins::View main = file.view;
-    file.view = file.joins.NewView(main, kPicture);
-    file.pos = 1000000;
+    const StampJoins::View main = file.StartPicturesOwnReading();
     file.ReadSound(15.3, 15.4);
     const FilePlace first = file.Read(kPicture, 1.4, 4.0);
     file.Read(kPicture, 5.4, 3.0);
@@ -786,9 +792,7 @@ TEST(StampJoins, AJumpNoReadingReadBesideTheOtherStreamsFollowsItsTwin)
 {
     TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
     file.decodeStamps = false;
-    const StampJoins::View main = file.view;
-    file.view = file.joins.NewView(main, kPicture);
-    file.pos = 1000000;
+    const StampJoins::View main = file.StartPicturesOwnReading();
     file.Read(kPicture, 1.42);
     file.Read(kPicture, 26.42);
     const FilePlace still = file.Read(kPicture, 111.42);
@@ -904,9 +908,7 @@ TEST(StampJoins, AStreamBeginningWhereTheOthersJumpLandsJoinsIt)
 {
     TwoStreams file(kPictureFrame, false, kSoundFrame, 0);
     file.decodeStamps = false;
-    const StampJoins::View main = file.view;
-    file.view = file.joins.NewView(main, kPicture);
-    file.pos = 1000000;
+    const StampJoins::View main = file.StartPicturesOwnReading();
     file.Read(kPicture, 1.4);
     const FilePlace still = file.Read(kPicture, 6.4);
     const FilePlace join = file.Read(kPicture, 79211.4);
@@ -930,9 +932,7 @@ TEST(StampJoins, AStreamBeginningWhereTheOthersJumpLandsJoinsIt)
 TEST(StampJoins, ASoundStoredBeforeAJumpOnlyAnotherReadingReadBeginsNothing)
 {
     TwoStreams file;
-    const StampJoins::View main = file.view;
-    file.view = file.joins.NewView(main, kPicture);
-    file.pos = 1000000;
+    const StampJoins::View main = file.StartPicturesOwnReading();
     file.ReadPictures(1.4, 2.0);
     const FilePlace step = file.Read(kPicture, 4.4);
     file.ReadPictures(4.44, 4.6);
