@@ -208,10 +208,11 @@ PacketWait VideoDemuxer::ReadToDecide(int index, const FilePlace& place, bool ne
     const int waitsOn = joins.WaitsOn(index, place);
     if (waitsOn != index && joins.Blind(index, place))
     {
-        if (main.reader.Ended() || (!playing && Full()) || joins.Blind(index, place, main.view))
+        if (main.reader.Ended() || joins.Blind(index, place, main.view) ||
+            (Full() && (!playing || needed)))
             return PacketWait::End;
         if (Full())
-            return needed ? PacketWait::End : PacketWait::Later;
+            return PacketWait::Later;
         Read(main);
         return PacketWait::Ready;
     }
