@@ -1,6 +1,7 @@
 #include "platform/video/StreamTiming.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -148,15 +149,16 @@ void FrameLengths::ForgetBefore(size_t first)
     framesFrom.erase(framesFrom.begin(), framesFrom.begin() + forgotten);
 }
 
-// The steps between the recent stamps, in their order on the line.
-std::vector<double> FrameLengths::Steps() const
+// Visits the steps between the recent stamps, in their order on the line. Asked for every packet
+// read: the stamps are sorted in place on the stack, with nothing allocated.
+template <typename Visit> void FrameLengths::ForEachStep(Visit visit) const
 {
-    std::vector<double> sorted = stamps;
+    std::array<double, kStampsKept> sorted;
+    sorted.fill(std::numeric_limits<double>::infinity());
+    std::copy(stamps.begin(), stamps.end(), sorted.begin());
     std::sort(sorted.begin(), sorted.end());
-    std::vector<double> steps;
-    for (size_t at = 1; at < sorted.size(); ++at)
-        steps.push_back(sorted[at] - sorted[at - 1]);
-    return steps;
+    for (size_t at = 1; at < stamps.size(); ++at)
+        visit(sorted[at] - sorted[at - 1]);
 }
 
 // The least step between the recent stamps in their order on the line; 0 before two. A sound's
@@ -170,8 +172,7 @@ double FrameLengths::LearnedStep() const
             least = step;
     };
     if (timing.picture)
-        for (const double step : Steps())
-            take(step);
+        ForEachStep(take);
     else
         for (size_t at = 1; at < stamps.size(); ++at)
             take((stamps[at] - stamps[at - 1]) / framesFrom[at - 1]);
@@ -181,9 +182,12 @@ double FrameLengths::LearnedStep() const
 double FrameLengths::LongestStep() const
 {
     double longest = 0.0;
-    for (const double step : Steps())
-        if (step <= kLongestFrameSeconds)
-            longest = std::max(longest, step);
+    ForEachStep(
+        [&longest](double step)
+        {
+            if (step <= kLongestFrameSeconds)
+                longest = std::max(longest, step);
+        });
     return longest;
 }
 

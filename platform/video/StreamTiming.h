@@ -112,7 +112,7 @@ class FrameLengths
 
     bool LearnsFromStamps() const;
     double LearnedStep() const;
-    std::vector<double> Steps() const;
+    template <typename Visit> void ForEachStep(Visit visit) const;
 
     StreamTiming timing;
     std::vector<double> stamps;
