@@ -360,8 +360,8 @@ std::vector<std::string> Faults(const Expected& expected, const WrittenVideo& wr
     }
     // A marker is the second of its kind nearest to where it was heard, on the time of the part
     // whose sound holds that second.
-    const int kinds = videotest::kMarkerKinds;
-    const auto nearest = [kinds](double fileTime, int kind)
+    constexpr int kinds = videotest::kMarkerKinds;
+    const auto nearest = [](double fileTime, int kind)
     { return kind + kinds * static_cast<int>(std::lround((fileTime - kind) / kinds)); };
     const std::set<int> marked(written.markedSeconds.begin(), written.markedSeconds.end());
     std::set<int> heardOnTime;
